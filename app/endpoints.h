@@ -1,0 +1,20 @@
+// The launcher's web addresses and the rule that recognises a game entry.
+// Portable: builds natively for the tests and for Windows, where char16_t text is the
+// same UTF-16 as wchar_t (see app/wide.h).
+#pragma once
+#include <string_view>
+
+#include "app/hosts_config.h"
+
+// Each address is the scheme, a host (a build setting, may carry a port) and a path.
+inline constexpr char16_t URL_LOGIN_PAGE[] = u"http://" QV_HOST_GAMESITE_TEXT u"/client_login.php";
+inline constexpr char16_t URL_GAME_PREFIX[] = u"http://" QV_HOST_GAMERES_TEXT u"/game";
+inline constexpr char16_t URL_HOME[] = u"http://" QV_HOST_GAMESITE_TEXT;  // no path, no trailing slash
+inline constexpr char16_t URL_RECHARGE[] = u"http://" QV_HOST_PORTAL_TEXT u"/pay.html";
+inline constexpr char16_t URL_SERVICE[] = u"http://" QV_HOST_PORTAL_TEXT u"/customers.html";
+inline constexpr char16_t URL_FORUM[] = u"http://" QV_HOST_FORUM_TEXT u"/forum.php";
+
+// True when the complete game-entry prefix occurs anywhere in the address, position 0
+// included. Letter case counts and nothing is decoded or trimmed first, so a prefix in
+// capitals or with percent escapes is not a game entry.
+bool IsGameEntryAddress(std::u16string_view address);

@@ -1,0 +1,66 @@
+#include "app/endpoints.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+std::string Narrow(std::u16string_view s) {
+  std::string out;
+  for (char16_t c : s) out += c < 0x80 ? static_cast<char>(c) : '?';
+  return out;
+}
+
+struct MatchCase {
+  const char* label;
+  std::u16string address;
+  bool expected;
+};
+
+TEST(GameEntryMatch, Table) {
+  const std::u16string prefix = URL_GAME_PREFIX;
+  std::u16string upper = prefix;
+  for (auto& c : upper)
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+  std::u16string encoded = prefix;  // "/game" written as "/%67ame"
+  encoded.replace(encoded.rfind(u"/game"), 5, u"/%67ame");
+
+  const MatchCase cases[] = {
+      {"prefix alone, at position 0", prefix, true},
+      {"prefix followed by a path and query", prefix + u"/start.php?sid=42", true},
+      {"prefix inside the query string", u"http://elsewhere.example/go?to=" + prefix, true},
+      {"prefix after text", u"xx" + prefix, true},
+      {"prefix in other letter case", upper + u"/start", false},
+      {"percent-encoded prefix", encoded + u"/start", false},
+      {"prefix cut short by one character", prefix.substr(0, prefix.size() - 1), false},
+      {"empty address", u"", false},
+      {"login page", URL_LOGIN_PAGE, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsGameEntryAddress(c.address), c.expected)
+        << c.label << ": address \"" << Narrow(c.address) << "\"";
+  }
+}
+
+TEST(Endpoints, Shape) {
+  const std::u16string home = URL_HOME;
+  EXPECT_EQ(home.rfind(u"http://", 0), 0u);
+  EXPECT_EQ(home.find(u'/', 7), std::u16string::npos) << "the home page address has no path";
+  const std::pair<const char16_t*, const char16_t*> paths[] = {
+      {URL_LOGIN_PAGE, u"/client_login.php"}, {URL_GAME_PREFIX, u"/game"},
+      {URL_RECHARGE, u"/pay.html"},          {URL_SERVICE, u"/customers.html"},
+      {URL_FORUM, u"/forum.php"}};
+  for (const auto& [url, path] : paths) {
+    std::u16string u = url;
+    ASSERT_GT(u.size(), std::u16string(path).size());
+    EXPECT_EQ(u.substr(u.size() - std::u16string(path).size()), path) << Narrow(u);
+    EXPECT_EQ(u.rfind(u"http://", 0), 0u) << Narrow(u);
+  }
+  // Same host role, same host.
+  EXPECT_EQ(std::u16string(URL_LOGIN_PAGE).find(URL_HOME), 0u);
+  const std::u16string recharge = URL_RECHARGE, service = URL_SERVICE;
+  EXPECT_EQ(recharge.substr(0, recharge.size() - 9), service.substr(0, service.size() - 15));
+}
+
+}  // namespace

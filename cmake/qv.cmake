@@ -1,0 +1,119 @@
+# Build helpers shared by every folder of the project.
+#
+# Three configurations use the same sources:
+#   native  host compiler, Debug, AddressSanitizer + UndefinedBehaviorSanitizer, portable code and its tests
+#   win     i686-w64-mingw32, the launcher, its tools and the Windows-side tests (run under Wine)
+#   fuzz    clang with libFuzzer, the parsers' fuzz targets
+include_guard(GLOBAL)
+
+if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+  set(QV_CONFIG win)
+elseif(QV_FUZZ)
+  set(QV_CONFIG fuzz)
+else()
+  set(QV_CONFIG native)
+endif()
+
+option(QV_WERROR "Treat warnings as errors" OFF)
+set(QV_FUZZ_SECONDS 30 CACHE STRING "Seconds each fuzz target runs as a test")
+
+set(QV_WARNINGS -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wno-missing-field-initializers)
+if(QV_WERROR)
+  list(APPEND QV_WARNINGS -Werror)
+endif()
+
+set(QV_SAN_FLAGS "")
+if(QV_CONFIG STREQUAL "native")
+  set(QV_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+elseif(QV_CONFIG STREQUAL "fuzz")
+  set(QV_SAN_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+endif()
+
+function(qv_apply_flags target)
+  target_compile_options(${target} PRIVATE ${QV_WARNINGS} ${QV_SAN_FLAGS})
+  target_link_options(${target} PRIVATE ${QV_SAN_FLAGS})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  if(QV_CONFIG STREQUAL "win")
+    target_compile_definitions(${target} PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
+  endif()
+endfunction()
+
+# A library of portable code: built in every configuration.
+function(qv_portable_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  qv_apply_flags(${name})
+  if(A_LIBS)
+    target_link_libraries(${name} PUBLIC ${A_LIBS})
+  endif()
+endfunction()
+
+# A library of Win32 code: built only in the Windows configuration.
+function(qv_win_library name)
+  if(NOT QV_CONFIG STREQUAL "win")
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  qv_apply_flags(${name})
+  if(A_LIBS)
+    target_link_libraries(${name} PUBLIC ${A_LIBS})
+  endif()
+endfunction()
+
+# A GoogleTest executable of portable code, run natively under the sanitizers.
+function(qv_native_test name)
+  if(NOT QV_CONFIG STREQUAL "native")
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  qv_apply_flags(${name})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QV_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name} TEST_PREFIX "native." PROPERTIES ENVIRONMENT "${A_ENV}" DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# A GoogleTest executable of Win32 code, run under Wine on the harness's Xvfb.
+# RESOURCES: .rc files linked into the test exe.  LABELS: extra ctest labels.
+# SERIAL: run alone (tests that move the mouse or need the focus).
+function(qv_wine_test name)
+  if(NOT QV_CONFIG STREQUAL "win")
+    return()
+  endif()
+  cmake_parse_arguments(A "SERIAL;GUI" "TIMEOUT" "SOURCES;LIBS;RESOURCES" ${ARGN})
+  add_executable(${name} ${A_SOURCES} ${A_RESOURCES})
+  qv_apply_flags(${name})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} qv_gtest_main)
+  target_compile_definitions(${name} PRIVATE QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QV_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  target_link_options(${name} PRIVATE -static)
+  if(A_GUI)
+    target_link_options(${name} PRIVATE -mwindows)
+  endif()
+  add_test(NAME wine.${name} COMMAND ${name} --gtest_color=no)
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 300)
+  endif()
+  set_tests_properties(wine.${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT ${A_TIMEOUT} LABELS wine)
+  if(A_SERIAL)
+    set_tests_properties(wine.${name} PROPERTIES RESOURCE_LOCK desktop)
+  endif()
+endfunction()
+
+# A libFuzzer target with its seed corpus; in the fuzz configuration it is also a ctest case
+# that runs for QV_FUZZ_SECONDS and fails on any crash.
+function(qv_fuzzer name)
+  if(NOT QV_CONFIG STREQUAL "fuzz")
+    return()
+  endif()
+  cmake_parse_arguments(A "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  qv_apply_flags(${name})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  set(work ${PROJECT_BINARY_DIR}/fuzz-work/${name})
+  add_test(NAME fuzz.${name}
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
+      ${PROJECT_SOURCE_DIR}/tools/run-fuzzer.sh $<TARGET_FILE:${name}> ${A_CORPUS} ${work} ${QV_FUZZ_SECONDS})
+  set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 600 LABELS fuzz)
+endfunction()
