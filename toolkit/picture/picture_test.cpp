@@ -1,0 +1,434 @@
+// Picture decoding checked against reference pixels from independent decoders (ImageMagick for
+// PNG, libjpeg through PIL for JPEG; testdata/make_testdata.py makes the pictures and the
+// references), then premultiplication, the mask, header refusals, bounds and damaged input.
+#include "toolkit/picture/picture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/allocator_interface.h>)
+#include <sanitizer/allocator_interface.h>
+#define QV_HAVE_MALLOC_HOOKS 1
+#endif
+
+using namespace qv::picture;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::string TestData(const std::string& name) {
+  return std::string(QV_SOURCE_DIR) + "/toolkit/picture/testdata/" + name;
+}
+
+Bytes ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in.good()) << "cannot open " << path;
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+PictureResult Decode(const Bytes& bytes, uint32_t mask = 0) {
+  return DecodePicture(bytes.data(), bytes.size(), mask);
+}
+
+std::string Hex(uint32_t v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", v);
+  return text;
+}
+
+// The premultiplication rule written out on its own.
+uint32_t Premultiplied(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+  if (a != 255) {
+    r = r * a / 255;
+    g = g * a / 255;
+    b = b * a / 255;
+  }
+  return a << 24 | r << 16 | g << 8 | b;
+}
+
+uint32_t Straight(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+  return a << 24 | r << 16 | g << 8 | b;
+}
+
+Bytes EncodeStraight(const std::vector<uint32_t>& pixels, uint32_t width, uint32_t height) {
+  return EncodePng(pixels.data(), width, height, PixelForm::Straight);
+}
+
+struct ReferenceCase {
+  const char* label;
+  const char* file;
+  int tolerance;  // per channel, after premultiplying; 0 for PNG
+};
+
+void PrintTo(const ReferenceCase& c, std::ostream* os) { *os << c.file; }
+
+class PictureReference : public ::testing::TestWithParam<ReferenceCase> {};
+
+TEST_P(PictureReference, MatchesIndependentDecoder) {
+  const ReferenceCase& c = GetParam();
+  const std::string file = c.file;
+  const Bytes bytes = ReadFile(TestData(file));
+  const Bytes rgba = ReadFile(TestData(file.substr(0, file.rfind('.')) + ".rgba"));
+  const PictureResult r = Decode(bytes);
+  ASSERT_TRUE(r.ok()) << c.label << ": " << PictureErrorName(r.error);
+  const PictureHeaderResult h = ReadPictureHeader(bytes.data(), bytes.size());
+  EXPECT_EQ(h.header.width, r.picture.width);
+  EXPECT_EQ(h.header.height, r.picture.height);
+  ASSERT_EQ(rgba.size(), r.picture.pixels.size() * 4) << c.label;
+
+  bool any_translucent = false;
+  int worst = 0;
+  size_t worst_index = 0;
+  for (size_t i = 0; i < r.picture.pixels.size(); ++i) {
+    const uint8_t* p = &rgba[i * 4];
+    if (p[3] != 255) any_translucent = true;
+    const uint32_t want = Premultiplied(p[0], p[1], p[2], p[3]);
+    const uint32_t got = r.picture.pixels[i];
+    for (int shift = 0; shift < 32; shift += 8) {
+      const int diff = std::abs(int((want >> shift) & 0xFF) - int((got >> shift) & 0xFF));
+      if (diff > worst) {
+        worst = diff;
+        worst_index = i;
+      }
+    }
+  }
+  const uint8_t* p = &rgba[worst_index * 4];
+  EXPECT_LE(worst, c.tolerance) << c.label << ": pixel " << worst_index << " is "
+                                << Hex(r.picture.pixels[worst_index]) << ", reference "
+                                << Hex(Premultiplied(p[0], p[1], p[2], p[3]));
+  EXPECT_EQ(any_translucent, r.picture.has_alpha) << c.label;
+}
+
+// Decoders differ in their inverse DCT and chroma upsampling; libjpeg and stb stay within a
+// few levels of each other on these pictures (3 at most when this was written).
+constexpr int kJpegTolerance = 4;
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PictureReference,
+    ::testing::Values(
+        ReferenceCase{"grey_1bit", "png_grey1.png", 0},
+        ReferenceCase{"grey_2bit", "png_grey2.png", 0},
+        ReferenceCase{"grey_4bit", "png_grey4.png", 0},
+        ReferenceCase{"grey_8bit", "png_grey8.png", 0},
+        ReferenceCase{"grey_1bit_trns", "png_grey1_trns.png", 0},
+        ReferenceCase{"grey_2bit_trns", "png_grey2_trns.png", 0},
+        ReferenceCase{"grey_4bit_trns", "png_grey4_trns.png", 0},
+        ReferenceCase{"grey_8bit_trns", "png_grey8_trns.png", 0},
+        ReferenceCase{"palette_1bit", "png_palette1.png", 0},
+        ReferenceCase{"palette_2bit", "png_palette2.png", 0},
+        ReferenceCase{"palette_4bit", "png_palette4.png", 0},
+        ReferenceCase{"palette_8bit", "png_palette8.png", 0},
+        ReferenceCase{"palette_1bit_trns", "png_palette1_trns.png", 0},
+        ReferenceCase{"palette_2bit_trns", "png_palette2_trns.png", 0},
+        ReferenceCase{"palette_4bit_trns", "png_palette4_trns.png", 0},
+        ReferenceCase{"palette_8bit_trns", "png_palette8_trns.png", 0},
+        ReferenceCase{"truecolour", "png_rgb8.png", 0},
+        ReferenceCase{"truecolour_trns", "png_rgb8_trns.png", 0},
+        ReferenceCase{"grey_alpha", "png_greyalpha8.png", 0},
+        ReferenceCase{"truecolour_alpha", "png_rgba8.png", 0},
+        ReferenceCase{"truecolour_alpha_interlaced", "png_rgba8_interlaced.png", 0},
+        ReferenceCase{"pil_truecolour_alpha", "png_pil_rgba.png", 0},
+        ReferenceCase{"imagemagick_png8", "png_im_palette.png", 0},
+        ReferenceCase{"jpeg_420", "jpeg_baseline_420.jpg", kJpegTolerance},
+        ReferenceCase{"jpeg_444", "jpeg_baseline_444.jpg", kJpegTolerance},
+        ReferenceCase{"jpeg_grey", "jpeg_grey.jpg", kJpegTolerance},
+        ReferenceCase{"jpeg_imagemagick", "jpeg_im_baseline.jpg", kJpegTolerance}),
+    [](const ::testing::TestParamInfo<ReferenceCase>& param_info) { return std::string(param_info.param.label); });
+
+// Extended sequential (SOF1) with 8-bit precision decodes like baseline: the same file with its
+// frame marker changed from C0 to C1 gives the same pixels.
+TEST(PictureDecode, ExtendedSequentialJpegDecodesLikeBaseline) {
+  const Bytes baseline = ReadFile(TestData("jpeg_baseline_444.jpg"));
+  Bytes extended = baseline;
+  size_t pos = 2;
+  while (pos + 4 <= extended.size() && extended[pos + 1] != 0xC0) {
+    pos += 2 + (size_t{extended[pos + 2]} << 8 | extended[pos + 3]);
+  }
+  ASSERT_LT(pos + 1, extended.size());
+  extended[pos + 1] = 0xC1;
+  const PictureResult a = Decode(baseline);
+  const PictureResult b = Decode(extended);
+  ASSERT_TRUE(b.ok()) << PictureErrorName(b.error);
+  EXPECT_EQ(a.picture.pixels, b.picture.pixels);
+}
+
+TEST(PictureDecode, PremultipliesEveryAlphaExactly) {
+  // Row y has alpha y; the columns are a few colours with extreme and odd channel values.
+  const uint32_t colours[][3] = {{255, 255, 255}, {255, 128, 1}, {0, 0, 0}, {7, 254, 100}};
+  const uint32_t width = 4, height = 256;
+  std::vector<uint32_t> straight;
+  for (uint32_t a = 0; a < height; ++a) {
+    for (const auto& c : colours) straight.push_back(Straight(c[0], c[1], c[2], a));
+  }
+  const PictureResult r = Decode(EncodeStraight(straight, width, height), /*mask=*/0x12345678);
+  ASSERT_TRUE(r.ok()) << PictureErrorName(r.error);
+  for (uint32_t a = 0; a < height; ++a) {
+    for (uint32_t x = 0; x < width; ++x) {
+      const auto& c = colours[x];
+      ASSERT_EQ(Hex(Premultiplied(c[0], c[1], c[2], a)), Hex(r.picture.pixels[a * width + x]))
+          << "alpha " << a << " colour " << x;
+    }
+  }
+  EXPECT_TRUE(r.picture.has_alpha);
+  // Spot values worked out by hand.
+  EXPECT_EQ(Hex(0x80808080), Hex(r.picture.pixels[128 * width + 0]));  // white at alpha 128
+  EXPECT_EQ(Hex(0x00000000), Hex(r.picture.pixels[0 * width + 1]));    // anything at alpha 0
+  EXPECT_EQ(Hex(0xFFFF8001), Hex(r.picture.pixels[255 * width + 1]));  // opaque keeps its colour
+  EXPECT_EQ(Hex(0x01000000), Hex(r.picture.pixels[1 * width + 3]));    // 254 * 1 / 255 = 0
+}
+
+TEST(PictureDecode, MaskAndTransparencyFlag) {
+  struct Row {
+    const char* label;
+    uint32_t pixel;  // straight 0xAARRGGBB, the picture's only pixel beside an opaque grey one
+    uint32_t mask;
+    uint32_t expected;
+    bool has_alpha;
+  } rows[] = {
+      {"opaque, no match", Straight(10, 20, 30, 255), 0, Straight(10, 20, 30, 255), false},
+      {"opaque magenta masked", Straight(255, 0, 255, 255), 0xFFFF00FF, 0, true},
+      {"mask compares the premultiplied value", Straight(255, 0, 0, 128), 0x80800000, 0, true},
+      {"straight value does not match", Straight(255, 0, 0, 128), 0x80FF0000, 0x80800000, true},
+      {"transparent black under mask 0 stays 0", 0, 0, 0, true},
+      {"transparent colour becomes 0 before masking", Straight(9, 9, 9, 0), 0xFF090909, 0, true},
+      {"mask 0 leaves opaque black alone", Straight(0, 0, 0, 255), 0, 0xFF000000, false},
+  };
+  for (const Row& row : rows) {
+    const std::vector<uint32_t> straight = {row.pixel, Straight(99, 99, 99, 255)};
+    const PictureResult r = Decode(EncodeStraight(straight, 2, 1), row.mask);
+    ASSERT_TRUE(r.ok()) << row.label << ": " << PictureErrorName(r.error);
+    EXPECT_EQ(Hex(row.expected), Hex(r.picture.pixels[0])) << row.label;
+    EXPECT_EQ(Hex(0xFF636363), Hex(r.picture.pixels[1])) << row.label;
+    EXPECT_EQ(row.has_alpha, r.picture.has_alpha) << row.label;
+  }
+}
+
+// Writing premultiplied pixels and reading them back gives every valid pixel unchanged.
+TEST(PictureEncode, PremultipliedRoundTripIsExact) {
+  const uint32_t size = 256;  // row = alpha, column = colour value (clamped to alpha)
+  std::vector<uint32_t> pixels;
+  for (uint32_t a = 0; a < size; ++a) {
+    for (uint32_t v = 0; v < size; ++v) {
+      const uint32_t c = std::min(v, a);
+      pixels.push_back(a << 24 | c << 16 | (a - c) << 8 | c / 2);
+    }
+  }
+  const Bytes png = EncodePng(pixels.data(), size, size, PixelForm::Premultiplied);
+  ASSERT_FALSE(png.empty());
+  const PictureResult r = Decode(png);
+  ASSERT_TRUE(r.ok()) << PictureErrorName(r.error);
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    ASSERT_EQ(Hex(pixels[i]), Hex(r.picture.pixels[i])) << "pixel " << i;
+  }
+}
+
+TEST(PictureEncode, RefusesEmptyAndOversizedPictures) {
+  const uint32_t pixel = 0xFFFFFFFF;
+  EXPECT_TRUE(EncodePng(&pixel, 0, 1, PixelForm::Straight).empty());
+  EXPECT_TRUE(EncodePng(&pixel, 1, 0, PixelForm::Straight).empty());
+  EXPECT_TRUE(EncodePng(nullptr, 1, 1, PixelForm::Straight).empty());
+  EXPECT_TRUE(EncodePng(&pixel, kMaxPictureSide + 1, 1, PixelForm::Straight).empty());
+  EXPECT_FALSE(EncodePng(&pixel, 1, 1, PixelForm::Straight).empty());
+}
+
+// ---- Headers -------------------------------------------------------------------------
+
+Bytes PngHeader(uint32_t width, uint32_t height, uint8_t depth, uint8_t colour_type,
+                uint8_t interlace = 0) {
+  Bytes b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  for (uint32_t v : {width, height}) {
+    for (int shift = 24; shift >= 0; shift -= 8) b.push_back(uint8_t(v >> shift));
+  }
+  b.insert(b.end(), {depth, colour_type, 0, 0, interlace, 0, 0, 0, 0});  // CRC not checked here
+  return b;
+}
+
+Bytes JpegHeader(uint8_t sof, uint32_t width, uint32_t height, uint8_t precision = 8,
+                 uint8_t components = 3) {
+  Bytes b = {0xFF, 0xD8, 0xFF, 0xE0, 0, 6, 'J', 'F', 'I', 'F'};  // a short APP0 to walk over
+  const uint32_t length = 8 + 3 * uint32_t{components};
+  b.insert(b.end(), {0xFF, sof, uint8_t(length >> 8), uint8_t(length), precision,
+                     uint8_t(height >> 8), uint8_t(height), uint8_t(width >> 8), uint8_t(width),
+                     components});
+  for (uint8_t i = 0; i < components; ++i) b.insert(b.end(), {uint8_t(i + 1), 0x11, 0});
+  return b;
+}
+
+TEST(PictureHeader, Table) {
+  struct Row {
+    const char* label;
+    Bytes bytes;
+    PictureError error;
+    PictureFormat format;
+  } rows[] = {
+      {"empty", {}, PictureError::Empty, PictureFormat::Unknown},
+      {"gif", {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0}, PictureError::UnknownFormat, PictureFormat::Unknown},
+      {"text", {'h', 'e', 'l', 'l', 'o'}, PictureError::UnknownFormat, PictureFormat::Unknown},
+      {"cut png signature", {0x89, 'P', 'N'}, PictureError::Corrupt, PictureFormat::Png},
+      {"png signature only", {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}, PictureError::Corrupt, PictureFormat::Png},
+      {"png 8-bit rgba", PngHeader(996, 681, 8, 6), PictureError::None, PictureFormat::Png},
+      {"png 1-bit palette", PngHeader(5, 5, 1, 3), PictureError::None, PictureFormat::Png},
+      {"png 2-bit grey", PngHeader(5, 5, 2, 0), PictureError::None, PictureFormat::Png},
+      {"png interlaced", PngHeader(5, 5, 8, 2, 1), PictureError::None, PictureFormat::Png},
+      {"png 16-bit grey", PngHeader(5, 5, 16, 0), PictureError::Png16Bit, PictureFormat::Png},
+      {"png 16-bit truecolour", PngHeader(5, 5, 16, 2), PictureError::Png16Bit, PictureFormat::Png},
+      {"png 16-bit grey+alpha", PngHeader(5, 5, 16, 4), PictureError::Png16Bit, PictureFormat::Png},
+      {"png 16-bit rgba", PngHeader(5, 5, 16, 6), PictureError::Png16Bit, PictureFormat::Png},
+      {"png 16-bit palette (invalid)", PngHeader(5, 5, 16, 3), PictureError::Corrupt, PictureFormat::Png},
+      {"png 4-bit truecolour (invalid)", PngHeader(5, 5, 4, 2), PictureError::Corrupt, PictureFormat::Png},
+      {"png colour type 5", PngHeader(5, 5, 8, 5), PictureError::Corrupt, PictureFormat::Png},
+      {"png interlace 2", PngHeader(5, 5, 8, 6, 2), PictureError::Corrupt, PictureFormat::Png},
+      {"png width 0", PngHeader(0, 5, 8, 6), PictureError::Corrupt, PictureFormat::Png},
+      {"png at pixel bound", PngHeader(4096, 4096, 8, 6), PictureError::None, PictureFormat::Png},
+      {"png past pixel bound", PngHeader(4097, 4096, 8, 6), PictureError::TooLarge, PictureFormat::Png},
+      {"png at side bound", PngHeader(16384, 1, 8, 6), PictureError::None, PictureFormat::Png},
+      {"png past side bound", PngHeader(16385, 1, 8, 6), PictureError::TooLarge, PictureFormat::Png},
+      {"png huge", PngHeader(0x7FFFFFFF, 0x7FFFFFFF, 8, 6), PictureError::TooLarge, PictureFormat::Png},
+      {"png width past 2^31", PngHeader(0x80000000u, 1, 8, 6), PictureError::Corrupt, PictureFormat::Png},
+      {"jpeg soi only", {0xFF, 0xD8}, PictureError::Corrupt, PictureFormat::Jpeg},
+      {"jpeg first byte only", {0xFF}, PictureError::Corrupt, PictureFormat::Jpeg},
+      {"jpeg baseline", JpegHeader(0xC0, 996, 681), PictureError::None, PictureFormat::Jpeg},
+      {"jpeg extended sequential", JpegHeader(0xC1, 13, 34), PictureError::None, PictureFormat::Jpeg},
+      {"jpeg grey", JpegHeader(0xC0, 13, 34, 8, 1), PictureError::None, PictureFormat::Jpeg},
+      {"jpeg cmyk", JpegHeader(0xC0, 13, 34, 8, 4), PictureError::None, PictureFormat::Jpeg},
+      {"jpeg progressive", JpegHeader(0xC2, 13, 34), PictureError::ProgressiveJpeg, PictureFormat::Jpeg},
+      {"jpeg differential progressive", JpegHeader(0xC6, 13, 34), PictureError::ProgressiveJpeg, PictureFormat::Jpeg},
+      {"jpeg arithmetic progressive", JpegHeader(0xCA, 13, 34), PictureError::ProgressiveJpeg, PictureFormat::Jpeg},
+      {"jpeg lossless", JpegHeader(0xC3, 13, 34), PictureError::UnsupportedJpeg, PictureFormat::Jpeg},
+      {"jpeg arithmetic sequential", JpegHeader(0xC9, 13, 34), PictureError::UnsupportedJpeg, PictureFormat::Jpeg},
+      {"jpeg 12-bit", JpegHeader(0xC1, 13, 34, 12), PictureError::UnsupportedJpeg, PictureFormat::Jpeg},
+      {"jpeg 2 components", JpegHeader(0xC0, 13, 34, 8, 2), PictureError::UnsupportedJpeg, PictureFormat::Jpeg},
+      {"jpeg height 0 (DNL)", JpegHeader(0xC0, 13, 0), PictureError::Corrupt, PictureFormat::Jpeg},
+      {"jpeg past pixel bound", JpegHeader(0xC0, 0xFFFF, 0xFFFF), PictureError::TooLarge, PictureFormat::Jpeg},
+      {"jpeg scan before frame", {0xFF, 0xD8, 0xFF, 0xDA, 0, 2}, PictureError::Corrupt, PictureFormat::Jpeg},
+      {"jpeg end before frame", {0xFF, 0xD8, 0xFF, 0xD9}, PictureError::Corrupt, PictureFormat::Jpeg},
+      {"jpeg segment past end", {0xFF, 0xD8, 0xFF, 0xE0, 0x10, 0, 1, 2}, PictureError::Corrupt, PictureFormat::Jpeg},
+      {"jpeg segment length 1", {0xFF, 0xD8, 0xFF, 0xE0, 0, 1, 0xFF, 0xC0}, PictureError::Corrupt, PictureFormat::Jpeg},
+      {"jpeg junk between segments", {0xFF, 0xD8, 0x00, 0xFF, 0xC0}, PictureError::Corrupt, PictureFormat::Jpeg},
+      {"jpeg short frame segment", {0xFF, 0xD8, 0xFF, 0xC0, 0, 5, 8, 0, 1}, PictureError::Corrupt, PictureFormat::Jpeg},
+  };
+  for (const Row& row : rows) {
+    const PictureHeaderResult r = ReadPictureHeader(row.bytes.data(), row.bytes.size());
+    EXPECT_STREQ(PictureErrorName(row.error), PictureErrorName(r.error)) << row.label;
+    EXPECT_EQ(int(row.format), int(r.header.format)) << row.label;
+  }
+  // Fill bytes before a marker and restart markers are walked over.
+  Bytes filled = JpegHeader(0xC0, 7, 9);
+  filled.insert(filled.begin() + 2, {0xFF, 0xD0, 0xFF, 0xFF});
+  const PictureHeaderResult r = ReadPictureHeader(filled.data(), filled.size());
+  EXPECT_STREQ("None", PictureErrorName(r.error));
+  EXPECT_EQ(7u, r.header.width);
+  EXPECT_EQ(9u, r.header.height);
+}
+
+// The refusals come from the header alone: the same verdict when everything after it is cut
+// off, where a decoder would have had to report damage.
+TEST(PictureDecode, RefusesFromHeaderBeforeDecoding) {
+  struct Row {
+    const char* file;
+    size_t keep;  // bytes kept: the header and not much more
+    PictureError error;
+  } rows[] = {
+      {"png16_grey.png", 33, PictureError::Png16Bit},
+      {"png16_greyalpha.png", 33, PictureError::Png16Bit},
+      {"png16_rgb.png", 33, PictureError::Png16Bit},
+      {"png16_rgba.png", 33, PictureError::Png16Bit},
+      {"jpeg_im_progressive.jpg", 0, PictureError::ProgressiveJpeg},
+      {"jpeg_pil_progressive.jpg", 0, PictureError::ProgressiveJpeg},
+  };
+  for (const Row& row : rows) {
+    Bytes bytes = ReadFile(TestData(row.file));
+    EXPECT_STREQ(PictureErrorName(row.error), PictureErrorName(Decode(bytes).error)) << row.file;
+    size_t keep = row.keep;
+    if (keep == 0) {  // JPEG: up to and including the frame marker, without its segment
+      keep = 2;
+      while (keep + 4 <= bytes.size() && bytes[keep + 1] != 0xC2) {
+        keep += 2 + (size_t{bytes[keep + 2]} << 8 | bytes[keep + 3]);
+      }
+      keep += 2;
+    }
+    ASSERT_LE(keep, bytes.size()) << row.file;
+    bytes.resize(keep);
+    const PictureResult r = Decode(bytes);
+    EXPECT_STREQ(PictureErrorName(row.error), PictureErrorName(r.error)) << row.file << " cut at " << keep;
+    EXPECT_TRUE(r.picture.pixels.empty());
+  }
+}
+
+#ifdef QV_HAVE_MALLOC_HOOKS
+size_t g_largest_allocation = 0;
+void OnMalloc(const volatile void*, size_t size) {
+  if (size > g_largest_allocation) g_largest_allocation = size;
+}
+void OnFree(const volatile void*) {}
+#endif
+
+// Oversized pictures are refused before anything is allocated for their pixels: a header that
+// claims a huge size, with or without data behind it, is TooLarge (a decoder run would report
+// the missing data as damage instead), and no allocation of pixel-buffer size happens.
+TEST(PictureDecode, TooLargeRefusedWithoutAllocating) {
+  Bytes png = PngHeader(8192, 8192, 8, 6);
+  Bytes jpeg = JpegHeader(0xC0, 0xFFFF, 0xFFFF);
+  jpeg.insert(jpeg.end(), 1000, 0);
+#ifdef QV_HAVE_MALLOC_HOOKS
+  g_largest_allocation = 0;
+  __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
+#endif
+  const PictureError png_error = Decode(png).error;
+  const PictureError jpeg_error = Decode(jpeg).error;
+#ifdef QV_HAVE_MALLOC_HOOKS
+  __sanitizer_install_malloc_and_free_hooks(nullptr, nullptr);
+  EXPECT_LT(g_largest_allocation, size_t{1} << 20);
+#endif
+  EXPECT_STREQ("TooLarge", PictureErrorName(png_error));
+  EXPECT_STREQ("TooLarge", PictureErrorName(jpeg_error));
+}
+
+// Every cut-off prefix of a good picture either fails as damaged or, when only the tail after
+// the last pixel data is missing, gives the full picture; and damaged bytes fail cleanly.
+TEST(PictureDecode, TruncatedAndDamagedInputFailCleanly) {
+  for (const char* file : {"png_rgba8.png", "png_palette4_trns.png", "png_rgba8_interlaced.png",
+                           "jpeg_baseline_420.jpg", "jpeg_grey.jpg"}) {
+    const Bytes whole = ReadFile(TestData(file));
+    const PictureResult full = Decode(whole);
+    ASSERT_TRUE(full.ok()) << file;
+    const bool is_png = whole[0] == 0x89;
+    for (size_t keep = 1; keep < whole.size(); ++keep) {
+      const Bytes part(whole.begin(), whole.begin() + keep);
+      const PictureResult r = Decode(part);
+      if (r.ok()) {
+        EXPECT_EQ(full.picture.width, r.picture.width) << file << " cut at " << keep;
+        EXPECT_EQ(full.picture.height, r.picture.height) << file << " cut at " << keep;
+        // PNG pixels cannot appear without their data; JPEG decoders fill a missing end.
+        if (is_png) {
+          EXPECT_EQ(full.picture.pixels, r.picture.pixels) << file << " cut at " << keep;
+        }
+      } else {
+        EXPECT_STREQ("Corrupt", PictureErrorName(r.error)) << file << " cut at " << keep;
+        EXPECT_TRUE(r.picture.pixels.empty());
+      }
+    }
+    // Every byte after the signature replaced in turn by a different value.
+    for (size_t at = 8; at < whole.size(); ++at) {
+      Bytes damaged = whole;
+      damaged[at] ^= 0x5A;
+      const PictureResult r = Decode(damaged);
+      if (r.ok()) {
+        EXPECT_EQ(r.picture.pixels.size(), size_t{r.picture.width} * r.picture.height);
+      } else {
+        EXPECT_TRUE(r.picture.pixels.empty());
+      }
+    }
+  }
+  const Bytes garbage = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0xDE, 0xAD, 0xBE, 0xEF};
+  EXPECT_STREQ("Corrupt", PictureErrorName(Decode(garbage).error));
+}
+
+}  // namespace

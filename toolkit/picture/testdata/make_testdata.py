@@ -1,0 +1,211 @@
+#!/usr/bin/python3
+"""Makes the picture decoder's test pictures and their reference pixels.
+
+Every picture NAME.png / NAME.jpg gets NAME.rgba: the straight (not premultiplied) RGBA bytes
+that an independent decoder reads from it, top row first. PNG references come from ImageMagick
+and are checked against PIL and against the pixels the picture was made from; JPEG references
+come from PIL (libjpeg). Pictures that the launcher refuses (16-bit PNG, progressive JPEG) get
+no reference. Run with /usr/bin/python3 from this folder; needs PIL and /usr/bin/convert.
+"""
+import io
+import os
+import struct
+import subprocess
+import zlib
+
+from PIL import Image
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+W, H = 13, 11  # odd sizes: rows of low bit depths end mid-byte
+
+
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+
+def pack_row(samples, depth):
+    if depth == 8:
+        return bytes(samples)
+    if depth == 16:
+        return b"".join(struct.pack(">H", s) for s in samples)
+    out, acc, bits = bytearray(), 0, 0
+    for s in samples:
+        acc = (acc << depth) | s
+        bits += depth
+        if bits == 8:
+            out.append(acc)
+            acc, bits = 0, 0
+    if bits:
+        out.append(acc << (8 - bits))
+    return bytes(out)
+
+
+def png(colour_type, depth, rows, palette=None, trns=None, interlace=False):
+    """rows: per row a flat list of samples. Interlaced files come from PIL re-saving is not
+    possible, so Adam7 is written here by splitting the passes."""
+    ihdr = struct.pack(">IIBBBBB", W, H, depth, colour_type, 0, 0, 1 if interlace else 0)
+    per_pixel = {0: 1, 2: 3, 3: 1, 4: 2, 6: 4}[colour_type]
+    raw = bytearray()
+    if not interlace:
+        for r in rows:
+            raw += b"\0" + pack_row(r, depth)
+    else:
+        passes = [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2),
+                  (0, 1, 1, 2)]
+        for x0, y0, dx, dy in passes:
+            for y in range(y0, H, dy):
+                samples = []
+                for x in range(x0, W, dx):
+                    samples += rows[y][x * per_pixel:(x + 1) * per_pixel]
+                if samples:
+                    raw += b"\0" + pack_row(samples, depth)
+    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr)
+    if palette is not None:
+        data += chunk(b"PLTE", bytes(c for rgb in palette for c in rgb))
+    if trns is not None:
+        data += chunk(b"tRNS", trns)
+    data += chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b"")
+    return data
+
+
+def im_rgba(path):
+    return subprocess.run(["/usr/bin/convert", path, "-depth", "8", "rgba:-"], check=True,
+                          capture_output=True).stdout
+
+
+def pil_rgba(path):
+    with Image.open(path) as im:
+        return im.convert("RGBA").tobytes()
+
+
+def write(name, data):
+    with open(os.path.join(HERE, name), "wb") as f:
+        f.write(data)
+
+
+def png_case(name, data, expected=None, check_pil=True):
+    write(name + ".png", data)
+    path = os.path.join(HERE, name + ".png")
+    ref = im_rgba(path)
+    assert len(ref) == W * H * 4, name
+    if expected is not None:
+        assert ref == expected, f"{name}: ImageMagick disagrees with the source pixels"
+    if check_pil:
+        assert pil_rgba(path) == ref, f"{name}: PIL disagrees with ImageMagick"
+    write(name + ".rgba", ref)
+
+
+def grey_case(depth, with_trns):
+    top = (1 << depth) - 1
+    rows = [[(x * 3 + y * 5) % (top + 1) for x in range(W)] for y in range(H)]
+    key = 1 if depth > 1 else 0
+    expected = bytearray()
+    for r in rows:
+        for s in r:
+            v = s * 255 // top
+            expected += bytes([v, v, v, 0 if with_trns and s == key else 255])
+    trns = struct.pack(">H", key) if with_trns else None
+    name = f"png_grey{depth}" + ("_trns" if with_trns else "")
+    # PIL widens low-depth grey keys differently; ImageMagick and the source pixels agree.
+    png_case(name, png(0, depth, rows, trns=trns), bytes(expected), check_pil=depth == 8)
+
+
+def palette_case(depth, with_trns):
+    count = 1 << depth
+    palette = [((i * 37) % 256, (i * 91 + 20) % 256, (255 - i * 13) % 256) for i in range(count)]
+    rows = [[(x + 2 * y) % count for x in range(W)] for y in range(H)]
+    alphas = [(i * 85) % 256 for i in range(count)][: max(1, count - 1)]  # shorter than palette
+    expected = bytearray()
+    for r in rows:
+        for i in r:
+            a = alphas[i] if with_trns and i < len(alphas) else 255
+            expected += bytes(palette[i]) + bytes([a])
+    trns = bytes(alphas) if with_trns else None
+    name = f"png_palette{depth}" + ("_trns" if with_trns else "")
+    png_case(name, png(3, depth, rows, palette=palette, trns=trns), bytes(expected))
+
+
+def colour_rows(per_pixel):
+    return [[(x * 19 + y * 23 + c * 71 + (x * y * c)) % 256 for x in range(W) for c in range(per_pixel)]
+            for y in range(H)]
+
+
+def expand(rows, colour_type, trns_rgb=None):
+    out = bytearray()
+    for r in rows:
+        if colour_type == 2:
+            for i in range(0, len(r), 3):
+                a = 0 if trns_rgb is not None and tuple(r[i:i + 3]) == trns_rgb else 255
+                out += bytes(r[i:i + 3]) + bytes([a])
+        elif colour_type == 4:
+            for i in range(0, len(r), 2):
+                out += bytes([r[i]] * 3 + [r[i + 1]])
+        else:
+            out += bytes(r)
+    return bytes(out)
+
+
+def main():
+    for depth in (1, 2, 4, 8):
+        grey_case(depth, False)
+        grey_case(depth, True)
+        palette_case(depth, False)
+        palette_case(depth, True)
+
+    rgb = colour_rows(3)
+    png_case("png_rgb8", png(2, 8, rgb), expand(rgb, 2))
+    key = tuple(rgb[2][9:12])  # the colour of pixel (3, 2)
+    png_case("png_rgb8_trns", png(2, 8, rgb, trns=struct.pack(">HHH", *key)), expand(rgb, 2, key))
+    ga = colour_rows(2)
+    png_case("png_greyalpha8", png(4, 8, ga), expand(ga, 4))
+    rgba = colour_rows(4)
+    for r in rgba:  # some fully opaque and fully transparent pixels as well
+        r[3] = 255
+        r[7] = 0
+    png_case("png_rgba8", png(6, 8, rgba), expand(rgba, 6))
+    png_case("png_rgba8_interlaced", png(6, 8, rgba, interlace=True), expand(rgba, 6))
+
+    # Made by the usual tools rather than by hand.
+    src = Image.frombytes("RGBA", (W, H), expand(rgba, 6))
+    buf = io.BytesIO()
+    src.save(buf, "PNG")
+    png_case("png_pil_rgba", buf.getvalue(), expand(rgba, 6))
+    src.save(os.path.join(HERE, "pil_src.png"))
+    subprocess.run(["/usr/bin/convert", os.path.join(HERE, "pil_src.png"), "PNG8:" +
+                    os.path.join(HERE, "png_im_palette.png")], check=True)
+    os.remove(os.path.join(HERE, "pil_src.png"))
+    path = os.path.join(HERE, "png_im_palette.png")
+    with open(path, "rb") as f:
+        png_case("png_im_palette", f.read())
+
+    # Refused from the header: 16 bits per sample.
+    def wide(rows, scale=257):
+        return [[s * scale for s in r] for r in rows]
+    write("png16_grey.png", png(0, 16, wide([[x * 20 % 256 for x in range(W)] for _ in range(H)])))
+    write("png16_greyalpha.png", png(4, 16, wide(ga)))
+    write("png16_rgb.png", png(2, 16, wide(rgb)))
+    write("png16_rgba.png", png(6, 16, wide(rgba)))
+
+    # JPEG: a smooth picture with some edges, 37 x 29 so that the blocks do not fit evenly.
+    jw, jh = 37, 29
+    jsrc = Image.new("RGB", (jw, jh))
+    jsrc.putdata([((x * 7) % 256, (y * 9) % 256, ((x + y) * 5) % 256) if (x // 9 + y // 7) % 2 else
+                  (200, 40 + x, 90 + y) for y in range(jh) for x in range(jw)])
+    for name, kwargs in (("jpeg_baseline_420", {"subsampling": 2}),
+                         ("jpeg_baseline_444", {"subsampling": 0})):
+        jsrc.save(os.path.join(HERE, name + ".jpg"), "JPEG", quality=90, **kwargs)
+        write(name + ".rgba", pil_rgba(os.path.join(HERE, name + ".jpg")))
+    jsrc.convert("L").save(os.path.join(HERE, "jpeg_grey.jpg"), "JPEG", quality=90)
+    write("jpeg_grey.rgba", pil_rgba(os.path.join(HERE, "jpeg_grey.jpg")))
+    jsrc.save(os.path.join(HERE, "pil_src.png"))
+    subprocess.run(["/usr/bin/convert", os.path.join(HERE, "pil_src.png"), "-quality", "85",
+                    "-interlace", "none", os.path.join(HERE, "jpeg_im_baseline.jpg")], check=True)
+    write("jpeg_im_baseline.rgba", pil_rgba(os.path.join(HERE, "jpeg_im_baseline.jpg")))
+    subprocess.run(["/usr/bin/convert", os.path.join(HERE, "pil_src.png"), "-quality", "85",
+                    "-interlace", "JPEG", os.path.join(HERE, "jpeg_im_progressive.jpg")], check=True)
+    os.remove(os.path.join(HERE, "pil_src.png"))
+    jsrc.save(os.path.join(HERE, "jpeg_pil_progressive.jpg"), "JPEG", quality=90, progressive=True)
+
+
+if __name__ == "__main__":
+    main()
