@@ -19,6 +19,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SRC = os.path.join(HERE, 'src')
 CORPUS = os.path.join(HERE, '..', 'fuzz_corpus')
 DATE = (2020, 1, 1, 0, 0, 0)
+ENV = dict(os.environ, TZ='UTC')  # Info-ZIP stores local time: the same bytes in every time zone
 
 # Plain files, in archive order: (entry name, deflated?).
 FILES = [
@@ -94,13 +95,13 @@ def info_zip(out, stream):
     names = [n for n, _ in FILES]
     args = ['zip', '-X', '-q', '-n', '.jpg']
     if stream:
-        data = subprocess.run(args + ['-'] + names, cwd=SRC, check=True, stdout=subprocess.PIPE).stdout
+        data = subprocess.run(args + ['-'] + names, cwd=SRC, env=ENV, check=True, stdout=subprocess.PIPE).stdout
         with open(out, 'wb') as f:
             f.write(data)
     else:
         if os.path.exists(out):
             os.remove(out)
-        subprocess.run(args + [out] + names, cwd=SRC, check=True)
+        subprocess.run(args + [out] + names, cwd=SRC, env=ENV, check=True)
 
 
 def hand_zip(entries):
