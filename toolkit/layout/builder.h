@@ -1,0 +1,63 @@
+// Builds the control tree, window attributes and font list of a layout file.
+//
+//   1. Parse the bytes with the markup reader; any fault of the document fails the build.
+//   2. Each Font child of the root with a non-empty `name` appends a font (size 12, regular, not
+//      italic unless stated); a Font without name takes no number.
+//   3. If the root element is Window, its attributes are the window attributes.
+//   4. The first child of the root that the factory knows becomes the root control; below it each
+//      element is built depth first: the control is created, its children are built and added in
+//      order, then its attributes are applied in document order. Elements the factory does not know
+//      are skipped with their subtrees.
+//   5. Without a root control the build fails.
+#pragma once
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "toolkit/layout/controls.h"
+#include "toolkit/layout/factory.h"
+#include "toolkit/layout/geometry.h"
+#include "toolkit/layout/render.h"
+#include "toolkit/markup/xml.h"
+
+namespace qv::layout {
+
+// The attributes of the Window element, as read (integer lists with missing numbers 0).
+struct WindowAttributes {
+  bool hasSize = false;  // `size` given: resize the native window once to width × height
+  UiSize size;
+  UiRect caption;             // drag area l,t,r,b (b measured from the top)
+  UiRect sizebox;             // resize border widths l,t,r,b
+  UiRect roundcorner;         // a,b,c,d as left,top,right,bottom
+  UiSize mininfo;             // minimum tracking size
+  bool bktrans = false;       // per-pixel transparent window
+};
+
+enum class BuildError {
+  None,
+  Markup,         // the document is not in the accepted form (see markupError)
+  NoRootControl,  // no child of the root names a control class
+  OutOfMemory,    // the tree could not be allocated
+};
+
+struct BuildResult {
+  BuildError error = BuildError::None;
+  markup::XmlError markupError = markup::XmlError::None;
+  markup::Position errorPos;  // markup fault position, or the root element's for NoRootControl
+  std::unique_ptr<CControlUI> root;
+  WindowAttributes window;
+  std::vector<UiFontDesc> fonts;  // numbered from 0 in document order
+
+  bool ok() const { return error == BuildError::None; }
+};
+
+// Reads window attributes and fonts from a Window element (exposed for tools and tests).
+WindowAttributes ReadWindowAttributes(const markup::Element& window);
+// The font a Font element declares, or false when it declares none (no or empty `name`).
+bool ReadFont(const markup::Element& font, UiFontDesc* out);
+
+BuildResult BuildLayout(std::string_view bytes, const CControlFactory& factory);
+// Builds with CControlFactory::Standard().
+BuildResult BuildLayout(std::string_view bytes);
+
+}  // namespace qv::layout

@@ -1,0 +1,371 @@
+#include "toolkit/layout/controls.h"
+
+#include "toolkit/layout/image_desc.h"
+#include "toolkit/layout/values.h"
+
+// ---------------------------------------------------------------- CControlUI
+
+CControlUI::CControlUI() = default;
+CControlUI::~CControlUI() = default;
+
+std::u16string_view CControlUI::GetClass() const { return u"Control"; }
+
+void* CControlUI::GetInterface(std::u16string_view name) {
+  if (name == u"Control") return this;
+  return nullptr;
+}
+
+void CControlUI::SetAttribute(std::u16string_view name, std::u16string_view value) {
+  using namespace qv::layout;
+  if (name == u"name") {
+    SetName(value);
+  } else if (name == u"float") {
+    SetFloat(ParseBool(value));
+  } else if (name == u"pos") {
+    SetFloatPos(ParseRect(value));
+  } else if (name == u"width") {
+    SetFixedWidth(ParseInt(value));
+  } else if (name == u"height") {
+    SetFixedHeight(ParseInt(value));
+  } else if (name == u"bkcolor") {
+    SetBkColor(ParseColor(value));
+  } else if (name == u"bkimage") {
+    SetBkImage(value);
+  } else if (name == u"text") {
+    SetText(value);
+  } else if (name == u"tooltip") {
+    SetToolTip(value);
+  } else if (name == u"visible") {
+    SetVisible(ParseBool(value));
+  }
+  // any other attribute: not one of this class chain's, ignored
+}
+
+void CControlUI::SetHost(IControlHost* host, CControlUI* parent) {
+  m_pHost = host;
+  m_pParent = parent;
+}
+
+CControlUI* CControlUI::FindByName(std::u16string_view name) {
+  if (!name.empty() && m_sName == name) return this;
+  return nullptr;
+}
+
+void CControlUI::SetFloat(bool floating) {
+  if (m_bFloat == floating) return;
+  m_bFloat = floating;
+  NeedParentUpdate();
+}
+
+void CControlUI::SetFloatPos(const UiRect& pos) {
+  m_rcFloatPos = pos;
+  if (pos.Width() >= 0) m_cxFixed = UiClamp(pos.Width());
+  if (pos.Height() >= 0) m_cyFixed = UiClamp(pos.Height());
+  NeedParentUpdate();
+}
+
+void CControlUI::SetFixedWidth(int cx) {
+  if (cx < 0 || cx == m_cxFixed) return;
+  m_cxFixed = cx;
+  NeedParentUpdate();
+}
+
+void CControlUI::SetFixedHeight(int cy) {
+  if (cy < 0 || cy == m_cyFixed) return;
+  m_cyFixed = cy;
+  NeedParentUpdate();
+}
+
+void CControlUI::SetBkColor(uint32_t argb) {
+  if (m_dwBkColor == argb) return;
+  m_dwBkColor = argb;
+  Invalidate();
+}
+
+void CControlUI::SetBkImage(std::u16string_view desc) {
+  if (m_sBkImage == desc) return;
+  m_sBkImage.assign(desc);
+  Invalidate();
+}
+
+void CControlUI::SetText(std::u16string_view text) {
+  if (m_sText == text) return;
+  m_sText.assign(text);
+  Invalidate();
+}
+
+void CControlUI::SetVisible(bool visible) {
+  if (m_bVisible == visible) return;
+  m_bVisible = visible;
+  NeedParentUpdate();
+}
+
+void CControlUI::SetEnabled(bool enabled) {
+  if (m_bEnabled == enabled) return;
+  m_bEnabled = enabled;
+  Invalidate();
+}
+
+void CControlUI::SetRect(const UiRect& rc) {
+  if (rc == m_rcItem) return;
+  Invalidate();
+  m_rcItem = rc;
+  Invalidate();
+}
+
+CControlUI* CControlUI::FindControlAt(UiPoint pt) {
+  if (!m_bVisible || !m_rcItem.Contains(pt)) return nullptr;
+  return this;
+}
+
+void CControlUI::Paint(IRenderTarget& target, const UiRect& paintRect) {
+  if (!m_bVisible || !m_rcItem.Intersects(paintRect)) return;
+  PaintBkColor(target);
+  PaintBkImage(target);
+  PaintStatusImage(target);
+  PaintText(target);
+}
+
+void CControlUI::PaintBkColor(IRenderTarget& target) {
+  if ((m_dwBkColor >> 24) == 0) return;  // alpha 0: no background
+  target.FillRect(m_rcItem, m_dwBkColor);
+}
+
+void CControlUI::PaintBkImage(IRenderTarget& target) {
+  if (!m_sBkImage.empty()) DrawImage(target, m_sBkImage);
+}
+
+bool CControlUI::DrawImage(IRenderTarget& target, std::u16string_view desc) {
+  using namespace qv::layout;
+  if (!m_pHost) return false;
+  bool all = true;
+  for (const ImageDraw& d : ParseImageDescription(desc)) {
+    const UiPicture* pic = m_pHost->GetPicture(PictureName(d), d.restype, d.mask);
+    if (!pic) {
+      all = false;
+      continue;
+    }
+    bool blend = pic->hasAlpha || d.fade < 255;
+    for (const DrawPiece& piece : ComputeDrawPieces(d, m_rcItem, pic->width, pic->height))
+      target.DrawPicture(*pic, piece.source, piece.target, d.fade, blend);
+  }
+  return all;
+}
+
+void CControlUI::DoEvent(const UiEvent& event) { (void)event; }
+
+void CControlUI::Invalidate() {
+  if (m_pHost && !m_rcItem.IsEmpty()) m_pHost->Invalidate(m_rcItem);
+}
+
+void CControlUI::NeedParentUpdate() {
+  if (m_pParent) {
+    m_pParent->SetRect(m_pParent->GetRect());  // containers place their children again
+    m_pParent->Invalidate();
+  } else {
+    Invalidate();
+  }
+}
+
+// ---------------------------------------------------------------- CLabelUI
+
+CLabelUI::CLabelUI() : m_uTextStyle(qv::layout::kDtLeft | qv::layout::kDtVCenter | qv::layout::kDtSingleLine) {}
+
+std::u16string_view CLabelUI::GetClass() const { return u"Label"; }
+
+void* CLabelUI::GetInterface(std::u16string_view name) {
+  if (name == u"Label") return this;
+  return CControlUI::GetInterface(name);
+}
+
+void CLabelUI::SetAttribute(std::u16string_view name, std::u16string_view value) {
+  using namespace qv::layout;
+  if (name == u"textcolor") {
+    SetTextColor(ParseColor(value));
+  } else if (name == u"font") {
+    SetFont(ParseInt(value));
+  } else if (name == u"align") {
+    SetTextStyle(AlignToTextStyle(value, m_uTextStyle));
+  } else if (name == u"textpadding") {
+    SetTextPadding(ParseRect(value));
+  } else {
+    CControlUI::SetAttribute(name, value);
+  }
+}
+
+void CLabelUI::SetTextColor(uint32_t argb) {
+  if (m_dwTextColor == argb) return;
+  m_dwTextColor = argb;
+  Invalidate();
+}
+
+void CLabelUI::SetFont(int index) {
+  if (m_iFont == index) return;
+  m_iFont = index;
+  Invalidate();
+}
+
+void CLabelUI::PaintText(IRenderTarget& target) {
+  using namespace qv::layout;
+  if (m_sText.empty()) return;
+  UiRect rc{UiClamp(int64_t(m_rcItem.left) + m_rcTextPadding.left), UiClamp(int64_t(m_rcItem.top) + m_rcTextPadding.top),
+            UiClamp(int64_t(m_rcItem.right) - m_rcTextPadding.right),
+            UiClamp(int64_t(m_rcItem.bottom) - m_rcTextPadding.bottom)};
+  if (rc.IsEmpty()) return;  // the text would be clipped away entirely
+  int font = (m_pHost && m_pHost->GetFont(m_iFont)) ? m_iFont : -1;
+  target.DrawText(m_sText, rc, m_uTextStyle | kDtNoPrefix, font, TextDrawColor(m_dwTextColor));
+}
+
+// ---------------------------------------------------------------- CButtonUI
+
+CButtonUI::CButtonUI() {
+  using namespace qv::layout;
+  m_uTextStyle = kDtCenter | kDtVCenter | kDtSingleLine;
+}
+
+std::u16string_view CButtonUI::GetClass() const { return u"Button"; }
+
+void* CButtonUI::GetInterface(std::u16string_view name) {
+  if (name == u"Button") return this;
+  return CLabelUI::GetInterface(name);
+}
+
+void CButtonUI::SetAttribute(std::u16string_view name, std::u16string_view value) {
+  if (name == u"normalimage") {
+    SetNormalImage(value);
+  } else if (name == u"hotimage") {
+    SetHotImage(value);
+  } else if (name == u"pushedimage") {
+    SetPushedImage(value);
+  } else {
+    CLabelUI::SetAttribute(name, value);
+  }
+}
+
+void CButtonUI::SetNormalImage(std::u16string_view desc) {
+  m_sNormalImage.assign(desc);
+  Invalidate();
+}
+void CButtonUI::SetHotImage(std::u16string_view desc) {
+  m_sHotImage.assign(desc);
+  Invalidate();
+}
+void CButtonUI::SetPushedImage(std::u16string_view desc) {
+  m_sPushedImage.assign(desc);
+  Invalidate();
+}
+
+const std::u16string& CButtonUI::CurrentStateImage() const {
+  if (m_bPushed) return m_sPushedImage.empty() ? m_sNormalImage : m_sPushedImage;
+  if (m_bHot) return m_sHotImage.empty() ? m_sNormalImage : m_sHotImage;
+  return m_sNormalImage;
+}
+
+void CButtonUI::PaintStatusImage(IRenderTarget& target) {
+  // A state whose picture cannot be obtained draws nothing: no fall-back to the normal picture.
+  const std::u16string& desc = CurrentStateImage();
+  if (!desc.empty()) DrawImage(target, desc);
+}
+
+void CButtonUI::SetEnabled(bool enabled) {
+  if (!enabled) {
+    m_bHot = m_bPushed = m_bCaptured = false;
+  }
+  CLabelUI::SetEnabled(enabled);
+}
+
+void CButtonUI::Activate() {
+  if (m_pHost && m_bEnabled) m_pHost->SendNotify(this, u"click");
+}
+
+void CButtonUI::DoEvent(const UiEvent& event) {
+  auto set = [this](bool hot, bool pushed) {
+    if (hot == m_bHot && pushed == m_bPushed) return;
+    m_bHot = hot;
+    m_bPushed = pushed;
+    Invalidate();
+  };
+  switch (event.type) {
+    case UiEventType::MouseEnter:
+      if (m_bEnabled) set(true, m_bPushed);
+      break;
+    case UiEventType::MouseLeave:
+      set(false, m_bPushed);
+      break;
+    case UiEventType::ButtonDown:
+      if (!m_bEnabled) break;
+      m_bCaptured = true;
+      set(true, true);
+      break;
+    case UiEventType::MouseMove:
+      if (m_bCaptured) {
+        // While the press is held, leaving the button clears pushed and coming back sets it again.
+        bool inside = m_rcItem.Contains(event.pt);
+        set(inside, inside);
+      }
+      break;
+    case UiEventType::ButtonUp:
+      if (m_bCaptured) {
+        m_bCaptured = false;
+        bool inside = m_rcItem.Contains(event.pt) && m_bVisible;
+        set(inside && m_bEnabled, false);
+        if (inside) Activate();  // last: the receiver may change the tree
+      }
+      break;
+    case UiEventType::PressCancelled:
+      m_bCaptured = false;
+      set(false, false);
+      break;
+    case UiEventType::KeyDown:
+      if (event.key == kUiKeySpace || event.key == kUiKeyReturn) Activate();
+      break;
+    default:
+      break;
+  }
+}
+
+// ---------------------------------------------------------------- helpers
+
+namespace qv::layout {
+
+void AttachTree(CControlUI* root, IControlHost* host) {
+  if (!root) return;
+  root->SetHost(host, nullptr);
+  // DoInit in tree order, parents first.
+  std::vector<CControlUI*> stack{root};
+  while (!stack.empty()) {
+    CControlUI* c = stack.back();
+    stack.pop_back();
+    c->DoInit();
+    if (IContainerUI* box = c->AsContainer()) {
+      for (int i = box->GetCount() - 1; i >= 0; --i) stack.push_back(box->GetItemAt(i));
+    }
+  }
+}
+
+void PlaceRoot(CControlUI* root, int width, int height) {
+  if (root) root->SetRect(UiRect{0, 0, width, height});
+}
+
+uint32_t AlignToTextStyle(std::u16string_view align, uint32_t fallback) {
+  static const struct {
+    std::u16string_view keyword;
+    uint32_t flags;
+  } kKeywords[] = {
+      {u"left+top", kDtLeft | kDtTop},         {u"left+vcenter", kDtLeft | kDtVCenter},
+      {u"left+bottom", kDtLeft | kDtBottom},   {u"center+top", kDtCenter | kDtTop},
+      {u"center+vcenter", kDtCenter | kDtVCenter}, {u"center+bottom", kDtCenter | kDtBottom},
+      {u"right+top", kDtRight | kDtTop},       {u"right+vcenter", kDtRight | kDtVCenter},
+      {u"right+bottom", kDtRight | kDtBottom},
+  };
+  for (const auto& k : kKeywords)
+    if (align.find(k.keyword) != std::u16string_view::npos) return k.flags | kDtSingleLine;
+  return fallback;
+}
+
+uint32_t TextDrawColor(uint32_t argb) {
+  uint32_t rgb = argb & 0x00FFFFFFu;
+  return rgb == 0 ? 0x000001u : rgb;
+}
+
+}  // namespace qv::layout

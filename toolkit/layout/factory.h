@@ -1,0 +1,32 @@
+// Creates controls by element name. The window side copies the standard factory and registers its
+// own classes over it (WebBrowser → CWebBrowserUI); natively WebBrowser builds a CPlaceholderUI so
+// that layouts build and place the same way.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+class CControlUI;
+
+class CControlFactory {
+ public:
+  using Creator = std::function<std::unique_ptr<CControlUI>()>;
+
+  // An empty factory: it creates nothing.
+  CControlFactory() = default;
+  // The classes of the layout vocabulary: Control, Label, Button, VerticalLayout, HorizontalLayout,
+  // and WebBrowser as a CPlaceholderUI.
+  static CControlFactory Standard();
+
+  // Registers (or replaces) the creator of an element name; names are case-sensitive.
+  void Register(std::u16string_view elementName, Creator creator);
+  // A new control for the element name, or null when the name names no class.
+  std::unique_ptr<CControlUI> Create(std::u16string_view elementName) const;
+  bool Knows(std::u16string_view elementName) const;
+
+ private:
+  std::vector<std::pair<std::u16string, Creator>> m_creators;
+};
