@@ -1,0 +1,130 @@
+#include "tools/testsupport/win_test_util.h"
+
+#include <string>
+#include <vector>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBI_WRITE_NO_STDIO
+#include "stb_image_write.h"
+
+namespace qvtest {
+
+void PumpPending() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+void PumpMessagesFor(unsigned ms) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    PumpPending();
+    DWORD spent = GetTickCount() - start;
+    if (spent >= ms) break;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, ms - spent, QS_ALLINPUT);
+  }
+}
+
+bool PumpUntil(const std::function<bool()>& done, unsigned timeout_ms) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    PumpPending();
+    if (done()) return true;
+    DWORD spent = GetTickCount() - start;
+    if (spent >= timeout_ms) return done();
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, timeout_ms - spent < 20 ? timeout_ms - spent : 20,
+                              QS_ALLINPUT);
+  }
+}
+
+static void AppendBytes(void* ctx, void* data, int size) {
+  auto* out = static_cast<std::string*>(ctx);
+  out->append(static_cast<const char*>(data), static_cast<size_t>(size));
+}
+
+std::wstring SaveScreenshot(const std::string& name) {
+  int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, dib);
+  BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY);
+  GdiFlush();
+  std::vector<unsigned char> rgba(static_cast<size_t>(w) * h * 4);
+  const unsigned char* src = static_cast<const unsigned char*>(bits);
+  for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
+    rgba[i * 4 + 0] = src[i * 4 + 2];
+    rgba[i * 4 + 1] = src[i * 4 + 1];
+    rgba[i * 4 + 2] = src[i * 4 + 0];
+    rgba[i * 4 + 3] = 255;
+  }
+  SelectObject(mem, old);
+  DeleteObject(dib);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  std::string png;
+  stbi_write_png_to_func(AppendBytes, &png, w, h, 4, rgba.data(), w * 4);
+
+  std::string dir = std::string(QV_BINARY_DIR) + "/screenshots";
+  // The build tree is a Unix path; Wine maps it through drive Z:.
+  std::wstring wdir = L"Z:";
+  for (char c : dir) wdir += (c == '/') ? L'\\' : static_cast<wchar_t>(c);
+  CreateDirectoryW(wdir.c_str(), nullptr);
+  std::wstring path = wdir + L"\\";
+  for (char c : name) path += static_cast<wchar_t>(c);
+  path += L".png";
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return L"";
+  DWORD written = 0;
+  WriteFile(f, png.data(), static_cast<DWORD>(png.size()), &written, nullptr);
+  CloseHandle(f);
+  return written == png.size() ? path : L"";
+}
+
+unsigned ScreenPixel(int x, int y) {
+  HDC screen = GetDC(nullptr);
+  COLORREF c = GetPixel(screen, x, y);
+  ReleaseDC(nullptr, screen);
+  return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+}
+
+struct FindCtx {
+  const wchar_t* cls;
+  const wchar_t* caption;
+  HWND found;
+};
+
+static BOOL CALLBACK FindProc(HWND hwnd, LPARAM lp) {
+  auto* ctx = reinterpret_cast<FindCtx*>(lp);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  if (pid != GetCurrentProcessId()) return TRUE;
+  wchar_t buf[256];
+  if (ctx->cls) {
+    GetClassNameW(hwnd, buf, 256);
+    if (wcscmp(buf, ctx->cls) != 0) return TRUE;
+  }
+  if (ctx->caption) {
+    GetWindowTextW(hwnd, buf, 256);
+    if (wcscmp(buf, ctx->caption) != 0) return TRUE;
+  }
+  ctx->found = hwnd;
+  return FALSE;
+}
+
+HWND FindOwnWindow(const wchar_t* cls, const wchar_t* caption) {
+  FindCtx ctx{cls, caption, nullptr};
+  EnumWindows(FindProc, reinterpret_cast<LPARAM>(&ctx));
+  return ctx.found;
+}
+
+}  // namespace qvtest

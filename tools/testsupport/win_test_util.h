@@ -1,0 +1,26 @@
+// Small helpers for the Windows-side tests: pumping messages, waiting, screenshots.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+namespace qvtest {
+
+// Dispatches this thread's pending messages for about ms milliseconds.
+void PumpMessagesFor(unsigned ms);
+// Dispatches pending messages until the predicate holds or the time is up; returns the predicate.
+bool PumpUntil(const std::function<bool()>& done, unsigned timeout_ms);
+// Dispatches what is pending now, without waiting.
+void PumpPending();
+
+// Saves the whole screen (the harness's Xvfb) as a PNG under <build>/screenshots/NAME.png and
+// returns the Windows path, or an empty string.
+std::wstring SaveScreenshot(const std::string& name);
+// Reads one pixel of the screen as 0x00RRGGBB.
+unsigned ScreenPixel(int x, int y);
+
+// Finds a top-level window of this process by class and caption (either may be null).
+HWND FindOwnWindow(const wchar_t* cls, const wchar_t* caption);
+
+}  // namespace qvtest

@@ -1,0 +1,33 @@
+# Sourced by the Wine wrappers: a private prefix inside the build tree, never the user's own.
+#   QV_WINEPREFIX  the prefix folder (default: <repo>/build/wineprefix)
+QV_REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+export WINEPREFIX="${QV_WINEPREFIX:-$QV_REPO/build/wineprefix}"
+export WINEARCH=win32
+export WINEDEBUG="${WINEDEBUG:--all}"
+# No Mono or Gecko installer prompts; the browser control runs without an HTML engine.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+
+# Creates the prefix once: wineboot, then the font substitutes that let the layouts' faces
+# ("微软雅黑", "宋体") resolve to the installed CJK font.
+qv_wine_prefix_init() {
+  if [ -f "$WINEPREFIX/.qv-ready" ]; then return 0; fi
+  mkdir -p "$WINEPREFIX"
+  wineboot -i >"$WINEPREFIX/../wineboot.log" 2>&1 || true
+  local reg="$WINEPREFIX/qv-fonts.reg"
+  /usr/bin/python3 - "$reg" <<'PY'
+import sys
+face = "WenQuanYi Micro Hei"
+subs = ["微软雅黑", "Microsoft YaHei", "宋体", "SimSun", "新宋体", "NSimSun", "黑体", "SimHei",
+        "MS Shell Dlg", "MS Shell Dlg 2", "Tahoma", "Segoe UI"]
+lines = ["Windows Registry Editor Version 5.00", "",
+         r"[HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes]"]
+lines += ['"%s"="%s"' % (s, face) for s in subs]
+lines += ["", r"[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]"]
+lines += ['"%s"="%s"' % (s, face) for s in subs[:8]]
+lines += ["", r"[HKEY_CURRENT_USER\Software\Wine\WineDbg]", '"ShowCrashDialog"=dword:00000000', ""]
+open(sys.argv[1], "w", encoding="utf-16").write("\r\n".join(lines))
+PY
+  wine regedit /S "$reg" >/dev/null 2>&1 || true
+  wineserver -w
+  touch "$WINEPREFIX/.qv-ready"
+}

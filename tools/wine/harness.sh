@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Test harness around a ctest run of the Windows tests:
+#   harness.sh start DIR PORT   starts a private Xvfb on a free display, a persistent wineserver for
+#                               the project's prefix, and the loopback test server on PORT
+#   harness.sh stop DIR         stops all three, each by its PID (the wineserver with our prefix only)
+# DIR receives display, xvfb.pid, server.pid and the servers' logs.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/env.sh"
+cmd=$1 dir=$2
+mkdir -p "$dir"
+
+stop_pid() {
+  local f=$1
+  if [ -f "$f" ]; then
+    local pid; pid=$(cat "$f")
+    if kill -0 "$pid" 2>/dev/null; then
+      kill "$pid" 2>/dev/null || true
+      for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+      kill -9 "$pid" 2>/dev/null || true
+    fi
+    rm -f "$f"
+  fi
+}
+
+case "$cmd" in
+start)
+  port=${3:?port}
+  "$0" stop "$dir" >/dev/null 2>&1 || true
+  qv_wine_prefix_init
+  # Xvfb picks a free display number itself and writes it to the pipe.
+  fifo="$dir/displayfd"; rm -f "$fifo"; mkfifo "$fifo"
+  setsid Xvfb -displayfd 5 -screen 0 1600x1000x24 -nolisten tcp 5>"$fifo" </dev/null >"$dir/xvfb.log" 2>&1 &
+  echo $! >"$dir/xvfb.pid"
+  read -r -t 20 num <"$fifo" || { echo "harness: Xvfb did not start" >&2; exit 1; }
+  rm -f "$fifo"
+  echo ":$num" >"$dir/display"
+  export DISPLAY=":$num"
+  # A persistent wineserver keeps later wine processes from spawning one that would hold
+  # ctest's output pipes open.
+  setsid wineserver -p </dev/null >"$dir/wineserver.log" 2>&1 || true
+  # Start Wine's session processes now, detached from ctest's pipes.
+  wine cmd /c exit </dev/null >>"$dir/wineserver.log" 2>&1 || true
+  setsid /usr/bin/python3 "$here/../testserver/server.py" --port "$port" --log "$dir/server.log" \
+    </dev/null >"$dir/server.out" 2>&1 &
+  echo $! >"$dir/server.pid"
+  for _ in $(seq 100); do
+    if /usr/bin/python3 -c "import socket,sys; socket.create_connection(('127.0.0.1', int(sys.argv[1])), 1)" "$port" 2>/dev/null; then
+      echo "harness: display :$num, test server on 127.0.0.1:$port"
+      exit 0
+    fi
+    sleep 0.1
+  done
+  echo "harness: test server did not start on port $port" >&2
+  cat "$dir/server.out" >&2 || true
+  exit 1
+  ;;
+stop)
+  stop_pid "$dir/server.pid"
+  wineserver -k 2>/dev/null || true
+  stop_pid "$dir/xvfb.pid"
+  rm -f "$dir/display"
+  echo "harness: stopped"
+  ;;
+*)
+  echo "usage: harness.sh start DIR PORT | stop DIR" >&2; exit 2 ;;
+esac
