@@ -128,6 +128,32 @@ PictureHeaderResult ReadJpegHeader(const uint8_t* data, size_t size) {
   }
 }
 
+// The JPEG decoder of this stb_image version builds a Huffman table from the 16 code counts of
+// a DHT segment without checking that they add up to at most 256, and then writes past the
+// table's arrays. So before decoding, every place where the decoder could meet a DHT marker
+// is checked: every FF C4 in the data (after any FF fill bytes), wherever it lies, read the
+// way the decoder reads it (a byte past the end reads as 0). A stray FF C4 inside other data
+// can make a picture be refused, never let a bad table through.
+bool HuffmanTablesFit(const uint8_t* data, size_t size) {
+  auto byte_at = [data, size](size_t at) -> uint32_t { return at < size ? data[at] : 0; };
+  for (size_t i = 0; i + 1 < size; ++i) {
+    if (data[i] != 0xFF || data[i + 1] != 0xC4) continue;
+    size_t pos = i + 2;
+    long remaining = static_cast<long>((byte_at(pos) << 8) | byte_at(pos + 1)) - 2;
+    pos += 2;
+    while (remaining > 0 && pos < size) {
+      const uint32_t table = byte_at(pos);
+      if ((table >> 4) > 1 || (table & 15) > 3) break;  // the decoder stops here itself
+      uint32_t count = 0;
+      for (size_t k = 1; k <= 16; ++k) count += byte_at(pos + k);
+      if (count > 256) return false;
+      pos += 17 + count;
+      remaining -= static_cast<long>(17 + count);
+    }
+  }
+  return true;
+}
+
 uint32_t Premultiply(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) {
   if (alpha != 255) {
     red = static_cast<uint8_t>(red * alpha / 255);
@@ -204,6 +230,10 @@ PictureResult DecodePicture(const uint8_t* data, size_t size, uint32_t mask) {
   }
   if (size > 0x7FFFFFFF) {  // stb takes the length as int
     result.error = PictureError::TooLarge;
+    return result;
+  }
+  if (header.header.format == PictureFormat::Jpeg && !HuffmanTablesFit(data, size)) {
+    result.error = PictureError::Corrupt;
     return result;
   }
   int width = 0;

@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__) && __has_include(<sanitizer/allocator_interface.h>)
-#include <sanitizer/allocator_interface.h>
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer's allocation hooks (its runtime has them; gcc ships no header for them).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*));
 #define QV_HAVE_MALLOC_HOOKS 1
 #endif
 
@@ -386,6 +388,17 @@ TEST(PictureDecode, TooLargeRefusedWithoutAllocating) {
 #ifdef QV_HAVE_MALLOC_HOOKS
   __sanitizer_install_malloc_and_free_hooks(nullptr, nullptr);
   EXPECT_LT(g_largest_allocation, size_t{1} << 20);
+  // The watch itself works: decoding a 600 x 600 picture allocates its 1.4 MB of pixels.
+  const std::vector<uint32_t> grey(600 * 600, 0xFF808080);
+  const Bytes big = EncodeStraight(grey, 600, 600);
+  g_largest_allocation = 0;
+  __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
+  const PictureError big_error = Decode(big).error;
+  __sanitizer_install_malloc_and_free_hooks(nullptr, nullptr);
+  EXPECT_STREQ("None", PictureErrorName(big_error));
+  EXPECT_GE(g_largest_allocation, size_t{600 * 600 * 4});
+#else
+  GTEST_LOG_(INFO) << "allocation sizes not watched in this build";
 #endif
   EXPECT_STREQ("TooLarge", PictureErrorName(png_error));
   EXPECT_STREQ("TooLarge", PictureErrorName(jpeg_error));
@@ -427,6 +440,18 @@ TEST(PictureDecode, TruncatedAndDamagedInputFailCleanly) {
       }
     }
   }
+  // Code counts of a Huffman table adding up to more than 256 (found by fuzzing): the decoder
+  // would write past its tables, so this is refused as damaged before decoding.
+  EXPECT_STREQ("Corrupt", PictureErrorName(Decode(ReadFile(TestData("jpeg_dht_overflow.jpg"))).error));
+  Bytes dht = ReadFile(TestData("jpeg_baseline_444.jpg"));
+  for (size_t at = 2; at + 21 < dht.size(); ++at) {
+    if (dht[at] == 0xFF && dht[at + 1] == 0xC4) {
+      dht[at + 5] = 0xFF;  // first code count of the first table
+      dht[at + 6] = 0xFF;
+      break;
+    }
+  }
+  EXPECT_STREQ("Corrupt", PictureErrorName(Decode(dht).error));
   const Bytes garbage = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0xDE, 0xAD, 0xBE, 0xEF};
   EXPECT_STREQ("Corrupt", PictureErrorName(Decode(garbage).error));
 }

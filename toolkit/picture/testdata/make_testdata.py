@@ -171,7 +171,8 @@ def main():
     src.save(buf, "PNG")
     png_case("png_pil_rgba", buf.getvalue(), expand(rgba, 6))
     src.save(os.path.join(HERE, "pil_src.png"))
-    subprocess.run(["/usr/bin/convert", os.path.join(HERE, "pil_src.png"), "PNG8:" +
+    subprocess.run(["/usr/bin/convert", os.path.join(HERE, "pil_src.png"),
+                    "-define", "png:exclude-chunks=date,time", "PNG8:" +
                     os.path.join(HERE, "png_im_palette.png")], check=True)
     os.remove(os.path.join(HERE, "pil_src.png"))
     path = os.path.join(HERE, "png_im_palette.png")
@@ -205,6 +206,22 @@ def main():
                     "-interlace", "JPEG", os.path.join(HERE, "jpeg_im_progressive.jpg")], check=True)
     os.remove(os.path.join(HERE, "pil_src.png"))
     jsrc.save(os.path.join(HERE, "jpeg_pil_progressive.jpg"), "JPEG", quality=90, progressive=True)
+
+    # The fuzzer's seeds: a few of the pictures above and two tiny JPEGs.
+    corpus = os.path.join(HERE, "..", "fuzz_corpus")
+    os.makedirs(corpus, exist_ok=True)
+    for name in ("png_palette1_trns.png", "png_grey2_trns.png", "png_rgb8_trns.png",
+                 "png_greyalpha8.png", "png_pil_rgba.png", "png_rgba8_interlaced.png",
+                 "png16_grey.png", "jpeg_grey.jpg"):
+        with open(os.path.join(HERE, name), "rb") as f:
+            data = f.read()
+        with open(os.path.join(corpus, name), "wb") as f:
+            f.write(data)
+    jsrc.crop((0, 0, 17, 9)).save(os.path.join(corpus, "tiny_420.jpg"), "JPEG", quality=60)
+    jsrc.crop((0, 0, 9, 9)).save(os.path.join(corpus, "tiny_444.jpg"), "JPEG", quality=60,
+                                 subsampling=0)
+    jsrc.crop((0, 0, 9, 9)).save(os.path.join(corpus, "tiny_progressive.jpg"), "JPEG",
+                                 quality=60, progressive=True)
 
 
 if __name__ == "__main__":
