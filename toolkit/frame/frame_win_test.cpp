@@ -32,8 +32,9 @@ HRGN MakeRegion(const RegionShape& s) {
   return round;
 }
 
-TEST(FrameRegionWin, TipWindowRoundsOnlyTheTopCorners) {
-  const RegionShape shape = CornerRegion({2, 2, 0, 0}, 160, 30, false);
+// Larger ellipses than the layouts' 2 x 2 make the cut corners certain at pixel level.
+TEST(FrameRegionWin, TwoValuesRoundOnlyTheTopCorners) {
+  const RegionShape shape = CornerRegion({10, 10, 0, 0}, 160, 30, false);
   ASSERT_EQ(RegionKind::TopRoundedUnion, shape.kind);
   HRGN region = MakeRegion(shape);
   EXPECT_FALSE(PtInRegion(region, 0, 0));      // top-left corner cut
@@ -41,20 +42,22 @@ TEST(FrameRegionWin, TipWindowRoundsOnlyTheTopCorners) {
   EXPECT_TRUE(PtInRegion(region, 0, 29));      // bottom corners square
   EXPECT_TRUE(PtInRegion(region, 159, 29));
   EXPECT_TRUE(PtInRegion(region, 80, 0));
+  EXPECT_TRUE(PtInRegion(region, 0, 15));
   EXPECT_FALSE(PtInRegion(region, 160, 15));   // nothing right of the window
+  EXPECT_FALSE(PtInRegion(region, 80, 30));    // nor below it
   DeleteObject(region);
 }
 
-TEST(FrameRegionWin, GameWindowRoundsAllFourCorners) {
-  HRGN region = MakeRegion(CornerRegion({2, 2, 2, 2}, 900, 600, false));
+TEST(FrameRegionWin, FourValuesRoundAllCorners) {
+  HRGN region = MakeRegion(CornerRegion({10, 10, 10, 10}, 900, 600, false));
   EXPECT_FALSE(PtInRegion(region, 0, 0));
   EXPECT_FALSE(PtInRegion(region, 899, 0));
   EXPECT_FALSE(PtInRegion(region, 0, 599));
   EXPECT_FALSE(PtInRegion(region, 899, 599));
-  EXPECT_TRUE(PtInRegion(region, 1, 1));
-  EXPECT_TRUE(PtInRegion(region, 898, 598));
   EXPECT_TRUE(PtInRegion(region, 450, 0));
   EXPECT_TRUE(PtInRegion(region, 899, 300));
+  EXPECT_TRUE(PtInRegion(region, 450, 599));
+  EXPECT_TRUE(PtInRegion(region, 0, 300));
   DeleteObject(region);
 }
 
