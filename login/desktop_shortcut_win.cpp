@@ -1,0 +1,48 @@
+#include "login/desktop_shortcut_win.h"
+
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <cwchar>
+
+namespace {
+
+// Appends text to a zero-terminated path of `capacity` characters; false when it would not fit.
+bool AppendBounded(wchar_t* path, size_t capacity, const wchar_t* text) {
+  size_t have = wcslen(path), add = wcslen(text);
+  if (have + add >= capacity) return false;
+  wmemcpy(path + have, text, add + 1);
+  return true;
+}
+
+}  // namespace
+
+bool CreateDesktopShortcut() {
+  wchar_t target[MAX_PATH] = {};
+  wchar_t link[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, target, MAX_PATH);
+  if (!SHGetSpecialFolderPathW(nullptr, link, CSIDL_COMMON_DESKTOPDIRECTORY, FALSE)) return false;
+  if (!AppendBounded(link, MAX_PATH, L"\\") || !AppendBounded(link, MAX_PATH, L"Quorvane") ||
+      !AppendBounded(link, MAX_PATH, L".lnk")) {
+    return false;
+  }
+
+  IShellLinkW* shell_link = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                              reinterpret_cast<void**>(&shell_link))) ||
+      !shell_link) {
+    return false;
+  }
+  shell_link->SetPath(target);
+  IPersistFile* file = nullptr;
+  if (FAILED(shell_link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) || !file) {
+    shell_link->Release();
+    return false;
+  }
+  file->Save(link, TRUE);
+  file->Release();
+  shell_link->Release();
+  return true;
+}

@@ -1,0 +1,106 @@
+#include "tools/testsupport/iexplore_standin_win.h"
+
+#include <windows.h>
+
+#include "tools/testsupport/win_test_util.h"
+
+namespace qvtest {
+
+namespace {
+const wchar_t kAppPaths[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\IEXPLORE.EXE";
+
+std::string ReadFileBytes(const std::wstring& path) {
+  std::string out;
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return out;
+  char buf[4096];
+  DWORD n = 0;
+  while (ReadFile(f, buf, sizeof buf, &n, nullptr) && n > 0) out.append(buf, n);
+  CloseHandle(f);
+  return out;
+}
+}  // namespace
+
+std::wstring BuildTreePath(const std::string& relative) {
+  std::string unix_path = std::string(QV_BINARY_DIR) + "/" + relative;
+  std::wstring out = L"Z:";
+  for (char c : unix_path) out += (c == '/') ? L'\\' : static_cast<wchar_t>(c);
+  return out;
+}
+
+IexploreStandIn::IexploreStandIn() {
+  const std::wstring exe = BuildTreePath("tools/standins/IEXPLORE.exe");
+  wchar_t log[MAX_PATH];
+  wsprintfW(log, L"%s.%lu.log", BuildTreePath("iexplore-starts").c_str(), GetCurrentProcessId());
+  log_ = log;
+  DeleteFileW(log_.c_str());
+  SetEnvironmentVariableW(L"QV_IEXPLORE_LOG", log_.c_str());
+  wchar_t cwd[MAX_PATH];
+  DWORD cwd_len = GetCurrentDirectoryW(MAX_PATH, cwd);
+  if (cwd_len > 0 && cwd_len < MAX_PATH) previous_dir_ = cwd;
+  SetCurrentDirectoryW(BuildTreePath("tools/standins").c_str());
+
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kAppPaths, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS)
+    return;
+  wchar_t prev[MAX_PATH * 2];
+  DWORD size = sizeof prev, type = 0;
+  if (RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(prev), &size) == ERROR_SUCCESS &&
+      type == REG_SZ) {
+    had_previous_ = true;
+    previous_.assign(prev, size / sizeof(wchar_t));
+    while (!previous_.empty() && previous_.back() == L'\0') previous_.pop_back();
+  }
+  ok_ = RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(exe.c_str()),
+                       static_cast<DWORD>((exe.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+  RegCloseKey(key);
+}
+
+IexploreStandIn::~IexploreStandIn() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kAppPaths, 0, KEY_WRITE, &key) == ERROR_SUCCESS) {
+    if (had_previous_) {
+      RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(previous_.c_str()),
+                     static_cast<DWORD>((previous_.size() + 1) * sizeof(wchar_t)));
+    } else {
+      RegDeleteValueW(key, nullptr);
+    }
+    RegCloseKey(key);
+  }
+  SetEnvironmentVariableW(L"QV_IEXPLORE_LOG", nullptr);
+  if (!previous_dir_.empty()) SetCurrentDirectoryW(previous_dir_.c_str());
+}
+
+std::vector<IexploreStart> IexploreStandIn::WaitForStarts(size_t count, unsigned timeout_ms) const {
+  std::vector<IexploreStart> starts;
+  auto parse = [&] {
+    starts.clear();
+    std::string text = ReadFileBytes(log_);
+    size_t pos = 0;
+    while (pos < text.size()) {
+      size_t nl = text.find('\n', pos);
+      if (nl == std::string::npos) break;
+      std::string line = text.substr(pos, nl - pos);
+      pos = nl + 1;
+      IexploreStart s;
+      s.show = atoi(line.c_str() + 5);
+      size_t b = line.find(" [");
+      while (b != std::string::npos) {
+        // Arguments are bracketed; an argument may itself hold "] [", so split on the
+        // recorded count instead of searching blindly.
+        size_t e = line.find("] [", b + 2);
+        size_t end = e == std::string::npos ? line.size() - 1 : e;
+        s.args.push_back(line.substr(b + 2, end - b - 2));
+        b = e == std::string::npos ? std::string::npos : e + 1;
+      }
+      starts.push_back(s);
+    }
+    return starts.size() >= count;
+  };
+  PumpUntil(parse, timeout_ms);
+  return starts;
+}
+
+}  // namespace qvtest
