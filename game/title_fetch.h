@@ -1,0 +1,58 @@
+// Page-title fetch, the portable half: splitting the game address into the request parts,
+// the request's header block, and the search for the page title while the body arrives.
+// No <windows.h> here; title_fetch_win.{h,cpp} does the HTTP exchange with WinInet.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Splits a game address into host (with its ":port" if any) and path. The first "http://"
+// anywhere in the address is cut off together with everything before it; another scheme stays.
+// Host is the text before the first "/", path the rest from that "/" on (query included).
+// Returns false only for an empty address, leaving host and path untouched; path is also left
+// untouched when the address has no "/" after the scheme.
+bool SplitUrl(const std::u16string& url, std::u16string& host, std::u16string& path);
+
+// Cuts ":port" off host and returns the port: the decimal number at the start of the text after
+// the first ":", read the way the C library reads a wide string as an integer (leading white
+// space and a sign accepted, 0 without digits, saturated at the 32-bit limits). Without ":" the
+// host stays whole and the port is 0 (the default port of the HTTP service).
+int SplitHostPort(std::u16string& host);
+
+// True when host holds a character that must never reach a request header: a control character
+// (below U+0020) or DEL (U+007F). CR and LF would start header lines of their own.
+bool HostHasControlCharacter(std::u16string_view host);
+
+// The extra request headers of the title request, naming the bare host as the referrer.
+std::u16string TitleRequestHeaders(std::u16string_view host);
+
+// The text between the first "<title>" of a body and the first "</title>" behind it, or nothing
+// when either tag is missing. Tags are matched byte for byte, letter case significant.
+std::optional<std::string> FindTitleInBody(std::string_view body);
+
+// Searches for the page title while the body arrives chunk by chunk, with the result that
+// FindTitleInBody would give on the whole body. Before "<title>" is seen only the last six bytes
+// are kept; after it, only the bytes behind the opening tag (the title candidate). Once the first
+// complete title has been found the rest of the body is ignored, and Done() tells the reader to
+// stop.
+class TitleScanner {
+ public:
+  // One chunk as read from the network: only its bytes before its first zero byte count.
+  void FeedChunk(const char* data, std::size_t size);
+  // Text that belongs to the body as it stands (no zero-byte rule applied here).
+  void Feed(std::string_view text);
+
+  bool Done() const { return state_ == State::kFound; }
+  // The title once Done(); nothing before.
+  std::optional<std::string> Title() const;
+  // Bytes held now, for the memory bound.
+  std::size_t HeldBytes() const { return carry_.size() + title_.size(); }
+
+ private:
+  enum class State { kSeekOpen, kSeekClose, kFound };
+  State state_ = State::kSeekOpen;
+  std::string carry_;  // last bytes of the body seen while looking for "<title>" (at most 6)
+  std::string title_;  // bytes behind "<title>": the title candidate
+};
