@@ -1,0 +1,2 @@
+#include "toolkit/win/uilib.h"
+HINSTANCE g_hInstance = nullptr;

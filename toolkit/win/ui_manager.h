@@ -1,0 +1,279 @@
+// The control manager of a toolkit window and the interfaces around it.
+//
+//   g_hInstance             the module instance handle (written once by the entry)
+//   TNotifyUI               one notification of a control ("click", "windowinit", …)
+//   INotifyUI               receiver of a manager's notifications
+//   IMessageFilterUI        pre-message filter, asked before a message is translated and dispatched
+//   ITranslateAccelerator   accelerator translator (embedded browsers register one), asked first
+//   IDialogBuilderCallback  custom-control factory of the layout builder
+//   RegisterControlClass    process-wide element-name → control-class registry for the builder
+//   CPaintManagerUI         per-window control manager: control tree, painting, input, fonts,
+//                           pictures, tooltips, notifications; the process-wide skin source
+//   CDialogBuilder          builds a layout file into a control tree for one manager
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "toolkit/layout/builder.h"
+#include "toolkit/layout/controls.h"
+#include "toolkit/layout/events.h"
+#include "toolkit/layout/host.h"
+#include "toolkit/layout/render.h"
+
+// The module instance handle the process was started with. Written once by the entry before any
+// window exists; the toolkit registers its window classes, creates windows and finds the skin
+// resource with it.
+extern HINSTANCE g_hInstance;
+
+// One notification of a control to its window.
+struct TNotifyUI {
+  std::wstring sType;             // "click", "windowinit", …
+  CControlUI* pSender = nullptr;  // the control that sends it
+  DWORD dwTimestamp = 0;          // GetTickCount() when it was sent
+  POINT ptMouse{};                // pointer position in client coordinates when it was sent
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+};
+
+// Receives the notifications of a control manager.
+class INotifyUI {
+ public:
+  virtual void OnNotification(TNotifyUI& msg) = 0;
+
+ protected:
+  ~INotifyUI() = default;
+};
+
+// A pre-message filter: sees every queued message meant for its manager's window (or one of its
+// child windows) before translation. Setting bHandled takes the message out of the loop.
+class IMessageFilterUI {
+ public:
+  virtual LRESULT MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) = 0;
+
+ protected:
+  ~IMessageFilterUI() = default;
+};
+
+// An accelerator translator, asked before the pre-message filters. Returns S_OK when it consumed
+// the message (nothing else then happens to it), anything else otherwise.
+class ITranslateAccelerator {
+ public:
+  virtual LRESULT TranslateAccelerator(MSG* pMsg) = 0;
+
+ protected:
+  ~ITranslateAccelerator() = default;
+};
+
+// The window's custom-control hook of the layout builder: asked for element names that no
+// registered class knows. Returns a new control (the builder owns it from then on) or null, in
+// which case the element and its subtree are skipped.
+class IDialogBuilderCallback {
+ public:
+  virtual CControlUI* CreateControl(LPCWSTR pstrClass) = 0;
+
+ protected:
+  ~IDialogBuilderCallback() = default;
+};
+
+// Registers (or replaces) the control class the layout builder creates for an element name
+// (case-sensitive). The standard classes (Control, Label, Button, VerticalLayout,
+// HorizontalLayout) are known without registration; toolkit/activex registers "ActiveX" and
+// "WebBrowser" here. Call from the user-interface thread before the first layout is built.
+using ControlCreateFn = CControlUI* (*)();
+void RegisterControlClass(const char16_t* elementName, ControlCreateFn create);
+
+class CGdiRenderTarget;
+
+class CPaintManagerUI : public IControlHost {
+ public:
+  CPaintManagerUI();  // also initialises the common controls (InitCommonControlsEx)
+  ~CPaintManagerUI() override;
+  CPaintManagerUI(const CPaintManagerUI&) = delete;
+  CPaintManagerUI& operator=(const CPaintManagerUI&) = delete;
+
+  // ---- binding to the native window
+  // Binds the manager to its window (at WM_CREATE). Managers are remembered in binding order for
+  // the message loop's pre-translation.
+  void Init(HWND hWnd);
+  // Detaches the window: forgets its pre-message filters and notifiers, releases the control tree's
+  // host links and makes the manager forget its root control (the tree stays allocated until the
+  // manager is released). The manager stays bound for the rest of the window's messages.
+  void DetachWindow();
+  HWND GetPaintWindow() const { return m_hWndPaint; }
+  static HINSTANCE GetInstance() { return g_hInstance; }
+  // The manager a control tree's host is, or null when the host is not a CPaintManagerUI.
+  static CPaintManagerUI* FromHost(IControlHost* host);
+
+  // ---- process-wide skin source
+  // The program's folder (path of the module of g_hInstance through its last backslash).
+  static std::wstring GetInstancePath();
+  // The resource folder: consulted for layout files and pictures only while no archive is current.
+  static void SetResourcePath(const std::wstring& path);
+  static const std::wstring& GetResourcePath();
+  // Opens the archive from a resource of the module: FindResourceW, LoadResource, SizeofResource;
+  // the bytes are copied into memory of the toolkit's own that is never freed and opened as the
+  // current archive. False (nothing changes) when the resource is missing, cannot be loaded or is
+  // empty. If an archive opened from memory is current already, the call changes nothing more (the
+  // new copy is not used) and returns true; a current archive from a ZIP file is closed first.
+  static bool OpenResourceZip(HINSTANCE hModule, LPCWSTR name, LPCWSTR type);
+  // Makes the ZIP data in [data, data + size) (caller's memory, kept alive by the caller) the
+  // current archive, with the same rule for an archive from memory that is current already.
+  static void SetResourceZip(const void* data, size_t size);
+  // Opens a ZIP file (path relative to the resource folder, or absolute) as the current archive,
+  // closing any current one. The file's bytes are read into memory owned by the archive.
+  static bool SetResourceZipFile(const std::wstring& path);
+  // True while an archive is current (even an unusable one).
+  static bool IsResourceZipOpen();
+  // Closes the current archive; an archive's memory copy from a resource stays allocated.
+  static void CloseResourceZip();
+  // Reads a layout file by name: from the current archive, else from the resource folder. Fails
+  // when missing, unreadable, empty or longer than 4 MiB.
+  static bool ReadLayoutFile(LPCWSTR name, std::string* bytes);
+  // Reads the bytes of a picture: `restype` given → integer resource of that type in the module;
+  // else the current archive, else the resource folder; failing those, the name as a file path.
+  static bool ReadPictureFile(LPCWSTR name, LPCWSTR restype, std::vector<uint8_t>* bytes);
+
+  // ---- the layout
+  // Takes the tree as the window's root control, attaches it (DoInit of every control) and places
+  // it over the client area; arms the one-time "windowinit" notification.
+  bool AttachDialog(std::unique_ptr<CControlUI> root);
+  CControlUI* GetRoot() const { return m_pRoot; }
+  // The first control of that name in the layout (case-sensitive), or null.
+  CControlUI* FindControl(LPCWSTR name) const;
+  CControlUI* FindControl(std::u16string_view name) const;
+  // The control under a client point, or null.
+  CControlUI* FindControl(POINT pt) const;
+  // The Window element's attributes, stored when the layout is built (`size` applied at once).
+  void SetWindowAttributes(const qv::layout::WindowAttributes& attrs);
+  const qv::layout::WindowAttributes& GetWindowAttributes() const { return m_attrs; }
+  // The declared fonts, numbered from 0; created as GDI fonts at once.
+  void SetFonts(const std::vector<UiFontDesc>& fonts);
+  // GDI font of a declared number; the default font for −1 or a number that names none.
+  HFONT GetFontHandle(int index);
+  // The window's default font: face "微软雅黑", the rest from DEFAULT_GUI_FONT.
+  HFONT GetDefaultFontHandle();
+  int GetFontCount() const { return int(m_fonts.size()); }
+  // The face a declared font is created with: its own for size ≤ 10, else the standard face.
+  static std::wstring FontFaceFor(const UiFontDesc& desc);
+  // "微软雅黑" on Windows whose major version is above 5, "宋体" before.
+  static const wchar_t* StandardFontFace();
+  // The LOGFONTW a declared font is created from.
+  static LOGFONTW FontLogFor(const UiFontDesc& desc);
+  // Number of decoded pictures the manager keeps (first use of each name decodes it once).
+  size_t GetPictureCacheSize() const { return m_pictures.size(); }
+  // The decoded premultiplied pixels of a cached picture (0xAARRGGBB, top row first), or null.
+  const std::vector<uint32_t>* GetPicturePixels(const UiPicture& picture) const;
+
+  // ---- per-pixel transparency: the off-screen bitmap of a bktrans window (null before the first
+  // paint). 32-bit top-down, client size, premultiplied.
+  const uint32_t* GetLayeredBits() const { return m_pLayeredBits; }
+  SIZE GetLayeredSize() const { return m_szLayered; }
+
+  // ---- notifications and filters
+  bool AddNotifier(INotifyUI* notifier);
+  bool RemoveNotifier(INotifyUI* notifier);
+  void SendNotify(CControlUI* sender, LPCWSTR type, WPARAM wParam = 0, LPARAM lParam = 0);
+  bool AddPreMessageFilter(IMessageFilterUI* filter);
+  bool RemovePreMessageFilter(IMessageFilterUI* filter);
+  bool AddTranslateAccelerator(ITranslateAccelerator* translator);
+  bool RemoveTranslateAccelerator(ITranslateAccelerator* translator);
+
+  // ---- messages
+  // The manager's processing of one window message (step 4 of the window base's dispatch).
+  // True when it claims the message; lRes is then the result.
+  bool MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes);
+  // Offers a queued message to this manager: accelerator translators, then pre-message filters.
+  bool PreMessageHandler(MSG* pMsg);
+  // Pre-translation of the message loop: chooses the manager (a child window's message: the first
+  // manager in binding order whose window is the target or an ancestor through GetParent; any
+  // other: the target's own manager) and offers it the message. True when consumed.
+  static bool PreTranslateMessage(MSG* pMsg);
+  // GetMessageW until WM_QUIT; each message pre-translated, else TranslateMessage and
+  // DispatchMessageW.
+  static void MessageLoop();
+
+  // The input router that feeds the controls (hover, press, focus).
+  CInputRouter& GetInputRouter() { return m_input; }
+  // The tooltip window, once created (null before the first tooltip).
+  HWND GetTooltipWindow() const { return m_hwndTooltip; }
+  // The control whose tooltip is shown, or null.
+  CControlUI* GetTooltipControl() const { return m_pTooltipControl; }
+
+  // ---- IControlHost
+  void Invalidate(const UiRect& rc) override;
+  void SendNotify(CControlUI* sender, std::u16string_view type) override;
+  void CaptureMouse() override;
+  void ReleaseMouse() override;
+  void FocusChanged(CControlUI* focus) override;
+  const UiFontDesc* GetFont(int index) override;
+  const UiPicture* GetPicture(std::u16string_view name, std::u16string_view restype, uint32_t mask) override;
+  void HoverChanged(CControlUI* hover) override;
+  void ControlRemoved(CControlUI* control) override;
+
+ private:
+  struct PictureEntry;
+  struct FontEntry {
+    UiFontDesc desc;
+    HFONT hFont = nullptr;
+  };
+
+  void Paint();
+  void PaintLayered(const RECT& rcPaint);
+  void PaintNormal(HDC hdc, const RECT& rcPaint);
+  void PlaceRootToClient();
+  void EnsureMouseTracking();
+  void ShowTooltip(CControlUI* control);
+  void HideTooltip();
+  void ReleaseTree();
+
+  HWND m_hWndPaint = nullptr;
+  std::unique_ptr<CControlUI> m_ownedRoot;  // the tree, released with the manager
+  CControlUI* m_pRoot = nullptr;            // null once the window is detached
+  bool m_bFirstLayout = false;              // "windowinit" still to be sent
+  qv::layout::WindowAttributes m_attrs;
+  std::vector<FontEntry> m_fonts;
+  HFONT m_hDefaultFont = nullptr;
+  std::map<std::u16string, std::unique_ptr<PictureEntry>> m_pictures;
+  std::vector<INotifyUI*> m_notifiers;
+  std::vector<IMessageFilterUI*> m_preFilters;
+  std::vector<ITranslateAccelerator*> m_translators;
+  CInputRouter m_input;
+  bool m_bMouseTracking = false;
+  bool m_bCaptured = false;
+  HWND m_hwndTooltip = nullptr;
+  CControlUI* m_pTooltipControl = nullptr;
+  CControlUI* m_pHoverForTip = nullptr;
+  DWORD m_dwHoverTime = 400;
+  // Layered drawing.
+  HDC m_hdcLayered = nullptr;
+  HBITMAP m_hbmpLayered = nullptr;
+  HGDIOBJ m_hbmpLayeredOld = nullptr;
+  uint32_t* m_pLayeredBits = nullptr;
+  SIZE m_szLayered{0, 0};
+  // Normal drawing.
+  HDC m_hdcOffscreen = nullptr;
+  HBITMAP m_hbmpOffscreen = nullptr;
+  HGDIOBJ m_hbmpOffscreenOld = nullptr;
+  SIZE m_szOffscreen{0, 0};
+};
+
+// Builds layouts for a manager. The factory is the standard one with the registered classes over
+// it; element names that neither knows are offered to the callback.
+class CDialogBuilder {
+ public:
+  // Builds the layout named `xml`: with `type` null a file name read through
+  // CPaintManagerUI::ReadLayoutFile, otherwise `xml` is a resource number (decimal text) of that
+  // resource type in the module. Applies the window attributes to the manager (`size` resizes its
+  // window at once) and adds the declared fonts. Null when the layout cannot be built.
+  std::unique_ptr<CControlUI> Create(LPCWSTR xml, LPCWSTR type, IDialogBuilderCallback* callback,
+                                     CPaintManagerUI* manager);
+  // The same from the file's bytes.
+  std::unique_ptr<CControlUI> CreateFromBytes(std::string_view bytes, IDialogBuilderCallback* callback,
+                                              CPaintManagerUI* manager);
+};

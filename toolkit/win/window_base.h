@@ -1,0 +1,130 @@
+// The window base of every toolkit window: WindowImplBase and its hooks.
+//
+// A window class derives from WindowImplBase, provides WindowClassName, SkinFolderName and
+// LayoutFileName, and overrides the hooks it needs. The hooks, in the order of the virtual table:
+//   WindowClassName, OnWindowFinished, the virtual destructor, OnLayoutReady, OnCloseRequest,
+//   OnControlClick, SkinFolderName, LayoutFileName, SkinResourceKind, SkinResourceId,
+//   OnSystemCommand, OnCustomMessage, OnMenuCommand, and OnNotification (the INotifyUI part).
+//
+// Dispatch of one message: the handled flag starts TRUE; a message with a dedicated handler goes to
+// it, and if the flag is still TRUE afterwards its result is returned. Otherwise OnCustomMessage
+// sees the message with the flag FALSE; if it sets the flag its result is returned. Otherwise the
+// control manager processes it, and failing that DefWindowProcW.
+//   Dedicated handlers: WM_CREATE, WM_DESTROY, WM_SIZE, WM_SETFOCUS, WM_KILLFOCUS, WM_CLOSE,
+//   WM_GETMINMAXINFO, WM_NCCALCSIZE, WM_NCHITTEST, WM_NCPAINT, WM_NCACTIVATE, WM_KEYDOWN, WM_CHAR,
+//   WM_COMMAND, WM_SYSCOMMAND (OnSystemCommand), WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP,
+//   WM_MOUSEWHEEL, WM_MOUSEHOVER and WM_USER + 100.
+//   Passed on (flag cleared): WM_CLOSE, WM_DESTROY, WM_SIZE, WM_GETMINMAXINFO, WM_SETFOCUS,
+//   WM_KILLFOCUS, WM_KEYDOWN, WM_CHAR and the mouse messages; WM_NCACTIVATE only while minimised.
+//   WM_COMMAND: a non-zero notification code is consumed with 0, code 0 goes to OnMenuCommand.
+#pragma once
+#include <windows.h>
+
+#include "toolkit/win/ui_manager.h"
+#include "toolkit/win/window_wnd.h"
+
+// Where a window's skin comes from (SkinResourceKind).
+enum SkinKind : int {
+  SKIN_KIND_FILES = 1,         // files: the current archive, else the resource folder
+  SKIN_KIND_ZIP_FILE = 2,      // a ZIP file named by SkinResourceId, in the resource folder
+  SKIN_KIND_XML_RESOURCE = 3,  // the layout is resource number LayoutFileName of type "xml"
+  SKIN_KIND_ZIP_RESOURCE = 4,  // the ZIP archive is resource SkinResourceId of type "ZIPRES"
+};
+
+class WindowImplBase : public CWindowWnd,
+                       public CNotifyPump,
+                       public INotifyUI,
+                       public IMessageFilterUI,
+                       public IDialogBuilderCallback {
+ public:
+  WindowImplBase();
+  // Default of OnWindowFinished: detaches the window from its control manager (removes the
+  // pre-message filter and the notification receiver, the manager forgets its root control).
+  void OnWindowFinished(HWND hWnd) override;
+  // Releases the control manager and every control of the layout; does not destroy the window.
+  ~WindowImplBase() override;
+
+  // ---- window hooks (in the order of the virtual table)
+  // Once per native window, at the end of WM_CREATE, after the layout is attached, the window is
+  // registered as notification receiver, the system buttons are looked up and the restore button
+  // is hidden. Default: nothing.
+  virtual void OnLayoutReady();
+  // The close button was clicked (or the window's code asks). Default: if the native window still
+  // exists, PostMessage WM_CLOSE with wParam 1, lParam 0.
+  virtual void OnCloseRequest();
+  // Every "click" notification. Default: "btn_sys_close" → OnCloseRequest; "btn_sys_min" →
+  // SC_MINIMIZE; "btn_sys_max" → SC_MAXIMIZE, then maximise button hidden, restore shown;
+  // "btn_sys_restore" → SC_RESTORE, then maximise shown, restore hidden; others: nothing.
+  virtual void OnControlClick(TNotifyUI& msg);
+  // The resource folder is the program's folder followed by this name (and a backslash).
+  virtual LPCWSTR SkinFolderName() const = 0;
+  // The layout's file name (a bare archive entry name), or its resource number for kind 3.
+  virtual LPCWSTR LayoutFileName() const = 0;
+  // Where the skin comes from. Default: SKIN_KIND_FILES.
+  virtual SkinKind SkinResourceKind() const;
+  // Kind 4: the resource name of the archive (a string or MAKEINTRESOURCEW(id)); kind 2: the ZIP
+  // file's name. Default: the empty string.
+  virtual LPCWSTR SkinResourceId() const;
+  // WM_SYSCOMMAND, flag TRUE on entry; the result is returned while the flag stays TRUE. Default:
+  // SC_CLOSE exactly → WM_CLOSE (wParam 0) sent, 0 returned; any other command → DefWindowProcW,
+  // and if the maximised state changed the maximise button shows exactly when the window was
+  // maximised before, the restore button exactly when it was not.
+  virtual LRESULT OnSystemCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+  // Messages without a dedicated handler, or passed on by theirs; flag FALSE on entry, the result
+  // is returned only if the hook sets it. Default: 0, flag left FALSE.
+  virtual LRESULT OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+  // WM_COMMAND with notification code 0 (menu commands); flag TRUE on entry. Default: 0.
+  virtual LRESULT OnMenuCommand(WPARAM wParam, BOOL& bHandled);
+  // INotifyUI: every notification of the manager. Default: "windowinit" → InitWindow (empty);
+  // then the notification map ("click" → OnControlClick).
+  void OnNotification(TNotifyUI& msg) override;
+
+  // ---- IMessageFilterUI: the Alt+F4 rule. WM_SYSKEYDOWN with VK_F4 is taken out of the loop; it
+  // acts as a "click" of "btn_sys_close" when the layout has one.
+  LRESULT MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) override;
+  // ---- IDialogBuilderCallback: creates no custom controls.
+  CControlUI* CreateControl(LPCWSTR pstrClass) override;
+
+  // ---- toolkit window operations
+  // The close request: OnCloseRequest.
+  void Close();
+  // The control of that name in the window's layout, or null.
+  CControlUI* FindControl(LPCWSTR name) const { return m_pm.FindControl(name); }
+  CPaintManagerUI& GetPaintManager() { return m_pm; }
+
+ protected:
+  // Called for "windowinit"; empty.
+  virtual void InitWindow();
+
+  CPaintManagerUI m_pm;
+  CButtonUI* m_pCloseBtn = nullptr;
+  CButtonUI* m_pMaxBtn = nullptr;
+  CButtonUI* m_pRestoreBtn = nullptr;
+  CButtonUI* m_pMinBtn = nullptr;
+
+ private:
+  static LRESULT Dispatch(CWindowWnd* self, UINT uMsg, WPARAM wParam, LPARAM lParam);
+  LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
+
+  // Dedicated handlers (flag TRUE on entry).
+  LRESULT OnCreate(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+  LRESULT OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+  LRESULT OnSize(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+  LRESULT OnSetFocus(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+  LRESULT OnKillFocus(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+  LRESULT OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+  LRESULT OnGetMinMaxInfo(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+  LRESULT OnNcCalcSize(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+  LRESULT OnNcHitTest(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+  LRESULT OnNcPaint(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+  LRESULT OnNcActivate(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+  LRESULT OnKeyDown(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+  LRESULT OnChar(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+  LRESULT OnCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+  LRESULT OnMouseMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+  LRESULT OnToolkitReserved(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+
+  // WM_CREATE steps 3 to 6; false when processing stops silently (skin resource missing).
+  bool LoadSkinAndLayout();
+  [[noreturn]] static void FailLayout();
+};
