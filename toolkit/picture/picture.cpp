@@ -239,7 +239,10 @@ PictureResult DecodePicture(const uint8_t* data, size_t size, uint32_t mask) {
   int width = 0;
   int height = 0;
   int channels = 0;
-  stbi_uc* rgba = stbi_load_from_memory(data, static_cast<int>(size), &width, &height, &channels, 4);
+  stbi_uc* rgba =
+      header.header.format == PictureFormat::Jpeg
+          ? detail::LoadJpegRgba(data, static_cast<int>(size), &width, &height)
+          : stbi_load_from_memory(data, static_cast<int>(size), &width, &height, &channels, 4);
   if (rgba == nullptr) {
     const char* reason = stbi_failure_reason();
     const bool no_memory = reason != nullptr && std::strcmp(reason, "outofmem") == 0;

@@ -82,7 +82,8 @@ enum class PixelForm {
 
 // Writes width x height pixels (0xAARRGGBB, top row first, no padding) as an 8-bit RGBA PNG.
 // Premultiplied colours are divided by alpha rounding up, so DecodePicture gives back exactly
-// the pixels written; pixels with alpha 0 are written as transparent black. Returns the file
+// the pixels written, and premultiplied pixels with alpha 0 are written as transparent black;
+// straight pixels are written unchanged. Returns the file
 // bytes, or nothing when a size is 0 or too large (the same bounds as decoding).
 std::vector<uint8_t> EncodePng(const uint32_t* pixels, uint32_t width, uint32_t height,
                                PixelForm form);

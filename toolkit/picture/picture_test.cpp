@@ -452,6 +452,25 @@ TEST(PictureDecode, TruncatedAndDamagedInputFailCleanly) {
     }
   }
   EXPECT_STREQ("Corrupt", PictureErrorName(Decode(dht).error));
+  // A scan naming Huffman tables that the file never defines fails as damaged, the same way
+  // every time (the decoder starts from empty tables, not from whatever memory held).
+  Bytes undefined = ReadFile(TestData("jpeg_baseline_444.jpg"));
+  for (size_t at = 2; at + 4 < undefined.size();) {
+    if (undefined[at + 1] == 0xDA) {
+      const size_t components = undefined[at + 4];
+      for (size_t c = 0; c < components; ++c) undefined[at + 6 + 2 * c] = 0x33;
+      break;
+    }
+    at += 2 + (size_t{undefined[at + 2]} << 8 | undefined[at + 3]);
+  }
+  EXPECT_STREQ("Corrupt", PictureErrorName(Decode(undefined).error));
+  const Bytes fuzz_found = ReadFile(TestData("jpeg_undefined_table.jpg"));
+  const PictureResult first = Decode(fuzz_found);
+  for (int i = 0; i < 3; ++i) {
+    const PictureResult again = Decode(fuzz_found);
+    EXPECT_STREQ(PictureErrorName(first.error), PictureErrorName(again.error));
+    EXPECT_EQ(first.picture.pixels, again.picture.pixels);
+  }
   const Bytes garbage = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0xDE, 0xAD, 0xBE, 0xEF};
   EXPECT_STREQ("Corrupt", PictureErrorName(Decode(garbage).error));
 }

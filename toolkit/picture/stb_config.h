@@ -14,3 +14,14 @@
 
 static_assert(STBI_MAX_DIMENSIONS == qv::picture::kMaxPictureSide,
               "stb's dimension bound is the picture side bound");
+
+namespace qv::picture::detail {
+
+// stb_image's JPEG loader with its decoder state cleared and all eight Huffman tables set up
+// as empty tables before the file is read. stb_image of this version allocates that state
+// without clearing it, so a scan that names a table the file never defined would decode with
+// whatever the heap held (and read outside the tables); an empty table instead makes every
+// code invalid and the decode fails. Returns RGBA bytes (free with stbi_image_free) or null.
+unsigned char* LoadJpegRgba(const unsigned char* data, int size, int* width, int* height);
+
+}  // namespace qv::picture::detail
