@@ -213,7 +213,7 @@ void CLabelUI::PaintText(IRenderTarget& target) {
             UiClamp(int64_t(m_rcItem.bottom) - m_rcTextPadding.bottom)};
   if (rc.IsEmpty()) return;  // the text would be clipped away entirely
   int font = (m_pHost && m_pHost->GetFont(m_iFont)) ? m_iFont : -1;
-  target.DrawText(m_sText, rc, m_uTextStyle | kDtNoPrefix, font, TextDrawColor(m_dwTextColor));
+  target.DrawString(m_sText, rc, m_uTextStyle | kDtNoPrefix, font, TextDrawColor(m_dwTextColor));
 }
 
 // ---------------------------------------------------------------- CButtonUI

@@ -162,7 +162,7 @@ class CLabelUI : public CControlUI {
   // Font number of the window; −1 (or a number that names no declared font) is the default font.
   int GetFont() const { return m_iFont; }
   void SetFont(int index);
-  // DrawText flags (kDt*), without kDtNoPrefix, which painting always adds.
+  // DrawString flags (kDt*), without kDtNoPrefix, which painting always adds.
   uint32_t GetTextStyle() const { return m_uTextStyle; }
   void SetTextStyle(uint32_t flags) { m_uTextStyle = flags; }
   const UiRect& GetTextPadding() const { return m_rcTextPadding; }
@@ -296,7 +296,7 @@ namespace qv::layout {
 void AttachTree(CControlUI* root, IControlHost* host);
 // The root control always covers the whole client area of width × height.
 void PlaceRoot(CControlUI* root, int width, int height);
-// DrawText flags for an `align` value: the first of the nine keywords (left/center/right +
+// DrawString flags for an `align` value: the first of the nine keywords (left/center/right +
 // top/vcenter/bottom) found in it as a substring; `fallback` when none is found.
 uint32_t AlignToTextStyle(std::u16string_view align, uint32_t fallback);
 // The colour a text colour is drawn with: red, green and blue of 0xAARRGGBB (alpha dropped), with

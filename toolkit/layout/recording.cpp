@@ -54,7 +54,7 @@ void CRecordingRenderer::DrawPicture(const UiPicture& picture, const UiRect& sou
   calls.push_back(c);
 }
 
-void CRecordingRenderer::DrawText(std::u16string_view text, const UiRect& rc, uint32_t flags, int fontIndex,
+void CRecordingRenderer::DrawString(std::u16string_view text, const UiRect& rc, uint32_t flags, int fontIndex,
                                   uint32_t rgb) {
   PaintCall c;
   c.kind = PaintCall::Text;

@@ -33,7 +33,7 @@ class CRecordingRenderer : public IRenderTarget {
   void FillRect(const UiRect& rc, uint32_t argb) override;
   void DrawPicture(const UiPicture& picture, const UiRect& source, const UiRect& target, uint8_t fade,
                    bool blend) override;
-  void DrawText(std::u16string_view text, const UiRect& rc, uint32_t flags, int fontIndex, uint32_t rgb) override;
+  void DrawString(std::u16string_view text, const UiRect& rc, uint32_t flags, int fontIndex, uint32_t rgb) override;
   void PushClip(const UiRect& rc) override;
   void PopClip() override;
 

@@ -12,7 +12,7 @@
 
 namespace qv::layout {
 
-// Text-layout flags for DrawText. The numbers are those of the Windows DT_* constants, so the window
+// Text-layout flags for DrawString. The numbers are those of the Windows DT_* constants, so the window
 // side passes them on unchanged.
 inline constexpr uint32_t kDtTop = 0x0000;
 inline constexpr uint32_t kDtLeft = 0x0000;
@@ -64,7 +64,7 @@ class IRenderTarget {
   // Draws one text into `rc` with the flags kDt* (kDtNoPrefix always included), a transparent
   // background, the font `fontIndex` of the window (−1: the window's default font; the index always
   // names a declared font otherwise) and the colour 0x00RRGGBB.
-  virtual void DrawText(std::u16string_view text, const UiRect& rc, uint32_t flags, int fontIndex, uint32_t rgb) = 0;
+  virtual void DrawString(std::u16string_view text, const UiRect& rc, uint32_t flags, int fontIndex, uint32_t rgb) = 0;
 
   // Restricts later drawing to the intersection of the current clip and `rc`, until the matching
   // PopClip. Pushes and pops always pair up within one paint.

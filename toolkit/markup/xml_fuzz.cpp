@@ -1,0 +1,27 @@
+// Fuzz target of the layout files' XML reader: any bytes give a result or an error kind, never a
+// crash, and positions are always in range.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "toolkit/markup/xml.h"
+
+namespace {
+void Check(const qv::markup::Element& e, int depth) {
+  if (depth > qv::markup::kMaxDepth || e.pos.line < 1 || e.pos.column < 1 || e.name.empty()) std::abort();
+  for (const auto& a : e.attributes)
+    if (a.pos.line < e.pos.line || a.name.empty()) std::abort();
+  for (const auto& c : e.children) Check(c, depth + 1);
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  auto r = qv::markup::ParseXml(std::string_view(reinterpret_cast<const char*>(data), size));
+  if (r.ok()) {
+    Check(r.root, 1);
+  } else if (r.errorPos.line < 1 || r.errorPos.column < 1) {
+    if (r.error != qv::markup::XmlError::NoRootElement) std::abort();
+  }
+  return 0;
+}
