@@ -243,14 +243,17 @@ void CButtonUI::SetAttribute(std::u16string_view name, std::u16string_view value
 }
 
 void CButtonUI::SetNormalImage(std::u16string_view desc) {
+  if (m_sNormalImage == desc) return;
   m_sNormalImage.assign(desc);
   Invalidate();
 }
 void CButtonUI::SetHotImage(std::u16string_view desc) {
+  if (m_sHotImage == desc) return;
   m_sHotImage.assign(desc);
   Invalidate();
 }
 void CButtonUI::SetPushedImage(std::u16string_view desc) {
+  if (m_sPushedImage == desc) return;
   m_sPushedImage.assign(desc);
   Invalidate();
 }

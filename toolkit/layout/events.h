@@ -45,7 +45,9 @@ class CInputRouter {
   CInputRouter(const CInputRouter&) = delete;
   CInputRouter& operator=(const CInputRouter&) = delete;
 
-  // The tree to route into (null: none) and its host; forgets every state of the previous tree.
+  // The tree to route into (null: none); the host is the root's (set by AttachTree first). Forgets
+  // every state of the previous tree without sending it events. The host's ControlRemoved must call
+  // Forget, and the tree must outlive the router's use of it (SetRoot(nullptr) before releasing it).
   void SetRoot(CControlUI* root);
   CControlUI* GetRoot() const { return m_pRoot; }
 
