@@ -1,6 +1,6 @@
 """The game's icon: a hooded sorceress with glowing eyes and a golden circlet, on a purple
 ground. Drawn once at 512 x 512; the title-bar logo and the program icon are scaled from it."""
-from PIL import Image, ImageDraw, ImageFilter
+from PIL import Image, ImageChops, ImageDraw, ImageFilter
 
 from common import (GOLD, GOLD_DARK, GOLD_LIGHT, circle_mask, glow, mask_fill, new_mask, over,
                     radial_gradient, rng, rounded_mask, vertical_gradient, with_alpha)
@@ -20,105 +20,138 @@ def _ellipse_mask(box, size=MASTER):
     return m
 
 
+def _polyline_mask(pts, width, size=MASTER):
+    m = new_mask(size, size)
+    d = ImageDraw.Draw(m)
+    d.line(pts, fill=255, width=width, joint="curve")
+    for x, y in (pts[0], pts[-1]):
+        d.ellipse((x - width / 2, y - width / 2, x + width / 2, y + width / 2), fill=255)
+    return m
+
+
 def portrait(corner_radius=0.22):
     S = MASTER
     img = Image.new("RGBA", (S, S), (0, 0, 0, 0))
-    # purple ground with a bright aura behind the head
-    over(img, radial_gradient(S, S, 256, 210, 330, 330,
-                              [(0.0, (214, 140, 255)), (0.28, (150, 76, 214)), (0.62, (82, 34, 142)),
-                               (1.0, (40, 14, 78))]))
+    # purple ground, brightest behind the head
+    over(img, radial_gradient(S, S, 256, 170, 360, 360,
+                              [(0.0, (236, 170, 255)), (0.22, (176, 92, 236)), (0.55, (96, 38, 168)),
+                               (1.0, (40, 12, 84))]))
     r = rng(7)
     sparkle = new_mask(S, S)
     d = ImageDraw.Draw(sparkle)
-    for _ in range(40):
-        x, y = r.uniform(10, S - 10), r.uniform(10, S * 0.7)
-        rad = r.uniform(1.5, 4.0)
-        d.ellipse((x - rad, y - rad, x + rad, y + rad), fill=r.randint(90, 200))
-    over(img, glow(sparkle, (255, 230, 255), 2, 1.0))
+    for _ in range(36):
+        x, y = r.uniform(10, S - 10), r.uniform(10, S * 0.75)
+        rad = r.uniform(1.5, 4.5)
+        d.ellipse((x - rad, y - rad, x + rad, y + rad), fill=r.randint(90, 220))
+    over(img, glow(sparkle, (255, 236, 255), 2, 1.0))
 
-    # cloak and hood: a pointed hood falling to broad shoulders
-    hood = _poly_mask([(256, 34), (316, 70), (372, 140), (404, 230), (420, 330), (470, 400), (512, 450),
-                       (512, 512), (0, 512), (0, 450), (42, 400), (92, 330), (108, 230), (140, 140),
-                       (196, 70)])
-    hood = hood.filter(ImageFilter.GaussianBlur(1.2))
-    over(img, glow(hood, (20, 0, 40), 18, 0.9))
-    cloak = radial_gradient(S, S, 200, 150, 380, 420, [(0.0, (86, 52, 150)), (0.45, (44, 24, 88)),
-                                                       (1.0, (14, 8, 30))])
+    # the hood, a dark pointed arch over the shoulders
+    hood_pts = [(256, 22), (334, 66), (392, 146), (420, 246), (428, 344), (458, 430), (496, 512), (16, 512),
+                (54, 430), (84, 344), (92, 246), (120, 146), (178, 66)]
+    hood = _poly_mask(hood_pts).filter(ImageFilter.GaussianBlur(1.2))
+    over(img, glow(hood, (20, 0, 40), 22, 1.0))
+    cloak = radial_gradient(S, S, 190, 110, 420, 460, [(0.0, (84, 50, 150)), (0.35, (40, 22, 84)),
+                                                       (1.0, (10, 5, 24))])
     over(img, mask_fill(hood, cloak))
-    # folds of the cloak
+    # rim light of the aura on the hood's upper edge
+    rim = ImageChops.subtract(hood, ImageChops.offset(hood, 0, 10)).filter(ImageFilter.GaussianBlur(3))
+    over(img, mask_fill(rim, (230, 170, 255, 170)))
     folds = new_mask(S, S)
     d = ImageDraw.Draw(folds)
-    for x0, x1 in ((120, 70), (170, 150), (342, 362), (392, 442)):
-        d.line([(x0, 330), (x1, 512)], fill=120, width=10)
-    over(img, mask_fill(Image.composite(folds.filter(ImageFilter.GaussianBlur(6)), new_mask(S, S), hood),
-                        (6, 2, 14)))
-    # gold trim along the hood's opening
-    opening = _ellipse_mask((150, 112, 362, 420))
-    trim = _ellipse_mask((138, 100, 374, 432))
-    trim_ring = Image.composite(trim, new_mask(S, S), hood)
-    trim_ring.paste(0, mask=opening)
-    over(img, mask_fill(trim_ring, vertical_gradient(S, S, [(0.0, GOLD_LIGHT), (0.5, GOLD), (1.0, GOLD_DARK)])))
-    # the dark inside of the hood
-    inside = radial_gradient(S, S, 256, 230, 130, 170, [(0.0, (40, 18, 70)), (1.0, (8, 3, 16))])
-    over(img, mask_fill(opening, inside))
+    for x0, x1 in ((112, 60), (150, 120), (362, 392), (400, 452)):
+        d.line([(x0, 300), (x1, 512)], fill=140, width=12)
+    over(img, mask_fill(Image.composite(folds.filter(ImageFilter.GaussianBlur(7)), new_mask(S, S), hood),
+                        (4, 2, 10)))
 
-    # hair framing the face
-    hair = _poly_mask([(256, 150), (320, 170), (350, 230), (356, 330), (340, 410), (300, 420), (312, 330),
-                       (300, 240), (256, 212), (212, 240), (200, 330), (212, 420), (172, 410), (156, 330),
-                       (162, 230), (192, 170)])
-    hair = Image.composite(hair, new_mask(S, S), opening)
-    over(img, mask_fill(hair.filter(ImageFilter.GaussianBlur(1)),
-                        vertical_gradient(S, S, [(0.0, (70, 40, 110)), (1.0, (24, 10, 42))])))
-    # face: an oval with a pointed chin, lit violet from the aura
-    face = _ellipse_mask((196, 190, 316, 340))
-    chin = _poly_mask([(204, 300), (308, 300), (282, 372), (256, 384), (230, 372)])
-    face.paste(255, mask=chin)
+    # the opening of the hood, open at the bottom, with a gold hem
+    open_pts = [(256, 92), (318, 124), (354, 196), (366, 290), (360, 400), (348, 512), (164, 512), (152, 400),
+                (146, 290), (158, 196), (194, 124)]
+    opening = _poly_mask(open_pts)
+    over(img, mask_fill(opening, radial_gradient(S, S, 256, 260, 150, 260,
+                                                 [(0.0, (34, 14, 60)), (1.0, (6, 2, 14))])))
+    hem = _polyline_mask(open_pts[5:] + open_pts[:6], 14)
+    over(img, glow(hem, (0, 0, 0), 6, 0.9))
+    over(img, mask_fill(hem, vertical_gradient(S, S, [(0.15, GOLD_LIGHT), (0.55, GOLD), (1.0, GOLD_DARK)])))
+
+    # long silver hair framing the face
+    hair = _ellipse_mask((176, 120, 336, 330))
+    for sign in (-1, 1):
+        pts = [(256 + sign * 80, 220), (256 + sign * 40, 232), (256 + sign * 46, 340), (256 + sign * 58, 450),
+               (256 + sign * 70, 512), (256 + sign * 104, 512), (256 + sign * 100, 420), (256 + sign * 96, 300)]
+        hair.paste(255, mask=_poly_mask(pts))
+    hair = Image.composite(hair, new_mask(S, S), opening).filter(ImageFilter.GaussianBlur(1))
+    over(img, mask_fill(hair, vertical_gradient(S, S, [(0.2, (246, 238, 255)), (0.55, (200, 184, 236)),
+                                                       (1.0, (120, 100, 176))])))
+    strands = new_mask(S, S)
+    d = ImageDraw.Draw(strands)
+    for k in range(9):
+        for sign in (-1, 1):
+            x0 = 256 + sign * (60 + k * 4.5)
+            d.line([(x0, 240 + k * 6), (x0 + sign * (6 + k * 1.5), 512)], fill=110, width=3)
+    over(img, mask_fill(Image.composite(strands.filter(ImageFilter.GaussianBlur(1.2)), new_mask(S, S), hair),
+                        (110, 84, 170)))
+
+    # neck and face: an oval with a pointed chin
+    neck = _poly_mask([(232, 330), (280, 330), (286, 420), (226, 420)])
+    over(img, mask_fill(neck, (170, 130, 180)))
+    face = _ellipse_mask((198, 162, 314, 318))
+    face.paste(255, mask=_poly_mask([(202, 270), (310, 270), (288, 344), (256, 362), (224, 344)]))
     face = face.filter(ImageFilter.GaussianBlur(1.5))
-    skin = radial_gradient(S, S, 246, 250, 100, 130, [(0.0, (250, 226, 230)), (0.55, (220, 180, 204)),
-                                                      (1.0, (140, 96, 150))])
+    over(img, glow(face, (0, 0, 0), 6, 0.6))
+    skin = radial_gradient(S, S, 248, 236, 96, 140, [(0.0, (255, 240, 244)), (0.6, (232, 200, 222)),
+                                                     (1.0, (150, 110, 170))])
     over(img, mask_fill(face, skin))
-    shade = _ellipse_mask((170, 180, 230, 400))
-    shade.paste(_ellipse_mask((292, 180, 352, 400)), mask=_ellipse_mask((292, 180, 352, 400)))
+    shade = _ellipse_mask((170, 170, 226, 380))
+    shade.paste(255, mask=_ellipse_mask((286, 170, 342, 380)))
     over(img, mask_fill(Image.composite(shade.filter(ImageFilter.GaussianBlur(14)), new_mask(S, S), face),
-                        (80, 40, 120, 150)))
-    # fringe of hair across the forehead
-    fringe = _poly_mask([(190, 230), (212, 186), (256, 168), (300, 186), (322, 230), (296, 214), (270, 226),
-                         (250, 206), (226, 226)])
-    over(img, mask_fill(fringe.filter(ImageFilter.GaussianBlur(1)), (40, 20, 66)))
-    # circlet with a violet gem
+                        (96, 50, 140, 150)))
+    # fringe across the forehead
+    fringe = _poly_mask([(194, 236), (202, 184), (256, 150), (310, 184), (318, 236), (300, 208), (276, 218),
+                         (258, 196), (238, 216), (214, 208)])
+    over(img, mask_fill(fringe.filter(ImageFilter.GaussianBlur(1)),
+                        vertical_gradient(S, S, [(0.3, (250, 244, 255)), (0.45, (190, 172, 230))])))
+    # golden circlet with a violet gem
     circlet = new_mask(S, S)
-    ImageDraw.Draw(circlet).arc((188, 196, 324, 300), 200, 340, fill=255, width=9)
-    over(img, glow(circlet, GOLD_LIGHT, 5, 0.7))
+    ImageDraw.Draw(circlet).arc((192, 178, 320, 290), 198, 342, fill=255, width=10)
+    over(img, glow(circlet, GOLD_LIGHT, 5, 0.8))
     over(img, mask_fill(circlet, GOLD))
-    gem = _poly_mask([(256, 196), (270, 214), (256, 234), (242, 214)])
-    over(img, glow(gem, (230, 150, 255), 10, 1.2))
-    over(img, mask_fill(gem, vertical_gradient(S, S, [(0.35, (250, 220, 255)), (0.47, (170, 80, 240))])))
+    gem = _poly_mask([(256, 170), (272, 192), (256, 214), (240, 192)])
+    over(img, glow(gem, (230, 150, 255), 12, 1.4))
+    over(img, mask_fill(gem, vertical_gradient(S, S, [(0.34, (255, 230, 255)), (0.42, (170, 70, 240))])))
     # glowing eyes
     eyes = new_mask(S, S)
     d = ImageDraw.Draw(eyes)
-    for cx in (228, 284):
-        d.polygon([(cx - 20, 268), (cx - 4, 258), (cx + 18, 262), (cx + 4, 274)], fill=255)
-    over(img, glow(eyes, (200, 120, 255), 14, 1.6))
-    over(img, glow(eyes, (230, 190, 255), 5, 1.3))
-    over(img, mask_fill(eyes, (250, 240, 255)))
-    # mouth
+    for cx, sign in ((230, -1), (282, 1)):
+        d.polygon([(cx + sign * 20, 252), (cx + sign * 2, 244), (cx - sign * 16, 250), (cx - sign * 2, 260)],
+                  fill=255)
+    over(img, glow(eyes, (180, 90, 255), 16, 1.8))
+    over(img, glow(eyes, (230, 180, 255), 5, 1.4))
+    over(img, mask_fill(eyes, (252, 244, 255)))
+    brows = new_mask(S, S)
+    d = ImageDraw.Draw(brows)
+    d.line([(212, 236), (238, 232)], fill=200, width=4)
+    d.line([(274, 232), (300, 236)], fill=200, width=4)
+    over(img, mask_fill(brows.filter(ImageFilter.GaussianBlur(1)), (120, 80, 150)))
     mouth = new_mask(S, S)
-    ImageDraw.Draw(mouth).line([(244, 342), (256, 345), (268, 342)], fill=170, width=4)
-    over(img, mask_fill(mouth.filter(ImageFilter.GaussianBlur(1)), (150, 60, 110)))
-    # clasp of the cloak
-    clasp = circle_mask(S, S, 256, 470, 30)
+    ImageDraw.Draw(mouth).line([(244, 320), (256, 323), (268, 320)], fill=200, width=5)
+    over(img, mask_fill(mouth.filter(ImageFilter.GaussianBlur(1.2)), (170, 60, 120)))
+
+    # collar: gold edges meeting at a jewelled clasp
+    collar = _polyline_mask([(176, 420), (256, 470), (336, 420)], 14)
+    over(img, glow(collar, (0, 0, 0), 6, 0.9))
+    over(img, mask_fill(collar, vertical_gradient(S, S, [(0.8, GOLD_LIGHT), (0.95, GOLD_DARK)])))
+    clasp = circle_mask(S, S, 256, 470, 26)
     over(img, glow(clasp, (0, 0, 0), 8, 0.8))
     over(img, mask_fill(clasp, vertical_gradient(S, S, [(0.86, GOLD_LIGHT), (0.98, GOLD_DARK)])))
-    stone = circle_mask(S, S, 256, 470, 16)
-    over(img, mask_fill(stone, radial_gradient(S, S, 250, 462, 20, 20, [(0.0, (250, 210, 255)), (1.0, (120, 40, 190))])))
-    # a thin gold border inside the rounded square
+    stone = circle_mask(S, S, 256, 470, 14)
+    over(img, glow(stone, (220, 140, 255), 10, 1.0))
+    over(img, mask_fill(stone, radial_gradient(S, S, 251, 464, 18, 18, [(0.0, (255, 220, 255)), (1.0, (130, 40, 200))])))
+
+    # a thin gold border inside the rounded square, then the rounded corners
     rad = int(S * corner_radius)
     border = rounded_mask(S, S, rad, 0)
-    border.paste(0, mask=rounded_mask(S, S, rad - 10, 10))
-    over(img, mask_fill(border, with_alpha(GOLD, 200)))
-    # rounded corners
+    border.paste(0, mask=rounded_mask(S, S, rad - 8, 8))
+    over(img, mask_fill(border, with_alpha(GOLD, 210)))
     shape = rounded_mask(S * 2, S * 2, rad * 2, 0).resize((S, S), Image.LANCZOS)
-    alpha = Image.composite(img.getchannel("A"), new_mask(S, S), shape)
-    from PIL import ImageChops
     img.putalpha(ImageChops.multiply(img.getchannel("A"), shape))
     return img

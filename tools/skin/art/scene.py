@@ -82,6 +82,8 @@ def sky(w, h, r):
     for _ in range(18):
         x, y = r.uniform(s(300), w), r.uniform(0, h * 0.45)
         L = r.uniform(s(4), s(9))
+        if s(820) < x < s(900) and s(90) < y < s(185):
+            continue  # keep the sky behind the round system buttons calm
         d.line([(x - L, y), (x + L, y)], fill=200, width=SS)
         d.line([(x, y - L), (x, y + L)], fill=200, width=SS)
         d.ellipse((x - SS * 1.3, y - SS * 1.3, x + SS * 1.3, y + SS * 1.3), fill=255)
@@ -128,7 +130,7 @@ def castle(d, x0, ground):
     return windows
 
 
-def mountains(img, r):
+def mountains(img, r, after_far=None):
     w, h = img.size
     layers = [
         (s(430), s(40), s(16), (74, 40, 118), 230),
@@ -146,6 +148,24 @@ def mountains(img, r):
         mist = vertical_gradient(w, h, [(base / h - 0.02, (200, 160, 240, 0)), (base / h + 0.05, (190, 150, 235, 60)),
                                         (base / h + 0.12, (190, 150, 235, 0))])
         over(img, mist)
+        if i == 0 and after_far:
+            after_far(img)
+
+
+def far_spire(img):
+    w, h = img.size
+    m = new_mask(w, h)
+    d = ImageDraw.Draw(m)
+    x, ground = s(902), s(444)
+    d.rectangle((x - s(7), ground - s(70), x + s(7), ground + s(60)), fill=255)
+    d.polygon([(x - s(10), ground - s(70)), (x, ground - s(110)), (x + s(10), ground - s(70))], fill=255)
+    d.rectangle((x - s(22), ground - s(34), x - s(10), ground + s(60)), fill=255)
+    d.polygon([(x - s(40), ground + s(60)), (x - s(26), ground + s(4)), (x + s(14), ground), (x + s(30), ground + s(60))], fill=255)
+    d.polygon([(x - s(25), ground - s(34)), (x - s(16), ground - s(56)), (x - s(7), ground - s(34))], fill=255)
+    over(img, mask_fill(m, (56, 30, 94, 235)))
+    lit = circle_mask(w, h, x, ground - s(52), SS * 1.5)
+    over(img, glow(lit, (255, 190, 110), SS * 3, 1.3))
+    over(img, mask_fill(lit, (255, 230, 170)))
 
 
 def crag_and_castle(img, r):
@@ -170,6 +190,24 @@ def crag_and_castle(img, r):
         d.rounded_rectangle((s(wx) - SS * 2, s(wy) - SS * 4, s(wx) + SS * 2, s(wy) + SS * 4), SS * 2, fill=255)
     over(img, glow(lit, (255, 180, 80), SS * 5, 1.6))
     over(img, mask_fill(lit, (255, 226, 150)))
+    # a path of lanterns winding up to the gate
+    lamps = new_mask(w, h)
+    d = ImageDraw.Draw(lamps)
+    for k in range(7):
+        t = k / 6
+        x = s(250 - 120 * t + 26 * math.sin(t * 7))
+        y = s(590 - 160 * t)
+        d.ellipse((x - SS * 1.6, y - SS * 1.6, x + SS * 1.6, y + SS * 1.6), fill=255)
+    over(img, glow(lamps, (255, 170, 70), SS * 4, 1.4))
+    over(img, mask_fill(lamps, (255, 230, 170)))
+    # mist over the foot of the crag
+    fog = new_mask(w, h)
+    d = ImageDraw.Draw(fog)
+    for _ in range(14):
+        cx, cy = r.uniform(s(20), s(420)), r.uniform(s(540), s(620))
+        rx, ry = r.uniform(s(60), s(140)), r.uniform(s(10), s(24))
+        d.ellipse((cx - rx, cy - ry, cx + rx, cy + ry), fill=r.randint(40, 80))
+    over(img, mask_fill(fog.filter(ImageFilter.GaussianBlur(s(12))), (190, 150, 240)))
 
 
 def castle_shapes(d, x0, ground):
@@ -326,18 +364,26 @@ def console(img):
 
 def advice(img):
     w, h = img.size
-    fnt = font(FONT_CJK, s(12))
     cx = s((CONSOLE[0] + CONSOLE[2]) / 2)
-    for i, line in enumerate(ADVICE):
-        m = text_mask((w, h), (cx, s(530 + i * 20)), line, fnt, anchor="mm")
-        over(img, glow(m, (0, 0, 0), SS * 1.5, 1.2))
-        over(img, mask_fill(m, (196, 178, 226)))
     d = ImageDraw.Draw(img)
-    y = s(516)
-    d.line([(cx - s(200), y), (cx + s(200), y)], fill=with_alpha(GOLD_DARK, 140), width=SS)
-    fnt2 = font(FONT_CJK, s(11))
-    m = text_mask((w, h), (cx, s(580)), "健康游戏忠告", fnt2, anchor="mm")
-    over(img, mask_fill(m, with_alpha(GOLD, 200)))
+    head = font(FONT_CJK, s(12))
+    m = text_mask((w, h), (cx, s(523)), "健康游戏忠告", head, anchor="mm")
+    over(img, glow(m, (0, 0, 0), SS * 1.5, 1.2))
+    over(img, mask_fill(m, with_alpha(GOLD, 235)))
+    for sign in (-1, 1):
+        x1, x2 = cx + sign * s(46), cx + sign * s(210)
+        d.line([(x1, s(523)), (x2, s(523))], fill=with_alpha(GOLD_DARK, 170), width=SS)
+        d.polygon([(x2 + sign * s(4), s(523)), (x2, s(520)), (x2 - sign * s(4), s(523)), (x2, s(526))],
+                  fill=with_alpha(GOLD, 220))
+    fnt = font(FONT_CJK, s(12))
+    for i, line in enumerate(ADVICE):
+        m = text_mask((w, h), (cx, s(545 + i * 19)), line, fnt, anchor="mm")
+        over(img, glow(m, (0, 0, 0), SS * 1.5, 1.2))
+        over(img, mask_fill(m, (204, 188, 232)))
+    small = font(FONT_CJK, s(10))
+    m = text_mask((w, h), (cx, s(588)), "Copyright \u00a9 Quorvane. All Rights Reserved.", small, anchor="mm")
+    over(img, glow(m, (0, 0, 0), SS, 1.0))
+    over(img, mask_fill(m, (150, 130, 184)))
 
 
 def badge_backings(img):
@@ -348,7 +394,7 @@ def badge_backings(img):
     for x, y, size in (MIN_BTN, CLOSE_BTN):
         c = (s(x + size / 2), s(y + size / 2))
         r = s(size / 2 + 5)
-        d.ellipse((c[0] - r, c[1] - r, c[0] + r, c[1] + r), fill=150)
+        d.ellipse((c[0] - r, c[1] - r, c[0] + r, c[1] + r), fill=110)
     over(img, mask_fill(m.filter(ImageFilter.GaussianBlur(s(5))), (6, 2, 14)))
 
 
@@ -357,7 +403,7 @@ def background():
     w, h = s(W), s(H)
     scene = sky(w, h, r)
     moon(scene, s(130), s(300), s(46))
-    mountains(scene, r)
+    mountains(scene, r, after_far=far_spire)
     crag_and_castle(scene, r)
     # vignette
     vig = radial_field(w, h, w / 2, h / 2, w * 0.62, h * 0.72)
