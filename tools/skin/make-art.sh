@@ -1,9 +1,10 @@
 #!/bin/sh
 # Regenerates every picture of the skin and the program icon from their sources:
 #   tools/skin/art/*.py   the drawings (PIL; fonts from fonts-wqy-microhei and fonts-dejavu-core)
-#   tools/skin/make-ico.py the icon, from the portrait master skin/art/logo_master.png
+#   tools/skin/make-ico.py the icon, from the portrait masters in skin/art/
 # The results are committed, so a build needs none of this. Two runs write the same bytes.
 set -eu
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 /usr/bin/python3 "$root/tools/skin/art/make_art.py" "$root/skin"
-/usr/bin/python3 "$root/tools/skin/make-ico.py" "$root/skin/art/logo_master.png" "$root/skin/game.ico"
+/usr/bin/python3 "$root/tools/skin/make-ico.py" "$root/skin/art/logo_master.png" "$root/skin/art/logo_master_small.png" \
+  "$root/skin/game.ico"

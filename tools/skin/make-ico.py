@@ -1,12 +1,14 @@
 #!/usr/bin/python3
 """Writes the program icon from the portrait master.
 
-    make-ico.py MASTER_PNG OUTPUT_ICO
+    make-ico.py MASTER_PNG SMALL_MASTER_PNG OUTPUT_ICO
+
+SMALL_MASTER_PNG frames the face more closely and serves the sizes of 32 pixels and less.
 
 The icon holds six images, 128, 64, 48, 32, 24 and 16 pixels square, in that order. Each is
 an uncompressed 32-bit bitmap (BITMAPINFOHEADER, BI_RGB, bottom-up rows, straight alpha)
 followed by its 1-bit AND mask, so that every Windows version that reads icons can use it.
-The output depends only on the master's pixels.
+The output depends only on the masters' pixels.
 """
 import struct
 import sys
@@ -59,10 +61,11 @@ def icon_image(img):
 
 
 def main(argv):
-    if len(argv) != 3:
+    if len(argv) != 4:
         raise SystemExit(__doc__)
     master = Image.open(argv[1])
-    images = [icon_image(scaled(master, s)) for s in SIZES]
+    small = Image.open(argv[2])
+    images = [icon_image(scaled(small if s <= 32 else master, s)) for s in SIZES]
     out = bytearray(struct.pack("<HHH", 0, 1, len(images)))
     offset = 6 + 16 * len(images)
     for s, data in zip(SIZES, images):
@@ -70,7 +73,7 @@ def main(argv):
         offset += len(data)
     for data in images:
         out += data
-    with open(argv[2], "wb") as f:
+    with open(argv[3], "wb") as f:
         f.write(out)
     return 0
 

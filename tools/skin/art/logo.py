@@ -29,7 +29,8 @@ def _polyline_mask(pts, width, size=MASTER):
     return m
 
 
-def portrait(corner_radius=0.22):
+def portrait(zoom=1.0, corner_radius=0.22):
+    """The icon square. zoom > 1 frames the face more closely, for the small sizes."""
     S = MASTER
     img = Image.new("RGBA", (S, S), (0, 0, 0, 0))
     # purple ground, brightest behind the head
@@ -147,6 +148,10 @@ def portrait(corner_radius=0.22):
     over(img, glow(stone, (220, 140, 255), 10, 1.0))
     over(img, mask_fill(stone, radial_gradient(S, S, 251, 464, 18, 18, [(0.0, (255, 220, 255)), (1.0, (130, 40, 200))])))
 
+    if zoom != 1.0:
+        half = S / zoom / 2
+        cx, cy = 256, 262
+        img = img.crop((int(cx - half), int(cy - half), int(cx + half), int(cy + half))).resize((S, S), Image.LANCZOS)
     # a thin gold border inside the rounded square, then the rounded corners
     rad = int(S * corner_radius)
     border = rounded_mask(S, S, rad, 0)

@@ -4,7 +4,7 @@
     make_art.py SKIN_DIR
 
 The output depends only on this code and the fonts it names, so a second run writes the same
-bytes. The program icon is made from the portrait master by make-ico.py.
+bytes. The program icon is made from the portrait masters by make-ico.py.
 """
 import os
 import sys
@@ -42,9 +42,12 @@ def main(argv):
     bar.save(os.path.join(title, "bk.jpg"), "JPEG", quality=95, subsampling=0, progressive=False,
              optimize=False)
 
+    # the portrait, and a closer framing of it for sizes of 32 pixels and less
     master = logo.portrait()
+    close = logo.portrait(zoom=1.3)
     save_png(master, os.path.join(out, "art", "logo_master.png"))
-    save_png(premultiplied_resize(master, (28, 28)), os.path.join(title, "logo.png"))
+    save_png(close, os.path.join(out, "art", "logo_master_small.png"))
+    save_png(premultiplied_resize(close, (28, 28)), os.path.join(title, "logo.png"))
 
     for key in ROUND:
         for state in ("nor", "hot", "down"):

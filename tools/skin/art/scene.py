@@ -387,15 +387,15 @@ def advice(img):
 
 
 def badge_backings(img):
-    """Soft dark pools behind the round system buttons, so they read on the sky."""
+    """Drop shadows under the round system buttons."""
     w, h = img.size
     m = new_mask(w, h)
     d = ImageDraw.Draw(m)
     for x, y, size in (MIN_BTN, CLOSE_BTN):
         c = (s(x + size / 2), s(y + size / 2))
-        r = s(size / 2 + 5)
-        d.ellipse((c[0] - r, c[1] - r, c[0] + r, c[1] + r), fill=110)
-    over(img, mask_fill(m.filter(ImageFilter.GaussianBlur(s(5))), (6, 2, 14)))
+        r = s(size / 2 + 1)
+        d.ellipse((c[0] - r, c[1] - r + s(2), c[0] + r, c[1] + r + s(2)), fill=150)
+    over(img, mask_fill(m.filter(ImageFilter.GaussianBlur(s(2.5))), (6, 2, 14)))
 
 
 def background():
