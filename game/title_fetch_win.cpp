@@ -1,0 +1,232 @@
+#include "game/title_fetch_win.h"
+
+#include <memory>
+#include <new>
+#include <optional>
+#include <utility>
+
+#include "app/messages.h"
+#include "app/wide.h"
+#include "game/title_fetch.h"
+
+namespace {
+
+// The title and its lock in storage whose destructor never runs: the union's destructor does
+// nothing, so no exit-time handler releases the string or deletes the lock while a fetcher
+// may still be running.
+struct SharedTitle {
+  CRITICAL_SECTION lock;
+  std::wstring text;
+  SharedTitle() { InitializeCriticalSection(&lock); }
+};
+union NeverDestroyedTitle {
+  SharedTitle shared;
+  NeverDestroyedTitle() : shared() {}
+  ~NeverDestroyedTitle() {}
+};
+NeverDestroyedTitle g_sharedTitle;
+
+class TitleLock {
+ public:
+  TitleLock() { EnterCriticalSection(&g_csGameTitle); }
+  ~TitleLock() { LeaveCriticalSection(&g_csGameTitle); }
+  TitleLock(const TitleLock&) = delete;
+  TitleLock& operator=(const TitleLock&) = delete;
+};
+
+constexpr DWORD kChunkBytes = 10240;
+
+const WinInetFunctions* g_testWinInet = nullptr;
+
+HMODULE LoadSystemWinInet() {
+  // LOAD_LIBRARY_SEARCH_SYSTEM32 is understood where AddDllDirectory exists (Windows 8, and
+  // Windows Vista and 7 with KB2533623); older systems get the full path of the system folder.
+  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  if (kernel && GetProcAddress(kernel, "AddDllDirectory"))
+    return LoadLibraryExW(L"wininet.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  wchar_t path[MAX_PATH];
+  const UINT len = GetSystemDirectoryW(path, MAX_PATH);
+  static const wchar_t kName[] = L"\\wininet.dll";
+  if (len == 0 || len + (sizeof kName / sizeof kName[0]) > MAX_PATH) return nullptr;
+  lstrcatW(path, kName);
+  return LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+template <typename F>
+bool Resolve(HMODULE module, const char* name, F& out) {
+  out = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+  return out != nullptr;
+}
+
+struct LoadedWinInet {
+  HMODULE module = nullptr;
+  WinInetFunctions functions = {};
+  bool ok = false;
+  LoadedWinInet() {
+    module = LoadSystemWinInet();
+    if (!module) return;
+    WinInetFunctions& f = functions;
+    ok = Resolve(module, "InternetOpenW", f.InternetOpenW) &&
+         Resolve(module, "InternetConnectW", f.InternetConnectW) &&
+         Resolve(module, "HttpOpenRequestW", f.HttpOpenRequestW) &&
+         Resolve(module, "HttpSendRequestW", f.HttpSendRequestW) &&
+         Resolve(module, "InternetReadFile", f.InternetReadFile) &&
+         Resolve(module, "InternetCloseHandle", f.InternetCloseHandle);
+  }
+};
+
+// Loaded once, on the first fetch, and kept for the rest of the run (never freed: a fetcher may
+// be inside it when the process ends).
+LoadedWinInet& WinInet() {
+  static LoadedWinInet* const loaded = new LoadedWinInet;
+  return *loaded;
+}
+
+// A WinInet handle closed exactly once when it goes out of scope; declared parent first, so the
+// request closes before its connection and the connection before the root.
+class InetHandle {
+ public:
+  InetHandle(const WinInetFunctions& api, HINTERNET h) : api_(api), h_(h) {}
+  ~InetHandle() {
+    if (h_) api_.InternetCloseHandle(h_);
+  }
+  InetHandle(const InetHandle&) = delete;
+  InetHandle& operator=(const InetHandle&) = delete;
+  HINTERNET get() const { return h_; }
+
+ private:
+  const WinInetFunctions& api_;
+  HINTERNET h_;
+};
+
+[[noreturn]] void Fail(const wchar_t* message) { throw TitleFetchError{message}; }
+
+void FetchOrThrow(const std::wstring& url) {
+  const WinInetFunctions* api = g_testWinInet ? g_testWinInet : SystemWinInet();
+  if (!api) Fail(L"初始化HTTP接口失败");
+  InetHandle root(*api, api->InternetOpenW(L"Http-connect", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+  if (!root.get()) Fail(L"初始化HTTP接口失败");
+
+  std::u16string host, path;
+  SplitUrl(ToU(url), host, path);
+  const int port = SplitHostPort(host);
+  // A control character in the host would end the Referer line and start header lines of the
+  // address's choosing (CR LF), so such a host is never sent: the request counts as not sent.
+  if (HostHasControlCharacter(host)) Fail(L"发送HTTP请求失败");
+
+  // The port is handed over as WinInet's 16-bit port number.
+  InetHandle connection(*api, api->InternetConnectW(root.get(), W(host.c_str()), static_cast<INTERNET_PORT>(port),
+                                                    nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+  if (!connection.get()) Fail(L"连接HTTP服务器失败");
+
+  InetHandle request(*api, api->HttpOpenRequestW(connection.get(), L"GET", W(path.c_str()), L"HTTP/1.1", nullptr,
+                                                 nullptr, INTERNET_FLAG_RELOAD, 0));
+  if (!request.get()) Fail(L"初始化HTTP请求失败");
+
+  const std::u16string headers = TitleRequestHeaders(host);
+  if (!api->HttpSendRequestW(request.get(), W(headers.c_str()), static_cast<DWORD>(headers.size()), nullptr, 0))
+    Fail(L"发送HTTP请求失败");
+
+  // The title is searched for while the body arrives; reading stops at the first complete one.
+  std::unique_ptr<char[]> chunk(new char[kChunkBytes + 1]);
+  TitleScanner scan;
+  for (;;) {
+    DWORD read = 0;
+    if (!api->InternetReadFile(request.get(), chunk.get(), kChunkBytes, &read) || read == 0) break;
+    if (read > kChunkBytes) break;
+    chunk[read] = '\0';
+    scan.FeedChunk(chunk.get(), read);
+    if (scan.Done()) break;
+  }
+  if (std::optional<std::string> title = scan.Title()) StoreGameTitle(Utf8ToUnicode(title->c_str()));
+}
+
+}  // namespace
+
+std::wstring& g_strGameTitle = g_sharedTitle.shared.text;
+CRITICAL_SECTION& g_csGameTitle = g_sharedTitle.shared.lock;
+
+std::wstring CopyGameTitle() {
+  TitleLock lock;
+  return g_strGameTitle;
+}
+
+void StoreGameTitle(std::wstring title) {
+  {
+    TitleLock lock;
+    g_strGameTitle.swap(title);
+  }
+  // The previous value is released here, outside the lock.
+}
+
+const WinInetFunctions* SystemWinInet() {
+  LoadedWinInet& w = WinInet();
+  return w.ok ? &w.functions : nullptr;
+}
+
+HMODULE SystemWinInetModule() { return WinInet().module; }
+
+void SetWinInetFunctionsForTest(const WinInetFunctions* functions) { g_testWinInet = functions; }
+
+bool SplitUrl(const std::wstring& url, std::wstring& host, std::wstring& path) {
+  std::u16string h = ToU(host), p = ToU(path);
+  const bool ok = SplitUrl(ToU(url), h, p);
+  host = ToW(h);
+  path = ToW(p);
+  return ok;
+}
+
+std::wstring Utf8ToUnicode(const char* utf8) {
+  // MB_ERR_INVALID_CHARS: without it the system replaces invalid sequences with U+FFFD (Vista
+  // and later) or drops them, and never reports them.
+  const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, nullptr, 0);
+  if (n == 0 && GetLastError() == ERROR_NO_UNICODE_TRANSLATION) Fail(L"Utf8ToUnicode出错：无效的UTF-8字符串。");
+  if (n <= 1) return std::wstring();
+  std::unique_ptr<wchar_t[]> buffer(new wchar_t[static_cast<size_t>(n) + 1]);
+  buffer[n] = L'\0';
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, buffer.get(), n) == 0) return std::wstring();
+  return std::wstring(buffer.get());
+}
+
+bool FetchPageTitle(const std::wstring& url) {
+  try {
+    FetchOrThrow(url);
+    return true;
+  } catch (const TitleFetchError&) {
+    return false;  // the message text is not shown or kept
+  } catch (const std::exception&) {
+    return false;  // out of memory and the like: the fetch simply failed
+  }
+}
+
+DWORD WINAPI TitleThreadProc(LPVOID param) {
+  std::unique_ptr<TitleThreadParam> start(static_cast<TitleThreadParam*>(param));
+  if (!start) return 0;
+  if (!FetchPageTitle(start->url)) {
+    try {
+      StoreGameTitle(L"Quorvane");
+    } catch (const std::exception&) {
+      // Out of memory: the title stays as it was; the window is still told.
+    }
+  }
+  PostMessageW(start->hwnd, WM_TITLE_READY, 0, 0);
+  return 0;
+}
+
+bool StartTitleThread(const std::wstring& url, HWND hwnd) {
+  TitleThreadParam* param = new (std::nothrow) TitleThreadParam{std::wstring(), hwnd};
+  if (!param) return false;
+  try {
+    param->url = url;
+  } catch (const std::exception&) {
+    delete param;
+    return false;
+  }
+  HANDLE thread = CreateThread(nullptr, 0, TitleThreadProc, param, 0, nullptr);
+  if (!thread) {
+    delete param;
+    return false;
+  }
+  CloseHandle(thread);
+  return true;
+}
