@@ -1,0 +1,194 @@
+#include "game/game_wnd.h"
+
+#include <cstring>
+
+#include "app/browser_host_info_win.h"
+#include "app/endpoints.h"
+#include "app/messages.h"
+#include "app/shell_open_win.h"
+#include "app/wide.h"
+#include "game/alpha_tip_wnd.h"
+#include "game/cache_cleaner_win.h"
+#include "game/keyboard_hook_win.h"
+#include "game/title_fetch_win.h"
+#include "skin/resource.h"
+
+void CWebEventHandler::OnNewWindow(IDispatch**, VARIANT_BOOL*& cancel, DWORD, BSTR, BSTR bstrUrl) {
+  if (cancel) *cancel = VARIANT_TRUE;
+  std::wstring address = bstrUrl ? std::wstring(bstrUrl) : std::wstring();
+  OpenInInternetExplorer(address.c_str(), SW_SHOWMAXIMIZED);
+}
+
+HRESULT CWebEventHandler::OnGetHostInfo(DOCHOSTUIINFO* pInfo) { return FillLauncherHostInfo(pInfo); }
+
+CGameWnd::CGameWnd(const wchar_t* gameUrl, HWND hLoginWnd) : m_hLoginWnd(hLoginWnd), m_strGameUrl(gameUrl) {
+  std::memset(&m_trayIconData, 0, sizeof m_trayIconData);
+  m_hIcon = LoadIconW(g_hInstance, MAKEINTRESOURCEW(IDI_GAME));
+}
+
+CGameWnd::~CGameWnd() {
+  if (m_hCacheThread) {
+    CloseHandle(m_hCacheThread);
+    m_hCacheThread = nullptr;
+  }
+  if (m_hIcon) {
+    DestroyIcon(m_hIcon);
+    m_hIcon = nullptr;
+  }
+}
+
+LPCWSTR CGameWnd::WindowClassName() const { return L"游戏登陆器"; }
+
+LPCWSTR CGameWnd::SkinFolderName() const { return L""; }
+
+LPCWSTR CGameWnd::LayoutFileName() const { return L"GameWnd.xml"; }
+
+void CGameWnd::ReleaseRefreshKey() {
+  if (m_hOwnHook) {
+    UnhookWindowsHookEx(m_hOwnHook);
+    if (g_hKeyboardHook == m_hOwnHook) g_hKeyboardHook = nullptr;
+    m_hOwnHook = nullptr;
+  }
+  // No hook may reach this window's browser once the window is gone.
+  if (m_pBrowser && g_pGameBrowser == m_pBrowser) g_pGameBrowser = nullptr;
+}
+
+void CGameWnd::OnWindowFinished(HWND hWnd) {
+  ReleaseRefreshKey();
+  if (!m_bExitConfirmed) {
+    // Destroyed without the confirmation (a WM_CLOSE from outside, say): the player must not be
+    // left with an invisible process, so the icon goes and the login window comes back.
+    Shell_NotifyIconW(NIM_DELETE, &m_trayIconData);
+    PostMessageW(m_hLoginWnd, WM_GAME_CLOSED, 0, 0);
+  }
+  WindowImplBase::OnWindowFinished(hWnd);
+  delete this;
+}
+
+// Runs inside the window's creation: title fetch, browser, title label, maximise, refresh key.
+void CGameWnd::OnLayoutReady() {
+  StartTitleThread(m_strGameUrl, m_hWnd);
+
+  CControlUI* web = FindControl(L"web");
+  m_pBrowser = web ? static_cast<CWebBrowserUI*>(web->GetInterface(u"WebBrowser")) : nullptr;
+  m_pBtnRecharge = FindControl(L"option_cz");
+  m_pBtnHome = FindControl(L"option_gw");
+  m_pBtnForum = FindControl(L"option_lt");
+  m_pBtnService = FindControl(L"option_kf");
+  m_pBtnSettings = FindControl(L"option_set");
+  m_pBtnHide = FindControl(L"btn_hide");
+  CControlUI* label = FindControl(L"label_title");
+  m_pTitleLabel = label ? static_cast<CLabelUI*>(label->GetInterface(u"Label")) : nullptr;
+
+  g_pGameBrowser = m_pBrowser;
+  if (m_pBrowser) {
+    m_pBrowser->SetWebBrowserEventHandler(&m_webHandler);
+    m_pBrowser->SetNotifyWindow(m_hWnd);
+    m_pBrowser->Navigate(m_strGameUrl.c_str());
+  }
+
+  if (m_pTitleLabel) {
+    std::wstring title = CopyGameTitle();
+    m_pTitleLabel->SetText(U(title.c_str()));
+  }
+
+  PostMessageW(m_hWnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+
+  m_hOwnHook = SetWindowsHookExW(WH_KEYBOARD, KeyboardHookProc, nullptr, GetCurrentThreadId());
+  g_hKeyboardHook = m_hOwnHook;
+}
+
+void CGameWnd::OnControlClick(TNotifyUI& msg) {
+  CControlUI* sender = msg.pSender;
+  if (!sender) {
+    WindowImplBase::OnControlClick(msg);
+  } else if (sender == m_pBtnRecharge) {
+    OpenInInternetExplorer(W(URL_RECHARGE), SW_SHOWNORMAL);
+  } else if (sender == m_pBtnHome) {
+    OpenInInternetExplorer(W(URL_HOME), SW_SHOWNORMAL);
+  } else if (sender == m_pBtnForum) {
+    OpenInInternetExplorer(W(URL_FORUM), SW_SHOWNORMAL);
+  } else if (sender == m_pBtnService) {
+    OpenInInternetExplorer(W(URL_SERVICE), SW_SHOWNORMAL);
+  } else if (sender == m_pBtnSettings) {
+    ShowSettingsMenu();
+  } else if (sender == m_pBtnHide) {
+    ::ShowWindow(m_hWnd, SW_HIDE);
+    AddTrayIcon();
+  } else {
+    WindowImplBase::OnControlClick(msg);
+  }
+}
+
+void CGameWnd::ShowSettingsMenu() {
+  HMENU menu = LoadMenuW(g_hInstance, MAKEINTRESOURCEW(IDR_MENU_SET));
+  if (!menu) return;
+  HMENU popup = GetSubMenu(menu, 0);
+  POINT pt{};
+  GetCursorPos(&pt);
+  TrackPopupMenu(popup, TPM_RIGHTBUTTON, pt.x, pt.y, 0, m_hWnd, nullptr);
+  DestroyMenu(menu);
+}
+
+// The exit confirmation, from the close button, Alt+F4, SC_CLOSE and the tray menu.
+void CGameWnd::OnCloseRequest() {
+  if (MessageBoxW(m_hWnd, L"确定要退出《Quorvane》吗？", L"提示：", MB_YESNO | MB_ICONQUESTION) == IDNO) return;
+  m_bExitConfirmed = true;
+  Shell_NotifyIconW(NIM_DELETE, &m_trayIconData);
+  PostMessageW(m_hLoginWnd, WM_GAME_CLOSED, 0, 0);
+  // This window's own hook: with two game windows the stored handle may be the other one's.
+  if (m_hOwnHook) {
+    UnhookWindowsHookEx(m_hOwnHook);
+    if (g_hKeyboardHook == m_hOwnHook) g_hKeyboardHook = nullptr;
+    m_hOwnHook = nullptr;
+  }
+  if (IsWindow(m_hWnd)) PostMessageW(m_hWnd, WM_CLOSE, 1, 0);
+}
+
+// WM_SYSCOMMAND: SC_CLOSE asks for confirmation instead of closing; the rest is the default.
+LRESULT CGameWnd::OnSystemCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  if (wParam == SC_CLOSE) {
+    bHandled = TRUE;
+    OnCloseRequest();
+    return 0;
+  }
+  return WindowImplBase::OnSystemCommand(uMsg, wParam, lParam, bHandled);
+}
+
+void CGameWnd::OpenTip() {
+  CAlphaTipWnd* tip = new CAlphaTipWnd(L"IE缓存清理完毕");
+  HWND hwnd = tip->Create(m_hWnd, tip->WindowClassName(), 0x10CE0000, 0, CW_USEDEFAULT, CW_USEDEFAULT,
+                          CW_USEDEFAULT, CW_USEDEFAULT);
+  // The tip deletes itself with its native window; a creation that failed after the window
+  // existed has deleted it already.
+  if (hwnd && CWindowWnd::FromHandle(hwnd) == tip) {
+    tip->CenterWindow();
+    tip->ShowWindow(true);
+  }
+}
+
+// WM_TITLE_READY (claimed), WM_CACHE_CLEARED, WM_TRAY_NOTIFY (lParam: the mouse message); 0.
+LRESULT CGameWnd::OnCustomMessage(UINT uMsg, WPARAM, LPARAM lParam, BOOL& bHandled) {
+  switch (uMsg) {
+    case WM_TITLE_READY: {
+      bHandled = TRUE;
+      std::wstring title = CopyGameTitle();
+      if (m_pTitleLabel) m_pTitleLabel->SetText(U(title.c_str()));
+      SetWindowTextW(m_hWnd, title.c_str());
+      break;
+    }
+    case WM_CACHE_CLEARED:
+      if (m_hCacheThread) {
+        CloseHandle(m_hCacheThread);
+        m_hCacheThread = nullptr;
+      }
+      OpenTip();
+      break;
+    case WM_TRAY_NOTIFY:
+      OnTrayNotify(lParam);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}

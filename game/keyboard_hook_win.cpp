@@ -1,0 +1,32 @@
+#include "game/keyboard_hook_win.h"
+
+#include <exdisp.h>
+
+#include "toolkit/activex/webbrowser.h"
+
+CWebBrowserUI* g_pGameBrowser = nullptr;
+HHOOK g_hKeyboardHook = nullptr;
+
+namespace {
+BrowserRefreshFn g_refreshForTest = nullptr;
+}
+
+void SetBrowserRefreshForTest(BrowserRefreshFn fn) { g_refreshForTest = fn; }
+
+void RefreshBrowser(CWebBrowserUI* browser) {
+  if (!browser) return;
+  if (g_refreshForTest) {
+    g_refreshForTest(browser);
+    return;
+  }
+  if (IWebBrowser2* web = browser->GetWebBrowser2()) web->Refresh();
+}
+
+LRESULT CALLBACK KeyboardHookProc(int code, WPARAM wParam, LPARAM lParam) {
+  if (code < 0) return CallNextHookEx(g_hKeyboardHook, code, wParam, lParam);
+  // HC_ACTION: a keyboard message taken from the queue; HC_NOREMOVE (only peeked) does nothing.
+  if (code == HC_ACTION && wParam == VK_F5 && g_pGameBrowser && g_pGameBrowser->GetWebBrowser2()) {
+    RefreshBrowser(g_pGameBrowser);
+  }
+  return CallNextHookEx(g_hKeyboardHook, code, wParam, lParam);
+}

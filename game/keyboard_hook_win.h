@@ -1,0 +1,20 @@
+// The F5 refresh key of the game window: a keyboard hook of the user-interface thread.
+#pragma once
+#include <windows.h>
+
+class CWebBrowserUI;
+
+// The game browser and the installed hook, set by the game window for the hook procedure.
+extern CWebBrowserUI* g_pGameBrowser;
+extern HHOOK g_hKeyboardHook;
+
+// WH_KEYBOARD hook procedure: every F5 keyboard message the thread takes from its queue
+// refreshes the game browser; every key is passed on.
+LRESULT CALLBACK KeyboardHookProc(int code, WPARAM wParam, LPARAM lParam);
+
+// Reloads the browser's page in place (IWebBrowser2::Refresh) when its browser object exists.
+void RefreshBrowser(CWebBrowserUI* browser);
+// Tests observe refreshes through this: the function RefreshBrowser calls instead of Refresh,
+// or null for the browser's own Refresh.
+using BrowserRefreshFn = void (*)(CWebBrowserUI* browser);
+void SetBrowserRefreshForTest(BrowserRefreshFn fn);

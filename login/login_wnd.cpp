@@ -1,0 +1,131 @@
+#include "login/login_wnd.h"
+
+#include "app/endpoints.h"
+#include "app/messages.h"
+#include "app/shell_open_win.h"
+#include "app/wide.h"
+#include "game/game_wnd.h"
+#include "login/desktop_shortcut_win.h"
+#include "login/web_wnd.h"
+#include "skin/resource.h"
+
+CLoginWnd::CLoginWnd() = default;
+
+LPCWSTR CLoginWnd::WindowClassName() const { return L"GameLoginWnd"; }
+
+LPCWSTR CLoginWnd::SkinFolderName() const { return L"skin"; }
+
+LPCWSTR CLoginWnd::LayoutFileName() const { return L"login.xml"; }
+
+SkinKind CLoginWnd::SkinResourceKind() const { return SKIN_KIND_ZIP_RESOURCE; }
+
+LPCWSTR CLoginWnd::SkinResourceId() const { return MAKEINTRESOURCEW(IDR_SKIN_ZIP); }
+
+HWND CLoginWnd::PaneWindow() const {
+  if (!m_pWebWnd || !IsWindow(m_hPaneWnd)) return nullptr;
+  return CWindowWnd::FromHandle(m_hPaneWnd) == m_pWebWnd ? m_hPaneWnd : nullptr;
+}
+
+void CLoginWnd::ShowPane(int command) {
+  if (HWND pane = PaneWindow()) ::ShowWindow(pane, command);
+}
+
+// Runs inside the login window's creation: creates the hidden pane and the desktop shortcut.
+void CLoginWnd::OnLayoutReady() {
+  LONG style = GetWindowLongW(m_hWnd, GWL_STYLE);
+  if (style & WS_MAXIMIZEBOX) SetWindowLongW(m_hWnd, GWL_STYLE, style & ~WS_MAXIMIZEBOX);
+
+  m_pBtnForum = FindControl(L"btn_wjlt");
+  m_pBtnService = FindControl(L"btn_kfzx");
+  m_pBtnHome = FindControl(L"btn_gwsy");
+  m_pBtnRecharge = FindControl(L"btn_zhcz");
+
+  CWebWnd* pane = new CWebWnd();
+  m_pWebWnd = pane;
+  pane->m_hOwnerWnd = m_hWnd;
+  m_hPaneWnd = pane->Create(m_hWnd, pane->WindowClassName(), WS_VISIBLE, 0, CW_USEDEFAULT, CW_USEDEFAULT,
+                            CW_USEDEFAULT, CW_USEDEFAULT);
+  if (!m_hPaneWnd) m_pWebWnd = nullptr;  // a failed creation may already have deleted the pane
+  ShowPane(SW_HIDE);
+
+  CreateDesktopShortcut();
+}
+
+void CLoginWnd::ClosePane() {
+  if (!m_pWebWnd) return;
+  if (HWND pane = PaneWindow()) PostMessageW(pane, WM_CLOSE, 1, 0);
+  m_pWebWnd = nullptr;
+}
+
+// The close button and Alt+F4: the loop ends; this window stays until the process ends.
+void CLoginWnd::OnCloseRequest() {
+  ClosePane();
+  PostQuitMessage(0);
+}
+
+// WM_SYSCOMMAND (system menu, taskbar); the result goes back to Windows.
+LRESULT CLoginWnd::OnSystemCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  if (wParam == SC_CLOSE) {
+    ClosePane();
+    PostQuitMessage(0);
+  }
+  return WindowImplBase::OnSystemCommand(uMsg, wParam, lParam, bHandled);
+}
+
+void CLoginWnd::OnControlClick(TNotifyUI& msg) {
+  CControlUI* sender = msg.pSender;
+  if (sender && sender == m_pBtnHome) {
+    OpenInInternetExplorer(W(URL_HOME), SW_SHOWMAXIMIZED);
+  } else if (sender && sender == m_pBtnService) {
+    OpenInInternetExplorer(W(URL_SERVICE), SW_SHOWMAXIMIZED);
+  } else if (sender && sender == m_pBtnForum) {
+    OpenInInternetExplorer(W(URL_FORUM), SW_SHOWMAXIMIZED);
+  } else if (sender && sender == m_pBtnRecharge) {
+    OpenInInternetExplorer(W(URL_RECHARGE), SW_SHOWMAXIMIZED);
+  } else {
+    WindowImplBase::OnControlClick(msg);
+  }
+}
+
+// WM_ENTER_GAME (wParam: the game address, valid during the call), WM_MOVE (screen position of
+// the client area), WM_GAME_CLOSED. Only WM_ENTER_GAME is claimed.
+LRESULT CLoginWnd::OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, BOOL& bHandled) {
+  switch (uMsg) {
+    case WM_ENTER_GAME: {
+      ShowPane(SW_HIDE);
+      if (IsWindow(m_hWnd)) ::ShowWindow(m_hWnd, SW_HIDE);
+      const wchar_t* address = reinterpret_cast<const wchar_t*>(wParam);
+      CGameWnd* game = new CGameWnd(address ? address : L"", m_hWnd);
+      m_pGameWnd = game;
+      HWND hwnd = game->Create(nullptr, game->WindowClassName(), WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT);
+      // A creation that failed after the window existed has deleted the object already.
+      if (hwnd && CWindowWnd::FromHandle(hwnd) == game) {
+        game->CenterWindow();
+        game->ShowWindow(true);
+      } else {
+        m_pGameWnd = nullptr;
+      }
+      bHandled = TRUE;
+      return 0;
+    }
+    case WM_MOVE:
+      if (IsWindow(m_hWnd) && m_pWebWnd) {
+        if (HWND pane = PaneWindow()) {
+          RECT rc;
+          GetWindowRect(m_hWnd, &rc);
+          MoveWindow(pane, rc.left + kPaneOffsetX, rc.top + kPaneOffsetY, kPaneWidth, kPaneHeight, TRUE);
+          ::ShowWindow(pane, SW_SHOWNORMAL);
+        }
+        InvalidateRect(m_hWnd, nullptr, TRUE);
+      }
+      return 0;
+    case WM_GAME_CLOSED:
+      m_pGameWnd = nullptr;
+      ShowPane(SW_SHOWNORMAL);
+      if (IsWindow(m_hWnd)) ::ShowWindow(m_hWnd, SW_SHOWNORMAL);
+      return 0;
+    default:
+      return 0;
+  }
+}

@@ -1,0 +1,50 @@
+// The login window: the launcher's main window. Borderless and shaped by its background picture;
+// it keeps the web login pane glued over itself and switches between the login stage and the
+// game stage.
+#pragma once
+#include <windows.h>
+
+#include "toolkit/win/window_base.h"
+
+class CWebWnd;
+class CGameWnd;
+
+class CLoginWnd : public WindowImplBase {
+ public:
+  CLoginWnd();
+
+  LPCWSTR WindowClassName() const override;
+  void OnLayoutReady() override;
+  void OnCloseRequest() override;
+  void OnControlClick(TNotifyUI& msg) override;
+  LPCWSTR SkinFolderName() const override;
+  LPCWSTR LayoutFileName() const override;
+  SkinKind SkinResourceKind() const override;
+  LPCWSTR SkinResourceId() const override;
+  LRESULT OnSystemCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+  LRESULT OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+
+  // The pane's native window while the pane object is alive, else null. The pane and the game
+  // window delete themselves when their native windows go; the login window only ever reaches
+  // them through a handle that still belongs to them.
+  HWND PaneWindow() const;
+  CGameWnd* GameWindow() const { return m_pGameWnd; }
+
+ private:
+  void ClosePane();
+  void ShowPane(int command);
+
+  CWebWnd* m_pWebWnd = nullptr;
+  CControlUI* m_pBtnHome = nullptr;      // "btn_gwsy"
+  CControlUI* m_pBtnRecharge = nullptr;  // "btn_zhcz"
+  CControlUI* m_pBtnService = nullptr;   // "btn_kfzx"
+  CControlUI* m_pBtnForum = nullptr;     // "btn_wjlt"
+  CGameWnd* m_pGameWnd = nullptr;
+  HWND m_hPaneWnd = nullptr;  // the pane's handle from its creation
+};
+
+// The pane's place relative to the login window's top-left corner, and its size.
+inline constexpr int kPaneOffsetX = 290;
+inline constexpr int kPaneOffsetY = 172;
+inline constexpr int kPaneWidth = 516;
+inline constexpr int kPaneHeight = 320;

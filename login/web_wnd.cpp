@@ -1,0 +1,65 @@
+#include "login/web_wnd.h"
+
+#include <mshtmhst.h>
+
+#include <string>
+
+#include "app/browser_host_info_win.h"
+#include "app/endpoints.h"
+#include "app/messages.h"
+#include "app/shell_open_win.h"
+#include "app/wide.h"
+
+namespace {
+
+// The text of a BSTR up to its first zero character; a null BSTR is the empty text.
+std::wstring CopyBstr(BSTR text) { return text ? std::wstring(text) : std::wstring(); }
+
+}  // namespace
+
+void CMyWebEventHandler::OnBeforeNavigate(IDispatch*, VARIANT*& url, VARIANT*&, VARIANT*&, VARIANT*&, VARIANT*&,
+                                          VARIANT_BOOL*& cancel) {
+  if (!url || url->vt != VT_BSTR) return;
+  std::wstring address = CopyBstr(url->bstrVal);
+  if (!IsGameEntryAddress(U(address.c_str()))) return;
+  // Cancelled first, so the navigation stays cancelled whatever the login window does.
+  if (cancel) *cancel = VARIANT_TRUE;
+  SendMessageW(m_hTargetWnd, WM_ENTER_GAME, reinterpret_cast<WPARAM>(address.c_str()), 0);
+}
+
+void CMyWebEventHandler::OnNewWindow(IDispatch**, VARIANT_BOOL*& cancel, DWORD, BSTR, BSTR bstrUrl) {
+  if (cancel) *cancel = VARIANT_TRUE;
+  std::wstring address = CopyBstr(bstrUrl);
+  if (!IsGameEntryAddress(U(address.c_str()))) OpenInInternetExplorer(address.c_str(), SW_SHOWMAXIMIZED);
+}
+
+HRESULT CMyWebEventHandler::OnShowContextMenu(DWORD dwID, POINT*, IUnknown*, IDispatch*) {
+  return dwID == CONTEXT_MENU_CONTROL ? E_NOTIMPL : S_OK;
+}
+
+HRESULT CMyWebEventHandler::OnGetHostInfo(DOCHOSTUIINFO* pInfo) { return FillLauncherHostInfo(pInfo); }
+
+CWebWnd::CWebWnd() = default;
+
+LPCWSTR CWebWnd::WindowClassName() const { return L"游戏登陆器"; }
+
+void CWebWnd::OnWindowFinished(HWND hWnd) {
+  WindowImplBase::OnWindowFinished(hWnd);
+  delete this;
+}
+
+// The pane's browser starts loading the login page while the pane is still hidden.
+void CWebWnd::OnLayoutReady() {
+  CControlUI* control = FindControl(L"web");
+  m_webHandler.m_hTargetWnd = m_hOwnerWnd;
+  m_pBrowser = control ? static_cast<CWebBrowserUI*>(control->GetInterface(u"WebBrowser")) : nullptr;
+  if (m_pBrowser) {
+    m_pBrowser->SetWebBrowserEventHandler(&m_webHandler);
+    m_pBrowser->SetNotifyWindow(m_hWnd);
+    m_pBrowser->Navigate(W(URL_LOGIN_PAGE));
+  }
+}
+
+LPCWSTR CWebWnd::SkinFolderName() const { return L""; }
+
+LPCWSTR CWebWnd::LayoutFileName() const { return L"web.xml"; }

@@ -1,0 +1,42 @@
+// The web login pane: a borderless 516 × 320 window that the login window owns and keeps over
+// itself. Its browser shows the login page; a navigation to a game address is cancelled and
+// handed to the login window with WM_ENTER_GAME.
+#pragma once
+#include <windows.h>
+
+#include "toolkit/activex/webbrowser.h"
+#include "toolkit/win/window_base.h"
+
+// The pane browser's event handler.
+class CMyWebEventHandler final : public CWebBrowserEventHandler {
+ public:
+  // The window that receives WM_ENTER_GAME; null until the pane's layout is ready.
+  HWND m_hTargetWnd = nullptr;
+
+  // Cancels a navigation to a game address and sends the address to m_hTargetWnd.
+  void OnBeforeNavigate(IDispatch* pDisp, VARIANT*& url, VARIANT*& flags, VARIANT*& targetFrameName,
+                        VARIANT*& postData, VARIANT*& headers, VARIANT_BOOL*& cancel) override;
+  // Never opens a browser window of the control's own; other than game addresses go to IE.
+  void OnNewWindow(IDispatch** ppDisp, VARIANT_BOOL*& cancel, DWORD dwFlags, BSTR bstrUrlContext,
+                   BSTR bstrUrl) override;
+  // The browser's own menu only on form controls.
+  HRESULT OnShowContextMenu(DWORD dwID, POINT* pptPosition, IUnknown* pCommandTarget,
+                            IDispatch* pDispObject) override;
+  // No 3-D border, no scroll bars.
+  HRESULT OnGetHostInfo(DOCHOSTUIINFO* pInfo) override;
+};
+
+class CWebWnd : public WindowImplBase {
+ public:
+  CWebWnd();
+
+  LPCWSTR WindowClassName() const override;
+  void OnWindowFinished(HWND hWnd) override;
+  void OnLayoutReady() override;
+  LPCWSTR SkinFolderName() const override;
+  LPCWSTR LayoutFileName() const override;
+
+  HWND m_hOwnerWnd = nullptr;  // the login window; set by the creator before Create
+  CWebBrowserUI* m_pBrowser = nullptr;
+  CMyWebEventHandler m_webHandler;
+};
