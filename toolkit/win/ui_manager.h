@@ -143,6 +143,9 @@ class CPaintManagerUI : public IControlHost {
   // Takes the tree as the window's root control, attaches it (DoInit of every control) and places
   // it over the client area; arms the one-time "windowinit" notification.
   bool AttachDialog(std::unique_ptr<CControlUI> root);
+  // While deferred, paints do not send "windowinit" (the window base defers it until its
+  // OnLayoutReady has returned); ending the deferral repaints if a paint was skipped for it.
+  void DeferWindowInit(bool defer);
   CControlUI* GetRoot() const { return m_pRoot; }
   // The first control of that name in the layout (case-sensitive), or null.
   CControlUI* FindControl(LPCWSTR name) const;
@@ -236,6 +239,8 @@ class CPaintManagerUI : public IControlHost {
   std::unique_ptr<CControlUI> m_ownedRoot;  // the tree, released with the manager
   CControlUI* m_pRoot = nullptr;            // null once the window is detached
   bool m_bFirstLayout = false;              // "windowinit" still to be sent
+  bool m_bDeferWindowInit = false;
+  bool m_bPaintedWhileDeferred = false;
   qv::layout::WindowAttributes m_attrs;
   std::vector<FontEntry> m_fonts;
   HFONT m_hDefaultFont = nullptr;
@@ -247,6 +252,7 @@ class CPaintManagerUI : public IControlHost {
   bool m_bMouseTracking = false;
   bool m_bCaptured = false;
   HWND m_hwndTooltip = nullptr;
+  bool m_bToolAdded = false;
   CControlUI* m_pTooltipControl = nullptr;
   CControlUI* m_pHoverForTip = nullptr;
   DWORD m_dwHoverTime = 400;

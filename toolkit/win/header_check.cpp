@@ -1,2 +1,0 @@
-#include "toolkit/win/uilib.h"
-HINSTANCE g_hInstance = nullptr;

@@ -1,0 +1,93 @@
+#include "toolkit/win/render_gdi.h"
+
+#include <climits>
+
+#include "app/wide.h"
+#include "toolkit/win/ui_manager.h"
+
+namespace {
+RECT ToRect(const UiRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
+int W32(int64_t v) { return v > INT_MAX ? INT_MAX : int(v); }
+}  // namespace
+
+void CGdiRenderTarget::FillRect(const UiRect& rc, uint32_t argb) {
+  if (rc.IsEmpty()) return;
+  const BYTE a = BYTE(argb >> 24), r = BYTE(argb >> 16), g = BYTE(argb >> 8), b = BYTE(argb);
+  if (a == 0) return;
+  RECT box = ToRect(rc);
+  if (a == 255) {
+    HBRUSH brush = CreateSolidBrush(RGB(r, g, b));
+    ::FillRect(m_hdc, &box, brush);
+    DeleteObject(brush);
+    return;
+  }
+  // One premultiplied pixel stretched over the rectangle with the colour's own alpha.
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = 1;
+  bi.bmiHeader.biHeight = -1;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(m_hdc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!dib) return;
+  *static_cast<uint32_t*>(bits) = (uint32_t(a) << 24) | (uint32_t(r * a / 255) << 16) | (uint32_t(g * a / 255) << 8) |
+                                  uint32_t(b * a / 255);
+  HDC mem = CreateCompatibleDC(m_hdc);
+  HGDIOBJ old = SelectObject(mem, dib);
+  BLENDFUNCTION bf = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  GdiAlphaBlend(m_hdc, box.left, box.top, box.right - box.left, box.bottom - box.top, mem, 0, 0, 1, 1, bf);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  DeleteObject(dib);
+}
+
+void CGdiRenderTarget::DrawPicture(const UiPicture& picture, const UiRect& source, const UiRect& target, uint8_t fade,
+                                   bool blend) {
+  HBITMAP bmp = static_cast<HBITMAP>(picture.native);
+  if (!bmp || source.IsEmpty() || target.IsEmpty()) return;
+  HDC mem = CreateCompatibleDC(m_hdc);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  const int tw = W32(target.Width()), th = W32(target.Height());
+  const int sw = W32(source.Width()), sh = W32(source.Height());
+  if (blend) {
+    BLENDFUNCTION bf = {AC_SRC_OVER, 0, fade, AC_SRC_ALPHA};
+    GdiAlphaBlend(m_hdc, target.left, target.top, tw, th, mem, source.left, source.top, sw, sh, bf);
+  } else if (tw == sw && th == sh) {
+    BitBlt(m_hdc, target.left, target.top, tw, th, mem, source.left, source.top, SRCCOPY);
+  } else {
+    int oldMode = SetStretchBltMode(m_hdc, HALFTONE);
+    POINT org;
+    SetBrushOrgEx(m_hdc, 0, 0, &org);
+    StretchBlt(m_hdc, target.left, target.top, tw, th, mem, source.left, source.top, sw, sh, SRCCOPY);
+    SetBrushOrgEx(m_hdc, org.x, org.y, nullptr);
+    SetStretchBltMode(m_hdc, oldMode);
+  }
+  SelectObject(mem, old);
+  DeleteDC(mem);
+}
+
+void CGdiRenderTarget::DrawString(std::u16string_view text, const UiRect& rc, uint32_t flags, int fontIndex,
+                                uint32_t rgb) {
+  if (text.empty() || rc.IsEmpty()) return;
+  HFONT font = m_pManager ? m_pManager->GetFontHandle(fontIndex) : nullptr;
+  HGDIOBJ oldFont = font ? SelectObject(m_hdc, font) : nullptr;
+  int oldMode = SetBkMode(m_hdc, TRANSPARENT);
+  COLORREF oldColor = SetTextColor(m_hdc, RGB(BYTE(rgb >> 16), BYTE(rgb >> 8), BYTE(rgb)));
+  RECT box = ToRect(rc);
+  ::DrawTextW(m_hdc, reinterpret_cast<LPCWSTR>(text.data()), int(text.size()), &box, UINT(flags) | DT_NOPREFIX);
+  SetTextColor(m_hdc, oldColor);
+  SetBkMode(m_hdc, oldMode);
+  if (oldFont) SelectObject(m_hdc, oldFont);
+}
+
+void CGdiRenderTarget::PushClip(const UiRect& rc) {
+  m_saved.push_back(SaveDC(m_hdc));
+  IntersectClipRect(m_hdc, rc.left, rc.top, rc.right, rc.bottom);
+}
+
+void CGdiRenderTarget::PopClip() {
+  if (m_saved.empty()) return;
+  RestoreDC(m_hdc, m_saved.back());
+  m_saved.pop_back();
+}

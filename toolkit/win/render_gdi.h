@@ -1,0 +1,31 @@
+// IRenderTarget on a GDI device context (internal to the toolkit's window side).
+#pragma once
+#include <windows.h>
+
+#include <vector>
+
+#include "toolkit/layout/render.h"
+
+class CPaintManagerUI;
+
+class CGdiRenderTarget : public IRenderTarget {
+ public:
+  CGdiRenderTarget(HDC hdc, CPaintManagerUI* manager) : m_hdc(hdc), m_pManager(manager) {}
+
+  // Opaque colours fill with a solid brush; a colour with alpha 1 to 254 is blended over what
+  // lies beneath with that constant opacity.
+  void FillRect(const UiRect& rc, uint32_t argb) override;
+  // Blended pictures go through GdiAlphaBlend (source-over, premultiplied source alpha, constant
+  // opacity `fade`); others are copied, with halftone stretching when the sizes differ.
+  void DrawPicture(const UiPicture& picture, const UiRect& source, const UiRect& target, uint8_t fade,
+                   bool blend) override;
+  // DrawTextW with the flags (DT_NOPREFIX added), transparent background, the window's font.
+  void DrawString(std::u16string_view text, const UiRect& rc, uint32_t flags, int fontIndex, uint32_t rgb) override;
+  void PushClip(const UiRect& rc) override;
+  void PopClip() override;
+
+ private:
+  HDC m_hdc;
+  CPaintManagerUI* m_pManager;
+  std::vector<int> m_saved;  // SaveDC levels of the pushed clips
+};

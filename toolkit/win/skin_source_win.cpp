@@ -1,0 +1,271 @@
+// The process-wide skin source (current archive, resource folder), the layout and picture reads,
+// the control-class registry and the layout builder of the window side.
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "app/wide.h"
+#include "toolkit/archive/skin_archive.h"
+#include "toolkit/layout/values.h"
+#include "toolkit/markup/xml.h"
+#include "toolkit/win/ui_manager.h"
+
+namespace {
+
+// Largest picture file read from disk or a resource; the same bound the archive puts on entries,
+// so a huge file in the resource folder cannot exhaust the process's memory.
+constexpr uint64_t kMaxPictureFileBytes = kMaxArchiveEntryBytes;
+
+struct SkinSource {
+  std::wstring resourcePath;
+  bool open = false;        // an archive is current (usable or not)
+  bool fromMemory = false;  // opened from memory (a resource copy or the caller's span)
+  SkinArchive archive;
+  std::vector<uint8_t> fileBytes;  // the data of an archive opened from a ZIP file
+};
+
+SkinSource& Skin() {
+  static SkinSource s;
+  return s;
+}
+
+// The name in the system's ANSI code page, for the archive lookup. False for names the lookup
+// never matches (256 or more UTF-16 units) or that cannot be converted.
+bool ToAnsiName(LPCWSTR name, std::string* out) {
+  size_t len = wcslen(name);
+  if (len == 0 || len >= kMaxLookupNameUnits) return false;
+  int n = WideCharToMultiByte(CP_ACP, 0, name, int(len), nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return false;
+  out->assign(size_t(n), '\0');
+  WideCharToMultiByte(CP_ACP, 0, name, int(len), &(*out)[0], n, nullptr, nullptr);
+  return true;
+}
+
+// Reads a whole file whose length passes `accept`; false on any failure or a short read.
+template <typename Accept, typename Out>
+bool ReadWholeFile(const std::wstring& path, Accept accept, Out* out) {
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER size{};
+  bool ok = GetFileSizeEx(f, &size) && size.QuadPart >= 0 && accept(uint64_t(size.QuadPart));
+  if (ok) {
+    out->resize(size_t(size.QuadPart));
+    DWORD got = 0;
+    ok = size.QuadPart == 0 || (ReadFile(f, &(*out)[0], DWORD(size.QuadPart), &got, nullptr) &&
+                                got == DWORD(size.QuadPart));
+  }
+  CloseHandle(f);
+  if (!ok) out->clear();
+  return ok;
+}
+
+bool IsAbsolutePath(const std::wstring& p) {
+  return (p.size() >= 2 && p[1] == L':') || (p.size() >= 2 && p[0] == L'\\' && p[1] == L'\\');
+}
+
+struct ControlClass {
+  std::u16string name;
+  ControlCreateFn create;
+};
+
+std::vector<ControlClass>& Registry() {
+  static std::vector<ControlClass> r;
+  return r;
+}
+
+void CollectNames(const qv::markup::Element& el, std::vector<std::u16string>* names) {
+  for (const qv::markup::Element& child : el.children) {
+    std::u16string n = qv::layout::Utf8ToUtf16(child.name);
+    bool seen = false;
+    for (const auto& s : *names) seen = seen || s == n;
+    if (!seen) names->push_back(n);
+    CollectNames(child, names);
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- skin source
+
+std::wstring CPaintManagerUI::GetInstancePath() {
+  std::wstring buf(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameW(g_hInstance, &buf[0], DWORD(buf.size()));
+    if (n == 0) return std::wstring();
+    if (n < buf.size()) {
+      buf.resize(n);
+      break;
+    }
+    buf.resize(buf.size() * 2);
+  }
+  size_t slash = buf.rfind(L'\\');
+  return slash == std::wstring::npos ? std::wstring() : buf.substr(0, slash + 1);
+}
+
+void CPaintManagerUI::SetResourcePath(const std::wstring& path) { Skin().resourcePath = path; }
+const std::wstring& CPaintManagerUI::GetResourcePath() { return Skin().resourcePath; }
+
+bool CPaintManagerUI::OpenResourceZip(HINSTANCE hModule, LPCWSTR name, LPCWSTR type) {
+  HRSRC res = FindResourceW(hModule, name, type);
+  if (!res) return false;
+  HGLOBAL loaded = LoadResource(hModule, res);
+  if (!loaded) return false;
+  DWORD size = SizeofResource(hModule, res);
+  if (size == 0) return false;
+  SkinSource& s = Skin();
+  if (s.open && s.fromMemory) return true;  // the current archive stays; a new copy would not be used
+  const void* src = LockResource(loaded);
+  if (!src) return false;
+  // Memory of the toolkit's own for the rest of the process: the archive points into it.
+  auto* copy = new (std::nothrow) uint8_t[size];
+  if (!copy) return false;
+  memcpy(copy, src, size);
+  FreeResource(loaded);
+  SetResourceZip(copy, size);
+  return true;
+}
+
+void CPaintManagerUI::SetResourceZip(const void* data, size_t size) {
+  SkinSource& s = Skin();
+  if (s.open && s.fromMemory) return;
+  if (s.open) CloseResourceZip();
+  s.archive = SkinArchive::Open(static_cast<const uint8_t*>(data), size);
+  s.open = true;
+  s.fromMemory = true;
+}
+
+bool CPaintManagerUI::SetResourceZipFile(const std::wstring& path) {
+  SkinSource& s = Skin();
+  std::wstring full = IsAbsolutePath(path) ? path : s.resourcePath + path;
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(full, [](uint64_t n) { return n > 0 && n <= 0x7FFFFFFFu; }, &bytes)) return false;
+  if (s.open) CloseResourceZip();
+  s.fileBytes = std::move(bytes);
+  s.archive = SkinArchive::Open(s.fileBytes.data(), s.fileBytes.size());
+  s.open = true;
+  s.fromMemory = false;
+  return true;
+}
+
+bool CPaintManagerUI::IsResourceZipOpen() { return Skin().open; }
+
+void CPaintManagerUI::CloseResourceZip() {
+  SkinSource& s = Skin();
+  s.archive = SkinArchive();
+  s.fileBytes.clear();
+  s.fileBytes.shrink_to_fit();
+  s.open = false;
+  s.fromMemory = false;
+}
+
+bool CPaintManagerUI::ReadLayoutFile(LPCWSTR name, std::string* bytes) {
+  bytes->clear();
+  if (!name) return false;
+  SkinSource& s = Skin();
+  if (s.open) {
+    std::string ansi;
+    if (!ToAnsiName(name, &ansi)) return false;
+    LayoutReadResult r = ReadLayoutBytes(s.archive, ansi, wcslen(name));
+    if (!r.ok()) return false;
+    *bytes = std::move(r.bytes);
+    return true;
+  }
+  return ReadWholeFile(s.resourcePath + name, [](uint64_t n) { return IsAcceptedLayoutLength(n); }, bytes);
+}
+
+bool CPaintManagerUI::ReadPictureFile(LPCWSTR name, LPCWSTR restype, std::vector<uint8_t>* bytes) {
+  bytes->clear();
+  if (!name || !*name) return false;
+  auto acceptPicture = [](uint64_t n) { return n > 0 && n <= kMaxPictureFileBytes; };
+  if (restype && *restype) {
+    // A resource of the program's module: the name is a decimal resource number.
+    if (name[0] < L'0' || name[0] > L'9') return false;
+    int id = qv::layout::ParseInt(U(name));
+    HRSRC res = FindResourceW(g_hInstance, MAKEINTRESOURCEW(id), restype);
+    if (!res) return false;
+    HGLOBAL loaded = LoadResource(g_hInstance, res);
+    DWORD size = SizeofResource(g_hInstance, res);
+    const void* data = loaded ? LockResource(loaded) : nullptr;
+    if (!data || size == 0) return false;
+    bytes->assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    FreeResource(loaded);
+    return true;
+  }
+  SkinSource& s = Skin();
+  if (s.open) {
+    std::string ansi;
+    if (ToAnsiName(name, &ansi)) {
+      ArchiveReadResult r = s.archive.Read(ansi, wcslen(name));
+      if (r.ok() && !r.bytes.empty()) {
+        *bytes = std::move(r.bytes);
+        return true;
+      }
+    }
+  } else if (ReadWholeFile(s.resourcePath + name, acceptPicture, bytes)) {
+    return true;
+  }
+  // Last: the name itself as a path (a relative one against the current directory).
+  return ReadWholeFile(name, acceptPicture, bytes);
+}
+
+// ---------------------------------------------------------------- registry and builder
+
+void RegisterControlClass(const char16_t* elementName, ControlCreateFn create) {
+  if (!elementName) return;
+  for (ControlClass& c : Registry()) {
+    if (c.name == elementName) {
+      c.create = create;
+      return;
+    }
+  }
+  Registry().push_back(ControlClass{elementName, create});
+}
+
+std::unique_ptr<CControlUI> CDialogBuilder::Create(LPCWSTR xml, LPCWSTR type, IDialogBuilderCallback* callback,
+                                                   CPaintManagerUI* manager) {
+  if (!xml) return nullptr;
+  std::string bytes;
+  if (type) {
+    // The layout is a resource of the module: its name is a decimal resource number.
+    int id = qv::layout::ParseInt(U(xml));
+    HRSRC res = FindResourceW(g_hInstance, MAKEINTRESOURCEW(id), type);
+    HGLOBAL loaded = res ? LoadResource(g_hInstance, res) : nullptr;
+    DWORD size = res ? SizeofResource(g_hInstance, res) : 0;
+    const char* data = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
+    if (!data || !IsAcceptedLayoutLength(size)) return nullptr;
+    bytes.assign(data, size);
+  } else if (!CPaintManagerUI::ReadLayoutFile(xml, &bytes)) {
+    return nullptr;
+  }
+  return CreateFromBytes(bytes, callback, manager);
+}
+
+std::unique_ptr<CControlUI> CDialogBuilder::CreateFromBytes(std::string_view bytes, IDialogBuilderCallback* callback,
+                                                            CPaintManagerUI* manager) {
+  CControlFactory factory = CControlFactory::Standard();
+  for (const ControlClass& c : Registry()) {
+    ControlCreateFn fn = c.create;
+    factory.Register(c.name, [fn]() { return std::unique_ptr<CControlUI>(fn ? fn() : nullptr); });
+  }
+  if (callback) {
+    // Element names that no class knows go to the window's custom-control hook.
+    qv::markup::ParseResult parsed = qv::markup::ParseXml(bytes);
+    if (parsed.ok()) {
+      std::vector<std::u16string> names;
+      CollectNames(parsed.root, &names);
+      for (const std::u16string& n : names) {
+        if (factory.Knows(n) || n == u"Font") continue;
+        std::wstring wn = ToW(n);
+        factory.Register(n, [callback, wn]() { return std::unique_ptr<CControlUI>(callback->CreateControl(wn.c_str())); });
+      }
+    }
+  }
+  qv::layout::BuildResult result = qv::layout::BuildLayout(bytes, factory);
+  if (!result.ok()) return nullptr;
+  if (manager) {
+    manager->SetFonts(result.fonts);
+    manager->SetWindowAttributes(result.window);
+  }
+  return std::move(result.root);
+}

@@ -1,0 +1,157 @@
+// Test windows and helpers for the window toolkit's Wine tests.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/wide.h"
+#include "toolkit/win/uilib.h"
+#include "tools/testsupport/win_test_util.h"
+
+namespace qvtk {
+
+// One call of OnCustomMessage as the window saw it.
+struct CustomCall {
+  UINT msg = 0;
+  WPARAM wParam = 0;
+  BOOL flagOnEntry = FALSE;
+};
+
+// A toolkit window whose hooks record what they see and can be steered per test.
+class TestWnd : public WindowImplBase {
+ public:
+  explicit TestWnd(std::wstring layout, SkinKind kind = SKIN_KIND_ZIP_RESOURCE,
+                   LPCWSTR resourceId = MAKEINTRESOURCEW(129))
+      : m_layout(std::move(layout)), m_kind(kind), m_resourceId(resourceId) {}
+
+  LPCWSTR WindowClassName() const override { return L"QvToolkitTestWnd"; }
+  LPCWSTR SkinFolderName() const override { return L""; }
+  LPCWSTR LayoutFileName() const override { return m_layout.c_str(); }
+  SkinKind SkinResourceKind() const override { return m_kind; }
+  LPCWSTR SkinResourceId() const override { return m_resourceId; }
+
+  void OnLayoutReady() override {
+    events.push_back("OnLayoutReady");
+    if (onLayoutReady) onLayoutReady();
+  }
+  void OnWindowFinished(HWND hWnd) override {
+    events.push_back("OnWindowFinished");
+    finished = true;
+    WindowImplBase::OnWindowFinished(hWnd);
+  }
+  void OnControlClick(TNotifyUI& msg) override {
+    clicks.push_back(msg.pSender ? ToW(msg.pSender->GetName()) : L"");
+    WindowImplBase::OnControlClick(msg);
+  }
+  void OnCloseRequest() override {
+    events.push_back("OnCloseRequest");
+    WindowImplBase::OnCloseRequest();
+  }
+  LRESULT OnSystemCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override {
+    sysCommands.push_back(wParam);
+    return WindowImplBase::OnSystemCommand(uMsg, wParam, lParam, bHandled);
+  }
+  LRESULT OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override {
+    custom.push_back(CustomCall{uMsg, wParam, bHandled});
+    if (uMsg == WM_CREATE || uMsg == WM_NCCREATE) events.push_back(uMsg == WM_CREATE ? "custom:WM_CREATE" : "custom:WM_NCCREATE");
+    if (onCustom) return onCustom(uMsg, wParam, lParam, bHandled);
+    return 0;
+  }
+  LRESULT OnMenuCommand(WPARAM wParam, BOOL& bHandled) override {
+    menuCommands.push_back(wParam);
+    if (onMenu) return onMenu(wParam, bHandled);
+    return 0;
+  }
+  void OnNotification(TNotifyUI& msg) override {
+    notifications.push_back(msg.sType);
+    if (msg.sType == L"windowinit") events.push_back("windowinit");
+    WindowImplBase::OnNotification(msg);
+  }
+
+  bool SawCustom(UINT msg) const {
+    for (const CustomCall& c : custom)
+      if (c.msg == msg) return true;
+    return false;
+  }
+  int CountCustom(UINT msg) const {
+    int n = 0;
+    for (const CustomCall& c : custom) n += c.msg == msg;
+    return n;
+  }
+  CButtonUI* CloseBtn() const { return m_pCloseBtn; }
+  CButtonUI* MaxBtn() const { return m_pMaxBtn; }
+  CButtonUI* RestoreBtn() const { return m_pRestoreBtn; }
+  CButtonUI* MinBtn() const { return m_pMinBtn; }
+
+  std::vector<std::string> events;
+  std::vector<CustomCall> custom;
+  std::vector<std::wstring> clicks;
+  std::vector<WPARAM> sysCommands;
+  std::vector<WPARAM> menuCommands;
+  std::vector<std::wstring> notifications;
+  bool finished = false;
+  std::function<void()> onLayoutReady;
+  std::function<LRESULT(UINT, WPARAM, LPARAM, BOOL&)> onCustom;
+  std::function<LRESULT(WPARAM, BOOL&)> onMenu;
+
+ private:
+  std::wstring m_layout;
+  SkinKind m_kind;
+  LPCWSTR m_resourceId;
+};
+
+// Runs the toolkit's pre-translation over this thread's queue for about ms milliseconds.
+inline void PumpToolkit(unsigned ms) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (!CPaintManagerUI::PreTranslateMessage(&msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+    }
+    DWORD spent = GetTickCount() - start;
+    if (spent >= ms) break;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, ms - spent, QS_ALLINPUT);
+  }
+}
+
+inline bool PumpToolkitUntil(const std::function<bool()>& done, unsigned timeout_ms) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    PumpToolkit(0);
+    if (done()) return true;
+    if (GetTickCount() - start >= timeout_ms) return done();
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+}
+
+// Owns a test window: creates it at a known place and destroys it at the end.
+struct WindowHolder {
+  TestWnd* wnd = nullptr;
+  HWND hwnd = nullptr;
+
+  explicit WindowHolder(TestWnd* w) : wnd(w) {}
+  HWND Create(HWND parent = nullptr, DWORD style = WS_VISIBLE | WS_OVERLAPPEDWINDOW, DWORD exStyle = 0) {
+    if (!g_hInstance) g_hInstance = GetModuleHandleW(nullptr);
+    hwnd = wnd->Create(parent, L"toolkit test", style, exStyle, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                       CW_USEDEFAULT);
+    return hwnd;
+  }
+  void PlaceAt(int x, int y) {
+    RECT rc;
+    GetWindowRect(hwnd, &rc);
+    SetWindowPos(hwnd, HWND_TOP, x, y, rc.right - rc.left, rc.bottom - rc.top, SWP_SHOWWINDOW);
+    UpdateWindow(hwnd);
+  }
+  ~WindowHolder() {
+    if (hwnd && IsWindow(hwnd)) DestroyWindow(hwnd);
+    PumpToolkit(0);
+    delete wnd;
+  }
+};
+
+}  // namespace qvtk

@@ -1,0 +1,643 @@
+#include "toolkit/win/ui_manager.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include <algorithm>
+
+#include "app/wide.h"
+#include "toolkit/frame/frame.h"
+#include "toolkit/picture/picture.h"
+#include "toolkit/win/render_gdi.h"
+
+namespace {
+
+// The managers in the order in which they were bound to their windows.
+std::vector<CPaintManagerUI*>& BoundManagers() {
+  static std::vector<CPaintManagerUI*> v;
+  return v;
+}
+
+template <typename T>
+bool AddOnce(std::vector<T*>& v, T* p) {
+  if (!p || std::find(v.begin(), v.end(), p) != v.end()) return false;
+  v.push_back(p);
+  return true;
+}
+
+template <typename T>
+bool RemoveOne(std::vector<T*>& v, T* p) {
+  auto it = std::find(v.begin(), v.end(), p);
+  if (it == v.end()) return false;
+  v.erase(it);
+  return true;
+}
+
+bool IsWithin(const CControlUI* p, const CControlUI* control) {
+  for (; p; p = p->GetParent())
+    if (p == control) return true;
+  return false;
+}
+
+UiPoint PointOf(LPARAM lParam) { return UiPoint{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
+
+// The Windows major version: RtlGetVersion (ntdll of Windows 2000 and later, loaded by name because
+// the import libraries do not all carry it) reports the true version; GetVersionExW is the fallback.
+DWORD WindowsMajorVersion() {
+  using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
+  OSVERSIONINFOW vi = {};
+  vi.dwOSVersionInfoSize = sizeof vi;
+  if (HMODULE ntdll = GetModuleHandleW(L"ntdll.dll")) {
+    auto fn = reinterpret_cast<RtlGetVersionFn>(reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")));
+    if (fn && fn(&vi) == 0) return vi.dwMajorVersion;
+  }
+  vi.dwOSVersionInfoSize = sizeof vi;
+  if (GetVersionExW(&vi)) return vi.dwMajorVersion;
+  return 5;
+}
+
+}  // namespace
+
+struct CPaintManagerUI::PictureEntry {
+  bool ok = false;
+  UiPicture picture;
+  std::vector<uint32_t> pixels;
+  HBITMAP hBitmap = nullptr;
+  ~PictureEntry() {
+    if (hBitmap) DeleteObject(hBitmap);
+  }
+};
+
+// ---------------------------------------------------------------- life and binding
+
+CPaintManagerUI::CPaintManagerUI() {
+  INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&icc);
+}
+
+CPaintManagerUI::~CPaintManagerUI() {
+  RemoveOne(BoundManagers(), this);
+  // The controls go first: hosted objects may still ask the manager for its window.
+  m_input.SetRoot(nullptr);
+  m_pRoot = nullptr;
+  m_pTooltipControl = nullptr;
+  m_pHoverForTip = nullptr;
+  m_ownedRoot.reset();
+  m_pictures.clear();
+  for (FontEntry& f : m_fonts)
+    if (f.hFont) DeleteObject(f.hFont);
+  if (m_hDefaultFont) DeleteObject(m_hDefaultFont);
+  if (m_hwndTooltip && IsWindow(m_hwndTooltip)) DestroyWindow(m_hwndTooltip);
+  if (m_hdcLayered) {
+    SelectObject(m_hdcLayered, m_hbmpLayeredOld);
+    DeleteDC(m_hdcLayered);
+  }
+  if (m_hbmpLayered) DeleteObject(m_hbmpLayered);
+  if (m_hdcOffscreen) {
+    SelectObject(m_hdcOffscreen, m_hbmpOffscreenOld);
+    DeleteDC(m_hdcOffscreen);
+  }
+  if (m_hbmpOffscreen) DeleteObject(m_hbmpOffscreen);
+}
+
+void CPaintManagerUI::Init(HWND hWnd) {
+  m_hWndPaint = hWnd;
+  RemoveOne(BoundManagers(), this);
+  BoundManagers().push_back(this);
+}
+
+void CPaintManagerUI::DetachWindow() {
+  RemoveOne(BoundManagers(), this);
+  m_preFilters.clear();
+  m_translators.clear();
+  m_notifiers.clear();
+  m_input.SetRoot(nullptr);
+  m_pRoot = nullptr;
+  m_bFirstLayout = false;
+  m_pTooltipControl = nullptr;
+  m_pHoverForTip = nullptr;
+  m_hwndTooltip = nullptr;  // destroyed with its owner
+}
+
+CPaintManagerUI* CPaintManagerUI::FromHost(IControlHost* host) { return dynamic_cast<CPaintManagerUI*>(host); }
+
+// ---------------------------------------------------------------- layout
+
+bool CPaintManagerUI::AttachDialog(std::unique_ptr<CControlUI> root) {
+  if (!root) return false;
+  m_input.SetRoot(nullptr);
+  m_ownedRoot = std::move(root);
+  m_pRoot = m_ownedRoot.get();
+  m_input.SetRoot(m_pRoot);
+  qv::layout::AttachTree(m_pRoot, this);
+  m_bFirstLayout = true;
+  PlaceRootToClient();
+  if (m_hWndPaint) InvalidateRect(m_hWndPaint, nullptr, FALSE);
+  return true;
+}
+
+void CPaintManagerUI::DeferWindowInit(bool defer) {
+  m_bDeferWindowInit = defer;
+  // A paint that came during the deferral did not send "windowinit": paint again.
+  if (!defer && m_bFirstLayout && m_bPaintedWhileDeferred && m_hWndPaint) InvalidateRect(m_hWndPaint, nullptr, FALSE);
+  m_bPaintedWhileDeferred = false;
+}
+
+CControlUI* CPaintManagerUI::FindControl(LPCWSTR name) const {
+  if (!name) return nullptr;
+  return FindControl(std::u16string_view(U(name)));
+}
+
+CControlUI* CPaintManagerUI::FindControl(std::u16string_view name) const {
+  if (!m_pRoot || name.empty()) return nullptr;
+  return m_pRoot->FindByName(name);
+}
+
+CControlUI* CPaintManagerUI::FindControl(POINT pt) const {
+  return m_pRoot ? m_pRoot->FindControlAt(UiPoint{pt.x, pt.y}) : nullptr;
+}
+
+void CPaintManagerUI::SetWindowAttributes(const qv::layout::WindowAttributes& attrs) {
+  m_attrs = attrs;
+  if (attrs.hasSize && m_hWndPaint)
+    SetWindowPos(m_hWndPaint, nullptr, 0, 0, attrs.size.cx, attrs.size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CPaintManagerUI::PlaceRootToClient() {
+  if (!m_pRoot || !m_hWndPaint) return;
+  RECT rc;
+  GetClientRect(m_hWndPaint, &rc);
+  UiRect want{0, 0, rc.right - rc.left, rc.bottom - rc.top};
+  if (m_pRoot->GetRect() != want) qv::layout::PlaceRoot(m_pRoot, want.right, want.bottom);
+}
+
+// ---------------------------------------------------------------- fonts
+
+const wchar_t* CPaintManagerUI::StandardFontFace() {
+  static const DWORD major = WindowsMajorVersion();
+  return major > 5 ? L"微软雅黑" : L"宋体";
+}
+
+std::wstring CPaintManagerUI::FontFaceFor(const UiFontDesc& desc) {
+  if (desc.size <= 10) return ToW(desc.face);
+  return StandardFontFace();
+}
+
+LOGFONTW CPaintManagerUI::FontLogFor(const UiFontDesc& desc) {
+  LOGFONTW lf = {};
+  GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
+  std::wstring face = FontFaceFor(desc);
+  lstrcpynW(lf.lfFaceName, face.c_str(), LF_FACESIZE);
+  lf.lfHeight = -desc.size;
+  if (desc.bold) lf.lfWeight += 700;
+  lf.lfItalic = desc.italic ? TRUE : FALSE;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  return lf;
+}
+
+void CPaintManagerUI::SetFonts(const std::vector<UiFontDesc>& fonts) {
+  for (FontEntry& f : m_fonts)
+    if (f.hFont) DeleteObject(f.hFont);
+  m_fonts.clear();
+  for (const UiFontDesc& d : fonts) {
+    LOGFONTW lf = FontLogFor(d);
+    m_fonts.push_back(FontEntry{d, CreateFontIndirectW(&lf)});
+  }
+}
+
+HFONT CPaintManagerUI::GetDefaultFontHandle() {
+  if (!m_hDefaultFont) {
+    LOGFONTW lf = {};
+    GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
+    lstrcpynW(lf.lfFaceName, L"微软雅黑", LF_FACESIZE);
+    lf.lfCharSet = DEFAULT_CHARSET;
+    m_hDefaultFont = CreateFontIndirectW(&lf);
+  }
+  return m_hDefaultFont;
+}
+
+HFONT CPaintManagerUI::GetFontHandle(int index) {
+  if (index >= 0 && size_t(index) < m_fonts.size() && m_fonts[size_t(index)].hFont) return m_fonts[size_t(index)].hFont;
+  return GetDefaultFontHandle();
+}
+
+const UiFontDesc* CPaintManagerUI::GetFont(int index) {
+  if (index < 0 || size_t(index) >= m_fonts.size()) return nullptr;
+  return &m_fonts[size_t(index)].desc;
+}
+
+// ---------------------------------------------------------------- pictures
+
+const UiPicture* CPaintManagerUI::GetPicture(std::u16string_view name, std::u16string_view restype, uint32_t mask) {
+  if (name.empty()) return nullptr;
+  std::u16string key(name);
+  key += u'\0';
+  key.append(restype);
+  key += u'\0';
+  key += char16_t(mask >> 16);
+  key += char16_t(mask & 0xFFFF);
+  auto it = m_pictures.find(key);
+  if (it == m_pictures.end()) {
+    auto entry = std::make_unique<PictureEntry>();
+    std::wstring wname = ToW(std::u16string(name));
+    std::wstring wtype = ToW(std::u16string(restype));
+    std::vector<uint8_t> bytes;
+    if (ReadPictureFile(wname.c_str(), wtype.empty() ? nullptr : wtype.c_str(), &bytes)) {
+      qv::picture::PictureResult decoded = qv::picture::DecodePicture(bytes.data(), bytes.size(), mask);
+      if (decoded.ok() && decoded.picture.width > 0 && decoded.picture.height > 0) {
+        BITMAPINFO bi = {};
+        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+        bi.bmiHeader.biWidth = LONG(decoded.picture.width);
+        bi.bmiHeader.biHeight = -LONG(decoded.picture.height);
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (dib && bits) {
+          memcpy(bits, decoded.picture.pixels.data(), decoded.picture.pixels.size() * sizeof(uint32_t));
+          GdiFlush();
+          entry->ok = true;
+          entry->hBitmap = dib;
+          entry->pixels = std::move(decoded.picture.pixels);
+          entry->picture.width = int(decoded.picture.width);
+          entry->picture.height = int(decoded.picture.height);
+          entry->picture.hasAlpha = decoded.picture.has_alpha;
+          entry->picture.native = dib;
+          entry->picture.name.assign(name);
+        } else if (dib) {
+          DeleteObject(dib);
+        }
+      }
+    }
+    // A picture that cannot be obtained is remembered as such: it is not read again.
+    it = m_pictures.emplace(key, std::move(entry)).first;
+  }
+  return it->second->ok ? &it->second->picture : nullptr;
+}
+
+const std::vector<uint32_t>* CPaintManagerUI::GetPicturePixels(const UiPicture& picture) const {
+  for (const auto& kv : m_pictures)
+    if (kv.second->ok && &kv.second->picture == &picture) return &kv.second->pixels;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- notifications and filters
+
+bool CPaintManagerUI::AddNotifier(INotifyUI* notifier) { return AddOnce(m_notifiers, notifier); }
+bool CPaintManagerUI::RemoveNotifier(INotifyUI* notifier) { return RemoveOne(m_notifiers, notifier); }
+bool CPaintManagerUI::AddPreMessageFilter(IMessageFilterUI* filter) { return AddOnce(m_preFilters, filter); }
+bool CPaintManagerUI::RemovePreMessageFilter(IMessageFilterUI* filter) { return RemoveOne(m_preFilters, filter); }
+bool CPaintManagerUI::AddTranslateAccelerator(ITranslateAccelerator* translator) {
+  return AddOnce(m_translators, translator);
+}
+bool CPaintManagerUI::RemoveTranslateAccelerator(ITranslateAccelerator* translator) {
+  return RemoveOne(m_translators, translator);
+}
+
+void CPaintManagerUI::SendNotify(CControlUI* sender, LPCWSTR type, WPARAM wParam, LPARAM lParam) {
+  TNotifyUI msg;
+  msg.sType = type ? type : L"";
+  msg.pSender = sender;
+  msg.dwTimestamp = GetTickCount();
+  msg.wParam = wParam;
+  msg.lParam = lParam;
+  if (m_hWndPaint) {
+    GetCursorPos(&msg.ptMouse);
+    ScreenToClient(m_hWndPaint, &msg.ptMouse);
+  }
+  // A receiver may remove itself (or others) while it handles the notification.
+  std::vector<INotifyUI*> receivers = m_notifiers;
+  for (INotifyUI* n : receivers)
+    if (std::find(m_notifiers.begin(), m_notifiers.end(), n) != m_notifiers.end()) n->OnNotification(msg);
+}
+
+void CPaintManagerUI::SendNotify(CControlUI* sender, std::u16string_view type) {
+  std::wstring t = ToW(std::u16string(type));
+  SendNotify(sender, t.c_str());
+}
+
+bool CPaintManagerUI::PreMessageHandler(MSG* pMsg) {
+  std::vector<ITranslateAccelerator*> translators = m_translators;
+  for (ITranslateAccelerator* t : translators)
+    if (t->TranslateAccelerator(pMsg) == S_OK) return true;
+  std::vector<IMessageFilterUI*> filters = m_preFilters;
+  for (IMessageFilterUI* f : filters) {
+    bool handled = false;
+    f->MessageHandler(pMsg->message, pMsg->wParam, pMsg->lParam, handled);
+    if (handled) return true;
+  }
+  return false;
+}
+
+bool CPaintManagerUI::PreTranslateMessage(MSG* pMsg) {
+  if (!pMsg || !pMsg->hwnd) return false;
+  const std::vector<CPaintManagerUI*>& managers = BoundManagers();
+  if (GetWindowLongW(pMsg->hwnd, GWL_STYLE) & WS_CHILD) {
+    for (CPaintManagerUI* pm : managers) {
+      for (HWND h = pMsg->hwnd; h; h = GetParent(h))
+        if (h == pm->m_hWndPaint) return pm->PreMessageHandler(pMsg);
+    }
+    return false;
+  }
+  for (CPaintManagerUI* pm : managers)
+    if (pm->m_hWndPaint == pMsg->hwnd) return pm->PreMessageHandler(pMsg);
+  return false;
+}
+
+void CPaintManagerUI::MessageLoop() {
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0)) {
+    if (!PreTranslateMessage(&msg)) {
+      ::TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- IControlHost
+
+void CPaintManagerUI::Invalidate(const UiRect& rc) {
+  if (!m_hWndPaint || rc.IsEmpty()) return;
+  RECT r{rc.left, rc.top, rc.right, rc.bottom};
+  InvalidateRect(m_hWndPaint, &r, FALSE);
+}
+
+void CPaintManagerUI::CaptureMouse() {
+  if (!m_hWndPaint) return;
+  SetCapture(m_hWndPaint);
+  m_bCaptured = true;
+}
+
+void CPaintManagerUI::ReleaseMouse() {
+  // Cleared first: ReleaseCapture sends WM_CAPTURECHANGED at once.
+  bool had = m_bCaptured;
+  m_bCaptured = false;
+  if (had && GetCapture() == m_hWndPaint) ReleaseCapture();
+}
+
+void CPaintManagerUI::FocusChanged(CControlUI* focus) {
+  if (focus && m_hWndPaint && GetFocus() != m_hWndPaint) SetFocus(m_hWndPaint);
+}
+
+void CPaintManagerUI::HoverChanged(CControlUI* hover) {
+  HideTooltip();
+  m_pHoverForTip = hover;
+  // The rest time counts from entering the control: restart the hover tracking.
+  if (m_bMouseTracking && m_hWndPaint) {
+    TRACKMOUSEEVENT tme = {sizeof tme, TME_HOVER | TME_LEAVE, m_hWndPaint, m_dwHoverTime};
+    TrackMouseEvent(&tme);
+  }
+}
+
+void CPaintManagerUI::ControlRemoved(CControlUI* control) {
+  m_input.Forget(control);
+  if (IsWithin(m_pTooltipControl, control)) HideTooltip();
+  if (IsWithin(m_pHoverForTip, control)) m_pHoverForTip = nullptr;
+}
+
+// ---------------------------------------------------------------- tooltip
+
+void CPaintManagerUI::EnsureMouseTracking() {
+  if (m_bMouseTracking || !m_hWndPaint) return;
+  TRACKMOUSEEVENT tme = {sizeof tme, TME_HOVER | TME_LEAVE, m_hWndPaint, m_dwHoverTime};
+  if (TrackMouseEvent(&tme)) m_bMouseTracking = true;
+}
+
+void CPaintManagerUI::ShowTooltip(CControlUI* control) {
+  if (!control || control->GetToolTip().empty() || !m_hWndPaint) return;
+  if (!m_hwndTooltip) {
+    m_hwndTooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_hWndPaint, nullptr,
+                                    g_hInstance, nullptr);
+    if (!m_hwndTooltip) return;
+    m_bToolAdded = false;
+  }
+  std::wstring text = ToW(control->GetToolTip());
+  TTTOOLINFOW ti = {};
+  ti.cbSize = TTTOOLINFOW_V2_SIZE;
+  ti.uFlags = TTF_IDISHWND | TTF_TRACK | TTF_ABSOLUTE;
+  ti.hwnd = m_hWndPaint;
+  ti.uId = reinterpret_cast<UINT_PTR>(m_hWndPaint);
+  ti.hinst = g_hInstance;
+  ti.lpszText = &text[0];
+  const UiRect& r = control->GetRect();
+  ti.rect = RECT{r.left, r.top, r.right, r.bottom};
+  SendMessageW(m_hwndTooltip, m_bToolAdded ? TTM_SETTOOLINFOW : TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+  m_bToolAdded = true;
+  POINT pt;
+  GetCursorPos(&pt);
+  SendMessageW(m_hwndTooltip, TTM_TRACKPOSITION, 0, MAKELPARAM(pt.x, pt.y + 20));
+  SendMessageW(m_hwndTooltip, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&ti));
+  m_pTooltipControl = control;
+  // Later rests use the tooltip window's own initial delay.
+  LRESULT delay = SendMessageW(m_hwndTooltip, TTM_GETDELAYTIME, TTDT_INITIAL, 0);
+  if (delay > 0) m_dwHoverTime = DWORD(delay);
+}
+
+void CPaintManagerUI::HideTooltip() {
+  if (m_hwndTooltip && m_pTooltipControl) {
+    TTTOOLINFOW ti = {};
+    ti.cbSize = TTTOOLINFOW_V2_SIZE;
+    ti.hwnd = m_hWndPaint;
+    ti.uId = reinterpret_cast<UINT_PTR>(m_hWndPaint);
+    SendMessageW(m_hwndTooltip, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&ti));
+  }
+  m_pTooltipControl = nullptr;
+}
+
+// ---------------------------------------------------------------- painting
+
+void CPaintManagerUI::Paint() {
+  PAINTSTRUCT ps;
+  HDC hdc = BeginPaint(m_hWndPaint, &ps);
+  RECT rcPaint = ps.rcPaint;
+  if (IsRectEmpty(&rcPaint)) {
+    EndPaint(m_hWndPaint, &ps);
+    return;
+  }
+  if (!m_pRoot) {
+    // A window without layout (its skin was missing) stays empty.
+    EndPaint(m_hWndPaint, &ps);
+    return;
+  }
+  PlaceRootToClient();
+  if (m_bFirstLayout) {
+    if (m_bDeferWindowInit) {
+      m_bPaintedWhileDeferred = true;
+    } else {
+      m_bFirstLayout = false;
+      SendNotify(m_pRoot, L"windowinit");
+      if (!m_pRoot) {  // a receiver detached the window
+        EndPaint(m_hWndPaint, &ps);
+        return;
+      }
+    }
+  }
+  if (m_attrs.bktrans) {
+    EndPaint(m_hWndPaint, &ps);
+    PaintLayered(rcPaint);
+  } else {
+    PaintNormal(hdc, rcPaint);
+    EndPaint(m_hWndPaint, &ps);
+  }
+}
+
+void CPaintManagerUI::PaintNormal(HDC hdc, const RECT& rcPaint) {
+  RECT rcClient;
+  GetClientRect(m_hWndPaint, &rcClient);
+  SIZE sz{rcClient.right, rcClient.bottom};
+  if (sz.cx <= 0 || sz.cy <= 0) return;
+  if (!m_hdcOffscreen || sz.cx != m_szOffscreen.cx || sz.cy != m_szOffscreen.cy) {
+    if (m_hdcOffscreen) {
+      SelectObject(m_hdcOffscreen, m_hbmpOffscreenOld);
+      DeleteDC(m_hdcOffscreen);
+      m_hdcOffscreen = nullptr;
+    }
+    if (m_hbmpOffscreen) DeleteObject(m_hbmpOffscreen);
+    m_hbmpOffscreen = CreateCompatibleBitmap(hdc, sz.cx, sz.cy);
+    if (!m_hbmpOffscreen) return;
+    m_hdcOffscreen = CreateCompatibleDC(hdc);
+    m_hbmpOffscreenOld = SelectObject(m_hdcOffscreen, m_hbmpOffscreen);
+    m_szOffscreen = sz;
+  }
+  int saved = SaveDC(m_hdcOffscreen);
+  IntersectClipRect(m_hdcOffscreen, rcPaint.left, rcPaint.top, rcPaint.right, rcPaint.bottom);
+  FillRect(m_hdcOffscreen, &rcPaint, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  CGdiRenderTarget target(m_hdcOffscreen, this);
+  m_pRoot->Paint(target, UiRect{rcPaint.left, rcPaint.top, rcPaint.right, rcPaint.bottom});
+  RestoreDC(m_hdcOffscreen, saved);
+  BitBlt(hdc, rcPaint.left, rcPaint.top, rcPaint.right - rcPaint.left, rcPaint.bottom - rcPaint.top, m_hdcOffscreen,
+         rcPaint.left, rcPaint.top, SRCCOPY);
+}
+
+void CPaintManagerUI::PaintLayered(const RECT& rcPaintIn) {
+  LONG ex = GetWindowLongW(m_hWndPaint, GWL_EXSTYLE);
+  if (!(ex & WS_EX_LAYERED)) SetWindowLongW(m_hWndPaint, GWL_EXSTYLE, ex | WS_EX_LAYERED);
+  RECT rcClient;
+  GetClientRect(m_hWndPaint, &rcClient);
+  SIZE sz{rcClient.right, rcClient.bottom};
+  if (sz.cx <= 0 || sz.cy <= 0) return;
+  RECT rcPaint = rcPaintIn;
+  if (!m_hdcLayered || sz.cx != m_szLayered.cx || sz.cy != m_szLayered.cy) {
+    if (m_hdcLayered) {
+      SelectObject(m_hdcLayered, m_hbmpLayeredOld);
+      DeleteDC(m_hdcLayered);
+      m_hdcLayered = nullptr;
+    }
+    if (m_hbmpLayered) DeleteObject(m_hbmpLayered);
+    m_hbmpLayered = nullptr;
+    m_pLayeredBits = nullptr;
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = sz.cx;
+    bi.bmiHeader.biHeight = -sz.cy;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    m_hbmpLayered = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!m_hbmpLayered || !bits) return;
+    m_pLayeredBits = static_cast<uint32_t*>(bits);
+    m_hdcLayered = CreateCompatibleDC(nullptr);
+    m_hbmpLayeredOld = SelectObject(m_hdcLayered, m_hbmpLayered);
+    m_szLayered = sz;
+    rcPaint = rcClient;  // a new bitmap holds nothing yet
+  }
+  namespace fr = qv::frame;
+  fr::PixelBuffer buffer{m_pLayeredBits, sz.cx, sz.cy};
+  fr::FrameRect area{rcPaint.left, rcPaint.top, rcPaint.right, rcPaint.bottom};
+  GdiFlush();
+  fr::ClearArea(buffer, area);
+  int saved = SaveDC(m_hdcLayered);
+  IntersectClipRect(m_hdcLayered, rcPaint.left, rcPaint.top, rcPaint.right, rcPaint.bottom);
+  CGdiRenderTarget target(m_hdcLayered, this);
+  m_pRoot->Paint(target, UiRect{rcPaint.left, rcPaint.top, rcPaint.right, rcPaint.bottom});
+  RestoreDC(m_hdcLayered, saved);
+  GdiFlush();
+  fr::FixPaintedAlpha(buffer, area);
+  RECT rcWnd;
+  GetWindowRect(m_hWndPaint, &rcWnd);
+  POINT ptDst{rcWnd.left, rcWnd.top};
+  POINT ptSrc{0, 0};
+  BLENDFUNCTION bf = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  UpdateLayeredWindow(m_hWndPaint, nullptr, &ptDst, &sz, m_hdcLayered, &ptSrc, 0, &bf, ULW_ALPHA);
+}
+
+// ---------------------------------------------------------------- messages
+
+bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
+  lRes = 0;
+  if (!m_hWndPaint) return false;
+  switch (uMsg) {
+    case WM_ERASEBKGND:
+      // Everything is painted in WM_PAINT; erasing would only flicker.
+      lRes = 1;
+      return true;
+    case WM_PAINT:
+      Paint();
+      return true;
+    case WM_SIZE:
+      if (wParam != SIZE_MINIMIZED) {
+        PlaceRootToClient();
+        InvalidateRect(m_hWndPaint, nullptr, FALSE);
+      }
+      return false;
+    case WM_MOUSEMOVE:
+      EnsureMouseTracking();
+      m_input.OnMouseMove(PointOf(lParam));
+      return false;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      m_input.OnButtonDown(PointOf(lParam));
+      return false;
+    case WM_LBUTTONUP:
+      m_input.OnButtonUp(PointOf(lParam));
+      return false;
+    case WM_MOUSELEAVE:
+      m_bMouseTracking = false;
+      HideTooltip();
+      m_input.OnMouseLeave();
+      return false;
+    case WM_MOUSEHOVER: {
+      m_bMouseTracking = false;
+      CControlUI* c = m_pRoot ? m_pRoot->FindControlAt(PointOf(lParam)) : nullptr;
+      if (c && c == m_input.GetHover() && c != m_pTooltipControl) ShowTooltip(c);
+      return false;
+    }
+    case WM_SETCURSOR: {
+      if (LOWORD(lParam) != HTCLIENT) return false;
+      POINT pt;
+      GetCursorPos(&pt);
+      ScreenToClient(m_hWndPaint, &pt);
+      bool hand = m_input.CursorAt(UiPoint{pt.x, pt.y}) == UiCursor::Hand;
+      SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(hand ? IDC_HAND : IDC_ARROW)));
+      lRes = TRUE;
+      return true;
+    }
+    case WM_CAPTURECHANGED:
+      if (m_bCaptured && reinterpret_cast<HWND>(lParam) != m_hWndPaint) {
+        m_bCaptured = false;
+        m_input.CancelPress();
+      }
+      return false;
+    case WM_KILLFOCUS:
+      m_input.CancelPress();
+      return false;
+    case WM_KEYDOWN:
+      m_input.OnKeyDown(uint32_t(wParam));
+      return false;
+    case WM_CLOSE: {
+      // The window is closing: no hover, press or focus survives; the owner gets the focus.
+      HideTooltip();
+      m_input.Reset();
+      if (HWND owner = GetWindow(m_hWndPaint, GW_OWNER)) SetFocus(owner);
+      return false;
+    }
+    case WM_DESTROY:
+      HideTooltip();
+      if (m_hwndTooltip && IsWindow(m_hwndTooltip)) DestroyWindow(m_hwndTooltip);
+      m_hwndTooltip = nullptr;
+      return false;
+    default:
+      return false;
+  }
+}

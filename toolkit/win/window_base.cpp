@@ -1,0 +1,344 @@
+#include "toolkit/win/window_base.h"
+
+#include <windowsx.h>
+
+#include "app/wide.h"
+#include "toolkit/frame/frame.h"
+
+namespace {
+CButtonUI* AsButton(CControlUI* c) { return c ? static_cast<CButtonUI*>(c->GetInterface(u"Button")) : nullptr; }
+bool NameIs(const CControlUI* c, std::u16string_view name) { return c && c->GetName() == name; }
+}  // namespace
+
+WindowImplBase::WindowImplBase() {
+  m_pfnDispatch = &WindowImplBase::Dispatch;
+  AddNotifyEntry(L"click", L"", [this](TNotifyUI& msg) { OnControlClick(msg); });
+}
+
+WindowImplBase::~WindowImplBase() = default;
+
+void WindowImplBase::OnWindowFinished(HWND hWnd) {
+  (void)hWnd;
+  m_pm.RemovePreMessageFilter(this);
+  m_pm.RemoveNotifier(this);
+  m_pm.DetachWindow();
+  m_pCloseBtn = m_pMaxBtn = m_pRestoreBtn = m_pMinBtn = nullptr;
+}
+
+// ---------------------------------------------------------------- hook defaults
+
+void WindowImplBase::OnLayoutReady() {}
+
+void WindowImplBase::OnCloseRequest() {
+  if (IsWindow(m_hWnd)) PostMessageW(m_hWnd, WM_CLOSE, 1, 0);
+}
+
+void WindowImplBase::OnControlClick(TNotifyUI& msg) {
+  CControlUI* sender = msg.pSender;
+  if (NameIs(sender, u"btn_sys_close")) {
+    OnCloseRequest();
+  } else if (NameIs(sender, u"btn_sys_min")) {
+    SendMessageW(m_hWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  } else if (NameIs(sender, u"btn_sys_max")) {
+    SendMessageW(m_hWnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    if (m_pMaxBtn) m_pMaxBtn->SetVisible(false);
+    if (m_pRestoreBtn) m_pRestoreBtn->SetVisible(true);
+  } else if (NameIs(sender, u"btn_sys_restore")) {
+    SendMessageW(m_hWnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+    if (m_pMaxBtn) m_pMaxBtn->SetVisible(true);
+    if (m_pRestoreBtn) m_pRestoreBtn->SetVisible(false);
+  }
+}
+
+SkinKind WindowImplBase::SkinResourceKind() const { return SKIN_KIND_FILES; }
+LPCWSTR WindowImplBase::SkinResourceId() const { return L""; }
+
+LRESULT WindowImplBase::OnSystemCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  (void)bHandled;
+  // Exactly SC_CLOSE: the low four bits are not masked.
+  if (wParam == SC_CLOSE) {
+    SendMessageW(m_hWnd, WM_CLOSE, 0, 0);
+    return 0;
+  }
+  HWND hWnd = m_hWnd;
+  const bool zoomedBefore = IsZoomed(hWnd) != FALSE;
+  LRESULT lRes = CallFallback(uMsg, wParam, lParam);
+  if (IsWindow(hWnd) && (IsZoomed(hWnd) != FALSE) != zoomedBefore) {
+    if (m_pMaxBtn) m_pMaxBtn->SetVisible(zoomedBefore);
+    if (m_pRestoreBtn) m_pRestoreBtn->SetVisible(!zoomedBefore);
+  }
+  return lRes;
+}
+
+LRESULT WindowImplBase::OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  (void)uMsg;
+  (void)wParam;
+  (void)lParam;
+  (void)bHandled;
+  return 0;
+}
+
+LRESULT WindowImplBase::OnMenuCommand(WPARAM wParam, BOOL& bHandled) {
+  (void)wParam;
+  (void)bHandled;
+  return 0;
+}
+
+void WindowImplBase::OnNotification(TNotifyUI& msg) {
+  if (msg.sType == L"windowinit") InitWindow();
+  LoopDispatch(msg);
+}
+
+void WindowImplBase::InitWindow() {}
+
+LRESULT WindowImplBase::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
+  (void)lParam;
+  if (uMsg == WM_SYSKEYDOWN && wParam == VK_F4) {
+    // Alt+F4 never reaches the default procedure: with a close button it is that button's click.
+    bHandled = true;
+    if (m_pCloseBtn) m_pm.SendNotify(m_pCloseBtn, L"click");
+  }
+  return 0;
+}
+
+CControlUI* WindowImplBase::CreateControl(LPCWSTR pstrClass) {
+  (void)pstrClass;
+  return nullptr;
+}
+
+void WindowImplBase::Close() { OnCloseRequest(); }
+
+// ---------------------------------------------------------------- dispatch
+
+LRESULT WindowImplBase::Dispatch(CWindowWnd* self, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  return static_cast<WindowImplBase*>(self)->HandleMessage(uMsg, wParam, lParam);
+}
+
+LRESULT WindowImplBase::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  LRESULT lRes = 0;
+  BOOL bHandled = TRUE;
+  switch (uMsg) {
+    case WM_CREATE: lRes = OnCreate(uMsg, wParam, lParam, bHandled); break;
+    case WM_DESTROY: lRes = OnDestroy(uMsg, wParam, lParam, bHandled); break;
+    case WM_SIZE: lRes = OnSize(uMsg, wParam, lParam, bHandled); break;
+    case WM_SETFOCUS: lRes = OnSetFocus(uMsg, wParam, lParam, bHandled); break;
+    case WM_KILLFOCUS: lRes = OnKillFocus(uMsg, wParam, lParam, bHandled); break;
+    case WM_CLOSE: lRes = OnClose(uMsg, wParam, lParam, bHandled); break;
+    case WM_GETMINMAXINFO: lRes = OnGetMinMaxInfo(uMsg, wParam, lParam, bHandled); break;
+    case WM_NCCALCSIZE: lRes = OnNcCalcSize(uMsg, wParam, lParam, bHandled); break;
+    case WM_NCHITTEST: lRes = OnNcHitTest(uMsg, wParam, lParam, bHandled); break;
+    case WM_NCPAINT: lRes = OnNcPaint(uMsg, wParam, lParam, bHandled); break;
+    case WM_NCACTIVATE: lRes = OnNcActivate(uMsg, wParam, lParam, bHandled); break;
+    case WM_KEYDOWN: lRes = OnKeyDown(uMsg, wParam, lParam, bHandled); break;
+    case WM_CHAR: lRes = OnChar(uMsg, wParam, lParam, bHandled); break;
+    case WM_COMMAND: lRes = OnCommand(uMsg, wParam, lParam, bHandled); break;
+    case WM_SYSCOMMAND: lRes = OnSystemCommand(uMsg, wParam, lParam, bHandled); break;
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHOVER: lRes = OnMouseMessage(uMsg, wParam, lParam, bHandled); break;
+    case WM_USER + 100: lRes = OnToolkitReserved(uMsg, wParam, lParam, bHandled); break;
+    default: bHandled = FALSE; break;
+  }
+  if (bHandled) return lRes;
+  lRes = OnCustomMessage(uMsg, wParam, lParam, bHandled);
+  if (bHandled) return lRes;
+  if (m_pm.MessageHandler(uMsg, wParam, lParam, lRes)) return lRes;
+  return CallFallback(uMsg, wParam, lParam);
+}
+
+// ---------------------------------------------------------------- dedicated handlers
+
+// WM_CREATE: frameless style, manager bound, skin located, layout built and attached, system
+// buttons looked up, OnLayoutReady. Returns 0 (creation goes on) in every case that returns.
+LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, BOOL& bHandled) {
+  bHandled = TRUE;
+  // 1. Frameless: no caption; the size of the client rectangle is kept.
+  LONG style = GetWindowLongW(m_hWnd, GWL_STYLE);
+  style &= ~WS_CAPTION;
+  style |= WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+  SetWindowLongW(m_hWnd, GWL_STYLE, style);
+  RECT rcClient;
+  GetClientRect(m_hWnd, &rcClient);
+  SetWindowPos(m_hWnd, nullptr, 0, 0, rcClient.right - rcClient.left, rcClient.bottom - rcClient.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  // 2. The manager and the pre-message filter (Alt+F4).
+  m_pm.Init(m_hWnd);
+  m_pm.AddPreMessageFilter(this);
+  // 3. to 6.
+  if (!LoadSkinAndLayout()) return 0;
+  // 8. The system buttons.
+  m_pCloseBtn = AsButton(m_pm.FindControl(L"btn_sys_close"));
+  m_pMaxBtn = AsButton(m_pm.FindControl(L"btn_sys_max"));
+  m_pRestoreBtn = AsButton(m_pm.FindControl(L"btn_sys_restore"));
+  m_pMinBtn = AsButton(m_pm.FindControl(L"btn_sys_min"));
+  if (m_pRestoreBtn) m_pRestoreBtn->SetVisible(false);
+  // 9. "windowinit" waits until the hook has returned.
+  m_pm.DeferWindowInit(true);
+  OnLayoutReady();
+  m_pm.DeferWindowInit(false);
+  return 0;
+}
+
+bool WindowImplBase::LoadSkinAndLayout() {
+  // 3. The resource folder: program folder + SkinFolderName + backslash.
+  std::wstring folder = CPaintManagerUI::GetInstancePath();
+  if (LPCWSTR name = SkinFolderName()) folder += name;
+  if (folder.empty() || folder.back() != L'\\') folder += L'\\';
+  CPaintManagerUI::SetResourcePath(folder);
+  // 4. The skin source.
+  const SkinKind kind = SkinResourceKind();
+  if (kind == SKIN_KIND_ZIP_RESOURCE) {
+    // A missing, unloadable or empty archive resource stops here without a word.
+    if (!CPaintManagerUI::OpenResourceZip(g_hInstance, SkinResourceId(), L"ZIPRES")) return false;
+  } else if (kind == SKIN_KIND_ZIP_FILE) {
+    LPCWSTR zip = SkinResourceId();
+    if (zip && *zip) CPaintManagerUI::SetResourceZipFile(zip);
+  }
+  // 5. The layout; its `size` resizes the window.
+  CDialogBuilder builder;
+  std::unique_ptr<CControlUI> root =
+      builder.Create(LayoutFileName(), kind == SKIN_KIND_XML_RESOURCE ? L"xml" : nullptr, this, &m_pm);
+  // 6. No layout: the process cannot go on.
+  if (!root) FailLayout();
+  // 7. Attached (arms "windowinit"), and this window receives the notifications.
+  m_pm.AttachDialog(std::move(root));
+  m_pm.AddNotifier(this);
+  return true;
+}
+
+void WindowImplBase::FailLayout() {
+  MessageBoxW(nullptr, L"加载资源文件失败", L"Duilib", MB_ICONERROR);
+  ExitProcess(1);
+}
+
+// WM_DESTROY: nothing of its own; passed on.
+LRESULT WindowImplBase::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled) {
+  bHandled = FALSE;
+  return 0;
+}
+
+// WM_SIZE (client size in lParam): the rounded region again unless minimised; passed on.
+LRESULT WindowImplBase::OnSize(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
+  using namespace qv::frame;
+  const UiRect& rc = m_pm.GetWindowAttributes().roundcorner;
+  if (wParam != SIZE_MINIMIZED && (rc.left != 0 || rc.top != 0)) {
+    RECT rw;
+    GetWindowRect(m_hWnd, &rw);
+    RegionShape shape =
+        CornerRegion(RoundCorner{rc.left, rc.top, rc.right, rc.bottom}, rw.right - rw.left, rw.bottom - rw.top, false);
+    HRGN rgn = nullptr;
+    if (shape.kind != RegionKind::None) {
+      const RoundRectArgs& r = shape.round;
+      rgn = CreateRoundRectRgn(r.left, r.top, r.right, r.bottom, r.ellipse_width, r.ellipse_height);
+      if (rgn && shape.kind == RegionKind::TopRoundedUnion) {
+        HRGN rect = CreateRectRgn(shape.rect.left, shape.rect.top, shape.rect.right, shape.rect.bottom);
+        CombineRgn(rgn, rgn, rect, RGN_OR);
+        DeleteObject(rect);
+      }
+      // The window owns the region from now on.
+      if (rgn && !SetWindowRgn(m_hWnd, rgn, TRUE)) DeleteObject(rgn);
+    }
+  }
+  bHandled = FALSE;
+  return 0;
+}
+
+// WM_SETFOCUS / WM_KILLFOCUS: passed on.
+LRESULT WindowImplBase::OnSetFocus(UINT, WPARAM, LPARAM, BOOL& bHandled) {
+  bHandled = FALSE;
+  return 0;
+}
+LRESULT WindowImplBase::OnKillFocus(UINT, WPARAM, LPARAM, BOOL& bHandled) {
+  bHandled = FALSE;
+  return 0;
+}
+
+// WM_CLOSE: passed on; unclaimed, the manager ends hover, press and focus and DefWindowProcW
+// destroys the window.
+LRESULT WindowImplBase::OnClose(UINT, WPARAM, LPARAM, BOOL& bHandled) {
+  bHandled = FALSE;
+  return 0;
+}
+
+// WM_GETMINMAXINFO (MINMAXINFO* in lParam): minimum tracking size from `mininfo`, maximised
+// position and size and maximum tracking size from the monitor's work area; passed on.
+LRESULT WindowImplBase::OnGetMinMaxInfo(UINT, WPARAM, LPARAM lParam, BOOL& bHandled) {
+  auto* mmi = reinterpret_cast<MINMAXINFO*>(lParam);
+  MONITORINFO mi = {};
+  mi.cbSize = sizeof mi;
+  if (mmi && GetMonitorInfoW(MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &mi)) {
+    mmi->ptMaxPosition.x = mi.rcWork.left - mi.rcMonitor.left;
+    mmi->ptMaxPosition.y = mi.rcWork.top - mi.rcMonitor.top;
+    mmi->ptMaxSize.x = mi.rcWork.right - mi.rcWork.left;
+    mmi->ptMaxSize.y = mi.rcWork.bottom - mi.rcWork.top;
+    mmi->ptMaxTrackSize = mmi->ptMaxSize;
+    const UiSize& minSize = m_pm.GetWindowAttributes().mininfo;
+    if (minSize.cx > 0) mmi->ptMinTrackSize.x = minSize.cx;
+    if (minSize.cy > 0) mmi->ptMinTrackSize.y = minSize.cy;
+  }
+  bHandled = FALSE;
+  return 0;
+}
+
+// WM_NCCALCSIZE: the whole window is client area (0 keeps the proposed rectangle).
+LRESULT WindowImplBase::OnNcCalcSize(UINT, WPARAM, LPARAM, BOOL&) { return 0; }
+
+// WM_NCHITTEST (screen point in lParam): the hit-test code from the layout's drag area and resize
+// borders.
+LRESULT WindowImplBase::OnNcHitTest(UINT, WPARAM, LPARAM lParam, BOOL&) {
+  using namespace qv::frame;
+  POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  ScreenToClient(m_hWnd, &pt);
+  RECT rc;
+  GetClientRect(m_hWnd, &rc);
+  const auto& a = m_pm.GetWindowAttributes();
+  HitTestInput in;
+  in.width = rc.right - rc.left;
+  in.height = rc.bottom - rc.top;
+  in.sizebox = FrameEdges{a.sizebox.left, a.sizebox.top, a.sizebox.right, a.sizebox.bottom};
+  in.caption = FrameEdges{a.caption.left, a.caption.top, a.caption.right, a.caption.bottom};
+  in.maximised = IsZoomed(m_hWnd) != FALSE;
+  HitCode code = HitTest(in, pt.x, pt.y, [this](int x, int y) {
+    CControlUI* c = m_pm.FindControl(POINT{x, y});
+    if (!c) return ControlKind::None;
+    return c->GetInterface(u"Button") ? ControlKind::Button : ControlKind::Other;
+  });
+  return LRESULT(code);
+}
+
+// WM_NCPAINT: there is no non-client area to paint.
+LRESULT WindowImplBase::OnNcPaint(UINT, WPARAM, LPARAM, BOOL&) { return 0; }
+
+// WM_NCACTIVATE: TRUE (the change goes on) without painting a frame; while minimised passed on.
+LRESULT WindowImplBase::OnNcActivate(UINT, WPARAM, LPARAM, BOOL& bHandled) {
+  if (IsIconic(m_hWnd)) bHandled = FALSE;
+  return TRUE;
+}
+
+// WM_KEYDOWN / WM_CHAR: passed on (the manager routes keys to the focused control).
+LRESULT WindowImplBase::OnKeyDown(UINT, WPARAM, LPARAM, BOOL& bHandled) {
+  bHandled = FALSE;
+  return 0;
+}
+LRESULT WindowImplBase::OnChar(UINT, WPARAM, LPARAM, BOOL& bHandled) {
+  bHandled = FALSE;
+  return 0;
+}
+
+// WM_COMMAND: a control notification (code ≠ 0) is consumed with 0; menu commands (code 0) go to
+// OnMenuCommand.
+LRESULT WindowImplBase::OnCommand(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
+  if (HIWORD(wParam) != 0) return 0;
+  return OnMenuCommand(wParam, bHandled);
+}
+
+// Mouse messages (client point in lParam): passed on (the manager routes them to the controls).
+LRESULT WindowImplBase::OnMouseMessage(UINT, WPARAM, LPARAM, BOOL& bHandled) {
+  bHandled = FALSE;
+  return 0;
+}
+
+// WM_USER + 100: kept by the toolkit; consumed with 0.
+LRESULT WindowImplBase::OnToolkitReserved(UINT, WPARAM, LPARAM, BOOL&) { return 0; }
