@@ -128,6 +128,22 @@ PictureHeaderResult ReadJpegHeader(const uint8_t* data, size_t size) {
   }
 }
 
+// Every chunk up to IEND must lie wholly inside the data: length, type, data and CRC. The
+// decoder sizes its buffer for the compressed data from the chunk lengths before it reads
+// them, so a small damaged file could otherwise make it reserve gigabytes.
+bool PngChunksFit(const uint8_t* data, size_t size) {
+  size_t pos = 8;  // after the signature
+  while (pos < size) {
+    if (size - pos < 12) return false;
+    const uint32_t length = Be32(data + pos);
+    if (length > 0x7FFFFFFFu || length > size - pos - 12) return false;
+    const bool end = std::memcmp(data + pos + 4, "IEND", 4) == 0;
+    pos += 12 + size_t{length};
+    if (end) return true;
+  }
+  return true;  // no IEND: the decoder reports the missing end itself
+}
+
 // The JPEG decoder of this stb_image version builds a Huffman table from the 16 code counts of
 // a DHT segment without checking that they add up to at most 256, and then writes past the
 // table's arrays. So before decoding, every place where the decoder could meet a DHT marker
@@ -230,6 +246,10 @@ PictureResult DecodePicture(const uint8_t* data, size_t size, uint32_t mask) {
   }
   if (size > 0x7FFFFFFF) {  // stb takes the length as int
     result.error = PictureError::TooLarge;
+    return result;
+  }
+  if (header.header.format == PictureFormat::Png && !PngChunksFit(data, size)) {
+    result.error = PictureError::Corrupt;
     return result;
   }
   if (header.header.format == PictureFormat::Jpeg && !HuffmanTablesFit(data, size)) {

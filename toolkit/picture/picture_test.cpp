@@ -25,6 +25,14 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+#ifdef QV_HAVE_MALLOC_HOOKS
+size_t g_largest_allocation = 0;
+void OnMalloc(const volatile void*, size_t size) {
+  if (size > g_largest_allocation) g_largest_allocation = size;
+}
+void OnFree(const volatile void*) {}
+#endif
+
 std::string TestData(const std::string& name) {
   return std::string(QV_SOURCE_DIR) + "/toolkit/picture/testdata/" + name;
 }
@@ -364,13 +372,6 @@ TEST(PictureDecode, RefusesFromHeaderBeforeDecoding) {
   }
 }
 
-#ifdef QV_HAVE_MALLOC_HOOKS
-size_t g_largest_allocation = 0;
-void OnMalloc(const volatile void*, size_t size) {
-  if (size > g_largest_allocation) g_largest_allocation = size;
-}
-void OnFree(const volatile void*) {}
-#endif
 
 // Oversized pictures are refused before anything is allocated for their pixels: a header that
 // claims a huge size, with or without data behind it, is TooLarge (a decoder run would report
@@ -471,6 +472,19 @@ TEST(PictureDecode, TruncatedAndDamagedInputFailCleanly) {
     EXPECT_STREQ(PictureErrorName(first.error), PictureErrorName(again.error));
     EXPECT_EQ(first.picture.pixels, again.picture.pixels);
   }
+  // A chunk that claims more bytes than the file has is refused before the decoder reserves
+  // room for it (found by fuzzing: 616 bytes made it ask for 2 GiB).
+  Bytes long_chunk = ReadFile(TestData("png_rgb8.png"));
+  long_chunk[33] = 0x40;  // the length of the chunk after IHDR: 0x40000000 + its real length
+  EXPECT_STREQ("Corrupt", PictureErrorName(Decode(long_chunk).error));
+#ifdef QV_HAVE_MALLOC_HOOKS
+  g_largest_allocation = 0;
+  __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
+  const PictureError oom_error = Decode(ReadFile(TestData("png_huge_chunk.png"))).error;
+  __sanitizer_install_malloc_and_free_hooks(nullptr, nullptr);
+  EXPECT_STREQ("Corrupt", PictureErrorName(oom_error));
+  EXPECT_LT(g_largest_allocation, size_t{1} << 20);
+#endif
   const Bytes garbage = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0xDE, 0xAD, 0xBE, 0xEF};
   EXPECT_STREQ("Corrupt", PictureErrorName(Decode(garbage).error));
 }
