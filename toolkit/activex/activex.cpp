@@ -80,7 +80,8 @@ void CActiveXUI::DoInit() {
 
 void CActiveXUI::SetRect(const UiRect& rc) {
   CControlUI::SetRect(rc);
-  if (!m_pUnknown && m_bDelayCreate && m_pHost) CreateControl();
+  // A hidden control gets no place in its parent's layout: it is not placed yet.
+  if (!m_pUnknown && m_bDelayCreate && m_pHost && m_bVisible) CreateControl();
   ActivateIfReady();
   ApplyObjectRects();
 }

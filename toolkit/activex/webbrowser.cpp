@@ -11,7 +11,7 @@
 namespace {
 
 // The download-manager service has the interface's own identifier as its service identifier.
-const GUID& SidDownloadManager() { return IID_IDownloadManager; }
+const GUID& SidDownloadManager() { return __uuidof(IDownloadManager); }
 
 // The handler used while none is attached: the interface's defaults.
 class CDefaultWebBrowserEventHandler final : public CWebBrowserEventHandler {};
@@ -73,7 +73,7 @@ class CWebBrowserHost final : public IDispatch, public IDocHostUIHandler, public
       *ppv = static_cast<IDispatch*>(this);
     else if (IsEqualIID(riid, IID_IDocHostUIHandler))
       *ppv = static_cast<IDocHostUIHandler*>(this);
-    else if (IsEqualIID(riid, IID_IDownloadManager))
+    else if (IsEqualIID(riid, __uuidof(IDownloadManager)))
       *ppv = static_cast<IDownloadManager*>(this);
     if (!*ppv) return E_NOINTERFACE;
     AddRef();
@@ -267,7 +267,7 @@ void CWebBrowserHost::InstallUIHandler() {
   IDispatch* doc = nullptr;
   if (FAILED(browser->get_Document(&doc)) || !doc) return;
   ICustomDoc* custom = nullptr;
-  if (SUCCEEDED(doc->QueryInterface(IID_ICustomDoc, reinterpret_cast<void**>(&custom))) && custom) {
+  if (SUCCEEDED(doc->QueryInterface(__uuidof(ICustomDoc), reinterpret_cast<void**>(&custom))) && custom) {
     custom->SetUIHandler(static_cast<IDocHostUIHandler*>(this));
     custom->Release();
   }
