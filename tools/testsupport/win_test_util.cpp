@@ -3,9 +3,7 @@
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STBI_WRITE_NO_STDIO
-#include "stb_image_write.h"
+#include "toolkit/picture/picture.h"
 
 namespace qvtest {
 
@@ -39,11 +37,6 @@ bool PumpUntil(const std::function<bool()>& done, unsigned timeout_ms) {
   }
 }
 
-static void AppendBytes(void* ctx, void* data, int size) {
-  auto* out = static_cast<std::string*>(ctx);
-  out->append(static_cast<const char*>(data), static_cast<size_t>(size));
-}
-
 std::wstring SaveScreenshot(const std::string& name) {
   int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
   HDC screen = GetDC(nullptr);
@@ -59,20 +52,15 @@ std::wstring SaveScreenshot(const std::string& name) {
   HGDIOBJ old = SelectObject(mem, dib);
   BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY);
   GdiFlush();
-  std::vector<unsigned char> rgba(static_cast<size_t>(w) * h * 4);
-  const unsigned char* src = static_cast<const unsigned char*>(bits);
-  for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
-    rgba[i * 4 + 0] = src[i * 4 + 2];
-    rgba[i * 4 + 1] = src[i * 4 + 1];
-    rgba[i * 4 + 2] = src[i * 4 + 0];
-    rgba[i * 4 + 3] = 255;
-  }
+  std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+  const uint32_t* src = static_cast<const uint32_t*>(bits);
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = src[i] | 0xFF000000u;
   SelectObject(mem, old);
   DeleteObject(dib);
   DeleteDC(mem);
   ReleaseDC(nullptr, screen);
-  std::string png;
-  stbi_write_png_to_func(AppendBytes, &png, w, h, 4, rgba.data(), w * 4);
+  std::vector<uint8_t> png = qv::picture::EncodePng(pixels.data(), static_cast<uint32_t>(w),
+                                                    static_cast<uint32_t>(h), qv::picture::PixelForm::Straight);
 
   std::string dir = std::string(QV_BINARY_DIR) + "/screenshots";
   // The build tree is a Unix path; Wine maps it through drive Z:.

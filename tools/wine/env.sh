@@ -9,10 +9,15 @@ export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 
 # Creates the prefix once: wineboot, then the font substitutes that let the layouts' faces
 # ("微软雅黑", "宋体") resolve to the installed CJK font.
+# Also: windows unmanaged by a window manager. There is none on the private Xvfb, and Wine would
+# otherwise wait about 2 s for one on every hide and destroy of a framed window.
+QV_PREFIX_MARK=".qv-ready-2"
 qv_wine_prefix_init() {
-  if [ -f "$WINEPREFIX/.qv-ready" ]; then return 0; fi
+  if [ -f "$WINEPREFIX/$QV_PREFIX_MARK" ]; then return 0; fi
   mkdir -p "$WINEPREFIX"
-  wineboot -i >"$WINEPREFIX/../wineboot.log" 2>&1 || true
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    wineboot -i >"$WINEPREFIX/../wineboot.log" 2>&1 || true
+  fi
   local reg="$WINEPREFIX/qv-fonts.reg"
   /usr/bin/python3 - "$reg" <<'PY'
 import sys
@@ -24,10 +29,11 @@ lines = ["Windows Registry Editor Version 5.00", "",
 lines += ['"%s"="%s"' % (s, face) for s in subs]
 lines += ["", r"[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]"]
 lines += ['"%s"="%s"' % (s, face) for s in subs[:8]]
-lines += ["", r"[HKEY_CURRENT_USER\Software\Wine\WineDbg]", '"ShowCrashDialog"=dword:00000000', ""]
+lines += ["", r"[HKEY_CURRENT_USER\Software\Wine\WineDbg]", '"ShowCrashDialog"=dword:00000000']
+lines += ["", r"[HKEY_CURRENT_USER\Software\Wine\X11 Driver]", '"Managed"="N"', ""]
 open(sys.argv[1], "w", encoding="utf-16").write("\r\n".join(lines))
 PY
   wine regedit /S "$reg" >/dev/null 2>&1 || true
   wineserver -w
-  touch "$WINEPREFIX/.qv-ready"
+  touch "$WINEPREFIX/$QV_PREFIX_MARK"
 }

@@ -1,0 +1,339 @@
+// The road from start to game and back, in process: the launcher's own start-up path with the
+// skin linked into this test exe, driven through messages and the browsers' programmatic
+// navigation (pages do not render under Wine: there is no HTML engine).
+#include <windows.h>
+#include <exdisp.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/endpoints.h"
+#include "app/launcher_win.h"
+#include "app/messages.h"
+#include "app/wide.h"
+#include "game/game_wnd.h"
+#include "login/login_wnd.h"
+#include "login/web_wnd.h"
+#include "tools/testsupport/iexplore_standin_win.h"
+#include "tools/testsupport/message_box_win.h"
+#include "tools/testsupport/test_server_win.h"
+#include "tools/testsupport/win_test_util.h"
+
+namespace {
+
+std::string Narrow(const std::wstring& s) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, s.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string out(n > 0 ? n - 1 : 0, '\0');
+  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, s.c_str(), -1, &out[0], n, nullptr, nullptr);
+  return out;
+}
+
+std::wstring ClassOf(HWND h) {
+  wchar_t buf[256] = {};
+  GetClassNameW(h, buf, 256);
+  return buf;
+}
+
+std::wstring TextOf(HWND h) {
+  wchar_t buf[256] = {};
+  GetWindowTextW(h, buf, 256);
+  return buf;
+}
+
+// Top-level game windows of this process: class "游戏登陆器" without an owner (the pane has one).
+BOOL CALLBACK CollectGameWindow(HWND h, LPARAM lp) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(h, &pid);
+  if (pid == GetCurrentProcessId() && ClassOf(h) == L"游戏登陆器" && !GetWindow(h, GW_OWNER))
+    reinterpret_cast<std::vector<HWND>*>(lp)->push_back(h);
+  return TRUE;
+}
+
+std::vector<HWND> GameWindows() {
+  std::vector<HWND> found;
+  EnumWindows(CollectGameWindow, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+RECT WorkAreaOf(HWND h) {
+  MONITORINFO mi = {};
+  mi.cbSize = sizeof mi;
+  GetMonitorInfoW(MonitorFromWindow(h, MONITOR_DEFAULTTONEAREST), &mi);
+  return mi.rcWork;
+}
+
+std::string Target(const std::u16string& url) {
+  // The request target the server sees for a loopback address: the text after the host.
+  std::wstring w = ToW(url);
+  size_t p = w.find(L'/', 7);
+  return p == std::wstring::npos ? "/" : Narrow(w.substr(p));
+}
+
+class LoginStage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    login_ = StartLauncher(GetModuleHandleW(nullptr));
+    ASSERT_NE(login_, nullptr);
+    qvtest::PumpMessagesFor(300);
+  }
+  void TearDown() override {
+    for (HWND g : GameWindows()) PostMessageW(g, WM_CLOSE, 1, 0);
+    qvtest::PumpMessagesFor(200);
+    if (login_) ShutDownLauncher(login_);
+    qvtest::PumpPending();
+  }
+  HWND Login() const { return login_->GetHWND(); }
+  CWebWnd* Pane() const {
+    HWND h = login_->PaneWindow();
+    return h ? static_cast<CWebWnd*>(CWindowWnd::FromHandle(h)) : nullptr;
+  }
+  // Sends WM_ENTER_GAME as the pane does, from a copy that dies right after the call.
+  CGameWnd* EnterGame(const std::u16string& address) {
+    std::wstring copy = ToW(address);
+    SendMessageW(Login(), WM_ENTER_GAME, reinterpret_cast<WPARAM>(copy.c_str()), 0);
+    copy.assign(copy.size(), L'x');
+    return login_->GameWindow();
+  }
+
+  CLoginWnd* login_ = nullptr;
+};
+
+TEST_F(LoginStage, StartUpShowsTheShapedWindowWithThePaneGluedOnIt) {
+  HWND login = Login();
+  EXPECT_EQ(ClassOf(login), L"GameLoginWnd");
+  EXPECT_EQ(TextOf(login), L"Quorvane");
+  EXPECT_TRUE(IsWindowVisible(login));
+  EXPECT_EQ(GetWindowLongW(login, GWL_STYLE) & WS_MAXIMIZEBOX, 0) << "no maximise from the drag area";
+  RECT rc;
+  GetWindowRect(login, &rc);
+  EXPECT_EQ(rc.right - rc.left, 996);
+  EXPECT_EQ(rc.bottom - rc.top, 681);
+  RECT work = WorkAreaOf(login);
+  EXPECT_EQ(rc.left, (work.left + work.right) / 2 - 996 / 2);
+  EXPECT_EQ(rc.top, std::max<LONG>(work.top, (work.top + work.bottom) / 2 - 681 / 2));
+
+  HWND pane = login_->PaneWindow();
+  ASSERT_NE(pane, nullptr);
+  EXPECT_EQ(ClassOf(pane), L"游戏登陆器");
+  EXPECT_EQ(GetWindow(pane, GW_OWNER), login);
+  EXPECT_TRUE(IsWindowVisible(pane)) << "shown by the first move";
+  RECT rp;
+  GetWindowRect(pane, &rp);
+  EXPECT_EQ(rp.left - rc.left, 290);
+  EXPECT_EQ(rp.top - rc.top, 172);
+  EXPECT_EQ(rp.right - rp.left, 516);
+  EXPECT_EQ(rp.bottom - rp.top, 320);
+
+  // Later moves carry the pane along.
+  MoveWindow(login, rc.left - 37, rc.top + 11, 996, 681, TRUE);
+  qvtest::PumpMessagesFor(100);
+  GetWindowRect(login, &rc);
+  GetWindowRect(pane, &rp);
+  EXPECT_EQ(rp.left - rc.left, 290);
+  EXPECT_EQ(rp.top - rc.top, 172);
+  qvtest::SaveScreenshot("login_stage_start");
+}
+
+TEST_F(LoginStage, PaneLoadsTheLoginPageAndHandsGameNavigationsOver) {
+  ASSERT_TRUE(qvtest::WaitForRequest("/client_login.php", 10000)) << "the login page was requested";
+  CWebWnd* pane = Pane();
+  ASSERT_NE(pane, nullptr);
+  ASSERT_NE(pane->m_pBrowser, nullptr);
+  ASSERT_NE(pane->m_pBrowser->GetWebBrowser2(), nullptr);
+
+  const std::u16string prefix = URL_GAME_PREFIX;
+  const std::u16string host = u"http://" + std::u16string(prefix.substr(7, prefix.find(u'/', 7) - 7));
+  struct Case {
+    const char* label;
+    std::u16string address;
+    bool entersGame;
+  };
+  std::u16string upper = prefix;
+  for (auto& c : upper) c = (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+  const Case cases[] = {
+      {"prefix in the path", prefix + u"/ls7/path?id=1", true},
+      {"prefix in the query", host + u"/ls7/query?next=" + prefix + u"/x", true},
+      {"prefix at position 0", prefix, true},
+      {"prefix in capitals", upper + u"/ls7/upper", false},
+      {"percent-encoded prefix", host + u"/%67ame/ls7/encoded", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    qvtest::ResetServer(Target(c.address));
+    size_t before = GameWindows().size();
+    pane->m_pBrowser->Navigate(W(c.address.c_str()));
+    qvtest::PumpMessagesFor(c.entersGame ? 300 : 50);
+    if (c.entersGame) {
+      EXPECT_EQ(GameWindows().size(), before + 1) << "exactly one game window per navigation";
+      // The pane's own browser never made the request; the game window's browser and the title
+      // fetcher make theirs for the game address.
+      EXPECT_FALSE(IsWindowVisible(Login()));
+      EXPECT_FALSE(IsWindowVisible(login_->PaneWindow()));
+      for (HWND g : GameWindows()) PostMessageW(g, WM_CLOSE, 1, 0);
+      ASSERT_TRUE(qvtest::PumpUntil([] { return GameWindows().empty(); }, 5000));
+      qvtest::PumpMessagesFor(100);
+      EXPECT_TRUE(IsWindowVisible(Login())) << "back after the game window went";
+    } else {
+      // The browser may send "%67" as it is or decoded; either way the request reaches the server.
+      std::string target = Target(c.address);
+      size_t tail = target.find("/ls7/");
+      std::string decoded = "/game" + target.substr(tail);
+      EXPECT_TRUE(qvtest::PumpUntil(
+          [&] {
+            return !qvtest::RecordedRequests(target).empty() || !qvtest::RecordedRequests(decoded).empty();
+          },
+          10000))
+          << "the navigation went through";
+      EXPECT_EQ(GameWindows().size(), before);
+    }
+  }
+}
+
+TEST_F(LoginStage, CancelledGameNavigationNeverReachesTheServerFromThePane) {
+  // The query form: the cancelled address itself names a path the game window does not load.
+  const std::u16string prefix = URL_GAME_PREFIX;
+  const std::u16string host = u"http://" + std::u16string(prefix.substr(7, prefix.find(u'/', 7) - 7));
+  const std::u16string address = host + u"/ls7/never?to=" + prefix;
+  qvtest::ResetServer("/ls7/never");
+  CWebWnd* pane = Pane();
+  ASSERT_NE(pane, nullptr);
+  pane->m_pBrowser->Navigate(W(address.c_str()));
+  qvtest::PumpMessagesFor(1500);
+  ASSERT_EQ(GameWindows().size(), 1u);
+  CGameWnd* game = login_->GameWindow();
+  ASSERT_NE(game, nullptr);
+  EXPECT_EQ(game->GameUrl(), ToW(address)) << "the game window got the whole address";
+}
+
+TEST_F(LoginStage, GameWindowOpensCentredThenMaximisedAndLoadsTheGame) {
+  const std::u16string address = std::u16string(URL_GAME_PREFIX) + u"/ls7/open?x=1";
+  qvtest::ResetServer("/game/ls7/open");
+  CGameWnd* game = EnterGame(address);
+  ASSERT_NE(game, nullptr);
+  HWND g = game->GetHWND();
+  ASSERT_TRUE(IsWindow(g));
+  EXPECT_EQ(ClassOf(g), L"游戏登陆器");
+  EXPECT_EQ(TextOf(g), L"游戏登陆器") << "the caption until the title arrives";
+  EXPECT_EQ(game->GameUrl(), ToW(address)) << "copied before the send returned";
+  RECT rc;
+  GetWindowRect(g, &rc);
+  EXPECT_EQ(rc.right - rc.left, 900);
+  EXPECT_EQ(rc.bottom - rc.top, 600);
+  RECT work = WorkAreaOf(g);
+  EXPECT_EQ(rc.left, (work.left + work.right) / 2 - 450);
+  EXPECT_EQ(rc.top, (work.top + work.bottom) / 2 - 300);
+  EXPECT_FALSE(IsWindowVisible(Login()));
+  EXPECT_FALSE(IsWindowVisible(login_->PaneWindow()));
+
+  ASSERT_TRUE(qvtest::PumpUntil([&] { return IsZoomed(g) != FALSE; }, 3000)) << "maximised right afterwards";
+  CControlUI* restore = game->FindControl(L"btn_sys_restore");
+  CControlUI* maximise = game->FindControl(L"btn_sys_max");
+  ASSERT_NE(restore, nullptr);
+  ASSERT_NE(maximise, nullptr);
+  EXPECT_TRUE(restore->IsVisible());
+  EXPECT_FALSE(maximise->IsVisible());
+  EXPECT_TRUE(qvtest::WaitForRequest("/game/ls7/open?x=1", 10000)) << "the game address was requested";
+  qvtest::SaveScreenshot("login_stage_game_window");
+}
+
+TEST_F(LoginStage, LinkButtonsOpenInternetExplorer) {
+  qvtest::IexploreStandIn standin;
+  ASSERT_TRUE(standin.ok());
+  struct Link {
+    const wchar_t* name;
+    const char16_t* url;
+  };
+  const Link loginLinks[] = {
+      {L"btn_gwsy", URL_HOME}, {L"btn_zhcz", URL_RECHARGE}, {L"btn_kfzx", URL_SERVICE}, {L"btn_wjlt", URL_FORUM}};
+  size_t n = 0;
+  for (const Link& l : loginLinks) {
+    TNotifyUI msg;
+    msg.sType = L"click";
+    msg.pSender = login_->FindControl(l.name);
+    ASSERT_NE(msg.pSender, nullptr) << Narrow(l.name);
+    login_->OnControlClick(msg);
+    auto starts = standin.WaitForStarts(++n, 10000);
+    ASSERT_EQ(starts.size(), n) << Narrow(l.name);
+    EXPECT_EQ(starts.back().show, SW_SHOWMAXIMIZED) << Narrow(l.name);
+    ASSERT_EQ(starts.back().args.size(), 1u) << Narrow(l.name);
+    EXPECT_EQ(starts.back().args[0], Narrow(ToW(l.url))) << Narrow(l.name);
+  }
+
+  CGameWnd* game = EnterGame(std::u16string(URL_GAME_PREFIX) + u"/ls7/links");
+  ASSERT_NE(game, nullptr);
+  const Link gameLinks[] = {
+      {L"option_gw", URL_HOME}, {L"option_cz", URL_RECHARGE}, {L"option_kf", URL_SERVICE}, {L"option_lt", URL_FORUM}};
+  for (const Link& l : gameLinks) {
+    TNotifyUI msg;
+    msg.sType = L"click";
+    msg.pSender = game->FindControl(l.name);
+    ASSERT_NE(msg.pSender, nullptr) << Narrow(l.name);
+    game->OnControlClick(msg);
+    auto starts = standin.WaitForStarts(++n, 10000);
+    ASSERT_EQ(starts.size(), n) << Narrow(l.name);
+    EXPECT_EQ(starts.back().show, SW_SHOWNORMAL) << Narrow(l.name);
+    ASSERT_EQ(starts.back().args.size(), 1u) << Narrow(l.name);
+    EXPECT_EQ(starts.back().args[0], Narrow(ToW(l.url))) << Narrow(l.name);
+  }
+}
+
+TEST_F(LoginStage, EveryWayOfClosingTheGameWindowAsksFirst) {
+  CGameWnd* game = EnterGame(std::u16string(URL_GAME_PREFIX) + u"/ls7/close");
+  ASSERT_NE(game, nullptr);
+  HWND g = game->GetHWND();
+  qvtest::PumpMessagesFor(300);
+
+  struct Way {
+    const char* label;
+    void (*close)(CGameWnd* game);
+  };
+  const Way ways[] = {
+      {"close button",
+       [](CGameWnd* w) {
+         TNotifyUI msg;
+         msg.sType = L"click";
+         msg.pSender = w->FindControl(L"btn_sys_close");
+         w->OnControlClick(msg);
+       }},
+      {"SC_CLOSE", [](CGameWnd* w) { SendMessageW(w->GetHWND(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
+      {"tray menu exit", [](CGameWnd* w) { SendMessageW(w->GetHWND(), WM_COMMAND, MAKEWPARAM(32775, 0), 0); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.label);
+    qvtest::MessageBoxAnswerer no(IDNO);
+    way.close(game);
+    qvtest::SeenMessageBox box = no.Join();
+    ASSERT_TRUE(box.seen);
+    EXPECT_EQ(box.text, L"确定要退出《Quorvane》吗？");
+    EXPECT_EQ(box.caption, L"提示：");
+    EXPECT_EQ(box.owner, g);
+    EXPECT_TRUE(box.hasYes && box.hasNo);
+    qvtest::PumpMessagesFor(100);
+    EXPECT_TRUE(IsWindow(g)) << "No leaves everything as it was";
+    EXPECT_FALSE(IsWindowVisible(Login()));
+  }
+
+  qvtest::MessageBoxAnswerer yes(IDYES);
+  SendMessageW(g, WM_SYSCOMMAND, SC_CLOSE, 0);
+  ASSERT_TRUE(yes.Join().seen);
+  ASSERT_TRUE(qvtest::PumpUntil([&] { return !IsWindow(g); }, 5000)) << "Yes destroys the game window";
+  qvtest::PumpMessagesFor(100);
+  EXPECT_TRUE(IsWindowVisible(Login()));
+  EXPECT_TRUE(IsWindowVisible(login_->PaneWindow()));
+  EXPECT_EQ(login_->GameWindow(), nullptr);
+}
+
+TEST_F(LoginStage, GameWindowClosedFromOutsideBringsTheLoginWindowBack) {
+  CGameWnd* game = EnterGame(std::u16string(URL_GAME_PREFIX) + u"/ls7/outside");
+  ASSERT_NE(game, nullptr);
+  HWND g = game->GetHWND();
+  qvtest::PumpMessagesFor(200);
+  PostMessageW(g, WM_CLOSE, 0, 0);  // not through the confirmation
+  ASSERT_TRUE(qvtest::PumpUntil([&] { return !IsWindow(g); }, 5000));
+  qvtest::PumpMessagesFor(100);
+  EXPECT_TRUE(IsWindowVisible(Login())) << "the player is never left with an invisible process";
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+#include "tools/testsupport/message_box_win.h"
+
+namespace qvtest {
+
+namespace {
+
+struct FindBox {
+  DWORD pid;
+  HWND found;
+};
+
+BOOL CALLBACK FindBoxProc(HWND hwnd, LPARAM lp) {
+  auto* ctx = reinterpret_cast<FindBox*>(lp);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  if (pid != ctx->pid || !IsWindowVisible(hwnd)) return TRUE;
+  wchar_t cls[64];
+  GetClassNameW(hwnd, cls, 64);
+  if (wcscmp(cls, L"#32770") != 0) return TRUE;
+  ctx->found = hwnd;
+  return FALSE;
+}
+
+}  // namespace
+
+HWND FindMessageBox(DWORD pid) {
+  FindBox ctx{pid ? pid : GetCurrentProcessId(), nullptr};
+  EnumWindows(FindBoxProc, reinterpret_cast<LPARAM>(&ctx));
+  return ctx.found;
+}
+
+SeenMessageBox ReadMessageBox(HWND dialog) {
+  SeenMessageBox seen;
+  seen.seen = true;
+  wchar_t buf[1024];
+  GetWindowTextW(dialog, buf, 1024);
+  seen.caption = buf;
+  // The message text is the static control 0xFFFF of the box.
+  if (GetDlgItemTextW(dialog, 0xFFFF, buf, 1024)) seen.text = buf;
+  seen.owner = GetWindow(dialog, GW_OWNER);
+  seen.hasYes = GetDlgItem(dialog, IDYES) != nullptr;
+  seen.hasNo = GetDlgItem(dialog, IDNO) != nullptr;
+  seen.hasOk = GetDlgItem(dialog, IDOK) != nullptr;
+  // The icon static (id 0x0014 in the message box template) holds the system icon.
+  HWND icon = GetDlgItem(dialog, 0x0014);
+  if (icon) {
+    HICON shown = reinterpret_cast<HICON>(SendMessageW(icon, STM_GETICON, 0, 0));
+    seen.questionIcon = shown && shown == LoadIconW(nullptr, IDI_QUESTION);
+  }
+  return seen;
+}
+
+MessageBoxAnswerer::MessageBoxAnswerer(int button, unsigned timeout_ms) : button_(button), timeout_ms_(timeout_ms) {
+  thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+}
+
+MessageBoxAnswerer::~MessageBoxAnswerer() { Join(); }
+
+SeenMessageBox MessageBoxAnswerer::Join() {
+  if (thread_) {
+    WaitForSingleObject(thread_, INFINITE);
+    CloseHandle(thread_);
+    thread_ = nullptr;
+  }
+  return seen_;
+}
+
+DWORD WINAPI MessageBoxAnswerer::Run(LPVOID param) {
+  auto* self = static_cast<MessageBoxAnswerer*>(param);
+  DWORD start = GetTickCount();
+  while (GetTickCount() - start < self->timeout_ms_) {
+    HWND box = FindMessageBox();
+    if (box) {
+      self->seen_ = ReadMessageBox(box);
+      HWND button = GetDlgItem(box, self->button_);
+      if (button) {
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(self->button_, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+      } else {
+        PostMessageW(box, WM_COMMAND, self->button_, 0);
+      }
+      return 0;
+    }
+    Sleep(20);
+  }
+  return 0;
+}
+
+}  // namespace qvtest
