@@ -78,8 +78,7 @@ function(qv_native_test name)
 endfunction()
 
 # A GoogleTest executable of Win32 code, run under Wine on the harness's Xvfb.
-# RESOURCES: .rc files linked into the test exe.  LABELS: extra ctest labels.
-# SERIAL: run alone (tests that move the mouse or need the focus).
+# RESOURCES: .rc files linked into the test exe. Every such test runs alone on the desktop.
 function(qv_wine_test name)
   if(NOT QV_BUILD_TESTS)
     return()
@@ -103,9 +102,9 @@ function(qv_wine_test name)
   endif()
   set_tests_properties(wine.${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT ${A_TIMEOUT} LABELS wine
     ENVIRONMENT "${QV_WINE_TEST_ENV}")
-  if(A_SERIAL)
-    set_tests_properties(wine.${name} PROPERTIES RESOURCE_LOCK desktop)
-  endif()
+  # Windows tests share one screen, one mouse and one keyboard focus, and several read pixels back
+  # from the screen: they run one at a time (SERIAL is kept for callers that say so explicitly).
+  set_tests_properties(wine.${name} PROPERTIES RESOURCE_LOCK desktop)
 endfunction()
 
 # The Windows tests' harness: a private Xvfb, the prefix's wineserver and the loopback test
