@@ -71,6 +71,49 @@ std::string Target(const std::u16string& url) {
   return p == std::wstring::npos ? "/" : Narrow(w.substr(p));
 }
 
+// Pumps like the launcher's message loop (pre-translation first, so Alt+F4 reaches the window's
+// filter) for about ms milliseconds; true when WM_QUIT was taken from the queue.
+bool PumpLikeTheLoop(unsigned ms) {
+  DWORD start = GetTickCount();
+  bool quit = false;
+  for (;;) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        quit = true;
+        continue;
+      }
+      if (!CPaintManagerUI::PreTranslateMessage(&msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+    }
+    DWORD spent = GetTickCount() - start;
+    if (spent >= ms) return quit;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, ms - spent, QS_ALLINPUT);
+  }
+}
+
+// Real keyboard input: Alt+F4 into the window that has the focus.
+void SendAltF4() {
+  INPUT in[4] = {};
+  for (INPUT& i : in) i.type = INPUT_KEYBOARD;
+  in[0].ki.wVk = VK_MENU;
+  in[1].ki.wVk = VK_F4;
+  in[2].ki.wVk = VK_F4;
+  in[2].ki.dwFlags = KEYEVENTF_KEYUP;
+  in[3].ki.wVk = VK_MENU;
+  in[3].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(4, in, sizeof(INPUT));
+}
+
+// Gives a window of this thread the foreground and the keyboard focus.
+void FocusWindow(HWND top, HWND focus) {
+  SetForegroundWindow(top);
+  SetActiveWindow(top);
+  SetFocus(focus);
+}
+
 class LoginStage : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -202,6 +245,18 @@ TEST_F(LoginStage, CancelledGameNavigationNeverReachesTheServerFromThePane) {
   pane->m_pBrowser->Navigate(W(address.c_str()));
   qvtest::PumpMessagesFor(1500);
   ASSERT_EQ(GameWindows().size(), 1u);
+  // The game window's browser loads the address and its title fetcher ("Http-connect") fetches it:
+  // one browser request. A pane that let the navigation through would have made a second one.
+  int browserRequests = 0, fetches = 0;
+  for (const auto& r : qvtest::RecordedRequests("/ls7/never")) {
+    if (r.raw.find("User-Agent: Http-connect") != std::string::npos) {
+      ++fetches;
+    } else {
+      ++browserRequests;
+    }
+  }
+  EXPECT_EQ(browserRequests, 1);
+  EXPECT_EQ(fetches, 1);
   CGameWnd* game = login_->GameWindow();
   ASSERT_NE(game, nullptr);
   EXPECT_EQ(game->GameUrl(), ToW(address)) << "the game window got the whole address";
@@ -334,6 +389,82 @@ TEST_F(LoginStage, GameWindowClosedFromOutsideBringsTheLoginWindowBack) {
   ASSERT_TRUE(qvtest::PumpUntil([&] { return !IsWindow(g); }, 5000));
   qvtest::PumpMessagesFor(100);
   EXPECT_TRUE(IsWindowVisible(Login())) << "the player is never left with an invisible process";
+}
+
+// The three ways of closing the login window, each with its own order of events. In every one the
+// pane gets WM_CLOSE and the loop ends; only SC_CLOSE destroys the login window before the quit.
+TEST_F(LoginStage, ClosingTheLoginWindowEndsTheLoop) {
+  struct Way {
+    const char* label;
+    void (*close)(CLoginWnd* login);
+    bool loginDestroyed;
+  };
+  const Way ways[] = {
+      {"close button",
+       [](CLoginWnd* l) {
+         TNotifyUI msg;
+         msg.sType = L"click";
+         msg.pSender = l->FindControl(L"btn_sys_close");
+         l->OnControlClick(msg);
+       },
+       false},
+      {"Alt+F4",
+       [](CLoginWnd* l) {
+         FocusWindow(l->GetHWND(), l->GetHWND());
+         SendAltF4();
+       },
+       false},
+      {"SC_CLOSE", [](CLoginWnd* l) { PostMessageW(l->GetHWND(), WM_SYSCOMMAND, SC_CLOSE, 0); }, true},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.label);
+    if (!login_) {
+      login_ = StartLauncher(GetModuleHandleW(nullptr));
+      ASSERT_NE(login_, nullptr);
+      PumpLikeTheLoop(300);
+    }
+    HWND login = Login();
+    HWND pane = login_->PaneWindow();
+    ASSERT_NE(pane, nullptr);
+    way.close(login_);
+    bool quit = PumpLikeTheLoop(1000);
+    EXPECT_TRUE(quit) << "PostQuitMessage(0)";
+    EXPECT_FALSE(IsWindow(pane)) << "the pane got WM_CLOSE";
+    EXPECT_EQ(IsWindow(login) != FALSE, !way.loginDestroyed) << "the login window's own fate";
+    ShutDownLauncher(login_);
+    login_ = nullptr;
+  }
+}
+
+TEST_F(LoginStage, AltF4InsideThePaneDoesNothing) {
+  HWND pane = login_->PaneWindow();
+  ASSERT_NE(pane, nullptr);
+  FocusWindow(pane, pane);
+  SendAltF4();
+  EXPECT_FALSE(PumpLikeTheLoop(500)) << "the pane's layout has no close button: swallowed";
+  EXPECT_TRUE(IsWindow(pane));
+  EXPECT_TRUE(IsWindowVisible(Login()));
+}
+
+TEST_F(LoginStage, AltF4InTheGameBrowserAsksForConfirmation) {
+  CGameWnd* game = EnterGame(std::u16string(URL_GAME_PREFIX) + u"/ls7/altf4");
+  ASSERT_NE(game, nullptr);
+  HWND g = game->GetHWND();
+  PumpLikeTheLoop(300);
+  ASSERT_NE(game->Browser(), nullptr);
+  HWND inner = game->Browser()->GetControlWindow();
+  ASSERT_NE(inner, nullptr) << "the browser's own window";
+  // The deepest child of the browser window takes the focus, as a click into the page would.
+  HWND focus = inner;
+  while (HWND child = GetWindow(focus, GW_CHILD)) focus = child;
+  FocusWindow(g, focus);
+  qvtest::MessageBoxAnswerer no(IDNO);
+  SendAltF4();
+  PumpLikeTheLoop(200);
+  qvtest::SeenMessageBox box = no.Join();
+  EXPECT_TRUE(box.seen) << "Alt+F4 from inside the browser reached the window's filter";
+  EXPECT_EQ(box.text, L"确定要退出《Quorvane》吗？");
+  EXPECT_TRUE(IsWindow(g));
 }
 
 }  // namespace
