@@ -27,7 +27,7 @@ class TestWnd : public WindowImplBase {
       : m_layout(std::move(layout)), m_kind(kind), m_resourceId(resourceId) {}
 
   LPCWSTR WindowClassName() const override { return L"QvToolkitTestWnd"; }
-  LPCWSTR SkinFolderName() const override { return L""; }
+  LPCWSTR SkinFolderName() const override { return skinFolder.c_str(); }
   LPCWSTR LayoutFileName() const override { return m_layout.c_str(); }
   SkinKind SkinResourceKind() const override { return m_kind; }
   LPCWSTR SkinResourceId() const override { return m_resourceId; }
@@ -51,6 +51,7 @@ class TestWnd : public WindowImplBase {
   }
   LRESULT OnSystemCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override {
     sysCommands.push_back(wParam);
+    sysFlags.push_back(bHandled);
     return WindowImplBase::OnSystemCommand(uMsg, wParam, lParam, bHandled);
   }
   LRESULT OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override {
@@ -61,12 +62,16 @@ class TestWnd : public WindowImplBase {
   }
   LRESULT OnMenuCommand(WPARAM wParam, BOOL& bHandled) override {
     menuCommands.push_back(wParam);
+    menuFlags.push_back(bHandled);
     if (onMenu) return onMenu(wParam, bHandled);
     return 0;
   }
   void OnNotification(TNotifyUI& msg) override {
     notifications.push_back(msg.sType);
-    if (msg.sType == L"windowinit") events.push_back("windowinit");
+    if (msg.sType == L"windowinit") {
+      events.push_back("windowinit");
+      windowinitSender = msg.pSender;
+    }
     WindowImplBase::OnNotification(msg);
   }
 
@@ -89,7 +94,11 @@ class TestWnd : public WindowImplBase {
   std::vector<CustomCall> custom;
   std::vector<std::wstring> clicks;
   std::vector<WPARAM> sysCommands;
+  std::vector<BOOL> sysFlags;
   std::vector<WPARAM> menuCommands;
+  std::vector<BOOL> menuFlags;
+  CControlUI* windowinitSender = nullptr;
+  std::wstring skinFolder;
   std::vector<std::wstring> notifications;
   bool finished = false;
   std::function<void()> onLayoutReady;
@@ -119,6 +128,19 @@ inline void PumpToolkit(unsigned ms) {
   }
 }
 
+// Posts a left click (down and up) at a client point, as the mouse would.
+inline void PostClick(HWND hwnd, int x, int y) {
+  PostMessageW(hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+  PostMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  PostMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+}
+
+// The centre of a control in client coordinates.
+inline POINT CentreOf(CControlUI* c) {
+  const UiRect& r = c->GetRect();
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
 inline bool PumpToolkitUntil(const std::function<bool()>& done, unsigned timeout_ms) {
   DWORD start = GetTickCount();
   for (;;) {
@@ -135,16 +157,20 @@ struct WindowHolder {
   HWND hwnd = nullptr;
 
   explicit WindowHolder(TestWnd* w) : wnd(w) {}
-  HWND Create(HWND parent = nullptr, DWORD style = WS_VISIBLE | WS_OVERLAPPEDWINDOW, DWORD exStyle = 0) {
+  // Without WS_VISIBLE in `style` the window is shown without being activated: under Wine on a
+  // display without window manager, hiding or destroying the active window waits 2 s for focus
+  // events, so only tests about focus create active windows.
+  HWND Create(HWND parent = nullptr, DWORD style = WS_OVERLAPPEDWINDOW, DWORD exStyle = 0, bool show = true) {
     if (!g_hInstance) g_hInstance = GetModuleHandleW(nullptr);
     hwnd = wnd->Create(parent, L"toolkit test", style, exStyle, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                        CW_USEDEFAULT);
+    if (hwnd && show && !(style & WS_VISIBLE)) ::ShowWindow(hwnd, SW_SHOWNA);
     return hwnd;
   }
   void PlaceAt(int x, int y) {
     RECT rc;
     GetWindowRect(hwnd, &rc);
-    SetWindowPos(hwnd, HWND_TOP, x, y, rc.right - rc.left, rc.bottom - rc.top, SWP_SHOWWINDOW);
+    SetWindowPos(hwnd, HWND_TOP, x, y, rc.right - rc.left, rc.bottom - rc.top, SWP_SHOWWINDOW | SWP_NOACTIVATE);
     UpdateWindow(hwnd);
   }
   ~WindowHolder() {

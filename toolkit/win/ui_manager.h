@@ -45,9 +45,7 @@ struct TNotifyUI {
 class INotifyUI {
  public:
   virtual void OnNotification(TNotifyUI& msg) = 0;
-
- protected:
-  ~INotifyUI() = default;
+  virtual ~INotifyUI() = default;
 };
 
 // A pre-message filter: sees every queued message meant for its manager's window (or one of its
@@ -55,9 +53,7 @@ class INotifyUI {
 class IMessageFilterUI {
  public:
   virtual LRESULT MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) = 0;
-
- protected:
-  ~IMessageFilterUI() = default;
+  virtual ~IMessageFilterUI() = default;
 };
 
 // An accelerator translator, asked before the pre-message filters. Returns S_OK when it consumed
@@ -65,9 +61,7 @@ class IMessageFilterUI {
 class ITranslateAccelerator {
  public:
   virtual LRESULT TranslateAccelerator(MSG* pMsg) = 0;
-
- protected:
-  ~ITranslateAccelerator() = default;
+  virtual ~ITranslateAccelerator() = default;
 };
 
 // The window's custom-control hook of the layout builder: asked for element names that no
@@ -76,9 +70,7 @@ class ITranslateAccelerator {
 class IDialogBuilderCallback {
  public:
   virtual CControlUI* CreateControl(LPCWSTR pstrClass) = 0;
-
- protected:
-  ~IDialogBuilderCallback() = default;
+  virtual ~IDialogBuilderCallback() = default;
 };
 
 // Registers (or replaces) the control class the layout builder creates for an element name

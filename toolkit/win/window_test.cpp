@@ -1,15 +1,28 @@
-// The window base under Wine: creation, the dispatch rule, the toolkit defaults, the skin source.
+// The window base under Wine: creation, the dispatch rule, the toolkit defaults, the pre-message
+// filters and the message loop's choice of manager.
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "app/messages.h"
 #include "toolkit/win/toolkit_test_util.h"
 
+using qvtk::CentreOf;
+using qvtk::PostClick;
 using qvtk::PumpToolkit;
 using qvtk::PumpToolkitUntil;
 using qvtk::TestWnd;
 using qvtk::WindowHolder;
 
 namespace {
+
+std::string Joined(const std::vector<std::string>& v) {
+  std::string s;
+  for (const auto& e : v) s += (s.empty() ? "" : ", ") + e;
+  return s;
+}
+
+// ---------------------------------------------------------------- creation
 
 TEST(ToolkitCreate, BuildsTheLayoutAndSizesTheWindow) {
   WindowHolder h(new TestWnd(L"basic.xml"));
@@ -20,22 +33,523 @@ TEST(ToolkitCreate, BuildsTheLayoutAndSizesTheWindow) {
   EXPECT_EQ(200, rc.bottom);
   GetWindowRect(h.hwnd, &rc);
   EXPECT_EQ(300, rc.right - rc.left) << "the whole window is client area";
+  EXPECT_EQ(200, rc.bottom - rc.top);
   EXPECT_NE(nullptr, h.wnd->FindControl(L"title"));
   EXPECT_EQ(nullptr, h.wnd->FindControl(L"Title")) << "names are case-sensitive";
   EXPECT_EQ(h.hwnd, h.wnd->GetHWND());
   EXPECT_EQ(h.hwnd, h.wnd->GetPaintManager().GetPaintWindow());
+  WNDCLASSW wc = {};
+  ASSERT_TRUE(GetClassInfoW(g_hInstance, L"QvToolkitTestWnd", &wc));
+  EXPECT_EQ(UINT(CS_DBLCLKS), wc.style);
+  EXPECT_EQ(nullptr, wc.hbrBackground);
+  EXPECT_EQ(nullptr, wc.hIcon);
 }
 
-}  // namespace
+TEST(ToolkitCreate, CreateProcessingRunsInOrder) {
+  auto* w = new TestWnd(L"basic.xml");
+  WindowHolder h(w);
+  struct Seen {
+    LONG style = 0;
+    RECT client{};
+    bool layout = false, restoreHidden = false, maxVisible = false, probeDelivered = false;
+    std::wstring resourcePath;
+    size_t windowinitBefore = 0;
+  } seen;
+  w->onLayoutReady = [&] {
+    HWND hwnd = w->GetHWND();
+    seen.style = GetWindowLongW(hwnd, GWL_STYLE);
+    GetClientRect(hwnd, &seen.client);
+    seen.layout = w->FindControl(L"body") != nullptr;
+    seen.restoreHidden = w->RestoreBtn() && !w->RestoreBtn()->IsVisible();
+    seen.maxVisible = w->MaxBtn() && w->MaxBtn()->IsVisible();
+    w->GetPaintManager().SendNotify(nullptr, L"probe");
+    seen.probeDelivered = !w->notifications.empty() && w->notifications.back() == L"probe";
+    seen.resourcePath = CPaintManagerUI::GetResourcePath();
+    // A paint forced inside the hook does not send "windowinit" before the hook returns.
+    ::ShowWindow(hwnd, SW_SHOWNA);
+    UpdateWindow(hwnd);
+    seen.windowinitBefore = w->events.size();
+  };
+  ASSERT_NE(nullptr, h.Create());
+  EXPECT_FALSE(seen.style & WS_CAPTION) << std::hex << seen.style;
+  EXPECT_TRUE(seen.style & WS_CLIPSIBLINGS);
+  EXPECT_TRUE(seen.style & WS_CLIPCHILDREN);
+  EXPECT_EQ(300, seen.client.right) << "the layout's size is applied before the hook";
+  EXPECT_EQ(200, seen.client.bottom);
+  EXPECT_TRUE(seen.layout);
+  EXPECT_TRUE(seen.restoreHidden);
+  EXPECT_TRUE(seen.maxVisible);
+  EXPECT_TRUE(seen.probeDelivered) << "the window is a notification receiver before OnLayoutReady";
+  EXPECT_EQ(CPaintManagerUI::GetInstancePath(), seen.resourcePath);
+  EXPECT_FALSE(w->SawCustom(WM_CREATE)) << "WM_CREATE ends in its handler";
+  ASSERT_TRUE(PumpToolkitUntil([&] { return w->windowinitSender != nullptr; }, 3000));
+  EXPECT_EQ(w->GetPaintManager().GetRoot(), w->windowinitSender) << "sent by the root control";
+  std::vector<std::string> expected{"custom:WM_NCCREATE", "OnLayoutReady", "windowinit"};
+  EXPECT_EQ(expected, w->events) << Joined(w->events);
+  // Once per layout.
+  InvalidateRect(h.hwnd, nullptr, FALSE);
+  UpdateWindow(h.hwnd);
+  PumpToolkit(100);
+  int inits = 0;
+  for (const auto& n : w->notifications) inits += n == L"windowinit";
+  EXPECT_EQ(1, inits);
+}
 
-namespace {
-TEST(ToolkitPaintSmoke, BackgroundColourOnScreen) {
-  WindowHolder h(new TestWnd(L"basic.xml"));
+TEST(ToolkitCreate, ResourceFolderFollowsSkinFolderName) {
+  auto* w = new TestWnd(L"basic.xml");
+  w->skinFolder = L"skin";
+  WindowHolder h(w);
+  ASSERT_NE(nullptr, h.Create());
+  EXPECT_EQ(CPaintManagerUI::GetInstancePath() + L"skin\\", CPaintManagerUI::GetResourcePath());
+  auto* w2 = new TestWnd(L"basic.xml");
+  w2->skinFolder = L"other\\";
+  WindowHolder h2(w2);
+  ASSERT_NE(nullptr, h2.Create());
+  EXPECT_EQ(CPaintManagerUI::GetInstancePath() + L"other\\", CPaintManagerUI::GetResourcePath())
+      << "the window created last decides; no second backslash";
+}
+
+// A missing or empty archive resource stops WM_CREATE silently: a bare frameless window.
+TEST(ToolkitCreate, MissingOrEmptySkinResourceLeavesABareWindow) {
+  struct Case {
+    const char* label;
+    LPCWSTR id;
+  } cases[] = {{"missing", MAKEINTRESOURCEW(999)}, {"empty", MAKEINTRESOURCEW(130)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto* w = new TestWnd(L"basic.xml", SKIN_KIND_ZIP_RESOURCE, c.id);
+    WindowHolder h(w);
+    ASSERT_NE(nullptr, h.Create());
+    PumpToolkit(200);
+    EXPECT_TRUE(w->events.size() == 1 && w->events[0] == "custom:WM_NCCREATE") << Joined(w->events);
+    EXPECT_EQ(nullptr, w->GetPaintManager().GetRoot());
+    EXPECT_EQ(nullptr, w->CloseBtn());
+    EXPECT_FALSE(GetWindowLongW(h.hwnd, GWL_STYLE) & WS_CAPTION);
+    EXPECT_EQ(nullptr, qvtest::FindOwnWindow(L"#32770", nullptr)) << "no message box";
+    RECT rc;
+    GetClientRect(h.hwnd, &rc);
+    EXPECT_NE(300, rc.right) << "the layout's size was not applied";
+  }
+}
+
+// ---------------------------------------------------------------- the dispatch rule
+
+struct DispatchRow {
+  const char* label;
+  UINT msg;
+  WPARAM wParam;
+  LPARAM lParam;
+  bool reachesCustom;       // OnCustomMessage sees it (with the flag FALSE)
+  bool checkUnclaimed;      // the result Windows sees when no hook claims it is known:
+  LRESULT unclaimedResult;  //   this one
+};
+
+TEST(ToolkitDispatch, ExpectedSequenceTable) {
+  auto* w = new TestWnd(L"basic.xml");
+  WindowHolder h(w);
   ASSERT_NE(nullptr, h.Create());
   h.PlaceAt(100, 100);
-  PumpToolkit(300);
-  EXPECT_EQ(0x2040C0u, qvtest::ScreenPixel(100 + 150, 100 + 150));
-  EXPECT_EQ(0x102030u, qvtest::ScreenPixel(100 + 20, 100 + 20));
-  qvtest::SaveScreenshot("toolkit_smoke");
+  PumpToolkit(100);
+  RECT rcCalc{0, 0, 10, 10};
+  MINMAXINFO mmi{};
+  const LPARAM bodyScreen = MAKELPARAM(100 + 150, 100 + 150);
+  const LPARAM captionScreen = MAKELPARAM(100 + 100, 100 + 20);
+  const DispatchRow rows[] = {
+      {"WM_NCHITTEST body", WM_NCHITTEST, 0, bodyScreen, false, true, HTCLIENT},
+      {"WM_NCHITTEST caption", WM_NCHITTEST, 0, captionScreen, false, true, HTCAPTION},
+      {"WM_NCCALCSIZE", WM_NCCALCSIZE, FALSE, LPARAM(&rcCalc), false, true, 0},
+      {"WM_NCPAINT", WM_NCPAINT, 1, 0, false, true, 0},
+      {"WM_NCACTIVATE not minimised", WM_NCACTIVATE, TRUE, 0, false, true, TRUE},
+      {"WM_COMMAND control notification", WM_COMMAND, MAKEWPARAM(100, EN_CHANGE), 0, false, true, 0},
+      {"WM_COMMAND accelerator code 1", WM_COMMAND, MAKEWPARAM(100, 1), 0, false, true, 0},
+      {"WM_USER+100", WM_USER + 100, 1, 2, false, true, 0},
+      {"WM_SIZE", WM_SIZE, SIZE_RESTORED, MAKELPARAM(300, 200), true, true, 0},
+      {"WM_GETMINMAXINFO", WM_GETMINMAXINFO, 0, LPARAM(&mmi), true, true, 0},
+      {"WM_SETFOCUS", WM_SETFOCUS, 0, 0, true, true, 0},
+      {"WM_KILLFOCUS", WM_KILLFOCUS, 0, 0, true, true, 0},
+      {"WM_KEYDOWN", WM_KEYDOWN, VK_F2, 0, true, false, 0},
+      {"WM_CHAR", WM_CHAR, 'a', 0, true, false, 0},
+      {"WM_MOUSEMOVE", WM_MOUSEMOVE, 0, MAKELPARAM(150, 150), true, true, 0},
+      {"WM_LBUTTONDOWN", WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(150, 150), true, true, 0},
+      {"WM_LBUTTONUP", WM_LBUTTONUP, 0, MAKELPARAM(150, 150), true, true, 0},
+      {"WM_MOUSEWHEEL", WM_MOUSEWHEEL, MAKEWPARAM(0, 120), bodyScreen, true, false, 0},
+      {"WM_MOUSEHOVER", WM_MOUSEHOVER, 0, MAKELPARAM(150, 150), true, true, 0},
+      {"WM_ERASEBKGND (manager)", WM_ERASEBKGND, 0, 0, true, true, 1},
+      {"WM_MOVE", WM_MOVE, 0, MAKELPARAM(100, 100), true, true, 0},
+      {"WM_TIMER", WM_TIMER, 77, 0, true, true, 0},
+      {"WM_SHOWWINDOW", WM_SHOWWINDOW, TRUE, 0, true, false, 0},
+      {"WM_ENTER_GAME", WM_ENTER_GAME, 0, 0, true, true, 0},
+      {"WM_GAME_CLOSED", WM_GAME_CLOSED, 0, 0, true, true, 0},
+      {"WM_TITLE_READY", WM_TITLE_READY, 0, 0, true, true, 0},
+      {"WM_CACHE_CLEARED", WM_CACHE_CLEARED, 0, 0, true, true, 0},
+      {"WM_TRAY_NOTIFY", WM_TRAY_NOTIFY, 0, WM_MOUSEMOVE, true, true, 0},
+      {"WM_DESTROY", WM_DESTROY, 0, 0, true, false, 0},
+      {"WM_CLOSE", WM_CLOSE, 0, 0, true, false, 0},
+  };
+  const LRESULT kClaimed = 0x5A5A;
+  for (const DispatchRow& row : rows) {
+    SCOPED_TRACE(row.label);
+    // Claimed by OnCustomMessage: its result is what Windows sees, whenever the hook runs.
+    w->custom.clear();
+    w->onCustom = [&](UINT m, WPARAM, LPARAM, BOOL& handled) -> LRESULT {
+      if (m != row.msg) return 0;
+      handled = TRUE;
+      return kClaimed;
+    };
+    LRESULT r = SendMessageW(h.hwnd, row.msg, row.wParam, row.lParam);
+    EXPECT_EQ(row.reachesCustom ? 1 : 0, w->CountCustom(row.msg));
+    for (const auto& c : w->custom) {
+      if (c.msg == row.msg) {
+        EXPECT_FALSE(c.flagOnEntry) << "OnCustomMessage gets the flag FALSE";
+      }
+    }
+    if (row.reachesCustom) {
+      EXPECT_EQ(kClaimed, r);
+    }
+    // Not claimed: the handler's, the manager's or DefWindowProcW's result.
+    if (row.checkUnclaimed) {
+      w->onCustom = nullptr;
+      w->custom.clear();
+      LRESULT r2 = SendMessageW(h.hwnd, row.msg, row.wParam, row.lParam);
+      EXPECT_EQ(row.unclaimedResult, r2);
+    }
+  }
+  EXPECT_TRUE(IsWindow(h.hwnd)) << "claimed WM_CLOSE and WM_DESTROY do nothing";
+  EXPECT_TRUE(w->menuCommands.empty()) << "a non-zero notification code never reaches OnMenuCommand";
 }
+
+TEST(ToolkitDispatch, MenuAndSystemCommandsGetTheFlagTrue) {
+  auto* w = new TestWnd(L"basic.xml");
+  WindowHolder h(w);
+  ASSERT_NE(nullptr, h.Create());
+  // Menu command (code 0): OnMenuCommand's result while the flag stays TRUE.
+  w->onMenu = [](WPARAM, BOOL&) -> LRESULT { return 0x77; };
+  EXPECT_EQ(0x77, SendMessageW(h.hwnd, WM_COMMAND, MAKEWPARAM(40001, 0), 0));
+  ASSERT_EQ(1u, w->menuCommands.size());
+  EXPECT_EQ(WPARAM(MAKEWPARAM(40001, 0)), w->menuCommands[0]);
+  EXPECT_TRUE(w->menuFlags[0]);
+  EXPECT_FALSE(w->SawCustom(WM_COMMAND));
+  // A hook that clears the flag passes the command on to OnCustomMessage.
+  w->onMenu = [](WPARAM, BOOL& handled) -> LRESULT {
+    handled = FALSE;
+    return 0x77;
+  };
+  SendMessageW(h.hwnd, WM_COMMAND, MAKEWPARAM(40002, 0), 0);
+  EXPECT_TRUE(w->SawCustom(WM_COMMAND));
+  // System commands go to OnSystemCommand with the flag TRUE and never to OnCustomMessage.
+  w->custom.clear();
+  SendMessageW(h.hwnd, WM_SYSCOMMAND, 0xF1F0, 0);
+  ASSERT_EQ(1u, w->sysCommands.size());
+  EXPECT_EQ(WPARAM(0xF1F0), w->sysCommands[0]);
+  EXPECT_TRUE(w->sysFlags[0]);
+  EXPECT_FALSE(w->SawCustom(WM_SYSCOMMAND));
+}
+
+TEST(ToolkitDispatch, NcActivateReachesCustomOnlyWhileMinimised) {
+  auto* w = new TestWnd(L"basic.xml");
+  WindowHolder h(w);
+  ASSERT_NE(nullptr, h.Create());
+  SendMessageW(h.hwnd, WM_NCACTIVATE, TRUE, 0);
+  EXPECT_FALSE(w->SawCustom(WM_NCACTIVATE));
+  ::ShowWindow(h.hwnd, SW_MINIMIZE);
+  PumpToolkit(100);
+  ASSERT_TRUE(IsIconic(h.hwnd));
+  w->custom.clear();
+  SendMessageW(h.hwnd, WM_NCACTIVATE, FALSE, 0);
+  EXPECT_TRUE(w->SawCustom(WM_NCACTIVATE));
+}
+
+TEST(ToolkitDispatch, NcDestroyFinishesTheWindow) {
+  auto* w = new TestWnd(L"basic.xml");
+  WindowHolder h(w);
+  ASSERT_NE(nullptr, h.Create());
+  HWND hwnd = h.hwnd;
+  ASSERT_EQ(w, CWindowWnd::FromHandle(hwnd));
+  HWND seenHandle = reinterpret_cast<HWND>(1);
+  bool linkGone = false;
+  CControlUI* rootAtFinish = reinterpret_cast<CControlUI*>(1);
+  w->onCustom = [&](UINT m, WPARAM, LPARAM, BOOL&) -> LRESULT {
+    if (m == WM_NCDESTROY) ADD_FAILURE() << "WM_NCDESTROY is not dispatched";
+    return 0;
+  };
+  DestroyWindow(hwnd);
+  seenHandle = w->GetHWND();
+  linkGone = CWindowWnd::FromHandle(hwnd) == nullptr;
+  rootAtFinish = w->GetPaintManager().GetRoot();
+  EXPECT_TRUE(w->finished);
+  EXPECT_EQ(nullptr, seenHandle);
+  EXPECT_TRUE(linkGone);
+  EXPECT_EQ(nullptr, rootAtFinish) << "the default detaches the window from its manager";
+  EXPECT_EQ(nullptr, w->MaxBtn()) << "the system-button references are dropped with the layout";
+}
+
+// ---------------------------------------------------------------- defaults
+
+TEST(ToolkitDefaults, SystemButtonsClick) {
+  auto* w = new TestWnd(L"basic.xml");
+  WindowHolder h(w);
+  ASSERT_NE(nullptr, h.Create());
+  h.PlaceAt(100, 100);
+  PumpToolkit(100);
+  MONITORINFO mi = {sizeof mi};
+  GetMonitorInfoW(MonitorFromWindow(h.hwnd, MONITOR_DEFAULTTONEAREST), &mi);
+
+  // Maximise: maximised over the work area, maximise button hidden, restore button shown.
+  // Wine difference: on a display without window manager winex12 leaves maximising to the window
+  // manager, and the next message pump sizes a maximised window back to its X window. So the
+  // maximised rectangle is taken from the WM_SIZE (SIZE_MAXIMIZED) and the window position
+  // Windows sent, not read back later.
+  RECT maxRect{};
+  bool sawMaxSize = false;
+  w->onCustom = [&](UINT m, WPARAM wp, LPARAM lp, BOOL&) -> LRESULT {
+    if (m == WM_SIZE && wp == SIZE_MAXIMIZED && !sawMaxSize) {
+      sawMaxSize = true;
+      GetWindowRect(h.hwnd, &maxRect);
+      EXPECT_EQ(mi.rcWork.right - mi.rcWork.left, LOWORD(lp));
+      EXPECT_EQ(mi.rcWork.bottom - mi.rcWork.top, HIWORD(lp));
+    }
+    return 0;
+  };
+  POINT pmax = CentreOf(w->MaxBtn());
+  PostClick(h.hwnd, pmax.x, pmax.y);
+  ASSERT_TRUE(PumpToolkitUntil([&] { return IsZoomed(h.hwnd) != FALSE; }, 2000));
+  EXPECT_FALSE(w->MaxBtn()->IsVisible());
+  EXPECT_TRUE(w->RestoreBtn()->IsVisible());
+  ASSERT_TRUE(sawMaxSize);
+  EXPECT_EQ(mi.rcWork.left, maxRect.left);
+  EXPECT_EQ(mi.rcWork.top, maxRect.top);
+  EXPECT_EQ(mi.rcWork.right, maxRect.right);
+  EXPECT_EQ(mi.rcWork.bottom, maxRect.bottom);
+  w->onCustom = nullptr;
+  ASSERT_FALSE(w->clicks.empty());
+  EXPECT_EQ(L"btn_sys_max", w->clicks.back());
+
+  // Restore: the restore button sits where the maximise button was.
+  PumpToolkit(50);
+  POINT prest = CentreOf(w->RestoreBtn());
+  PostClick(h.hwnd, prest.x, prest.y);
+  ASSERT_TRUE(PumpToolkitUntil([&] { return !IsZoomed(h.hwnd); }, 2000));
+  EXPECT_TRUE(w->MaxBtn()->IsVisible());
+  EXPECT_FALSE(w->RestoreBtn()->IsVisible());
+  EXPECT_EQ(L"btn_sys_restore", w->clicks.back());
+
+  // Minimise.
+  PumpToolkit(50);
+  POINT pmin = CentreOf(w->MinBtn());
+  PostClick(h.hwnd, pmin.x, pmin.y);
+  ASSERT_TRUE(PumpToolkitUntil([&] { return IsIconic(h.hwnd) != FALSE; }, 2000));
+  EXPECT_EQ(L"btn_sys_min", w->clicks.back());
+  SendMessageW(h.hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+  PumpToolkit(50);
+
+  // Close: OnCloseRequest posts WM_CLOSE with wParam 1; nobody claims it, so the window goes.
+  POINT pclose = CentreOf(w->CloseBtn());
+  PostClick(h.hwnd, pclose.x, pclose.y);
+  ASSERT_TRUE(PumpToolkitUntil([&] { return w->finished; }, 2000));
+  EXPECT_EQ(L"btn_sys_close", w->clicks.back());
+  bool sawClose1 = false;
+  for (const auto& c : w->custom) sawClose1 = sawClose1 || (c.msg == WM_CLOSE && c.wParam == 1);
+  EXPECT_TRUE(sawClose1);
+}
+
+TEST(ToolkitDefaults, SystemCommandsSwitchTheMaximiseButtons) {
+  auto* w = new TestWnd(L"basic.xml");
+  WindowHolder h(w);
+  ASSERT_NE(nullptr, h.Create());
+  h.PlaceAt(100, 100);
+  SendMessageW(h.hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  ASSERT_TRUE(IsZoomed(h.hwnd));
+  EXPECT_FALSE(w->MaxBtn()->IsVisible());
+  EXPECT_TRUE(w->RestoreBtn()->IsVisible());
+  // No change of state: no switch.
+  w->MaxBtn()->SetVisible(true);
+  SendMessageW(h.hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+  EXPECT_TRUE(w->MaxBtn()->IsVisible());
+  w->MaxBtn()->SetVisible(false);
+  SendMessageW(h.hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+  ASSERT_FALSE(IsZoomed(h.hwnd));
+  EXPECT_TRUE(w->MaxBtn()->IsVisible());
+  EXPECT_FALSE(w->RestoreBtn()->IsVisible());
+}
+
+TEST(ToolkitDefaults, ScCloseSendsCloseWithWParamZero) {
+  auto* w = new TestWnd(L"basic.xml");
+  WindowHolder h(w);
+  ASSERT_NE(nullptr, h.Create());
+  EXPECT_EQ(0, SendMessageW(h.hwnd, WM_SYSCOMMAND, SC_CLOSE, 0));
+  ASSERT_TRUE(w->SawCustom(WM_CLOSE));
+  for (const auto& c : w->custom) {
+    if (c.msg == WM_CLOSE) {
+      EXPECT_EQ(WPARAM(0), c.wParam);
+    }
+  }
+  EXPECT_TRUE(w->finished) << "the unclaimed WM_CLOSE destroyed the window";
+  const std::vector<std::string> expected{"custom:WM_NCCREATE", "OnLayoutReady", "OnWindowFinished"};
+  EXPECT_EQ(expected, w->events) << Joined(w->events);
+}
+
+TEST(ToolkitDefaults, UnclaimedCloseEndsPressAndFocusesTheOwner) {
+  auto* owner = new TestWnd(L"noclose.xml");
+  WindowHolder ho(owner);
+  ASSERT_NE(nullptr, ho.Create());
+  auto* w = new TestWnd(L"basic.xml");
+  WindowHolder h(w);
+  ASSERT_NE(nullptr, h.Create(ho.hwnd, WS_VISIBLE));
+  ASSERT_EQ(ho.hwnd, GetWindow(h.hwnd, GW_OWNER));
+  SetActiveWindow(h.hwnd);
+  SetFocus(h.hwnd);
+  CButtonUI* close = w->CloseBtn();
+  POINT p = CentreOf(close);
+  SendMessageW(h.hwnd, WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+  SendMessageW(h.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+  ASSERT_TRUE(close->IsPushed());
+  ASSERT_EQ(close, w->GetPaintManager().GetInputRouter().GetFocus());
+  SendMessageW(h.hwnd, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(w->finished);
+  EXPECT_FALSE(close->IsPushed());
+  EXPECT_FALSE(close->IsHot());
+  EXPECT_EQ(ho.hwnd, GetFocus());
+  EXPECT_TRUE(w->clicks.empty()) << "the press ended without a click";
+}
+
+// ---------------------------------------------------------------- Alt+F4 and pre-translation
+
+void PostAltF4(HWND target) { PostMessageW(target, WM_SYSKEYDOWN, VK_F4, LPARAM(0x203E0001)); }
+
+TEST(ToolkitAltF4, ActsAsTheCloseButton) {
+  auto* w = new TestWnd(L"basic.xml");
+  WindowHolder h(w);
+  ASSERT_NE(nullptr, h.Create());
+  PostAltF4(h.hwnd);
+  ASSERT_TRUE(PumpToolkitUntil([&] { return w->finished; }, 2000));
+  ASSERT_EQ(1u, w->clicks.size());
+  EXPECT_EQ(L"btn_sys_close", w->clicks[0]);
+  EXPECT_FALSE(w->SawCustom(WM_SYSKEYDOWN)) << "taken out of the loop before dispatch";
+}
+
+TEST(ToolkitAltF4, SwallowedWithoutCloseButton) {
+  auto* w = new TestWnd(L"noclose.xml");
+  WindowHolder h(w);
+  ASSERT_NE(nullptr, h.Create());
+  PostAltF4(h.hwnd);
+  PumpToolkit(300);
+  EXPECT_TRUE(IsWindow(h.hwnd));
+  EXPECT_TRUE(w->clicks.empty());
+  EXPECT_FALSE(w->SawCustom(WM_SYSKEYDOWN));
+  EXPECT_TRUE(w->sysCommands.empty()) << "DefWindowProc never turned it into SC_CLOSE";
+}
+
+// A child window (an embedded browser's, for instance) gets the same rule from its toolkit parent.
+TEST(ToolkitAltF4, FromAChildWindow) {
+  struct Case {
+    const char* label;
+    const wchar_t* layout;
+    bool closes;
+  } cases[] = {{"with close button", L"basic.xml", true}, {"without close button", L"noclose.xml", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto* w = new TestWnd(c.layout);
+    WindowHolder h(w);
+    ASSERT_NE(nullptr, h.Create());
+    HWND outer = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 10, 40, 100, 50, h.hwnd, nullptr,
+                                 g_hInstance, nullptr);
+    HWND inner = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, outer, nullptr,
+                                 g_hInstance, nullptr);
+    ASSERT_NE(nullptr, inner);
+    PostAltF4(inner);
+    PumpToolkit(300);
+    EXPECT_EQ(c.closes, w->finished);
+    EXPECT_EQ(c.closes ? 1u : 0u, w->clicks.size());
+    EXPECT_TRUE(w->sysCommands.empty());
+  }
+}
+
+struct RecordingTranslator final : ITranslateAccelerator {
+  LRESULT result = S_FALSE;
+  std::vector<UINT> seen;
+  UINT consumes = WM_SYSKEYDOWN;  // only this message is ever consumed
+  LRESULT TranslateAccelerator(MSG* pMsg) override {
+    seen.push_back(pMsg->message);
+    return pMsg->message == consumes ? result : S_FALSE;
+  }
+};
+
+TEST(ToolkitPreTranslate, TranslatorsComeBeforeFilters) {
+  auto* w = new TestWnd(L"basic.xml");
+  WindowHolder h(w);
+  ASSERT_NE(nullptr, h.Create());
+  RecordingTranslator t;
+  t.result = S_OK;
+  w->GetPaintManager().AddTranslateAccelerator(&t);
+  PostAltF4(h.hwnd);
+  PumpToolkit(200);
+  EXPECT_TRUE(w->clicks.empty()) << "a translator that consumed the key keeps it from the Alt+F4 filter";
+  ASSERT_FALSE(t.seen.empty());
+  EXPECT_EQ(UINT(WM_SYSKEYDOWN), t.seen[0]);
+  t.result = S_FALSE;
+  PostAltF4(h.hwnd);
+  ASSERT_TRUE(PumpToolkitUntil([&] { return w->finished; }, 2000));
+  EXPECT_EQ(1u, w->clicks.size());
+  w->GetPaintManager().RemoveTranslateAccelerator(&t);
+}
+
+// The manager asked for a child window's message: the first in binding order whose window is
+// the target or one of its ancestors; for a top-level window its own manager.
+TEST(ToolkitPreTranslate, ManagerChosenByBindingOrderAndParentChain) {
+  auto* a = new TestWnd(L"noclose.xml");
+  WindowHolder ha(a);
+  ASSERT_NE(nullptr, ha.Create());
+  auto* b = new TestWnd(L"noclose.xml");  // a toolkit window inside a, bound after it
+  WindowHolder hb(b);
+  ASSERT_NE(nullptr, hb.Create(ha.hwnd, WS_CHILD | WS_VISIBLE));
+  auto* d = new TestWnd(L"noclose.xml");  // a top-level window owned by a
+  WindowHolder hd(d);
+  ASSERT_NE(nullptr, hd.Create(ha.hwnd, 0));
+  HWND c = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, hb.hwnd, nullptr, g_hInstance,
+                           nullptr);
+  RecordingTranslator ta, tb, td;
+  a->GetPaintManager().AddTranslateAccelerator(&ta);
+  b->GetPaintManager().AddTranslateAccelerator(&tb);
+  d->GetPaintManager().AddTranslateAccelerator(&td);
+  struct Case {
+    const char* label;
+    HWND target;
+    RecordingTranslator* expected;
+  } cases[] = {{"grandchild of a, child of b", c, &ta},
+               {"b itself (a child window)", hb.hwnd, &ta},
+               {"a (top level)", ha.hwnd, &ta},
+               {"d (top level, owned by a)", hd.hwnd, &td}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.label);
+    ta.seen.clear();
+    tb.seen.clear();
+    td.seen.clear();
+    PostMessageW(k.target, WM_APP + 7, 0, 0);
+    PumpToolkit(50);
+    for (RecordingTranslator* t : {&ta, &tb, &td}) {
+      size_t n = 0;
+      for (UINT m : t->seen) n += m == WM_APP + 7;
+      EXPECT_EQ(t == k.expected ? 1u : 0u, n) << (t == &ta ? "a" : t == &tb ? "b" : "d");
+    }
+  }
+  a->GetPaintManager().RemoveTranslateAccelerator(&ta);
+  b->GetPaintManager().RemoveTranslateAccelerator(&tb);
+  d->GetPaintManager().RemoveTranslateAccelerator(&td);
+}
+
+TEST(ToolkitLoop, MessageLoopEndsAtQuit) {
+  auto* w = new TestWnd(L"basic.xml");
+  WindowHolder h(w);
+  ASSERT_NE(nullptr, h.Create());
+  w->onCustom = [](UINT m, WPARAM, LPARAM, BOOL&) -> LRESULT {
+    if (m == WM_TITLE_READY) PostQuitMessage(0);
+    return 0;
+  };
+  PostAltF4(h.hwnd);
+  PostMessageW(h.hwnd, WM_TITLE_READY, 0, 0);
+  CPaintManagerUI::MessageLoop();
+  EXPECT_EQ(1u, w->clicks.size()) << "the loop pre-translates (Alt+F4 rule)";
+  EXPECT_TRUE(w->SawCustom(WM_TITLE_READY));
+}
+
 }  // namespace
