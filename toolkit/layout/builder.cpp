@@ -1,5 +1,6 @@
 #include "toolkit/layout/builder.h"
 
+#include <initializer_list>
 #include <new>
 
 #include "toolkit/layout/values.h"
@@ -51,22 +52,66 @@ bool ReadFont(const markup::Element& font, UiFontDesc* out) {
 
 namespace {
 
+bool OneOf(std::u16string_view name, std::initializer_list<std::u16string_view> names) {
+  for (std::u16string_view n : names)
+    if (n == name) return true;
+  return false;
+}
+
+bool OneOf(std::string_view name, std::initializer_list<std::string_view> names) {
+  for (std::string_view n : names)
+    if (n == name) return true;
+  return false;
+}
+
 // Creates the control of an element, builds and adds its children, then applies its attributes
 // in document order. Null for an element that names no class (its subtree is skipped).
-std::unique_ptr<CControlUI> BuildControl(const markup::Element& el, const CControlFactory& factory) {
+std::unique_ptr<CControlUI> BuildControl(const markup::Element& el, const CControlFactory& factory,
+                                         IBuildObserver* observer) {
   std::unique_ptr<CControlUI> control = factory.Create(Utf8ToUtf16(el.name));
-  if (!control) return nullptr;
+  if (!control) {
+    if (observer) observer->OnUnknownElement(el);
+    return nullptr;
+  }
   if (IContainerUI* box = control->AsContainer()) {
     for (const markup::Element& child : el.children)
-      if (auto built = BuildControl(child, factory)) box->Add(std::move(built));
+      if (auto built = BuildControl(child, factory, observer)) box->Add(std::move(built));
+  } else if (observer) {
+    for (const markup::Element& child : el.children) observer->OnIgnoredElement(child);
   }
-  for (const markup::Attribute& a : el.attributes) control->SetAttribute(Utf8ToUtf16(a.name), Utf8ToUtf16(a.value));
+  for (const markup::Attribute& a : el.attributes) {
+    std::u16string name = Utf8ToUtf16(a.name);
+    if (observer && !KnowsAttribute(*control, name)) observer->OnUnknownAttribute(el, a);
+    control->SetAttribute(name, Utf8ToUtf16(a.value));
+  }
+  if (observer) observer->OnControlBuilt(el, *control);
   return control;
 }
 
 }  // namespace
 
+bool KnowsAttribute(CControlUI& control, std::u16string_view name) {
+  if (OneOf(name, {u"name", u"float", u"pos", u"width", u"height", u"bkcolor", u"bkimage", u"text", u"tooltip",
+                   u"visible"}))
+    return true;
+  if (control.GetInterface(u"Label") && OneOf(name, {u"textcolor", u"font", u"align", u"textpadding"})) return true;
+  if (control.GetInterface(u"Button") && OneOf(name, {u"normalimage", u"hotimage", u"pushedimage"})) return true;
+  // The hosting classes live on the window side; natively WebBrowser is a placeholder of that class.
+  bool hosts = control.GetInterface(u"ActiveX") || control.GetClass() == u"WebBrowser" || control.GetClass() == u"ActiveX";
+  return hosts && OneOf(name, {u"clsid", u"delaycreate"});
+}
+
+bool IsWindowAttribute(std::string_view name) {
+  return OneOf(name, {"size", "caption", "sizebox", "roundcorner", "mininfo", "bktrans"});
+}
+
+bool IsFontAttribute(std::string_view name) { return OneOf(name, {"name", "size", "bold", "italic"}); }
+
 BuildResult BuildLayout(std::string_view bytes, const CControlFactory& factory) {
+  return BuildLayout(bytes, factory, nullptr);
+}
+
+BuildResult BuildLayout(std::string_view bytes, const CControlFactory& factory, IBuildObserver* observer) {
   BuildResult result;
   try {
     markup::ParseResult parsed = markup::ParseXml(bytes);
@@ -79,12 +124,28 @@ BuildResult BuildLayout(std::string_view bytes, const CControlFactory& factory) 
     const markup::Element& top = parsed.root;
     for (const markup::Element& child : top.children) {
       UiFontDesc f;
-      if (child.name == "Font" && ReadFont(child, &f)) result.fonts.push_back(f);
+      if (child.name != "Font") continue;
+      if (ReadFont(child, &f)) result.fonts.push_back(f);
+      if (observer) {
+        for (const markup::Attribute& a : child.attributes)
+          if (!IsFontAttribute(a.name)) observer->OnUnknownAttribute(child, a);
+        for (const markup::Element& inner : child.children) observer->OnIgnoredElement(inner);
+      }
     }
-    if (top.name == "Window") result.window = ReadWindowAttributes(top);
+    if (top.name == "Window") {
+      result.window = ReadWindowAttributes(top);
+      if (observer)
+        for (const markup::Attribute& a : top.attributes)
+          if (!IsWindowAttribute(a.name)) observer->OnUnknownAttribute(top, a);
+    }
     for (const markup::Element& child : top.children) {
       if (child.name == "Font") continue;
-      if ((result.root = BuildControl(child, factory))) break;
+      if (result.root) {
+        // Only the first control element becomes the root; the others are read and not built.
+        if (observer) observer->OnIgnoredElement(child);
+        continue;
+      }
+      result.root = BuildControl(child, factory, observer);
     }
     if (!result.root) {
       result.error = BuildError::NoRootControl;

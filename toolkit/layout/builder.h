@@ -56,7 +56,38 @@ WindowAttributes ReadWindowAttributes(const markup::Element& window);
 // The font a Font element declares, or false when it declares none (no or empty `name`).
 bool ReadFont(const markup::Element& font, UiFontDesc* out);
 
+// Receives what a build passes over without failing, for tools that report it to skin designers.
+// The launcher builds without an observer; an observer changes nothing in the result.
+class IBuildObserver {
+ public:
+  virtual ~IBuildObserver() = default;
+  // An element that names no control class: it and its subtree are skipped.
+  virtual void OnUnknownElement(const markup::Element& element) { (void)element; }
+  // An attribute that neither the element's class chain (or, for Window and Font, their own list)
+  // knows: ignored.
+  virtual void OnUnknownAttribute(const markup::Element& element, const markup::Attribute& attribute) {
+    (void)element;
+    (void)attribute;
+  }
+  // An element that is read but builds nothing although its class is known: a child element of a
+  // control that is no container, or a control element of Window after the root control.
+  virtual void OnIgnoredElement(const markup::Element& element) { (void)element; }
+  // A control was built from the element (children added, attributes applied).
+  virtual void OnControlBuilt(const markup::Element& element, CControlUI& control) {
+    (void)element;
+    (void)control;
+  }
+};
+
+// Whether an attribute is one of the class chain of `control` (common, Label, Button, ActiveX).
+bool KnowsAttribute(CControlUI& control, std::u16string_view name);
+// Whether an attribute is one of the Window element, of the Font element.
+bool IsWindowAttribute(std::string_view name);
+bool IsFontAttribute(std::string_view name);
+
 BuildResult BuildLayout(std::string_view bytes, const CControlFactory& factory);
+// The same, telling `observer` (may be null) what it skips or ignores.
+BuildResult BuildLayout(std::string_view bytes, const CControlFactory& factory, IBuildObserver* observer);
 // Builds with CControlFactory::Standard().
 BuildResult BuildLayout(std::string_view bytes);
 

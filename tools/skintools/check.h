@@ -1,0 +1,56 @@
+// Checking the layouts of a skin the way the launcher builds them, reporting every problem with
+// file, line, column and the rule broken.
+//
+// Errors are the faults that make a layout fail to build (the launcher then shows its message box
+// and ends with exit code 1): a missing, unreadable, empty or too long layout file, a document not
+// in the accepted XML form, no control element. Warnings are what the launcher passes over
+// silently: unknown elements (subtree skipped) and attributes, elements that build nothing, font
+// numbers that name no font, and pictures that are missing, unreadable, undecodable, refused (16
+// bits per sample, progressive JPEG) or of another size than the rectangle they are drawn into.
+// Portable: no Windows headers.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "toolkit/archive/skin_archive.h"
+#include "toolkit/layout/builder.h"
+
+namespace qv::skintools {
+
+enum class Severity { Error, Warning };
+
+struct Problem {
+  std::string file;  // the layout's entry name
+  int line = 0;      // 1-based; 0 for a fault of the whole file
+  int column = 0;
+  Severity severity = Severity::Warning;
+  std::string rule;  // short fixed name of the rule ("single-quote", "picture-size", …)
+  std::string message;
+};
+
+// "FILE:LINE:COLUMN: error|warning: MESSAGE [RULE]" ("FILE: …" for a fault of the whole file).
+std::string FormatProblem(const Problem& problem);
+
+struct LayoutCheck {
+  bool built = false;
+  std::vector<Problem> problems;  // in document order of their places, whole-file faults first
+  layout::BuildResult build;      // the built layout (root null when it cannot be built)
+};
+
+// Reads the layout entry `name` from the archive and builds it with the standard controls.
+LayoutCheck CheckLayout(const SkinArchive& archive, const std::string& name);
+
+// The control rectangles of a built tree for a window of width × height: the root is placed over
+// the whole client area, as the window does.
+void PlaceLayout(layout::BuildResult& build, int width, int height);
+
+// What the window base does to every built layout: the first control named "btn_sys_restore", if
+// it is a button, is hidden.
+void ApplyWindowBaseDefaults(CControlUI* root);
+
+// "Window W H", then one line per control in depth-first document order:
+// "CLASS NAME X Y W H VISIBLE" (NAME "-" when empty, rectangle in client coordinates).
+std::string DumpLayout(CControlUI* root, int width, int height);
+
+}  // namespace qv::skintools
