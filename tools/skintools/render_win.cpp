@@ -12,6 +12,7 @@
 #include "app/wide.h"
 #include "toolkit/frame/frame.h"
 #include "toolkit/layout/controls.h"
+#include "toolkit/layout/values.h"
 #include "toolkit/win/render_gdi.h"
 #include "toolkit/win/ui_manager.h"
 #include "tools/skintools/check.h"
