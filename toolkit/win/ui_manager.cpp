@@ -448,9 +448,14 @@ void CPaintManagerUI::HideTooltip() {
 // ---------------------------------------------------------------- painting
 
 void CPaintManagerUI::Paint() {
+  // The area to paint is the update rectangle, taken before BeginPaint validates it: a window
+  // drawn with UpdateLayeredWindow paints into its own bitmap, and BeginPaint's rectangle need not
+  // describe it (Wine gives such a window a 1 x 1 paint rectangle).
+  RECT rcUpdate{};
+  GetUpdateRect(m_hWndPaint, &rcUpdate, FALSE);
   PAINTSTRUCT ps;
   HDC hdc = BeginPaint(m_hWndPaint, &ps);
-  RECT rcPaint = ps.rcPaint;
+  RECT rcPaint = m_attrs.bktrans && !IsRectEmpty(&rcUpdate) ? rcUpdate : ps.rcPaint;
   if (IsRectEmpty(&rcPaint)) {
     EndPaint(m_hWndPaint, &ps);
     return;

@@ -1,0 +1,179 @@
+// The process-wide skin source under Wine: the current archive, lookups, the resource folder and
+// the picture rule.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "toolkit/win/toolkit_test_util.h"
+
+using qvtk::PumpToolkit;
+using qvtk::TestWnd;
+using qvtk::WindowHolder;
+
+namespace {
+
+void EnsureArchive() {
+  if (!g_hInstance) g_hInstance = GetModuleHandleW(nullptr);
+  ASSERT_TRUE(CPaintManagerUI::OpenResourceZip(g_hInstance, MAKEINTRESOURCEW(129), L"ZIPRES"));
+}
+
+bool WriteFileBytes(const std::wstring& path, const std::string& bytes) {
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  DWORD n = 0;
+  bool ok = bytes.empty() || (WriteFile(f, bytes.data(), DWORD(bytes.size()), &n, nullptr) && n == bytes.size());
+  CloseHandle(f);
+  return ok;
+}
+
+std::wstring TempFolder(const wchar_t* name) {
+  wchar_t tmp[MAX_PATH];
+  GetTempPathW(MAX_PATH, tmp);
+  std::wstring dir = std::wstring(tmp) + name + L"\\";
+  CreateDirectoryW(dir.c_str(), nullptr);
+  return dir;
+}
+
+TEST(ToolkitSkin, LookupByBareNameIgnoringCaseAndBackslashes) {
+  EnsureArchive();
+  std::string bytes;
+  EXPECT_TRUE(CPaintManagerUI::ReadLayoutFile(L"basic.xml", &bytes));
+  EXPECT_TRUE(CPaintManagerUI::ReadLayoutFile(L"BASIC.XML", &bytes));
+  EXPECT_FALSE(CPaintManagerUI::ReadLayoutFile(L"skin\\basic.xml", &bytes)) << "no folder is put in front";
+  std::vector<uint8_t> pic;
+  EXPECT_TRUE(CPaintManagerUI::ReadPictureFile(L"title\\bk.jpg", nullptr, &pic));
+  EXPECT_TRUE(CPaintManagerUI::ReadPictureFile(L"TITLE/BK.JPG", nullptr, &pic));
+  std::wstring longName(255, L'a');
+  EXPECT_FALSE(CPaintManagerUI::ReadLayoutFile(longName.c_str(), &bytes));
+  std::wstring tooLong = std::wstring(252, L'x') + L".xml";
+  EXPECT_FALSE(CPaintManagerUI::ReadLayoutFile(tooLong.c_str(), &bytes)) << "256 units match nothing";
+}
+
+TEST(ToolkitSkin, SecondOpenFromMemoryChangesNothing) {
+  EnsureArchive();
+  static const char junk[] = "not a zip at all";
+  CPaintManagerUI::SetResourceZip(junk, sizeof junk);
+  std::string bytes;
+  EXPECT_TRUE(CPaintManagerUI::ReadLayoutFile(L"basic.xml", &bytes)) << "the first archive stays current";
+  EXPECT_TRUE(CPaintManagerUI::OpenResourceZip(g_hInstance, MAKEINTRESOURCEW(131), L"ZIPRES"));
+  EXPECT_TRUE(CPaintManagerUI::ReadLayoutFile(L"basic.xml", &bytes));
+  EXPECT_FALSE(CPaintManagerUI::OpenResourceZip(g_hInstance, MAKEINTRESOURCEW(999), L"ZIPRES"));
+  EXPECT_FALSE(CPaintManagerUI::OpenResourceZip(g_hInstance, MAKEINTRESOURCEW(130), L"ZIPRES")) << "empty";
+}
+
+// Windows of kind 1 read from the archive the first window opened.
+TEST(ToolkitSkin, KindFilesReadsFromTheCurrentArchive) {
+  EnsureArchive();
+  auto* w = new TestWnd(L"tip.xml", SKIN_KIND_FILES, L"");
+  WindowHolder h(w);
+  ASSERT_NE(nullptr, h.Create());
+  EXPECT_NE(nullptr, w->FindControl(L"bk"));
+}
+
+// Without a current archive: the resource folder, with the same length rule as the archive.
+TEST(ToolkitSkin, ResourceFolderWhenNoArchiveIsCurrent) {
+  EnsureArchive();
+  CPaintManagerUI::CloseResourceZip();
+  ASSERT_FALSE(CPaintManagerUI::IsResourceZipOpen());
+  const std::wstring saved = CPaintManagerUI::GetResourcePath();
+  std::wstring dir = TempFolder(L"qv_toolkit_skin");
+  CPaintManagerUI::SetResourcePath(dir);
+  ASSERT_TRUE(WriteFileBytes(dir + L"exact.xml", std::string(4194304, ' ')));
+  ASSERT_TRUE(WriteFileBytes(dir + L"over.xml", std::string(4194305, ' ')));
+  ASSERT_TRUE(WriteFileBytes(dir + L"empty.xml", std::string()));
+  std::string bytes;
+  EXPECT_TRUE(CPaintManagerUI::ReadLayoutFile(L"exact.xml", &bytes));
+  EXPECT_EQ(4194304u, bytes.size());
+  EXPECT_FALSE(CPaintManagerUI::ReadLayoutFile(L"over.xml", &bytes));
+  EXPECT_FALSE(CPaintManagerUI::ReadLayoutFile(L"empty.xml", &bytes));
+  EXPECT_FALSE(CPaintManagerUI::ReadLayoutFile(L"basic.xml", &bytes)) << "the archive is closed";
+  // A window of kind 1 builds from the resource folder its own creation sets: the program's
+  // folder followed by its SkinFolderName.
+  auto* w = new TestWnd(L"disk.xml", SKIN_KIND_FILES, L"");
+  std::wstring inst = CPaintManagerUI::GetInstancePath();
+  w->skinFolder = L"qv_toolkit_disk_skin";
+  std::wstring skinDir = inst + w->skinFolder + L"\\";
+  CreateDirectoryW(skinDir.c_str(), nullptr);
+  ASSERT_TRUE(WriteFileBytes(skinDir + L"disk.xml",
+                             "<Window size=\"120,40\"><VerticalLayout name=\"fromdisk\" bkcolor=\"#FF00FF00\" /></Window>"));
+  WindowHolder h(w);
+  ASSERT_NE(nullptr, h.Create());
+  EXPECT_NE(nullptr, w->FindControl(L"fromdisk"));
+  RECT rc;
+  GetClientRect(h.hwnd, &rc);
+  EXPECT_EQ(120, rc.right);
+  DeleteFileW((skinDir + L"disk.xml").c_str());
+  RemoveDirectoryW(skinDir.c_str());
+  for (const wchar_t* n : {L"exact.xml", L"over.xml", L"empty.xml"}) DeleteFileW((dir + n).c_str());
+  CPaintManagerUI::SetResourcePath(saved);
+  EnsureArchive();
+  EXPECT_TRUE(CPaintManagerUI::ReadLayoutFile(L"basic.xml", &bytes)) << "reopened from the resource";
+}
+
+// A picture the archive lacks is read from the current directory.
+TEST(ToolkitSkin, PictureFallsBackToTheCurrentDirectory) {
+  EnsureArchive();
+  wchar_t oldDir[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, oldDir);
+  std::wstring dir = TempFolder(L"qv_toolkit_cwd");
+  SetCurrentDirectoryW(dir.c_str());
+  // A PNG taken from the archive, written under a name the archive does not have.
+  std::vector<uint8_t> png;
+  ASSERT_TRUE(CPaintManagerUI::ReadPictureFile(L"yellow.png", nullptr, &png));
+  ASSERT_TRUE(WriteFileBytes(dir + L"qv_cwd_only.png", std::string(png.begin(), png.end())));
+  auto* w = new TestWnd(L"paint.xml");
+  WindowHolder h(w);
+  ASSERT_NE(nullptr, h.Create());
+  const UiPicture* p = w->GetPaintManager().GetPicture(u"qv_cwd_only.png", u"", 0);
+  ASSERT_NE(nullptr, p);
+  EXPECT_EQ(10, p->width);
+  EXPECT_EQ(0xFFFFFF00u, (*w->GetPaintManager().GetPicturePixels(*p))[0]);
+  SetCurrentDirectoryW(oldDir);
+  DeleteFileW((dir + L"qv_cwd_only.png").c_str());
+}
+
+}  // namespace
+
+namespace {
+
+class CFancyUI : public CControlUI {
+ public:
+  std::u16string_view GetClass() const override { return u"Fancy"; }
+};
+
+struct RecordingCallback final : IDialogBuilderCallback {
+  std::vector<std::wstring> asked;
+  CControlUI* CreateControl(LPCWSTR pstrClass) override {
+    asked.push_back(pstrClass);
+    if (std::wstring(pstrClass) == L"Custom") return new CLabelUI();
+    return nullptr;
+  }
+};
+
+// Registered classes and the custom-control hook: the builder consults both.
+TEST(ToolkitBuilder, RegisteredClassesAndCustomControlHook) {
+  RegisterControlClass(u"Fancy", []() -> CControlUI* { return new CFancyUI(); });
+  const std::string xml =
+      "<Window size=\"50,50\"><VerticalLayout>"
+      "<Fancy name=\"f\" /><Custom name=\"c\" /><Unknown name=\"u\"><Label name=\"inner\" /></Unknown>"
+      "</VerticalLayout></Window>";
+  RecordingCallback cb;
+  CPaintManagerUI pm;
+  CDialogBuilder builder;
+  std::unique_ptr<CControlUI> root = builder.CreateFromBytes(xml, &cb, &pm);
+  ASSERT_NE(nullptr, root);
+  CControlUI* f = root->FindByName(u"f");
+  ASSERT_NE(nullptr, f);
+  EXPECT_EQ(u"Fancy", f->GetClass());
+  EXPECT_NE(nullptr, root->FindByName(u"c")) << "created by the hook";
+  EXPECT_EQ(nullptr, root->FindByName(u"u"));
+  EXPECT_EQ(nullptr, root->FindByName(u"inner")) << "an unknown element's subtree is skipped";
+  EXPECT_EQ((std::vector<std::wstring>{L"Custom", L"Unknown"}), cb.asked);
+  EXPECT_EQ(&pm, CPaintManagerUI::FromHost(&pm));
+  // The window base's own hook creates nothing.
+  TestWnd w(L"basic.xml");
+  EXPECT_EQ(nullptr, w.CreateControl(L"Custom"));
+}
+
+}  // namespace
