@@ -553,3 +553,19 @@ TEST(ToolkitLoop, MessageLoopEndsAtQuit) {
 }
 
 }  // namespace
+
+namespace {
+// Deleting the object of a live window keeps later messages away from it.
+TEST(ToolkitLifetime, DeletedObjectGetsNoMessages) {
+  if (!g_hInstance) g_hInstance = GetModuleHandleW(nullptr);
+  auto* w = new TestWnd(L"basic.xml");
+  HWND hwnd = w->Create(nullptr, L"t", WS_OVERLAPPEDWINDOW, 0);
+  ASSERT_NE(nullptr, hwnd);
+  delete w;
+  EXPECT_EQ(nullptr, CWindowWnd::FromHandle(hwnd));
+  SendMessageW(hwnd, WM_TITLE_READY, 0, 0);
+  PostMessageW(hwnd, WM_APP + 7, 0, 0);
+  PumpToolkit(50);  // neither the window procedure nor the pre-translation touches the object
+  EXPECT_TRUE(DestroyWindow(hwnd));
+}
+}  // namespace

@@ -7,7 +7,12 @@ HINSTANCE g_hInstance = nullptr;
 // ---------------------------------------------------------------- CWindowWnd
 
 CWindowWnd::CWindowWnd() = default;
-CWindowWnd::~CWindowWnd() = default;
+// An object deleted while its native window still exists (the entry deletes the login window after
+// the loop) unlinks the window first, so that no later message reaches the deleted object: they go
+// to DefWindowProcW from then on.
+CWindowWnd::~CWindowWnd() {
+  if (m_hWnd && IsWindow(m_hWnd) && FromHandle(m_hWnd) == this) SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, 0);
+}
 
 void CWindowWnd::OnWindowFinished(HWND hWnd) { (void)hWnd; }
 

@@ -19,6 +19,8 @@ class CWindowWnd {
   // Last call for a native window: on WM_NCDESTROY, after the fallback procedure has processed it,
   // the link to the object has been removed and the object's handle has been set to null.
   virtual void OnWindowFinished(HWND hWnd);
+  // Does not destroy the native window; a window that still exists is unlinked from the object,
+  // so its later messages go to DefWindowProcW.
   virtual ~CWindowWnd();
   CWindowWnd(const CWindowWnd&) = delete;
   CWindowWnd& operator=(const CWindowWnd&) = delete;
