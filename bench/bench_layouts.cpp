@@ -1,0 +1,66 @@
+// Figure 4: reading and building the four layouts with the toolkit's builder against pugixml
+// loading the same buffers.
+#include <pugixml.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench/bench_util.h"
+#include "bench/skin_files.h"
+#include "toolkit/layout/builder.h"
+
+int main() {
+  const auto files = qvbench::ReadSkinFiles(std::string(QV_SOURCE_DIR) + "/skin", {".xml"});
+  if (files.size() != 4) {
+    std::fprintf(stderr, "expected 4 layouts, found %zu\n", files.size());
+    return 1;
+  }
+  size_t bytes = 0;
+  for (const auto& f : files) {
+    bytes += f.bytes.size();
+    const std::string_view text(reinterpret_cast<const char*>(f.bytes.data()), f.bytes.size());
+    if (!qv::layout::BuildLayout(text).ok()) {
+      std::fprintf(stderr, "%s does not build\n", f.name.c_str());
+      return 1;
+    }
+  }
+  constexpr int kIterations = 200;  // each timed run builds every layout this many times
+  auto ours = [&] {
+    return qvbench::TimeMs(kIterations, [&] {
+      for (const auto& f : files) {
+        auto r = qv::layout::BuildLayout(std::string_view(reinterpret_cast<const char*>(f.bytes.data()), f.bytes.size()));
+        if (!r.ok()) std::abort();
+      }
+    });
+  };
+  auto base = [&] {
+    return qvbench::TimeMs(kIterations, [&] {
+      for (const auto& f : files) {
+        pugi::xml_document doc;
+        if (!doc.load_buffer(f.bytes.data(), f.bytes.size())) std::abort();
+      }
+    });
+  };
+  ours();
+  base();
+  const qvbench::Pair p = qvbench::Alternate(21, ours, base);
+  char what[160];
+  std::snprintf(what, sizeof what, "layouts: read+build the 4 layouts (%zu bytes) x%d vs pugixml load_buffer", bytes, kIterations);
+  qvbench::Row("4", what, p.ours, p.baseline, "ms", p.ratio(), "<= 1.5", p.ratio() <= 1.5);
+
+  // Where the time goes: the markup reader alone against the same baseline.
+  auto parseOnly = [&] {
+    return qvbench::TimeMs(kIterations, [&] {
+      for (const auto& f : files) {
+        auto r = qv::markup::ParseXml(std::string_view(reinterpret_cast<const char*>(f.bytes.data()), f.bytes.size()));
+        if (!r.ok()) std::abort();
+      }
+    });
+  };
+  const qvbench::Pair q = qvbench::Alternate(21, parseOnly, base);
+  qvbench::Row("4", "  of which: markup reader alone vs pugixml load_buffer", q.ours, q.baseline, "ms", q.ratio(), "info", true);
+  return 0;
+}

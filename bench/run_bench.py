@@ -1,0 +1,245 @@
+#!/usr/bin/env python3
+"""Runs every benchmark of the launcher and prints one table; writes it as CSV.
+
+    run_bench.py BUILD_ROOT      (BUILD_ROOT holds the native and win build trees)
+
+The Windows programs run under Wine in a prefix of the benchmark's own (BUILD_ROOT/bench/wineprefix)
+on the harness's private Xvfb, with the loopback test server on a port of its own.
+"""
+import csv
+import json
+import os
+import shutil
+import socket
+import statistics
+import subprocess
+import sys
+import time
+import urllib.request
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = os.path.abspath(sys.argv[1])
+NATIVE = os.path.join(BUILD, "native", "bench")
+WIN = os.path.join(BUILD, "win")
+OUT = os.path.join(BUILD, "bench")
+HARNESS = os.path.join(OUT, "harness")
+PREFIX = os.path.join(OUT, "wineprefix")
+WINERUN = os.path.join(ROOT, "tools", "wine", "winerun")
+TITLE = "Quorvane bench title"
+# Tree sizes of the cache-clean figure and the big page of the fetch figure.
+CLEAN_SIZES = [10000, 100000]
+BIG_PAGE_KB = 200 * 1024
+
+ENV = dict(os.environ, QV_WINEPREFIX=PREFIX, QV_HARNESS_DIR=HARNESS, WINEPREFIX=PREFIX)
+rows = []
+
+
+def log(msg):
+    print("bench: " + msg, file=sys.stderr, flush=True)
+
+
+def collect(text):
+    for line in text.splitlines():
+        if line.startswith("BENCH|"):
+            f = line.split("|")[1:]
+            rows.append(dict(figure=f[0], what=f[1], ours=float(f[2]), baseline=float(f[3]), unit=f[4],
+                             ratio=float(f[5]), goal=f[6], met=f[7], note=f[8] if len(f) > 8 else ""))
+
+
+def add(figure, what, ours, baseline, unit, ratio, goal, met, note=""):
+    rows.append(dict(figure=figure, what=what, ours=ours, baseline=baseline, unit=unit, ratio=ratio, goal=goal,
+                     met="yes" if met else "no", note=note))
+
+
+def run(cmd, timeout=600, check=True):
+    p = subprocess.run(cmd, env=ENV, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=timeout)
+    if check and p.returncode != 0:
+        raise RuntimeError("%s failed (%d): %s" % (" ".join(cmd), p.returncode, p.stderr[-2000:]))
+    return p.stdout
+
+
+def wine(exe, *args, timeout=600):
+    return run([WINERUN, os.path.join(WIN, "bench", exe)] + list(args), timeout=timeout)
+
+
+def free_port():
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    return port
+
+
+def script(port, spec):
+    req = urllib.request.Request("http://127.0.0.1:%d/__script" % port, data=json.dumps(spec).encode(),
+                                 method="POST")
+    urllib.request.urlopen(req, timeout=10).read()
+
+
+def win_path(unix):
+    return "Z:" + unix.replace("/", "\\")
+
+
+# ---- native figures
+
+def native_figures():
+    for exe in ("bench_pictures", "bench_layouts"):
+        log(exe)
+        collect(run([os.path.join(NATIVE, exe)]))
+
+
+# ---- figure 8: size
+
+def size_figure():
+    exe = os.path.join(WIN, "app", "Quorvane.exe")
+    skin = os.path.join(WIN, "skin", "skin.zip")
+    limit = 1.5 * 1024 * 1024
+    size, skin_size = os.path.getsize(exe), os.path.getsize(skin)
+    stripped = b".debug_info" not in open(exe, "rb").read()
+    add("8", "size: stripped Quorvane.exe, skin included (skin.zip %d bytes = %.0f%% of the exe)"
+        % (skin_size, 100.0 * skin_size / size), size / 1048576.0, limit / 1048576.0, "MiB", size / limit,
+        "<= 1.5 MiB", size <= limit and stripped, "baseline column: the limit" + ("" if stripped else "; NOT stripped"))
+
+
+# ---- figure 1: cold start
+
+def start_figure(rounds=9):
+    result = os.path.join(OUT, "start.txt")
+
+    def once(exe):
+        if os.path.exists(result):
+            os.remove(result)
+        wine(exe, win_path(result), timeout=120)
+        with open(result) as f:
+            ms = float(f.read().strip())
+        if ms < 0:
+            raise RuntimeError("%s reported no frame" % exe)
+        return ms
+
+    once("bench_start_bare.exe")  # the first start of a prefix pays for Wine's own warm-up
+    once("bench_start_launcher.exe")
+    ours, base = [], []
+    for r in range(rounds):
+        order = [("bench_start_launcher.exe", ours), ("bench_start_bare.exe", base)]
+        for exe, into in (order if r % 2 == 0 else order[::-1]):
+            into.append(once(exe))
+    o, b = statistics.median(ours), statistics.median(base)
+    add("1", "cold start: process creation to the first UpdateLayeredWindow of the login frame vs bare layered exe",
+        o, b, "ms", o / b, "<= 1.3", o / b <= 1.3)
+
+
+# ---- figure 5: title fetch
+
+def fetch_figure(port):
+    block = "h" * 1023 + "\n"
+    suffix = "<title>%s</title></html>" % TITLE
+    for label, kb, rounds, extra in (("1 MB", 1024, 15, []), ("%d MB" % (BIG_PAGE_KB // 1024), BIG_PAGE_KB, 3, ["memory"])):
+        path = "/bench/page-%d" % kb
+        script(port, {"path": path, "body": block, "repeat": kb, "suffix": suffix})
+        log("fetch " + label)
+        collect(wine("bench_fetch.exe", "http://127.0.0.1:%d%s" % (port, path), label.replace(" ", ""), str(rounds),
+                     *extra, timeout=1800))
+
+
+# ---- figure 6: cache clean
+
+def make_tree(path, files, per_dir=100):
+    os.makedirs(path, exist_ok=True)
+    payload = b"x" * 200
+    for d in range((files + per_dir - 1) // per_dir):
+        sub = os.path.join(path, "Content.IE5", "D%04d" % d)
+        os.makedirs(sub)
+        for i in range(min(per_dir, files - d * per_dir)):
+            with open(os.path.join(sub, "entry%03d[1].htm" % i), "wb") as f:
+                f.write(payload)
+
+
+def clean_figure():
+    base_dir = os.path.join(PREFIX, "drive_c", "qvbench")
+    shutil.rmtree(base_dir, ignore_errors=True)
+    for files in CLEAN_SIZES:
+        rounds = 5 if files <= 10000 else 3
+        ours, base = [], []
+        log("clean %d files" % files)
+        for r in range(rounds):
+            a, b = os.path.join(base_dir, "ours"), os.path.join(base_dir, "rd")
+            make_tree(a, files)
+            make_tree(b, files)
+            order = [("ours", a, ours), ("rd", b, base)]
+            for mode, path, into in (order if r % 2 == 0 else order[::-1]):
+                into.append(float(wine("bench_clean.exe", mode, "C:\\qvbench\\" + os.path.basename(path),
+                                       timeout=1800).strip()))
+            left = sum(len(fs) for _, _, fs in os.walk(a))
+            if left or os.path.exists(b):
+                raise RuntimeError("clean left files: ours %d, rd %s" % (left, os.path.exists(b)))
+            shutil.rmtree(base_dir, ignore_errors=True)
+        o, bm = statistics.median(ours), statistics.median(base)
+        add("6", "cache clean: tree of %d files in %d folders vs cmd /c rd /s /q" % (files, files // 100),
+            o, bm, "ms", o / bm, "<= 1.0", o / bm <= 1.0)
+
+
+# ---- figure 7: responsiveness
+
+def timer_figure(port):
+    cache = wine("bench_timer.exe", "cache-path").strip()
+    unix = run(["winepath", "-u", cache]).strip()
+    shutil.rmtree(unix, ignore_errors=True)
+    make_tree(unix, 10000)
+    log("responsiveness")
+    collect(wine("bench_timer.exe", "run", "http://127.0.0.1:%d/bench/page-%d" % (port, BIG_PAGE_KB), timeout=1800))
+
+
+def print_table():
+    header = ["Figure", "Measure", "Ours", "Baseline", "Unit", "Ratio", "Goal", "Met"]
+    table = [[r["figure"], r["what"], "%.2f" % r["ours"], "%.2f" % r["baseline"], r["unit"], "%.2f" % r["ratio"],
+              r["goal"], r["met"]] for r in rows]
+    widths = [max(len(h), *(len(t[i]) for t in table)) for i, h in enumerate(header)]
+    line = lambda cells: "| " + " | ".join(c.ljust(w) for c, w in zip(cells, widths)) + " |"
+    print(line(header))
+    print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+    for t in table:
+        print(line(t))
+    notes = [r for r in rows if r["note"]]
+    for r in notes:
+        print("  figure %s, %s: %s" % (r["figure"], r["what"].split(":")[0], r["note"]))
+    with open(os.path.join(OUT, "results.csv"), "w", newline="") as f:
+        w = csv.writer(f)
+        w.writerow(["figure", "measure", "ours", "baseline", "unit", "ratio", "goal", "met", "note"])
+        for r in rows:
+            w.writerow([r["figure"], r["what"], "%.3f" % r["ours"], "%.3f" % r["baseline"], r["unit"],
+                        "%.3f" % r["ratio"], r["goal"], r["met"], r["note"]])
+    print("CSV: " + os.path.join(OUT, "results.csv"))
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    only = set(sys.argv[2:])  # optional figure numbers, for working on one figure
+    want = lambda n: not only or n in only
+    if want("3") or want("4"):
+        native_figures()
+    if want("8"):
+        size_figure()
+    port = free_port()
+    log("starting the harness (Xvfb, wineserver, test server on %d)" % port)
+    run([os.path.join(ROOT, "tools", "wine", "harness.sh"), "start", HARNESS, str(port)], timeout=300)
+    try:
+        if want("1"):
+            log("cold start")
+            start_figure()
+        if want("2"):
+            log("painting")
+            collect(wine("bench_paint.exe", timeout=300))
+        if want("5") or want("7"):
+            fetch_figure(port)
+        if want("6"):
+            clean_figure()
+        if want("7"):
+            timer_figure(port)
+    finally:
+        run([os.path.join(ROOT, "tools", "wine", "harness.sh"), "stop", HARNESS], check=False)
+    rows.sort(key=lambda r: int(r["figure"]))
+    print_table()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,126 @@
+// Figure 5: the page-title fetch (FetchPageTitle, the fetcher thread's whole request) of a page
+// with the title near its end, against a minimal WinInet read loop of the same page; and the
+// growth of the process's private memory during the fetch of the big page.
+//   win_fetch URL LABEL ROUNDS
+#include <windows.h>
+#include <psapi.h>
+#include <wininet.h>
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "bench/bench_util.h"
+#include "bench/win_util.h"
+#include "game/title_fetch_win.h"
+
+namespace {
+
+// The baseline: open, connect, GET, read everything into one reused buffer.
+bool PlainRead(const std::wstring& host, INTERNET_PORT port, const std::wstring& path) {
+  HINTERNET root = InternetOpenW(L"bench", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+  HINTERNET conn = root ? InternetConnectW(root, host.c_str(), port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0) : nullptr;
+  HINTERNET req = conn ? HttpOpenRequestW(conn, L"GET", path.c_str(), L"HTTP/1.1", nullptr, nullptr, INTERNET_FLAG_RELOAD, 0) : nullptr;
+  bool ok = req && HttpSendRequestW(req, nullptr, 0, nullptr, 0);
+  static char buffer[10240];
+  DWORD read = 0;
+  while (ok && InternetReadFile(req, buffer, sizeof buffer, &read) && read > 0) {
+  }
+  if (req) InternetCloseHandle(req);
+  if (conn) InternetCloseHandle(conn);
+  if (root) InternetCloseHandle(root);
+  return ok;
+}
+
+SIZE_T PrivateBytes() {
+  PROCESS_MEMORY_COUNTERS_EX m = {};
+  m.cb = sizeof m;
+  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&m), sizeof m);
+  return m.PrivateUsage;
+}
+
+std::atomic<bool> g_sampling{false};
+std::atomic<SIZE_T> g_peak{0};
+
+DWORD WINAPI SampleThreadProc(LPVOID) {
+  while (g_sampling.load()) {
+    const SIZE_T now = PrivateBytes();
+    if (now > g_peak.load()) g_peak.store(now);
+    Sleep(2);
+  }
+  return 0;
+}
+
+// Private bytes at most above the level before `fn`, sampled every few milliseconds.
+double GrowthMiB(const std::function<void()>& fn) {
+  const SIZE_T before = PrivateBytes();
+  g_peak.store(before);
+  g_sampling.store(true);
+  HANDLE sampler = CreateThread(nullptr, 0, SampleThreadProc, nullptr, 0, nullptr);
+  fn();
+  g_sampling.store(false);
+  WaitForSingleObject(sampler, INFINITE);
+  CloseHandle(sampler);
+  const SIZE_T after = PrivateBytes();
+  if (after > g_peak.load()) g_peak.store(after);
+  return double(g_peak.load() - before) / 1048576.0;
+}
+
+}  // namespace
+
+int main() {
+  const auto args = qvbench::Arguments();
+  if (args.size() < 4) {
+    std::fprintf(stderr, "usage: win_fetch URL LABEL ROUNDS\n");
+    return 2;
+  }
+  const std::wstring url = args[1];
+  std::string label;
+  for (wchar_t c : args[2]) label += char(c < 0x80 ? c : '?');
+  const int rounds = _wtoi(args[3].c_str());
+  // http://host:port/path
+  const size_t hostStart = url.find(L"//") + 2, pathStart = url.find(L'/', hostStart);
+  const std::wstring hostPort = url.substr(hostStart, pathStart - hostStart), path = url.substr(pathStart);
+  const size_t colon = hostPort.find(L':');
+  const std::wstring host = hostPort.substr(0, colon);
+  const INTERNET_PORT port = INTERNET_PORT(_wtoi(hostPort.substr(colon + 1).c_str()));
+
+  bool titleOk = true;
+  auto ours = [&] {
+    return qvbench::TimeMs(1, [&] {
+      StoreGameTitle(L"");
+      titleOk = FetchPageTitle(url) && CopyGameTitle() == L"Quorvane bench title" && titleOk;
+    });
+  };
+  auto base = [&] {
+    return qvbench::TimeMs(1, [&] {
+      if (!PlainRead(host, port, path)) titleOk = false;
+    });
+  };
+  const qvbench::Pair p = qvbench::Alternate(rounds, ours, base);
+  if (!titleOk) {
+    std::fprintf(stderr, "the fetch did not find the title (or the plain read failed)\n");
+    return 1;
+  }
+  qvbench::Row("5", "title fetch: " + label + " page, title near the end, vs minimal WinInet read loop", p.ours,
+               p.baseline, "ms", p.ratio(), "<= 1.2", p.ratio() <= 1.2);
+  if (args.size() > 4 && args[4] == L"memory") {
+    // The sampler must see memory that is taken: 8 MiB held for a moment.
+    const double probe = GrowthMiB([] {
+      auto* block = static_cast<char*>(VirtualAlloc(nullptr, 8 << 20, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+      Sleep(50);
+      VirtualFree(block, 0, MEM_RELEASE);
+    });
+    if (probe < 7.5) {
+      std::fprintf(stderr, "the memory sampler saw %.2f MiB of an 8 MiB allocation\n", probe);
+      return 1;
+    }
+    const double ours_mib = GrowthMiB([&] { FetchPageTitle(url); });
+    const double base_mib = GrowthMiB([&] { PlainRead(host, port, path); });
+    qvbench::Row("5", "title fetch: private memory growth during the " + label + " fetch (baseline: plain read loop)",
+                 ours_mib, base_mib, "MiB", ours_mib / 4.0, "< 4 MiB", ours_mib < 4.0,
+                 "ratio column: growth / 4 MiB");
+  }
+  return 0;
+}

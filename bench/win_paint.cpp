@@ -1,0 +1,97 @@
+// Figure 2: painting the login frame. A full compose and UpdateLayeredWindow of the login window
+// (InvalidateRect of the whole client area, then UpdateWindow: the toolkit's WM_PAINT) against a
+// bare UpdateLayeredWindow of a prefilled bitmap of the same size; and the repaint after one
+// button's hover state changes (a mouse move onto or off the button) against the full frame.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/launcher_win.h"
+#include "bench/bench_util.h"
+#include "bench/win_util.h"
+#include "login/login_wnd.h"
+
+int main() {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  CLoginWnd* login = StartLauncher(instance);
+  if (!login) {
+    std::fprintf(stderr, "the login window could not be created\n");
+    return 1;
+  }
+  HWND hwnd = login->GetHWND();
+  qvbench::PumpFor(800);
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  if (rc.right != 996 || rc.bottom != 681) {
+    std::fprintf(stderr, "login client area %ld x %ld\n", rc.right, rc.bottom);
+    return 1;
+  }
+  HWND bare = qvbench::CreateBareLayeredWindow(instance, 20, 20, 996, 681);
+  qvbench::Bitmap bitmap;
+  if (!bare || !bitmap.Create(996, 681, 0xff336699)) return 1;
+  qvbench::PushBitmap(bare, bitmap, 996, 681);
+  qvbench::PumpFor(200);
+
+  constexpr int kFrames = 20;  // frames per timed run
+  auto full = [&] {
+    return qvbench::TimeMs(kFrames, [&] {
+      InvalidateRect(hwnd, nullptr, FALSE);
+      UpdateWindow(hwnd);
+    }) / kFrames;
+  };
+  auto bareFrame = [&] {
+    return qvbench::TimeMs(kFrames, [&] { qvbench::PushBitmap(bare, bitmap, 996, 681); }) / kFrames;
+  };
+  // "btn_gwsy" at 298,128 (130 x 43): each move enters or leaves it, one hover change each.
+  const LPARAM onButton = MAKELPARAM(298 + 65, 128 + 21), offButton = MAKELPARAM(120, 420);
+  int moves = 0;
+  auto hover = [&] {
+    return qvbench::TimeMs(kFrames, [&] {
+      SendMessageW(hwnd, WM_MOUSEMOVE, 0, (moves++ % 2) ? offButton : onButton);
+      UpdateWindow(hwnd);
+    }) / kFrames;
+  };
+  full();
+  bareFrame();
+  // The timed paths must really paint. A full frame overwrites the whole bitmap (a marker
+  // written into it must be gone everywhere); a hover move changes the button's pixels.
+  uint32_t* bits = const_cast<uint32_t*>(login->GetPaintManager().GetLayeredBits());
+  if (!bits) {
+    std::fprintf(stderr, "the login window has no layered bitmap\n");
+    return 1;
+  }
+  for (size_t i = 0; i < size_t(996) * 681; ++i) bits[i] = 0x12345678;
+  InvalidateRect(hwnd, nullptr, FALSE);
+  UpdateWindow(hwnd);
+  size_t stale = 0;
+  for (size_t i = 0; i < size_t(996) * 681; ++i) stale += bits[i] == 0x12345678;
+  auto buttonSum = [&] {
+    uint64_t sum = 0;
+    for (int y = 128; y < 128 + 43; ++y)
+      for (int x = 298; x < 298 + 130; ++x) sum = sum * 31 + bits[size_t(y) * 996 + x];
+    return sum;
+  };
+  SendMessageW(hwnd, WM_MOUSEMOVE, 0, offButton);
+  UpdateWindow(hwnd);
+  const uint64_t normal = buttonSum();
+  SendMessageW(hwnd, WM_MOUSEMOVE, 0, onButton);
+  UpdateWindow(hwnd);
+  const bool hoverPaints = buttonSum() != normal;
+  SendMessageW(hwnd, WM_MOUSEMOVE, 0, offButton);
+  UpdateWindow(hwnd);
+  const std::string fullNote =
+      stale ? "INVALID: a full repaint left " + std::to_string(stale) + " of 678276 pixels unpainted" : "";
+  const std::string hoverNote = hoverPaints ? "" : "INVALID: the hover repaint does not change the button's pixels";
+  hover();
+  const qvbench::Pair p = qvbench::Alternate(15, full, bareFrame);
+  qvbench::Row("2", "paint: full compose + update of the login frame vs bare UpdateLayeredWindow (996x681)", p.ours,
+               p.baseline, "ms/frame", p.ratio(), "<= 1.3", p.ratio() <= 1.3 && stale == 0, fullNote);
+  const qvbench::Pair h = qvbench::Alternate(15, hover, full);
+  qvbench::Row("2", "paint: one button's hover repaint vs full login frame", h.ours, h.baseline, "ms/frame", h.ratio(),
+               "<= 0.3", h.ratio() <= 0.3 && hoverPaints, hoverNote);
+  // The run is measured; the launcher's own shut-down is not part of it.
+  std::fflush(stdout);
+  TerminateProcess(GetCurrentProcess(), 0);
+  return 0;
+}
