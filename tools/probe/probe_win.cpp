@@ -1,0 +1,778 @@
+// The launcher's probe: a console program run in the same Wine prefix as the launcher that looks
+// at the launcher's windows from outside and talks to them the way the launcher's own parts do.
+//
+//   qvprobe COMMAND ARGS...     runs one command and exits (0: done, 1: failed, 2: usage)
+//   qvprobe serve               reads one command per line from stdin and answers each with its
+//                               output lines followed by a line "." (keeps one process for a
+//                               whole scenario, so polling costs no process starts)
+//
+// Output: one JSON object per line (UTF-8). Window handles and process ids are decimal numbers;
+// arguments take decimal or 0x-prefixed hexadecimal. A process selector is a process id, an exe
+// name such as "Quorvane.exe" (compared without letter case), or "all".
+//
+// Commands:
+//   list SEL                top-level windows of the selected processes, in z-order
+//   win HWND                one window (or {"exists":false})
+//   enter HWND URL [MS]     WM_ENTER_GAME with URL placed in the window's own process, as the
+//                           login pane sends it; waits up to MS (10000) for the send to return
+//   msgbox SEL              the visible message box of the selected processes: caption, text,
+//                           owner, buttons with their screen rectangles, the icon it shows
+//   press HWND ID           presses button ID of dialog HWND (BN_CLICKED as a click sends it)
+//   post HWND MSG WP LP     PostMessageW
+//   send HWND MSG WP LP [MS]  SendMessageTimeoutW; prints the result
+//   move HWND X Y           SetWindowPos to (X, Y), size and z-order kept
+//   counts SEL              GDI and USER object counts (GetGuiResources), handle count
+//                           (GetProcessHandleCount) and window count of each selected process;
+//                           where Wine lacks the first two, the fallbacks in Counts() say which
+//                           source each number came from
+//   procs SEL               processes: pid and exe name
+//   terminate PID           ends a process (exit code 99)
+//   screen                  the screen size, the work area and the cursor position
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ---------------------------------------------------------------- output
+
+std::string Utf8(const std::wstring& s) {
+  if (s.empty()) return std::string();
+  int n = WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(n > 0 ? n : 0, '\0');
+  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), &out[0], n, nullptr, nullptr);
+  return out;
+}
+
+std::wstring Wide(const std::string& s) {
+  if (s.empty()) return std::wstring();
+  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  std::wstring out(n > 0 ? n : 0, L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), &out[0], n);
+  return out;
+}
+
+std::string JsonString(const std::wstring& w) {
+  std::string s = Utf8(w), out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char buf[8];
+      snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+// Collects one JSON object.
+class Json {
+ public:
+  Json& Num(const char* key, long long v) { return Raw(key, std::to_string(v)); }
+  Json& Bool(const char* key, bool v) { return Raw(key, v ? "true" : "false"); }
+  Json& Str(const char* key, const std::wstring& v) { return Raw(key, JsonString(v)); }
+  Json& Rect(const char* key, const RECT& r) {
+    return Raw(key, "[" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+                        "," + std::to_string(r.bottom) + "]");
+  }
+  Json& Raw(const char* key, const std::string& v) {
+    if (!body_.empty()) body_ += ",";
+    body_ += "\"";
+    body_ += key;
+    body_ += "\":";
+    body_ += v;
+    return *this;
+  }
+  std::string Text() const { return "{" + body_ + "}"; }
+
+ private:
+  std::string body_;
+};
+
+void Emit(const std::string& line) {
+  fputs(line.c_str(), stdout);
+  fputc('\n', stdout);
+}
+
+void Error(const std::string& what) { Emit("{\"error\":" + JsonString(Wide(what)) + "}"); }
+
+unsigned long long Number(const std::wstring& s, bool* ok = nullptr) {
+  wchar_t* end = nullptr;
+  unsigned long long v = wcstoull(s.c_str(), &end, 0);
+  if (ok) *ok = !s.empty() && end && *end == 0;
+  return v;
+}
+
+HWND Handle(const std::wstring& s) { return reinterpret_cast<HWND>(static_cast<UINT_PTR>(Number(s))); }
+
+long long HandleNumber(HWND h) { return static_cast<long long>(reinterpret_cast<UINT_PTR>(h)); }
+
+// ---------------------------------------------------------------- processes
+
+struct Process {
+  DWORD pid;
+  std::wstring exe;
+};
+
+std::vector<Process> Processes() {
+  std::vector<Process> out;
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snap == INVALID_HANDLE_VALUE) return out;
+  PROCESSENTRY32W pe = {};
+  pe.dwSize = sizeof pe;
+  for (BOOL more = Process32FirstW(snap, &pe); more; more = Process32NextW(snap, &pe))
+    out.push_back({pe.th32ProcessID, pe.szExeFile});
+  CloseHandle(snap);
+  return out;
+}
+
+std::wstring BaseName(const std::wstring& path) {
+  size_t slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+// A process selector: "all", a process id, or an exe name.
+class Selector {
+ public:
+  explicit Selector(const std::wstring& text) {
+    bool numeric = false;
+    unsigned long long v = Number(text, &numeric);
+    if (text == L"all" || text.empty()) {
+      all_ = true;
+    } else if (numeric) {
+      pids_.push_back(static_cast<DWORD>(v));
+    } else {
+      for (const Process& p : Processes())
+        if (lstrcmpiW(BaseName(p.exe).c_str(), BaseName(text).c_str()) == 0) pids_.push_back(p.pid);
+    }
+  }
+  bool Has(DWORD pid) const {
+    if (all_) return true;
+    for (DWORD p : pids_)
+      if (p == pid) return true;
+    return false;
+  }
+  const std::vector<DWORD>& Pids() const { return pids_; }
+  bool All() const { return all_; }
+
+ private:
+  bool all_ = false;
+  std::vector<DWORD> pids_;
+};
+
+// ---------------------------------------------------------------- windows
+
+std::wstring ClassOf(HWND h) {
+  wchar_t buf[256] = {};
+  GetClassNameW(h, buf, 256);
+  return buf;
+}
+
+std::wstring TextOf(HWND h) {
+  // WM_GETTEXT to another process's window is answered by its thread; InternalGetWindowText
+  // would not need the thread, but the caption is all that is read and the thread is pumping.
+  wchar_t buf[1024] = {};
+  DWORD_PTR got = 0;
+  if (!SendMessageTimeoutW(h, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 2000, &got))
+    GetWindowTextW(h, buf, 1024);
+  buf[1023] = 0;
+  return buf;
+}
+
+Json WindowJson(HWND h) {
+  Json j;
+  DWORD pid = 0;
+  DWORD tid = GetWindowThreadProcessId(h, &pid);
+  RECT rc = {};
+  GetWindowRect(h, &rc);
+  LONG style = GetWindowLongW(h, GWL_STYLE);
+  LONG exstyle = GetWindowLongW(h, GWL_EXSTYLE);
+  j.Num("hwnd", HandleNumber(h)).Num("pid", pid).Num("tid", tid);
+  j.Str("class", ClassOf(h)).Str("caption", TextOf(h)).Rect("rect", rc);
+  j.Bool("visible", IsWindowVisible(h) != FALSE).Bool("iconic", IsIconic(h) != FALSE);
+  j.Bool("zoomed", IsZoomed(h) != FALSE).Bool("enabled", IsWindowEnabled(h) != FALSE);
+  j.Num("owner", HandleNumber(GetWindow(h, GW_OWNER)));
+  j.Num("style", static_cast<DWORD>(style)).Num("exstyle", static_cast<DWORD>(exstyle));
+  WINDOWPLACEMENT wp = {};
+  wp.length = sizeof wp;
+  if (GetWindowPlacement(h, &wp)) j.Num("showcmd", wp.showCmd).Rect("normal", wp.rcNormalPosition);
+  if (exstyle & WS_EX_LAYERED) {
+    // Windows drawn with UpdateLayeredWindow have no attributes to read: ok is false for them.
+    COLORREF key = 0;
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    BOOL ok = GetLayeredWindowAttributes(h, &key, &alpha, &flags);
+    Json l;
+    l.Bool("ok", ok != FALSE).Num("key", key).Num("alpha", alpha).Num("flags", flags);
+    j.Raw("layered", l.Text());
+  }
+  return j;
+}
+
+struct Collect {
+  const Selector* sel;
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectTopLevel(HWND h, LPARAM lp) {
+  auto* c = reinterpret_cast<Collect*>(lp);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(h, &pid);
+  if (c->sel->Has(pid)) c->found.push_back(h);
+  return TRUE;
+}
+
+std::vector<HWND> TopLevel(const Selector& sel) {
+  Collect c{&sel, {}};
+  EnumWindows(CollectTopLevel, reinterpret_cast<LPARAM>(&c));
+  return c.found;
+}
+
+BOOL CALLBACK CountChild(HWND, LPARAM lp) {
+  ++*reinterpret_cast<long*>(lp);
+  return TRUE;
+}
+
+long WindowCount(DWORD pid) {
+  long n = 0;
+  Selector sel(std::to_wstring(pid));
+  for (HWND h : TopLevel(sel)) {
+    ++n;
+    EnumChildWindows(h, CountChild, reinterpret_cast<LPARAM>(&n));
+  }
+  return n;
+}
+
+// ---------------------------------------------------------------- message boxes
+
+struct Children {
+  std::vector<HWND> all;
+};
+
+BOOL CALLBACK CollectChild(HWND h, LPARAM lp) {
+  reinterpret_cast<Children*>(lp)->all.push_back(h);
+  return TRUE;
+}
+
+// Screen pixels of a rectangle as 0x00RRGGBB, row by row.
+std::vector<DWORD> Capture(const RECT& r) {
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  std::vector<DWORD> px;
+  if (w <= 0 || h <= 0) return px;
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (bmp && bits) {
+    HGDIOBJ old = SelectObject(mem, bmp);
+    BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    GdiFlush();
+    const DWORD* p = static_cast<const DWORD*>(bits);
+    px.assign(p, p + static_cast<size_t>(w) * h);
+    for (DWORD& v : px) v &= 0xFFFFFF;
+    SelectObject(mem, old);
+  }
+  if (bmp) DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return px;
+}
+
+// The candidate icon drawn at its own size on the given background, as Capture returns pixels.
+std::vector<DWORD> RenderIcon(HICON icon, int w, int h, DWORD background) {
+  std::vector<DWORD> px;
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (bmp && bits) {
+    HGDIOBJ old = SelectObject(mem, bmp);
+    DWORD* p = static_cast<DWORD*>(bits);
+    for (int i = 0; i < w * h; ++i) p[i] = background;
+    DrawIconEx(mem, 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL);
+    GdiFlush();
+    px.assign(p, p + static_cast<size_t>(w) * h);
+    for (DWORD& v : px) v &= 0xFFFFFF;
+    SelectObject(mem, old);
+  }
+  if (bmp) DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return px;
+}
+
+long long Difference(const std::vector<DWORD>& a, const std::vector<DWORD>& b) {
+  if (a.size() != b.size() || a.empty()) return -1;
+  long long d = 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    for (int s = 0; s < 24; s += 8) d += std::abs(static_cast<int>((a[i] >> s) & 0xFF) - static_cast<int>((b[i] >> s) & 0xFF));
+  return d;
+}
+
+// Which of the system's message-box icons the icon static shows. The box's HICON belongs to the
+// other process and cannot be used here, so the static's pixels on the screen are compared with
+// this process's copies of the four icons.
+std::string IconOf(HWND iconStatic) {
+  RECT r;
+  GetWindowRect(iconStatic, &r);
+  std::vector<DWORD> shown = Capture(r);
+  if (shown.empty()) return "\"none\"";
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  // The background: the dialog's pixel just left of the static.
+  RECT bgr{r.left - 2, r.top, r.left - 1, r.top + 1};
+  std::vector<DWORD> bg = Capture(bgr);
+  DWORD background = bg.empty() ? shown[0] : bg[0];
+  // The RGB order of a DIB pixel is the same in both captures, so the comparison needs no swap.
+  struct Candidate {
+    const char* name;
+    LPCWSTR id;
+  };
+  const Candidate candidates[] = {
+      {"error", IDI_HAND}, {"question", IDI_QUESTION}, {"warning", IDI_EXCLAMATION}, {"information", IDI_ASTERISK}};
+  const char* best = "none";
+  long long bestScore = -1;
+  std::string scores;
+  bool allBlank = true;
+  for (DWORD v : shown)
+    if (v != shown[0]) allBlank = false;
+  for (const Candidate& c : candidates) {
+    long long d = Difference(shown, RenderIcon(LoadIconW(nullptr, c.id), w, h, background));
+    if (!scores.empty()) scores += ",";
+    scores += "\"" + std::string(c.name) + "\":" + std::to_string(d);
+    if (d >= 0 && (bestScore < 0 || d < bestScore)) {
+      bestScore = d;
+      best = c.name;
+    }
+  }
+  if (allBlank) best = "none";
+  return "\"" + std::string(best) + "\",\"icon_scores\":{" + scores + "}";
+}
+
+HWND FindMessageBox(const Selector& sel) {
+  for (HWND h : TopLevel(sel))
+    if (IsWindowVisible(h) && ClassOf(h) == L"#32770") return h;
+  return nullptr;
+}
+
+void MessageBoxJson(HWND box) {
+  Json j = WindowJson(box);
+  wchar_t buf[2048] = {};
+  GetDlgItemTextW(box, 0xFFFF, buf, 2048);  // the text static of a message box
+  j.Str("text", buf);
+  Children ch;
+  EnumChildWindows(box, CollectChild, reinterpret_cast<LPARAM>(&ch));
+  std::string buttons;
+  std::string icon = "\"none\"";
+  for (HWND c : ch.all) {
+    std::wstring cls = ClassOf(c);
+    LONG style = GetWindowLongW(c, GWL_STYLE);
+    if (lstrcmpiW(cls.c_str(), L"Button") == 0 && IsWindowVisible(c)) {
+      RECT r;
+      GetWindowRect(c, &r);
+      Json b;
+      b.Num("id", GetDlgCtrlID(c)).Str("text", TextOf(c)).Rect("rect", r).Num("hwnd", HandleNumber(c));
+      if (!buttons.empty()) buttons += ",";
+      buttons += b.Text();
+    } else if (lstrcmpiW(cls.c_str(), L"Static") == 0 && (style & SS_TYPEMASK) == SS_ICON && IsWindowVisible(c)) {
+      icon = IconOf(c);
+    }
+  }
+  j.Raw("buttons", "[" + buttons + "]");
+  j.Raw("icon", icon);
+  Emit(j.Text());
+}
+
+// ---------------------------------------------------------------- commands
+
+struct EnterSend {
+  HWND login;
+  void* remote;
+  DWORD timeoutMs;
+  LRESULT sent = 0;
+  DWORD_PTR result = 0;
+};
+
+DWORD WINAPI EnterSendThread(LPVOID param) {
+  constexpr UINT kEnterGame = WM_USER + 1000;
+  auto* e = static_cast<EnterSend*>(param);
+  e->sent = SendMessageTimeoutW(e->login, kEnterGame, reinterpret_cast<WPARAM>(e->remote), 0, SMTO_NORMAL,
+                                e->timeoutMs, &e->result);
+  return 0;
+}
+
+// Places the address in the login window's process and sends WM_ENTER_GAME (2024) with it, as
+// the pane's browser handler does from inside that process. While the send runs, and for a while
+// after it, the new top-level windows of that process are watched closely, so the game window's
+// first placement (before it maximises itself) is seen: "states" lists each distinct
+// (window, rectangle, visible, maximised) in the order seen.
+bool EnterGame(HWND login, const std::wstring& url, DWORD timeoutMs) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(login, &pid);
+  if (!pid) {
+    Error("no such window");
+    return false;
+  }
+  HANDLE proc = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE | PROCESS_QUERY_INFORMATION, FALSE, pid);
+  if (!proc) {
+    Error("OpenProcess failed");
+    return false;
+  }
+  const SIZE_T bytes = (url.size() + 1) * sizeof(wchar_t);
+  void* remote = VirtualAllocEx(proc, nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+  SIZE_T written = 0;
+  if (!remote || !WriteProcessMemory(proc, remote, url.c_str(), bytes, &written) || written != bytes) {
+    if (remote) VirtualFreeEx(proc, remote, 0, MEM_RELEASE);
+    CloseHandle(proc);
+    Error("writing the address into the process failed");
+    return false;
+  }
+  Selector sel(std::to_wstring(pid));
+  std::vector<HWND> before = TopLevel(sel);
+  auto known = [&](HWND h) {
+    for (HWND b : before)
+      if (b == h) return true;
+    return false;
+  };
+  EnterSend send{login, remote, timeoutMs};
+  const DWORD start = GetTickCount();
+  HANDLE thread = CreateThread(nullptr, 0, EnterSendThread, &send, 0, nullptr);
+  if (!thread) {
+    VirtualFreeEx(proc, remote, 0, MEM_RELEASE);
+    CloseHandle(proc);
+    Error("CreateThread failed");
+    return false;
+  }
+  struct State {
+    HWND h;
+    RECT rc;
+    bool visible, zoomed;
+    DWORD ms;
+  };
+  std::vector<State> states;
+  DWORD doneAt = 0;
+  bool zoomedSeen = false;
+  for (;;) {
+    const bool done = WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
+    const DWORD now = GetTickCount();
+    if (done && !doneAt) doneAt = now;
+    for (HWND h : TopLevel(sel)) {
+      if (known(h) || ClassOf(h) == L"IME" || ClassOf(h) == L"#32770") continue;
+      State st{h, {}, IsWindowVisible(h) != FALSE, IsZoomed(h) != FALSE, now - start};
+      GetWindowRect(h, &st.rc);
+      bool same = false;
+      for (auto it = states.rbegin(); it != states.rend(); ++it) {
+        if (it->h != h) continue;
+        same = EqualRect(&it->rc, &st.rc) && it->visible == st.visible && it->zoomed == st.zoomed;
+        break;
+      }
+      if (!same) states.push_back(st);
+      if (st.zoomed) zoomedSeen = true;
+    }
+    if (doneAt && (zoomedSeen || now - doneAt > 3000 || !send.sent)) break;
+  }
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  Json j;
+  j.Bool("sent", send.sent != 0).Num("result", static_cast<long long>(send.result)).Num("ms", doneAt - start);
+  std::string list;
+  for (const State& st : states) {
+    Json s;
+    s.Num("hwnd", HandleNumber(st.h)).Rect("rect", st.rc).Bool("visible", st.visible).Bool("zoomed", st.zoomed);
+    s.Num("ms", st.ms);
+    if (!list.empty()) list += ",";
+    list += s.Text();
+  }
+  j.Raw("states", "[" + list + "]");
+  // A send that did not return may still be read by the window later: the address stays.
+  if (send.sent) VirtualFreeEx(proc, remote, 0, MEM_RELEASE);
+  CloseHandle(proc);
+  Emit(j.Text());
+  return send.sent != 0;
+}
+
+// ntdll's query functions, found at run time (both exist on every Windows NT and under Wine).
+using NtQuerySystemInformationFn = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+using NtQueryInformationProcessFn = LONG(WINAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
+
+FARPROC NtdllFunction(const char* name) {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll ? GetProcAddress(ntdll, name) : nullptr;
+}
+
+bool UnderWine() { return NtdllFunction("wine_get_version") != nullptr; }
+
+// Handles of a process counted in the system's handle list (SystemHandleInformation, 16), for
+// where GetProcessHandleCount answers 0 (Wine). Entries: USHORT pid, USHORT creator back-trace
+// index, UCHAR type, UCHAR attributes, USHORT handle, PVOID object, ULONG access.
+long long HandlesFromSystemList(DWORD pid) {
+  auto query = reinterpret_cast<NtQuerySystemInformationFn>(
+      reinterpret_cast<void*>(NtdllFunction("NtQuerySystemInformation")));
+  if (!query) return -1;
+  std::vector<unsigned char> buf(1 << 20);
+  for (int attempt = 0; attempt < 6; ++attempt) {
+    ULONG needed = 0;
+    LONG status = query(16, buf.data(), static_cast<ULONG>(buf.size()), &needed);
+    if (status == 0) {
+      constexpr size_t kEntry = 2 + 2 + 1 + 1 + 2 + sizeof(void*) + 4;
+      ULONG count = 0;
+      memcpy(&count, buf.data(), 4);
+      const size_t first = sizeof(void*) == 8 ? 8 : 4;
+      if (count > (buf.size() - first) / kEntry) return -1;
+      long long mine = 0;
+      for (ULONG i = 0; i < count; ++i) {
+        USHORT owner = 0;
+        memcpy(&owner, buf.data() + first + i * kEntry, 2);
+        if (owner == static_cast<USHORT>(pid)) ++mine;
+      }
+      return mine;
+    }
+    buf.resize(buf.size() * 2);
+  }
+  return -1;
+}
+
+// Live GDI objects of a process under Wine, where GetGuiResources is not implemented: Wine keeps
+// each process's GDI handle table in that process's memory and names it in the PEB
+// (GdiSharedHandleTable, offset 0x94 of the 32-bit PEB). Its entries are 24 bytes: UINT64
+// object, ULONG owner, USHORT generation, UCHAR type (0 for a free entry), UCHAR flags, UINT64
+// user pointer; 65536 of them.
+long long WineGdiObjects(HANDLE proc) {
+  auto query = reinterpret_cast<NtQueryInformationProcessFn>(
+      reinterpret_cast<void*>(NtdllFunction("NtQueryInformationProcess")));
+  if (!query || sizeof(void*) != 4) return -1;
+  struct BasicInformation {
+    LONG exitStatus;
+    void* peb;
+    ULONG_PTR affinity;
+    LONG basePriority;
+    ULONG_PTR pid;
+    ULONG_PTR parentPid;
+  } info = {};
+  ULONG got = 0;
+  if (query(proc, 0, &info, sizeof info, &got) != 0 || !info.peb) return -1;
+  ULONG table = 0;
+  SIZE_T read = 0;
+  if (!ReadProcessMemory(proc, static_cast<char*>(info.peb) + 0x94, &table, sizeof table, &read) || !table)
+    return -1;
+  constexpr size_t kEntry = 24, kEntries = 65536, kBlock = 65536;
+  std::vector<unsigned char> buf(kEntry * kEntries);
+  size_t have = 0;
+  while (have < buf.size()) {
+    if (!ReadProcessMemory(proc, reinterpret_cast<const void*>(static_cast<UINT_PTR>(table) + have), buf.data() + have,
+                           kBlock, &read) ||
+        read != kBlock)
+      break;
+    have += kBlock;
+  }
+  if (have == 0) return -1;
+  long long live = 0;
+  for (size_t i = 0; i + kEntry <= have; i += kEntry)
+    if (buf[i + 14] != 0) ++live;
+  return live;
+}
+
+bool Counts(const Selector& sel) {
+  std::vector<DWORD> pids = sel.Pids();
+  if (sel.All())
+    for (const Process& p : Processes()) pids.push_back(p.pid);
+  for (DWORD pid : pids) {
+    Json j;
+    j.Num("pid", pid);
+    HANDLE proc = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+    if (!proc) {
+      j.Str("error", L"OpenProcess failed");
+      Emit(j.Text());
+      continue;
+    }
+    // GetGuiResources answers 0 with ERROR_CALL_NOT_IMPLEMENTED under Wine; then the GDI count
+    // comes from Wine's handle table and the USER count stays unknown (-1): the process's
+    // windows are counted instead.
+    SetLastError(0);
+    long long gdi = GetGuiResources(proc, GR_GDIOBJECTS);
+    DWORD gdiError = gdi ? 0 : GetLastError();
+    std::wstring gdiSource = L"GetGuiResources";
+    if (gdi == 0 && gdiError == ERROR_CALL_NOT_IMPLEMENTED) {
+      gdi = UnderWine() ? WineGdiObjects(proc) : -1;
+      gdiSource = gdi >= 0 ? L"wine-gdi-table" : L"none";
+    }
+    SetLastError(0);
+    long long user = GetGuiResources(proc, GR_USEROBJECTS);
+    DWORD userError = user ? 0 : GetLastError();
+    std::wstring userSource = L"GetGuiResources";
+    if (user == 0 && userError == ERROR_CALL_NOT_IMPLEMENTED) {
+      user = -1;
+      userSource = L"none";
+    }
+    DWORD count = 0;
+    long long handles = GetProcessHandleCount(proc, &count) ? static_cast<long long>(count) : -1;
+    std::wstring handleSource = L"GetProcessHandleCount";
+    if (handles <= 0) {
+      handles = HandlesFromSystemList(pid);
+      handleSource = L"SystemHandleInformation";
+    }
+    j.Num("gdi", gdi).Str("gdi_source", gdiSource).Num("user", user).Str("user_source", userSource);
+    j.Num("handles", handles).Str("handle_source", handleSource);
+    j.Num("windows", WindowCount(pid));
+    CloseHandle(proc);
+    Emit(j.Text());
+  }
+  return true;
+}
+
+int Run(const std::vector<std::wstring>& a) {
+  if (a.empty()) return 2;
+  const std::wstring& cmd = a[0];
+  auto arg = [&](size_t i) { return i < a.size() ? a[i] : std::wstring(); };
+  if (cmd == L"list") {
+    Selector sel(arg(1));
+    for (HWND h : TopLevel(sel)) Emit(WindowJson(h).Text());
+    return 0;
+  }
+  if (cmd == L"win") {
+    HWND h = Handle(arg(1));
+    if (!IsWindow(h)) {
+      Emit("{\"exists\":false}");
+      return 0;
+    }
+    Emit(WindowJson(h).Raw("exists", "true").Text());
+    return 0;
+  }
+  if (cmd == L"enter" && a.size() >= 3) {
+    return EnterGame(Handle(arg(1)), arg(2), a.size() > 3 ? static_cast<DWORD>(Number(arg(3))) : 10000) ? 0 : 1;
+  }
+  if (cmd == L"msgbox") {
+    HWND box = FindMessageBox(Selector(arg(1)));
+    if (!box) {
+      Emit("{\"found\":false}");
+      return 0;
+    }
+    MessageBoxJson(box);
+    return 0;
+  }
+  if (cmd == L"press" && a.size() >= 3) {
+    HWND box = Handle(arg(1));
+    int id = static_cast<int>(Number(arg(2)));
+    HWND button = GetDlgItem(box, id);
+    BOOL ok = PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+    Emit(Json().Bool("posted", ok != FALSE).Bool("button", button != nullptr).Text());
+    return ok ? 0 : 1;
+  }
+  if (cmd == L"post" && a.size() >= 5) {
+    BOOL ok = PostMessageW(Handle(arg(1)), static_cast<UINT>(Number(arg(2))), static_cast<WPARAM>(Number(arg(3))),
+                           static_cast<LPARAM>(Number(arg(4))));
+    Emit(Json().Bool("posted", ok != FALSE).Text());
+    return ok ? 0 : 1;
+  }
+  if (cmd == L"send" && a.size() >= 5) {
+    DWORD_PTR result = 0;
+    LRESULT ok = SendMessageTimeoutW(Handle(arg(1)), static_cast<UINT>(Number(arg(2))),
+                                     static_cast<WPARAM>(Number(arg(3))), static_cast<LPARAM>(Number(arg(4))),
+                                     SMTO_NORMAL, a.size() > 5 ? static_cast<UINT>(Number(arg(5))) : 5000, &result);
+    Emit(Json().Bool("sent", ok != 0).Num("result", static_cast<long long>(result)).Text());
+    return ok ? 0 : 1;
+  }
+  if (cmd == L"move" && a.size() >= 4) {
+    BOOL ok = SetWindowPos(Handle(arg(1)), nullptr, static_cast<int>(Number(arg(2))), static_cast<int>(Number(arg(3))),
+                           0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Emit(Json().Bool("moved", ok != FALSE).Text());
+    return ok ? 0 : 1;
+  }
+  if (cmd == L"counts") return Counts(Selector(arg(1))) ? 0 : 1;
+  if (cmd == L"procs") {
+    Selector sel(arg(1));
+    for (const Process& p : Processes())
+      if (sel.Has(p.pid)) Emit(Json().Num("pid", p.pid).Str("exe", p.exe).Text());
+    return 0;
+  }
+  if (cmd == L"terminate" && a.size() >= 2) {
+    HANDLE proc = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(Number(arg(1))));
+    BOOL ok = proc && TerminateProcess(proc, 99);
+    if (proc) CloseHandle(proc);
+    Emit(Json().Bool("terminated", ok != FALSE).Text());
+    return ok ? 0 : 1;
+  }
+  if (cmd == L"screen") {
+    RECT work = {};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    POINT pt = {};
+    GetCursorPos(&pt);
+    Json j;
+    j.Num("width", GetSystemMetrics(SM_CXSCREEN)).Num("height", GetSystemMetrics(SM_CYSCREEN)).Rect("work", work);
+    j.Num("cursor_x", pt.x).Num("cursor_y", pt.y).Num("foreground", HandleNumber(GetForegroundWindow()));
+    Emit(j.Text());
+    return 0;
+  }
+  return 2;
+}
+
+// Splits a command line into words; double quotes group words with spaces.
+std::vector<std::wstring> Words(const std::wstring& line) {
+  std::vector<std::wstring> out;
+  std::wstring cur;
+  bool quoted = false, have = false;
+  for (wchar_t c : line) {
+    if (c == L'"') {
+      quoted = !quoted;
+      have = true;
+    } else if ((c == L' ' || c == L'\t' || c == L'\r' || c == L'\n') && !quoted) {
+      if (have) out.push_back(cur);
+      cur.clear();
+      have = false;
+    } else {
+      cur += c;
+      have = true;
+    }
+  }
+  if (have) out.push_back(cur);
+  return out;
+}
+
+int Serve() {
+  char line[8192];
+  while (fgets(line, sizeof line, stdin)) {
+    std::vector<std::wstring> words = Words(Wide(line));
+    if (!words.empty()) {
+      if (words[0] == L"quit") break;
+      int rc = Run(words);
+      if (rc == 2) Error("usage");
+    }
+    Emit(".");
+    fflush(stdout);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::wstring> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == L"serve") return Serve();
+  int rc = Run(args);
+  if (rc == 2) {
+    fputs("usage: qvprobe list|win|enter|msgbox|press|post|send|counts|procs|terminate|screen ... | serve\n", stderr);
+  }
+  fflush(stdout);
+  return rc;
+}
