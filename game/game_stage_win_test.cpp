@@ -1,0 +1,959 @@
+// The game stage in process: the launcher's own start-up path with the skin linked into this test
+// exe, the game window entered through the login window, and then its title, fading tip, tray
+// icon, menus and refresh key driven through messages and real keyboard input. Pages do not
+// render under Wine (there is no HTML engine), and IWebBrowser2::Refresh fails while no document
+// is loaded, so refreshes are observed through the refresh test double.
+//
+// The first test must stay first in this file: it checks the empty title label of the first game
+// window of the process (g_strGameTitle is process-wide and empty until a fetch first stores).
+#include <winsock2.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/endpoints.h"
+#include "app/launcher_win.h"
+#include "app/messages.h"
+#include "app/wide.h"
+#include "game/alpha_tip_wnd.h"
+#include "game/game_wnd.h"
+#include "game/keyboard_hook_win.h"
+#include "game/title_fetch_win.h"
+#include "login/login_wnd.h"
+#include "skin/resource.h"
+#include "tools/testsupport/message_box_win.h"
+#include "tools/testsupport/test_server_win.h"
+#include "tools/testsupport/win_test_util.h"
+
+namespace {
+
+std::string Narrow(const std::wstring& s) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, s.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string out(n > 0 ? n - 1 : 0, '\0');
+  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, s.c_str(), -1, &out[0], n, nullptr, nullptr);
+  return out;
+}
+
+std::wstring ClassOf(HWND h) {
+  wchar_t buf[256] = {};
+  GetClassNameW(h, buf, 256);
+  return buf;
+}
+
+std::wstring TextOf(HWND h) {
+  wchar_t buf[512] = {};
+  GetWindowTextW(h, buf, 512);
+  return buf;
+}
+
+bool OwnProcess(HWND h) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(h, &pid);
+  return pid == GetCurrentProcessId();
+}
+
+struct WindowQuery {
+  const wchar_t* cls;
+  bool unowned;  // only windows without an owner
+  std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectWindow(HWND h, LPARAM lp) {
+  auto* q = reinterpret_cast<WindowQuery*>(lp);
+  if (OwnProcess(h) && ClassOf(h) == q->cls && (!q->unowned || !GetWindow(h, GW_OWNER))) q->found.push_back(h);
+  return TRUE;
+}
+
+// Top-level game windows of this process: class "游戏登陆器" without an owner (the pane has one).
+std::vector<HWND> GameWindows() {
+  WindowQuery q{L"游戏登陆器", true, {}};
+  EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&q));
+  return q.found;
+}
+
+std::vector<HWND> TipWindows() {
+  WindowQuery q{L"TipWnd", false, {}};
+  EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&q));
+  return q.found;
+}
+
+CLabelUI* LabelOf(WindowImplBase* wnd, const wchar_t* name) {
+  CControlUI* c = wnd ? wnd->FindControl(name) : nullptr;
+  return c ? static_cast<CLabelUI*>(c->GetInterface(u"Label")) : nullptr;
+}
+
+std::wstring LabelText(WindowImplBase* wnd, const wchar_t* name) {
+  CLabelUI* label = LabelOf(wnd, name);
+  return label ? ToW(label->GetText()) : L"<no label>";
+}
+
+int LayeredAlpha(HWND h) {
+  BYTE alpha = 0;
+  COLORREF key = 0;
+  DWORD flags = 0;
+  if (!GetLayeredWindowAttributes(h, &key, &alpha, &flags)) return -1;
+  return (flags & LWA_ALPHA) ? alpha : -2;
+}
+
+bool UnderWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
+
+bool IsLayered(HWND h) { return (GetWindowLongW(h, GWL_EXSTYLE) & WS_EX_LAYERED) != 0; }
+
+POINT CentreOf(HWND h) {
+  RECT r;
+  GetWindowRect(h, &r);
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// The game address under the game prefix with this test file's own path part.
+std::u16string GameAddress(const std::string& tail) {
+  std::u16string a = URL_GAME_PREFIX;
+  a += u"/gs8/";
+  for (char c : tail) a += static_cast<char16_t>(c);
+  return a;
+}
+
+std::string GameTarget(const std::string& tail) { return "/game/gs8/" + tail; }
+
+std::string PageWithTitle(const std::string& title) {
+  return "<html><head><title>" + title + "</title></head><body>game</body></html>";
+}
+
+// A loopback port on which nothing listens (it was free a moment ago).
+int FreePort() {
+  WSADATA wsa;
+  if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return 0;
+  SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in addr = {};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int port = 0;
+  if (bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    int len = sizeof addr;
+    if (getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len) == 0) port = ntohs(addr.sin_port);
+  }
+  closesocket(s);
+  return port;
+}
+
+// ---- The refresh test double: counts refreshes and checks each reaches a live game browser.
+
+struct RefreshLog {
+  int count = 0;
+  int stale = 0;  // refreshes of a browser that no live game window has
+  std::vector<CWebBrowserUI*> browsers;
+};
+RefreshLog g_refreshes;
+
+void RecordRefresh(CWebBrowserUI* browser) {
+  ++g_refreshes.count;
+  g_refreshes.browsers.push_back(browser);
+  bool live = false;
+  for (HWND g : GameWindows()) {
+    auto* game = dynamic_cast<CGameWnd*>(CWindowWnd::FromHandle(g));
+    if (game && game->Browser() == browser) live = true;
+  }
+  if (!live) ++g_refreshes.stale;
+}
+
+// ---- Watching a popup menu of this process from a second thread.
+
+struct SeenMenu {
+  bool seen = false;
+  std::vector<std::wstring> items;
+  std::vector<UINT> ids;
+  RECT rect{};
+  bool closed = false;  // the popup went away after the watcher asked it to
+};
+
+// Waits for a visible popup menu window ("#32768") of this process, reads its items and then
+// either cancels it (EndMenu's way: WM_CANCELMODE to the popup) or chooses its first item with
+// the keyboard (down, return). The UI thread stays inside TrackPopupMenu meanwhile.
+class MenuWatcher {
+ public:
+  enum Action { kCancel, kChooseFirst };
+  explicit MenuWatcher(Action action) : action_(action) { thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr); }
+  ~MenuWatcher() { Join(); }
+  // Also ends the wait when no menu has appeared (the UI thread's TrackPopupMenu has returned).
+  SeenMenu Join() {
+    InterlockedExchange(&stop_, 1);
+    if (thread_) {
+      WaitForSingleObject(thread_, INFINITE);
+      CloseHandle(thread_);
+      thread_ = nullptr;
+    }
+    return seen_;
+  }
+
+ private:
+  static HWND FindPopup() {
+    WindowQuery q{L"#32768", false, {}};
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&q));
+    for (HWND h : q.found)
+      if (IsWindowVisible(h)) return h;
+    return nullptr;
+  }
+  static DWORD WINAPI Run(LPVOID p) {
+    auto* self = static_cast<MenuWatcher*>(p);
+    DWORD start = GetTickCount();
+    HWND popup = nullptr;
+    while (!popup && !self->stop_ && GetTickCount() - start < 10000) {
+      popup = FindPopup();
+      if (!popup) Sleep(20);
+    }
+    if (!popup) return 0;
+    self->seen_.seen = true;
+    GetWindowRect(popup, &self->seen_.rect);
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(popup, MN_GETHMENU, 0, 0, SMTO_ABORTIFHUNG, 2000, &result);
+    HMENU menu = reinterpret_cast<HMENU>(result);
+    int n = menu ? GetMenuItemCount(menu) : 0;
+    for (int i = 0; i < n; ++i) {
+      wchar_t text[128] = {};
+      GetMenuStringW(menu, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
+      self->seen_.items.push_back(text);
+      self->seen_.ids.push_back(GetMenuItemID(menu, i));
+    }
+    if (self->action_ == kChooseFirst) {
+      PostMessageW(popup, WM_KEYDOWN, VK_DOWN, 0);
+      PostMessageW(popup, WM_KEYDOWN, VK_RETURN, 0);
+    } else {
+      PostMessageW(popup, WM_CANCELMODE, 0, 0);
+    }
+    start = GetTickCount();
+    while (IsWindowVisible(popup) && GetTickCount() - start < 3000) Sleep(20);
+    if (IsWindowVisible(popup)) PostMessageW(popup, WM_KEYDOWN, VK_ESCAPE, 0);  // last resort
+    self->seen_.closed = !IsWindowVisible(popup) || !IsWindow(popup);
+    return 0;
+  }
+
+  Action action_;
+  volatile LONG stop_ = 0;
+  HANDLE thread_ = nullptr;
+  SeenMenu seen_;
+};
+
+// ---- Real keyboard input.
+
+void SendKeys(std::initializer_list<std::pair<WORD, bool>> keys) {
+  std::vector<INPUT> in;
+  for (auto [vk, up] : keys) {
+    INPUT i = {};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = vk;
+    i.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, 0));
+    i.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    in.push_back(i);
+  }
+  SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+}
+
+void PressF5() { SendKeys({{VK_F5, false}, {VK_F5, true}}); }
+
+// A plain top-level window of the test with an edit control that records the F5 messages it gets.
+struct KeySink {
+  HWND frame = nullptr;
+  HWND edit = nullptr;
+  static int downs, ups;
+  static WNDPROC editProc;
+
+  static LRESULT CALLBACK EditProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_KEYDOWN && w == VK_F5) ++downs;
+    if (m == WM_KEYUP && w == VK_F5) ++ups;
+    return CallWindowProcW(editProc, h, m, w, l);
+  }
+  KeySink() {
+    frame = CreateWindowExW(0, L"STATIC", L"gs8 key sink", WS_POPUP | WS_VISIBLE, 20, 20, 200, 60, nullptr,
+                            nullptr, GetModuleHandleW(nullptr), nullptr);
+    edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 5, 5, 190, 24, frame, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
+    editProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(edit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&KeySink::EditProc)));
+    downs = ups = 0;
+  }
+  ~KeySink() {
+    if (IsWindow(frame)) DestroyWindow(frame);
+  }
+  bool Focus() const {
+    SetForegroundWindow(frame);
+    SetFocus(edit);
+    qvtest::PumpMessagesFor(50);
+    return GetFocus() == edit;
+  }
+};
+int KeySink::downs = 0;
+int KeySink::ups = 0;
+WNDPROC KeySink::editProc = nullptr;
+
+// ---- The fixture: the launcher started as the entry starts it.
+
+class GameStage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_refreshes = RefreshLog();
+    SetBrowserRefreshForTest(&RecordRefresh);
+    login_ = StartLauncher(GetModuleHandleW(nullptr));
+    ASSERT_NE(login_, nullptr);
+    qvtest::PumpMessagesFor(200);
+  }
+  void TearDown() override {
+    for (HWND g : GameWindows()) PostMessageW(g, WM_CLOSE, 1, 0);
+    qvtest::PumpUntil([] { return GameWindows().empty() && TipWindows().empty(); }, 5000);
+    qvtest::PumpMessagesFor(100);
+    if (login_) ShutDownLauncher(login_);
+    qvtest::PumpPending();
+    SetBrowserRefreshForTest(nullptr);
+  }
+  HWND Login() const { return login_->GetHWND(); }
+
+  // Sends WM_ENTER_GAME as the pane does, from a copy that dies right after the call.
+  CGameWnd* EnterGame(const std::u16string& address) {
+    std::wstring copy = ToW(address);
+    SendMessageW(Login(), WM_ENTER_GAME, reinterpret_cast<WPARAM>(copy.c_str()), 0);
+    copy.assign(copy.size(), L'x');
+    return login_->GameWindow();
+  }
+  // Serves a page with this title at the window's address, enters the game and waits for the
+  // title to arrive in the caption (the window's own fetch has stored then).
+  CGameWnd* EnterGameWithTitle(const std::string& tail, const std::string& title) {
+    EXPECT_TRUE(qvtest::ServePage(GameTarget(tail), PageWithTitle(title)));
+    CGameWnd* game = EnterGame(GameAddress(tail));
+    if (!game) return nullptr;
+    HWND g = game->GetHWND();
+    std::wstring want = ToW(std::u16string(U8(title)));
+    EXPECT_TRUE(qvtest::PumpUntil([&] { return TextOf(g) == want; }, 10000))
+        << "caption " << Narrow(TextOf(g)) << ", expected " << title;
+    return game;
+  }
+  static std::u16string U8(const std::string& s) {
+    int n = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), static_cast<int>(s.size()), nullptr, 0);
+    std::wstring w(n, L'\0');
+    if (n) MultiByteToWideChar(CP_UTF8, 0, s.c_str(), static_cast<int>(s.size()), &w[0], n);
+    return ToU(w);
+  }
+  // Closes a game window through the confirmation, answered Yes.
+  static void ConfirmClose(HWND g) {
+    qvtest::MessageBoxAnswerer yes(IDYES);
+    SendMessageW(g, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(yes.Join().seen);
+    EXPECT_TRUE(qvtest::PumpUntil([&] { return !IsWindow(g); }, 5000)) << "Yes destroys the game window";
+  }
+  static void HideToTray(CGameWnd* game) {
+    TNotifyUI msg;
+    msg.sType = L"click";
+    msg.pSender = game->FindControl(L"btn_hide");
+    ASSERT_NE(msg.pSender, nullptr);
+    game->OnControlClick(msg);
+  }
+  // Whether the shell still has the window's icon: a modification succeeds only for an icon that
+  // exists.
+  static bool TrayIconShown(CGameWnd* game) {
+    NOTIFYICONDATAW probe = game->TrayIconData();
+    probe.uFlags = NIF_TIP;
+    return Shell_NotifyIconW(NIM_MODIFY, &probe) != FALSE;
+  }
+
+  CLoginWnd* login_ = nullptr;
+};
+
+// ---- The title.
+
+TEST_F(GameStage, FirstGameWindowShowsNoTitleUntilThePageTitleArrives) {
+  if (!CopyGameTitle().empty()) GTEST_SKIP() << "not the first game window of this process (run this test first)";
+  // The title arrives late, so the window's state before it can be seen.
+  const std::string target = GameTarget("first");
+  const std::string title = "第一个 gs8 窗口";
+  ASSERT_TRUE(qvtest::ScriptResponse(
+      target, "\"delay_ms\": 1500, \"body\": \"" + qvtest::JsonEscape(PageWithTitle(title)) + "\""));
+  CGameWnd* game = EnterGame(GameAddress("first"));
+  ASSERT_NE(game, nullptr);
+  HWND g = game->GetHWND();
+  EXPECT_EQ(TextOf(g), L"游戏登陆器") << "the caption until the title arrives";
+  EXPECT_EQ(LabelText(game, L"label_title"), L"") << "the layout's \"Quorvane\" is replaced by the empty title";
+
+  const std::wstring want = ToW(U8(title));
+  ASSERT_TRUE(qvtest::PumpUntil([&] { return TextOf(g) == want; }, 10000))
+      << "caption " << Narrow(TextOf(g)) << ", expected " << title;
+  EXPECT_EQ(LabelText(game, L"label_title"), want);
+  EXPECT_EQ(CopyGameTitle(), want);
+}
+
+TEST_F(GameStage, LabelAndCaptionShowThePageTitleAndLaterWindowsStartWithIt) {
+  const std::string title = "Quorvane gs8 – 龙之谷";
+  CGameWnd* game = EnterGameWithTitle("title", title);
+  ASSERT_NE(game, nullptr);
+  HWND g = game->GetHWND();
+  const std::wstring want = ToW(U8(title));
+  EXPECT_EQ(LabelText(game, L"label_title"), want);
+  ASSERT_TRUE(qvtest::PumpUntil([&] { return IsZoomed(g) != FALSE; }, 3000));
+  qvtest::PumpMessagesFor(200);
+  qvtest::SaveScreenshot("game_stage_title");
+
+  // A later game window starts with the title stored by the previous fetch; the caption keeps
+  // the class name until its own fetch reports.
+  ConfirmClose(g);
+  qvtest::PumpMessagesFor(50);
+  ASSERT_TRUE(qvtest::ScriptResponse(GameTarget("second"),
+                                     "\"delay_ms\": 1500, \"body\": \"" +
+                                         qvtest::JsonEscape(PageWithTitle("second gs8")) + "\""));
+  CGameWnd* second = EnterGame(GameAddress("second"));
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(LabelText(second, L"label_title"), want);
+  EXPECT_EQ(TextOf(second->GetHWND()), L"游戏登陆器");
+  EXPECT_TRUE(qvtest::PumpUntil([&] { return TextOf(second->GetHWND()) == L"second gs8"; }, 10000))
+      << Narrow(TextOf(second->GetHWND()));
+  EXPECT_EQ(LabelText(second, L"label_title"), L"second gs8");
+}
+
+TEST_F(GameStage, FailedTitleRequestShowsQuorvane) {
+  const int port = FreePort();
+  ASSERT_NE(port, 0);
+  StoreGameTitle(L"gs8 marker");
+  std::u16string address = u"http://127.0.0.1:" + ToU(std::to_wstring(port)) + u"/game/gs8/nobody";
+  CGameWnd* game = EnterGame(address);
+  ASSERT_NE(game, nullptr);
+  HWND g = game->GetHWND();
+  EXPECT_EQ(LabelText(game, L"label_title"), L"gs8 marker") << "the stored title until the fetch reports";
+  ASSERT_TRUE(qvtest::PumpUntil([&] { return TextOf(g) != L"游戏登陆器"; }, 10000));
+  EXPECT_EQ(TextOf(g), L"Quorvane");
+  EXPECT_EQ(LabelText(game, L"label_title"), L"Quorvane");
+}
+
+TEST_F(GameStage, PageWithoutTitleKeepsTheStoredOne) {
+  // A page without a complete title pair stores nothing; the window still shows the stored value.
+  StoreGameTitle(L"gs8 kept");
+  ASSERT_TRUE(qvtest::ServePage(GameTarget("untitled"), "<html><head><title>open only</head></html>"));
+  CGameWnd* game = EnterGame(GameAddress("untitled"));
+  ASSERT_NE(game, nullptr);
+  HWND g = game->GetHWND();
+  ASSERT_TRUE(qvtest::PumpUntil([&] { return TextOf(g) != L"游戏登陆器"; }, 10000));
+  EXPECT_EQ(TextOf(g), L"gs8 kept");
+  EXPECT_EQ(LabelText(game, L"label_title"), L"gs8 kept");
+}
+
+// ---- The fading tip.
+
+TEST_F(GameStage, CacheClearedOpensTheTipCentredOverTheGameWindowAndItFadesByTheTable) {
+  CGameWnd* game = EnterGameWithTitle("tip", "gs8 tip");
+  ASSERT_NE(game, nullptr);
+  HWND g = game->GetHWND();
+  ASSERT_TRUE(qvtest::PumpUntil([&] { return IsZoomed(g) != FALSE; }, 3000));
+  // Off the work area's centre, so "centred over the game window" is told apart.
+  SendMessageW(g, WM_SYSCOMMAND, SC_RESTORE, 0);
+  MoveWindow(g, 40, 30, 900, 600, TRUE);
+  qvtest::PumpMessagesFor(100);
+  ASSERT_TRUE(TipWindows().empty());
+
+  SendMessageW(g, WM_CACHE_CLEARED, 0, 0);
+  std::vector<HWND> tips = TipWindows();
+  ASSERT_EQ(tips.size(), 1u);
+  HWND tip = tips[0];
+  EXPECT_EQ(GetWindow(tip, GW_OWNER), g);
+  EXPECT_EQ(TextOf(tip), L"TipWnd");
+  EXPECT_TRUE(IsWindowVisible(tip));
+  EXPECT_FALSE(IsLayered(tip)) << "an ordinary opaque window until its first paint";
+  POINT tc = CentreOf(tip), gc = CentreOf(g);
+  EXPECT_LE(std::abs(tc.x - gc.x), 1) << "tip centre x " << tc.x << ", game window centre x " << gc.x;
+  EXPECT_LE(std::abs(tc.y - gc.y), 1) << "tip centre y " << tc.y << ", game window centre y " << gc.y;
+  auto* tipWnd = dynamic_cast<CAlphaTipWnd*>(CWindowWnd::FromHandle(tip));
+  ASSERT_NE(tipWnd, nullptr);
+  EXPECT_EQ(LabelText(tipWnd, L"label_text"), L"IE缓存清理完毕");
+  CLabelUI* label = LabelOf(tipWnd, L"label_text");
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->GetTextColor(), 0xFFFFFFFFu);
+  CControlUI* bk = tipWnd->FindControl(L"bk");
+  ASSERT_NE(bk, nullptr);
+  EXPECT_EQ(bk->GetBkColor(), 0xFF606060u);
+
+  ASSERT_TRUE(qvtest::PumpUntil([&] { return IsLayered(tip); }, 3000)) << "layered by the first paint";
+  EXPECT_EQ(LayeredAlpha(tip), 255);
+  qvtest::SaveScreenshot("game_stage_tip");
+
+  // The fade steps driven one by one: the timer is stopped and its ticks are sent by hand.
+  KillTimer(tip, CAlphaTipWnd::kFadeTimer);
+  ASSERT_EQ(LayeredAlpha(tip), 255) << "no tick slipped in before the timer was stopped";
+  SendMessageW(tip, WM_TIMER, 7, 0);
+  EXPECT_EQ(LayeredAlpha(tip), 255) << "another timer's tick changes nothing";
+  const int table[] = {245, 235, 225, 215, 205, 195, 185, 175, 165, 155, 125, 95, 65, 35, 5};
+  int tick = 0;
+  for (int expected : table) {
+    ++tick;
+    SendMessageW(tip, WM_TIMER, CAlphaTipWnd::kFadeTimer, 0);
+    ASSERT_TRUE(IsWindow(tip)) << "tick " << tick;
+    EXPECT_EQ(LayeredAlpha(tip), expected) << "tick " << tick;
+    EXPECT_EQ(tipWnd->Alpha(), expected) << "tick " << tick;
+  }
+  SendMessageW(tip, WM_TIMER, CAlphaTipWnd::kFadeTimer, 0);
+  EXPECT_FALSE(IsWindow(tip)) << "the 16th tick destroys the tip";
+  EXPECT_TRUE(TipWindows().empty());
+  EXPECT_TRUE(IsWindow(g));
+  EXPECT_EQ(game->CacheThread(), nullptr);
+}
+
+TEST_F(GameStage, TipFadesOnItsOwnTimerAndTwoTipsEachGoAway) {
+  CGameWnd* game = EnterGameWithTitle("fade", "gs8 fade");
+  ASSERT_NE(game, nullptr);
+  HWND g = game->GetHWND();
+  PostMessageW(g, WM_CACHE_CLEARED, 0, 0);
+  ASSERT_TRUE(qvtest::PumpUntil([] { return TipWindows().size() == 1; }, 3000));
+  HWND tip = TipWindows()[0];
+  ASSERT_TRUE(qvtest::PumpUntil([&] { return IsLayered(tip); }, 3000));
+  const DWORD start = GetTickCount();
+
+  // Sample the opacity while it fades: every value is one of the table's, never rising.
+  const std::set<int> allowed = {255, 245, 235, 225, 215, 205, 195, 185, 175, 165, 155, 125, 95, 65, 35, 5};
+  std::vector<int> samples;
+  bool gone = qvtest::PumpUntil(
+      [&] {
+        if (!IsWindow(tip)) return true;
+        int a = LayeredAlpha(tip);
+        if (samples.empty() || samples.back() != a) samples.push_back(a);
+        return false;
+      },
+      5000);
+  const DWORD lifetime = GetTickCount() - start;
+  ASSERT_TRUE(gone) << "the tip closes itself";
+  std::string seen;
+  for (int a : samples) seen += std::to_string(a) + " ";
+  std::printf("[ note     ] tip gone %lu ms after its first paint; opacities seen: %s\n",
+              static_cast<unsigned long>(lifetime), seen.c_str());
+  for (size_t i = 0; i < samples.size(); ++i) {
+    EXPECT_TRUE(allowed.count(samples[i])) << "opacity " << samples[i] << " is not in the table";
+    if (i) {
+      EXPECT_LT(samples[i], samples[i - 1]) << "the opacity never rises";
+    }
+  }
+  EXPECT_GE(samples.size(), 8u) << "most steps are seen: " << seen;
+  EXPECT_GE(lifetime, 1100u) << "16 ticks of 80 ms";
+  EXPECT_LE(lifetime, 4000u) << "about 1.3 s";
+
+  // Two tips at once: each fades and destroys itself.
+  PostMessageW(g, WM_CACHE_CLEARED, 0, 0);
+  PostMessageW(g, WM_CACHE_CLEARED, 0, 0);
+  ASSERT_TRUE(qvtest::PumpUntil([] { return TipWindows().size() == 2; }, 3000));
+  std::vector<HWND> two = TipWindows();
+  ASSERT_TRUE(qvtest::PumpUntil([&] { return IsLayered(two[0]) && IsLayered(two[1]); }, 3000));
+  EXPECT_TRUE(qvtest::PumpUntil([] { return TipWindows().empty(); }, 5000));
+  for (HWND t : two) EXPECT_EQ(CWindowWnd::FromHandle(t), nullptr) << "no object left on a gone tip";
+  EXPECT_TRUE(IsWindow(g));
+}
+
+TEST_F(GameStage, ClearCacheCommandRunsOneCleanAtATime) {
+  CGameWnd* game = EnterGameWithTitle("clean", "gs8 clean");
+  ASSERT_NE(game, nullptr);
+  HWND g = game->GetHWND();
+  ASSERT_EQ(game->CacheThread(), nullptr);
+
+  SendMessageW(g, WM_COMMAND, MAKEWPARAM(ID_SET_CLEARCACHE, 0), 0);
+  HANDLE first = game->CacheThread();
+  ASSERT_NE(first, nullptr) << "the cleaner runs";
+  // Nothing is pumped in between, so the cleaner cannot have been reported yet.
+  SendMessageW(g, WM_COMMAND, MAKEWPARAM(ID_SET_CLEARCACHE, 0), 0);
+  EXPECT_EQ(game->CacheThread(), first) << "a second command while a clean runs starts nothing";
+
+  ASSERT_TRUE(qvtest::PumpUntil([&] { return game->CacheThread() == nullptr; }, 10000)) << "the cleaner reported";
+  EXPECT_EQ(TipWindows().size(), 1u) << "one clean, one tip";
+  qvtest::PumpMessagesFor(100);
+  EXPECT_EQ(TipWindows().size(), 1u) << "the ignored command made no second tip";
+
+  // Once the cleaner has reported, the command works again, also while the first tip fades.
+  SendMessageW(g, WM_COMMAND, MAKEWPARAM(ID_SET_CLEARCACHE, 0), 0);
+  EXPECT_NE(game->CacheThread(), nullptr);
+  ASSERT_TRUE(qvtest::PumpUntil([&] { return game->CacheThread() == nullptr; }, 10000));
+  EXPECT_GE(TipWindows().size(), 1u);
+  EXPECT_TRUE(qvtest::PumpUntil([] { return TipWindows().empty(); }, 5000));
+}
+
+TEST_F(GameStage, GameWindowGoingWhileACleanRunsAndATipFades) {
+  CGameWnd* game = EnterGameWithTitle("cleanclose", "gs8 clean close");
+  ASSERT_NE(game, nullptr);
+  HWND g = game->GetHWND();
+  PostMessageW(g, WM_CACHE_CLEARED, 0, 0);
+  ASSERT_TRUE(qvtest::PumpUntil([] { return TipWindows().size() == 1; }, 3000));
+  HWND tip = TipWindows()[0];
+  SendMessageW(g, WM_COMMAND, MAKEWPARAM(ID_SET_CLEARCACHE, 0), 0);
+  ASSERT_NE(game->CacheThread(), nullptr);
+  // The owner goes first: the tip goes with it; the cleaner's report is dropped.
+  ConfirmClose(g);
+  EXPECT_FALSE(IsWindow(tip));
+  EXPECT_EQ(CWindowWnd::FromHandle(tip), nullptr);
+  qvtest::PumpMessagesFor(300);
+  EXPECT_TRUE(TipWindows().empty());
+  EXPECT_TRUE(IsWindowVisible(Login()));
+}
+
+// ---- The tray icon and its menu.
+
+TEST_F(GameStage, HideButtonMovesTheWindowToTheTrayAndADoubleClickBringsItBack) {
+  const std::string title = "gs8 tray 托盘";
+  CGameWnd* game = EnterGameWithTitle("tray", title);
+  ASSERT_NE(game, nullptr);
+  HWND g = game->GetHWND();
+  ASSERT_TRUE(qvtest::PumpUntil([&] { return IsZoomed(g) != FALSE; }, 3000));
+  RECT before;
+  GetWindowRect(g, &before);
+
+  HideToTray(game);
+  EXPECT_FALSE(IsWindowVisible(g));
+  const NOTIFYICONDATAW& nid = game->TrayIconData();
+  EXPECT_EQ(nid.cbSize, 956u);
+  EXPECT_EQ(nid.hWnd, g);
+  EXPECT_EQ(nid.uID, 107u);
+  EXPECT_EQ(nid.uFlags, 7u);
+  EXPECT_EQ(nid.uCallbackMessage, 1127u);
+  EXPECT_NE(nid.hIcon, nullptr) << "the icon group 107";
+  EXPECT_EQ(std::wstring(nid.szTip), ToW(U8(title)));
+  EXPECT_EQ(nid.szInfo[0], L'\0');
+  EXPECT_EQ(nid.dwState, 0u);
+  EXPECT_TRUE(TrayIconShown(game)) << "the shell has the icon";
+
+  // Single clicks, movement and the other buttons do nothing.
+  const UINT ignored[] = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_MOUSEMOVE, WM_RBUTTONDOWN, WM_MBUTTONUP, WM_RBUTTONDBLCLK};
+  for (UINT m : ignored) {
+    SendMessageW(g, WM_TRAY_NOTIFY, 107, m);
+    EXPECT_FALSE(IsWindowVisible(g)) << "mouse message " << m;
+  }
+  EXPECT_TRUE(TrayIconShown(game));
+
+  SendMessageW(g, WM_TRAY_NOTIFY, 107, WM_LBUTTONDBLCLK);
+  EXPECT_TRUE(IsWindowVisible(g));
+  EXPECT_TRUE(IsZoomed(g)) << "maximised stays maximised";
+  RECT after;
+  GetWindowRect(g, &after);
+  EXPECT_TRUE(EqualRect(&before, &after));
+  EXPECT_FALSE(TrayIconShown(game)) << "the double-click removed the icon";
+
+  // A window in its normal size comes back in that size.
+  SendMessageW(g, WM_SYSCOMMAND, SC_RESTORE, 0);
+  MoveWindow(g, 70, 60, 820, 560, TRUE);
+  qvtest::PumpMessagesFor(50);
+  GetWindowRect(g, &before);
+  HideToTray(game);
+  EXPECT_FALSE(IsWindowVisible(g));
+  SendMessageW(g, WM_TRAY_NOTIFY, 107, WM_LBUTTONDBLCLK);
+  EXPECT_TRUE(IsWindowVisible(g));
+  EXPECT_FALSE(IsZoomed(g));
+  GetWindowRect(g, &after);
+  EXPECT_TRUE(EqualRect(&before, &after)) << "came back at " << after.left << "," << after.top << " "
+                                          << after.right - after.left << "x" << after.bottom - after.top;
+}
+
+TEST_F(GameStage, TrayTipIsTheTitleCutTo127Characters) {
+  CGameWnd* game = EnterGameWithTitle("longtip", "gs8 long");
+  ASSERT_NE(game, nullptr);
+  HWND g = game->GetHWND();
+  struct Case {
+    const char* label;
+    std::wstring title;
+    std::wstring tip;
+  };
+  std::wstring long200;
+  for (int i = 0; i < 200; ++i) long200 += static_cast<wchar_t>(i % 2 ? L'龙' : L'a' + i % 26);
+  const Case cases[] = {
+      {"200 characters", long200, long200.substr(0, 127)},
+      {"127 characters", long200.substr(0, 127), long200.substr(0, 127)},
+      {"128 characters", long200.substr(0, 128), long200.substr(0, 127)},
+      {"empty", L"", L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    StoreGameTitle(c.title);
+    HideToTray(game);
+    const NOTIFYICONDATAW& nid = game->TrayIconData();
+    EXPECT_EQ(std::wstring(nid.szTip), c.tip);
+    EXPECT_EQ(nid.szTip[127], L'\0');
+    EXPECT_TRUE(TrayIconShown(game));
+    SendMessageW(g, WM_TRAY_NOTIFY, 107, WM_LBUTTONDBLCLK);
+    EXPECT_TRUE(IsWindowVisible(g));
+  }
+  qvtest::PumpMessagesFor(50);
+  EXPECT_TRUE(IsWindow(g)) << "the process keeps running";
+}
+
+TEST_F(GameStage, TrayMenuOffersExitAndNoLeavesTheWindowHidden) {
+  CGameWnd* game = EnterGameWithTitle("traymenu", "gs8 tray menu");
+  ASSERT_NE(game, nullptr);
+  HWND g = game->GetHWND();
+  HideToTray(game);
+  ASSERT_FALSE(IsWindowVisible(g));
+  ASSERT_TRUE(TrayIconShown(game));
+
+  POINT cursor;
+  GetCursorPos(&cursor);
+  bool menuShown = false;
+  {
+    MenuWatcher watcher(MenuWatcher::kCancel);
+    SendMessageW(g, WM_TRAY_NOTIFY, 107, WM_RBUTTONUP);  // returns when the menu has closed
+    SeenMenu menu = watcher.Join();
+    menuShown = menu.seen;
+    if (menu.seen) {
+      ASSERT_EQ(menu.items.size(), 1u);
+      EXPECT_EQ(menu.items[0], L"退出");
+      EXPECT_EQ(menu.ids[0], static_cast<UINT>(ID_ICON_EXIT));
+      EXPECT_TRUE(menu.closed);
+      EXPECT_LE(std::abs(menu.rect.left - cursor.x) + std::abs(menu.rect.top - cursor.y), 2)
+          << "the menu at " << menu.rect.left << "," << menu.rect.top << ", cursor at " << cursor.x << ","
+          << cursor.y;
+    } else if (UnderWine()) {
+      // Wine: TrackPopupMenu with a hidden owner window returns TRUE at once and shows nothing
+      // (Windows shows the menu; the tray's usual pattern). The same menu code is checked with the
+      // window shown for a moment, and the command is sent as the menu would send it.
+      std::printf("[ note     ] Wine: no tray menu for the hidden window (TrackPopupMenu returns at once); "
+                  "menu checked with the window shown\n");
+      ShowWindow(g, SW_SHOW);
+      MenuWatcher shown(MenuWatcher::kCancel);
+      SendMessageW(g, WM_TRAY_NOTIFY, 107, WM_RBUTTONUP);
+      SeenMenu visible = shown.Join();
+      ShowWindow(g, SW_HIDE);
+      ASSERT_TRUE(visible.seen) << "the tray menu opened for the shown window";
+      ASSERT_EQ(visible.items.size(), 1u);
+      EXPECT_EQ(visible.items[0], L"退出");
+      EXPECT_EQ(visible.ids[0], static_cast<UINT>(ID_ICON_EXIT));
+      EXPECT_TRUE(visible.closed);
+      EXPECT_LE(std::abs(visible.rect.left - cursor.x) + std::abs(visible.rect.top - cursor.y), 2)
+          << "the menu at " << visible.rect.left << "," << visible.rect.top << ", cursor at " << cursor.x << ","
+          << cursor.y;
+    } else {
+      FAIL() << "the tray menu opened";
+    }
+  }
+  qvtest::PumpMessagesFor(50);
+  EXPECT_FALSE(IsWindowVisible(g)) << "the menu itself changes nothing";
+  EXPECT_TRUE(TrayIconShown(game));
+
+  // Choosing "退出" asks; No leaves the window hidden and the icon in place.
+  {
+    qvtest::MessageBoxAnswerer no(IDNO);
+    if (menuShown) {
+      // Chosen with the keyboard in the menu; the command arrives as a posted WM_COMMAND, whose
+      // confirmation the answerer closes while the queue is pumped.
+      MenuWatcher watcher(MenuWatcher::kChooseFirst);
+      SendMessageW(g, WM_TRAY_NOTIFY, 107, WM_RBUTTONUP);
+      ASSERT_TRUE(watcher.Join().seen);
+      qvtest::PumpMessagesFor(500);
+    } else {
+      SendMessageW(g, WM_COMMAND, MAKEWPARAM(ID_ICON_EXIT, 0), 0);
+    }
+    qvtest::SeenMessageBox box = no.Join();
+    ASSERT_TRUE(box.seen) << "the exit confirmation";
+    EXPECT_EQ(box.text, L"确定要退出《Quorvane》吗？");
+    EXPECT_EQ(box.caption, L"提示：");
+    EXPECT_EQ(box.owner, g);
+  }
+  qvtest::PumpMessagesFor(100);
+  EXPECT_TRUE(IsWindow(g));
+  EXPECT_FALSE(IsWindowVisible(g)) << "No leaves the window hidden";
+  EXPECT_TRUE(TrayIconShown(game)) << "and the icon in place";
+  EXPECT_FALSE(IsWindowVisible(Login()));
+
+  // Yes while hidden: the icon goes, the login window comes back, the game window is destroyed.
+  NOTIFYICONDATAW nid = game->TrayIconData();
+  {
+    qvtest::MessageBoxAnswerer yes(IDYES);
+    SendMessageW(g, WM_COMMAND, MAKEWPARAM(ID_ICON_EXIT, 0), 0);
+    ASSERT_TRUE(yes.Join().seen);
+  }
+  ASSERT_TRUE(qvtest::PumpUntil([&] { return !IsWindow(g); }, 5000));
+  qvtest::PumpMessagesFor(100);
+  nid.uFlags = NIF_TIP;
+  EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &nid)) << "the icon is gone";
+  EXPECT_TRUE(IsWindowVisible(Login()));
+}
+
+// ---- The settings menu and the refresh key.
+
+TEST_F(GameStage, SettingsMenuOffersRefreshAndClearCacheAndRefreshReloadsOnce) {
+  CGameWnd* game = EnterGameWithTitle("settings", "gs8 settings");
+  ASSERT_NE(game, nullptr);
+  HWND g = game->GetHWND();
+  ASSERT_NE(game->Browser(), nullptr);
+  ASSERT_TRUE(qvtest::PumpUntil([&] { return game->Browser()->GetWebBrowser2() != nullptr; }, 5000))
+      << "the browser object exists";
+  {
+    MenuWatcher watcher(MenuWatcher::kCancel);
+    TNotifyUI msg;
+    msg.sType = L"click";
+    msg.pSender = game->FindControl(L"option_set");
+    ASSERT_NE(msg.pSender, nullptr);
+    game->OnControlClick(msg);
+    SeenMenu menu = watcher.Join();
+    ASSERT_TRUE(menu.seen) << "the settings menu opened";
+    ASSERT_EQ(menu.items.size(), 2u);
+    EXPECT_EQ(menu.items[0], L"刷新");
+    EXPECT_EQ(menu.items[1], L"清理缓存");
+    EXPECT_EQ(menu.ids[0], static_cast<UINT>(ID_SET_REFRESH));
+    EXPECT_EQ(menu.ids[1], static_cast<UINT>(ID_SET_CLEARCACHE));
+  }
+  qvtest::PumpMessagesFor(50);
+  EXPECT_EQ(g_refreshes.count, 0) << "cancelling the menu refreshes nothing";
+
+  // "刷新" chosen in the menu (its first item).
+  {
+    MenuWatcher watcher(MenuWatcher::kChooseFirst);
+    TNotifyUI msg;
+    msg.sType = L"click";
+    msg.pSender = game->FindControl(L"option_set");
+    game->OnControlClick(msg);
+    ASSERT_TRUE(watcher.Join().seen);
+  }
+  bool viaMenu = qvtest::PumpUntil([] { return g_refreshes.count > 0; }, 1000);
+  if (!viaMenu) {
+    std::printf("[ note     ] the menu's keyboard choice sent no command; WM_COMMAND sent directly\n");
+    SendMessageW(g, WM_COMMAND, MAKEWPARAM(ID_SET_REFRESH, 0), 0);
+  }
+  qvtest::PumpMessagesFor(50);
+  EXPECT_EQ(g_refreshes.count, 1);
+  ASSERT_EQ(g_refreshes.browsers.size(), 1u);
+  EXPECT_EQ(g_refreshes.browsers[0], game->Browser());
+
+  SendMessageW(g, WM_COMMAND, MAKEWPARAM(ID_SET_REFRESH, 0), 0);
+  EXPECT_EQ(g_refreshes.count, 2) << "one refresh per command";
+  EXPECT_EQ(g_refreshes.stale, 0);
+  EXPECT_EQ(qvtest::RecordedRequests(GameTarget("settings")).size() > 0, true);
+}
+
+TEST_F(GameStage, F5RefreshesOnPressAndReleaseAndStillReachesTheFocusedWindow) {
+  CGameWnd* game = EnterGameWithTitle("f5", "gs8 f5");
+  ASSERT_NE(game, nullptr);
+  HWND g = game->GetHWND();
+  ASSERT_TRUE(qvtest::PumpUntil([&] { return game->Browser()->GetWebBrowser2() != nullptr; }, 5000));
+  qvtest::PumpMessagesFor(100);
+
+  // The game window in front with the focus.
+  SetForegroundWindow(g);
+  SetFocus(g);
+  qvtest::PumpMessagesFor(50);
+  g_refreshes = RefreshLog();
+  PressF5();
+  EXPECT_TRUE(qvtest::PumpUntil([] { return g_refreshes.count >= 2; }, 3000));
+  qvtest::PumpMessagesFor(100);
+  EXPECT_EQ(g_refreshes.count, 2) << "press and release";
+  for (CWebBrowserUI* b : g_refreshes.browsers) EXPECT_EQ(b, game->Browser());
+
+  // Another window of the thread has the focus: the hook refreshes, and the key reaches it.
+  KeySink sink;
+  ASSERT_TRUE(sink.Focus()) << "the test's edit control has the focus";
+  g_refreshes = RefreshLog();
+  PressF5();
+  EXPECT_TRUE(qvtest::PumpUntil([] { return KeySink::ups >= 1; }, 3000));
+  qvtest::PumpMessagesFor(50);
+  EXPECT_EQ(KeySink::downs, 1) << "the press still reaches the focused window";
+  EXPECT_EQ(KeySink::ups, 1) << "and the release";
+  EXPECT_EQ(g_refreshes.count, 2);
+
+  // Ctrl+F5 refreshes the same way; other keys do not.
+  g_refreshes = RefreshLog();
+  SendKeys({{VK_CONTROL, false}, {VK_F5, false}, {VK_F5, true}, {VK_CONTROL, true}});
+  SendKeys({{VK_F6, false}, {VK_F6, true}, {'A', false}, {'A', true}});
+  EXPECT_TRUE(qvtest::PumpUntil([] { return KeySink::ups >= 2; }, 3000));
+  qvtest::PumpMessagesFor(100);
+  EXPECT_EQ(KeySink::downs, 2);
+  EXPECT_EQ(g_refreshes.count, 2) << "Ctrl+F5 counts as F5; F6 and A refresh nothing";
+  EXPECT_EQ(g_refreshes.stale, 0);
+
+  // The window gone: F5 still reaches the focused window and refreshes nothing.
+  ConfirmClose(g);
+  qvtest::PumpMessagesFor(100);
+  ASSERT_TRUE(sink.Focus());
+  g_refreshes = RefreshLog();
+  PressF5();
+  EXPECT_TRUE(qvtest::PumpUntil([] { return KeySink::ups >= 3; }, 3000));
+  qvtest::PumpMessagesFor(50);
+  EXPECT_EQ(KeySink::downs, 3);
+  EXPECT_EQ(g_refreshes.count, 0) << "no refresh after the game window is gone";
+  EXPECT_EQ(g_pGameBrowser, nullptr);
+  EXPECT_EQ(g_hKeyboardHook, nullptr);
+}
+
+TEST_F(GameStage, HeldF5RefreshesForEveryRepeat) {
+  CGameWnd* game = EnterGameWithTitle("f5held", "gs8 f5 held");
+  ASSERT_NE(game, nullptr);
+  ASSERT_TRUE(qvtest::PumpUntil([&] { return game->Browser()->GetWebBrowser2() != nullptr; }, 5000));
+  KeySink sink;
+  ASSERT_TRUE(sink.Focus());
+  g_refreshes = RefreshLog();
+  // Auto-repeat: further presses without a release in between.
+  SendKeys({{VK_F5, false}, {VK_F5, false}, {VK_F5, false}, {VK_F5, true}});
+  EXPECT_TRUE(qvtest::PumpUntil([] { return KeySink::ups >= 1; }, 3000));
+  qvtest::PumpMessagesFor(50);
+  EXPECT_EQ(KeySink::downs, 3);
+  EXPECT_EQ(g_refreshes.count, 4) << "three presses and the release";
+}
+
+TEST_F(GameStage, F5NeverReachesTheBrowserOfAGoneGameWindow) {
+  // Two game windows at once: each installed its hook; the newer one's browser is refreshed.
+  CGameWnd* older = EnterGameWithTitle("older", "gs8 older");
+  ASSERT_NE(older, nullptr);
+  HWND gOld = older->GetHWND();
+  CGameWnd* newer = EnterGameWithTitle("newer", "gs8 newer");
+  ASSERT_NE(newer, nullptr);
+  HWND gNew = newer->GetHWND();
+  ASSERT_NE(gOld, gNew);
+  ASSERT_EQ(GameWindows().size(), 2u);
+  ASSERT_TRUE(qvtest::PumpUntil(
+      [&] { return older->Browser()->GetWebBrowser2() && newer->Browser()->GetWebBrowser2(); }, 5000));
+  KeySink sink;
+  ASSERT_TRUE(sink.Focus());
+
+  g_refreshes = RefreshLog();
+  PressF5();
+  EXPECT_TRUE(qvtest::PumpUntil([] { return KeySink::ups >= 1; }, 3000));
+  qvtest::PumpMessagesFor(50);
+  EXPECT_GE(g_refreshes.count, 2);
+  for (CWebBrowserUI* b : g_refreshes.browsers) EXPECT_EQ(b, newer->Browser()) << "the newest browser";
+  std::printf("[ note     ] two game windows: one F5 press and release gave %d refreshes\n", g_refreshes.count);
+
+  // The newer window goes through the confirmation: no hook may reach its browser afterwards.
+  ConfirmClose(gNew);
+  qvtest::PumpMessagesFor(100);
+  ASSERT_TRUE(IsWindow(gOld));
+  ASSERT_TRUE(sink.Focus());
+  g_refreshes = RefreshLog();
+  PressF5();
+  EXPECT_TRUE(qvtest::PumpUntil([] { return KeySink::ups >= 2; }, 3000));
+  qvtest::PumpMessagesFor(50);
+  EXPECT_EQ(g_refreshes.stale, 0) << "a refresh reached a destroyed browser";
+  for (CWebBrowserUI* b : g_refreshes.browsers) EXPECT_EQ(b, older->Browser());
+  std::printf("[ note     ] after the newer window went, F5 gave %d refreshes (of the older window)\n",
+              g_refreshes.count);
+
+  // Then the older one, here from outside (no confirmation): nothing is refreshed at all.
+  PostMessageW(gOld, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(qvtest::PumpUntil([&] { return !IsWindow(gOld); }, 5000));
+  ASSERT_TRUE(sink.Focus());
+  g_refreshes = RefreshLog();
+  PressF5();
+  EXPECT_TRUE(qvtest::PumpUntil([] { return KeySink::ups >= 3; }, 3000));
+  qvtest::PumpMessagesFor(50);
+  EXPECT_EQ(g_refreshes.count, 0);
+  EXPECT_EQ(g_pGameBrowser, nullptr);
+  EXPECT_EQ(g_hKeyboardHook, nullptr);
+}
+
+TEST_F(GameStage, OlderGameWindowGoingFirstLeavesTheNewerOnesRefreshKey) {
+  CGameWnd* older = EnterGameWithTitle("older2", "gs8 older2");
+  ASSERT_NE(older, nullptr);
+  HWND gOld = older->GetHWND();
+  CGameWnd* newer = EnterGameWithTitle("newer2", "gs8 newer2");
+  ASSERT_NE(newer, nullptr);
+  ASSERT_TRUE(qvtest::PumpUntil([&] { return newer->Browser()->GetWebBrowser2() != nullptr; }, 5000));
+  ConfirmClose(gOld);
+  qvtest::PumpMessagesFor(100);
+  KeySink sink;
+  ASSERT_TRUE(sink.Focus());
+  g_refreshes = RefreshLog();
+  PressF5();
+  EXPECT_TRUE(qvtest::PumpUntil([] { return KeySink::ups >= 1; }, 3000));
+  qvtest::PumpMessagesFor(50);
+  EXPECT_EQ(g_refreshes.count, 2) << "the newer window's hook alone: press and release";
+  EXPECT_EQ(g_refreshes.stale, 0);
+  for (CWebBrowserUI* b : g_refreshes.browsers) EXPECT_EQ(b, newer->Browser());
+}
+
+}  // namespace
