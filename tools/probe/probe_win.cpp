@@ -12,6 +12,8 @@
 //
 // Commands:
 //   list SEL                top-level windows of the selected processes, in z-order
+//   tree SEL                every window of the selected processes, children included: handle,
+//                           parent, class
 //   win HWND                one window (or {"exists":false})
 //   enter HWND URL [MS]     WM_ENTER_GAME with URL placed in the window's own process, as the
 //                           login pane sends it; waits up to MS (10000) for the send to return
@@ -648,6 +650,17 @@ int Run(const std::vector<std::wstring>& a) {
   if (cmd == L"list") {
     Selector sel(arg(1));
     for (HWND h : TopLevel(sel)) Emit(WindowJson(h).Text());
+    return 0;
+  }
+  if (cmd == L"tree") {
+    Selector sel(arg(1));
+    for (HWND h : TopLevel(sel)) {
+      Emit(Json().Num("hwnd", HandleNumber(h)).Num("parent", 0).Str("class", ClassOf(h)).Text());
+      Children ch;
+      EnumChildWindows(h, CollectChild, reinterpret_cast<LPARAM>(&ch));
+      for (HWND c : ch.all)
+        Emit(Json().Num("hwnd", HandleNumber(c)).Num("parent", HandleNumber(GetParent(c))).Str("class", ClassOf(c)).Text());
+    }
     return 0;
   }
   if (cmd == L"win") {
