@@ -414,6 +414,9 @@ TEST_F(GameStage, LabelAndCaptionShowThePageTitleAndLaterWindowsStartWithIt) {
 TEST_F(GameStage, FailedTitleRequestShowsQuorvane) {
   const int port = FreePort();
   ASSERT_NE(port, 0);
+  // Fetchers of earlier tests' windows (their pages are served late) may still be storing; the
+  // last store wins, so let them finish first.
+  qvtest::PumpMessagesFor(1700);
   StoreGameTitle(L"gs8 marker");
   std::u16string address = u"http://127.0.0.1:" + ToU(std::to_wstring(port)) + u"/game/gs8/nobody";
   CGameWnd* game = EnterGame(address);
