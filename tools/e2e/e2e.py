@@ -21,8 +21,6 @@ import argparse
 import json
 import os
 import queue
-import shutil
-import struct
 import subprocess
 import sys
 import threading
@@ -304,6 +302,10 @@ class Ctx:
         self.server = Server(env)
         self.launchers = []
         self.notes = []
+        # This scenario's screenshots of an earlier run go, so the folder shows one run.
+        for f in os.listdir(env.shots):
+            if f.startswith("%02d-" % number):
+                os.remove(os.path.join(env.shots, f))
         self.iexplore_log = os.path.join(env.work, "iexplore-%02d.log" % number)
         if os.path.exists(self.iexplore_log):
             os.remove(self.iexplore_log)
@@ -313,9 +315,13 @@ class Ctx:
         self.launchers.append(lau)
         return lau
 
-    def shot(self, what):
+    def shot_path(self, what):
         path = os.path.join(self.env.shots, "%02d-%02d-%s.png" % (self.number, self.step, what))
         self.step += 1
+        return path
+
+    def shot(self, what):
+        path = self.shot_path(what)
         subprocess.run(["/usr/bin/import", "-display", self.env.display, "-window", "root", path], check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return path
@@ -454,9 +460,14 @@ def s01_start(ctx):
     if os.path.exists(lnk):
         os.remove(lnk)
     ctx.server.reset("/client_login.php")
+    # A patterned desktop: what shows through the transparent surround is told from black.
+    ctx.probe("backdrop", "on")
     desktop_path = ctx.shot("desktop")
     lau = ctx.start()
     lw, pw = lau.wait_ready()
+    # Layered from its first paint on.
+    lw = wait_for(lambda: (lambda w: w if w and w["exstyle"] & WS_EX_LAYERED else None)(lau.login()), 5,
+                  "the login window's first paint (WS_EX_LAYERED)")
     shot = ctx.shot("login-window")
     scr = ctx.screen()
     work = scr["work"]
@@ -484,24 +495,37 @@ def s01_start(ctx):
     # colours show (outside the pane and the six buttons).
     from PIL import Image
     desktop = Image.open(desktop_path).convert("RGB")
-    screen = Image.open(shot).convert("RGB")
     bk = load_png(os.path.join(SOURCE, "skin", "bk.png"))
+    backdrop = len(set(desktop.crop((r[0], r[1], r[0] + 64, r[1] + 64)).getdata()))
+    check(backdrop >= 2, "the patterned desktop behind the login window", "%d colours" % backdrop, "2 or more")
     excluded = [(290, 172, 806, 492), (298, 128, 818, 171), (836, 103, 881, 168)]
-    clear = clear_bad = solid = solid_bad = 0
-    for y in range(0, 681, 5):
-        for x in range(0, 996, 5):
-            if any(a <= x < c and b <= y < d for a, b, c, d in excluded):
-                continue
-            red, green, blue, alpha = bk.getpixel((x, y))
-            got = screen.getpixel((r[0] + x, r[1] + y))
-            if alpha == 0:
-                clear += 1
-                if got != desktop.getpixel((r[0] + x, r[1] + y)):
-                    clear_bad += 1
-            elif alpha == 255:
-                solid += 1
-                if max(abs(got[0] - red), abs(got[1] - green), abs(got[2] - blue)) > 3:
-                    solid_bad += 1
+
+    def shape(path):
+        screen = Image.open(path).convert("RGB")
+        clear = clear_bad = solid = solid_bad = 0
+        for y in range(0, 681, 5):
+            for x in range(0, 996, 5):
+                if any(a <= x < c and b <= y < d for a, b, c, d in excluded):
+                    continue
+                red, green, blue, alpha = bk.getpixel((x, y))
+                got = screen.getpixel((r[0] + x, r[1] + y))
+                if alpha == 0:
+                    clear += 1
+                    if got != desktop.getpixel((r[0] + x, r[1] + y)):
+                        clear_bad += 1
+                elif alpha == 255:
+                    solid += 1
+                    if max(abs(got[0] - red), abs(got[1] - green), abs(got[2] - blue)) > 3:
+                        solid_bad += 1
+        return clear, clear_bad, solid, solid_bad
+    # The picture may still be on its way to the screen: a few more screenshots if needed.
+    end = time.time() + 3
+    while True:
+        clear, clear_bad, solid, solid_bad = shape(shot)
+        if (clear_bad == 0 and solid_bad <= solid // 100) or time.time() > end:
+            break
+        time.sleep(0.1)
+        shot = ctx.shot("login-window-again")
     ctx.info("shape: %d transparent samples (%d differ from the desktop), %d opaque (%d differ from bk.png)"
              % (clear, clear_bad, solid, solid_bad))
     check(clear > 1000 and clear_bad == 0, "the desktop shows through the transparent surround",
@@ -522,6 +546,7 @@ def s01_start(ctx):
           reqs[0], "User-Agent: Mozilla/4.0 ...")
     del link
     ctx.close_login(lau)
+    ctx.probe("backdrop", "off")
 
 
 def on_screen(w, scr):
@@ -1020,13 +1045,19 @@ def s09_failure_copies(ctx):
     """The skin resource removed, not a ZIP archive, or without GameWnd.xml."""
     copies = make_copies(ctx)
 
+    ctx.probe("backdrop", "on")
     lau = ctx.start(copies["noskin"], "09-noskin")
     lw = wait_for(lambda: (lambda w: w if w and w["visible"] else None)(lau.login()), 20,
                   "the login window without its skin")
     time.sleep(1.0)
-    ctx.shot("skin-removed")
+    shot = ctx.shot("skin-removed")
     lw = lau.login()
     r = lw["rect"]
+    # The same picture with the window's rectangle outlined, for the reader.
+    from PIL import Image, ImageDraw
+    pic = Image.open(shot).convert("RGB")
+    ImageDraw.Draw(pic).rectangle((r[0], r[1], r[2] - 1, r[3] - 1), outline=(255, 0, 0), width=3)
+    pic.save(ctx.shot_path("skin-removed-outlined"))
     ctx.info("without the skin: %r caption %r style %#x" % (r, lw["caption"], lw["style"]))
     check(not lw["style"] & WS_CAPTION, "a frameless window", hex(lw["style"]), "no WS_CAPTION")
     check([r[2] - r[0], r[3] - r[1]] != [996, 681], "the system's default size, not the layout's",
@@ -1039,6 +1070,7 @@ def s09_failure_copies(ctx):
     ctx.probe("post", lw["hwnd"], WM_SYSCOMMAND, SC_CLOSE, 0)
     rc = lau.wait_exit()
     check(rc == 0, "exit code after closing the empty window", rc, 0)
+    ctx.probe("backdrop", "off")
 
     lau = ctx.start(copies["notzip"], "09-notzip")
     box = wait_for(lau.msgbox, 20, "the message box of the broken skin")

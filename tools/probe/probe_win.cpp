@@ -29,6 +29,8 @@
 //                           source each number came from
 //   procs SEL               processes: pid and exe name
 //   terminate PID           ends a process (exit code 99)
+//   backdrop on|off         a patterned window over the screen, below every other window (serve
+//                           mode: it stays until "backdrop off" or the end of the probe)
 //   screen                  the screen size, the work area and the cursor position
 #include <windows.h>
 #include <tlhelp32.h>
@@ -406,6 +408,74 @@ void MessageBoxJson(HWND box) {
   Emit(j.Text());
 }
 
+// ---------------------------------------------------------------- backdrop
+
+// A patterned window over the whole screen at the bottom of the z-order, so that what shows
+// through another window's transparent parts can be told from that window's own black pixels.
+// It lives on a thread of its own (the serve loop blocks reading commands).
+HWND g_backdrop = nullptr;
+HANDLE g_backdropThread = nullptr;
+
+// WM_PAINT (client coordinates): the checkerboard of 16-pixel squares; WM_MOUSEACTIVATE: never
+// activated.
+LRESULT CALLBACK BackdropProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    HBRUSH a = CreateSolidBrush(RGB(58, 110, 165)), b = CreateSolidBrush(RGB(200, 120, 40));
+    for (int y = ps.rcPaint.top / 16 * 16; y < ps.rcPaint.bottom; y += 16)
+      for (int x = ps.rcPaint.left / 16 * 16; x < ps.rcPaint.right; x += 16) {
+        RECT r{x, y, x + 16, y + 16};
+        FillRect(dc, &r, ((x / 16 + y / 16) % 2) ? a : b);
+      }
+    DeleteObject(a);
+    DeleteObject(b);
+    EndPaint(h, &ps);
+    return 0;
+  }
+  if (msg == WM_MOUSEACTIVATE) return MA_NOACTIVATE;
+  if (msg == WM_DESTROY) PostQuitMessage(0);
+  return DefWindowProcW(h, msg, wp, lp);
+}
+
+DWORD WINAPI BackdropThread(LPVOID ready) {
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = BackdropProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"QvProbeBackdrop";
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  RegisterClassW(&wc);
+  g_backdrop = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, wc.lpszClassName, L"backdrop", WS_POPUP, 0, 0,
+                               GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
+                               wc.hInstance, nullptr);
+  if (g_backdrop) {
+    ShowWindow(g_backdrop, SW_SHOWNOACTIVATE);
+    SetWindowPos(g_backdrop, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    UpdateWindow(g_backdrop);
+  }
+  SetEvent(static_cast<HANDLE>(ready));
+  MSG m;
+  while (g_backdrop && GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
+  return 0;
+}
+
+bool Backdrop(bool on) {
+  if (on && !g_backdropThread) {
+    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    g_backdropThread = CreateThread(nullptr, 0, BackdropThread, ready, 0, nullptr);
+    if (g_backdropThread) WaitForSingleObject(ready, 5000);
+    CloseHandle(ready);
+  } else if (!on && g_backdropThread) {
+    if (g_backdrop) PostMessageW(g_backdrop, WM_CLOSE, 0, 0);
+    WaitForSingleObject(g_backdropThread, 5000);
+    CloseHandle(g_backdropThread);
+    g_backdropThread = nullptr;
+    g_backdrop = nullptr;
+  }
+  Emit(Json().Bool("backdrop", g_backdrop != nullptr).Num("hwnd", HandleNumber(g_backdrop)).Text());
+  return true;
+}
+
 // ---------------------------------------------------------------- commands
 
 struct EnterSend {
@@ -712,6 +782,7 @@ int Run(const std::vector<std::wstring>& a) {
     Emit(Json().Bool("moved", ok != FALSE).Text());
     return ok ? 0 : 1;
   }
+  if (cmd == L"backdrop") return Backdrop(arg(1) != L"off") ? 0 : 1;
   if (cmd == L"counts") return Counts(Selector(arg(1))) ? 0 : 1;
   if (cmd == L"procs") {
     Selector sel(arg(1));
