@@ -7,15 +7,11 @@
 
 #include "app/shell_open_win.h"
 #include "tools/testsupport/iexplore_standin_win.h"
+#include "tools/testsupport/window_query_win.h"
 
 namespace {
 
-std::string Utf8(const std::wstring& s) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, s.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string out(n > 0 ? n - 1 : 0, '\0');
-  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, s.c_str(), -1, &out[0], n, nullptr, nullptr);
-  return out;
-}
+std::string Utf8(const std::wstring& s) { return qvtest::Narrow(s); }
 
 TEST(OpenInInternetExplorer, HostileAddressesArriveAsOneEqualArgument) {
   qvtest::IexploreStandIn standin;

@@ -30,58 +30,16 @@
 #include "tools/testsupport/message_box_win.h"
 #include "tools/testsupport/test_server_win.h"
 #include "tools/testsupport/win_test_util.h"
+#include "tools/testsupport/window_query_win.h"
 
 namespace {
 
-std::string Narrow(const std::wstring& s) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, s.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string out(n > 0 ? n - 1 : 0, '\0');
-  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, s.c_str(), -1, &out[0], n, nullptr, nullptr);
-  return out;
-}
+using qvtest::ClassOf;
+using qvtest::GameWindows;
+using qvtest::Narrow;
+using qvtest::TextOf;
 
-std::wstring ClassOf(HWND h) {
-  wchar_t buf[256] = {};
-  GetClassNameW(h, buf, 256);
-  return buf;
-}
-
-std::wstring TextOf(HWND h) {
-  wchar_t buf[512] = {};
-  GetWindowTextW(h, buf, 512);
-  return buf;
-}
-
-bool OwnProcess(HWND h) {
-  DWORD pid = 0;
-  GetWindowThreadProcessId(h, &pid);
-  return pid == GetCurrentProcessId();
-}
-
-struct WindowQuery {
-  const wchar_t* cls;
-  bool unowned;  // only windows without an owner
-  std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectWindow(HWND h, LPARAM lp) {
-  auto* q = reinterpret_cast<WindowQuery*>(lp);
-  if (OwnProcess(h) && ClassOf(h) == q->cls && (!q->unowned || !GetWindow(h, GW_OWNER))) q->found.push_back(h);
-  return TRUE;
-}
-
-// Top-level game windows of this process: class "游戏登陆器" without an owner (the pane has one).
-std::vector<HWND> GameWindows() {
-  WindowQuery q{L"游戏登陆器", true, {}};
-  EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&q));
-  return q.found;
-}
-
-std::vector<HWND> TipWindows() {
-  WindowQuery q{L"TipWnd", false, {}};
-  EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&q));
-  return q.found;
-}
+std::vector<HWND> TipWindows() { return qvtest::OwnWindowsOfClass(L"TipWnd", false); }
 
 CLabelUI* LabelOf(WindowImplBase* wnd, const wchar_t* name) {
   CControlUI* c = wnd ? wnd->FindControl(name) : nullptr;
@@ -193,9 +151,7 @@ class MenuWatcher {
 
  private:
   static HWND FindPopup() {
-    WindowQuery q{L"#32768", false, {}};
-    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&q));
-    for (HWND h : q.found)
+    for (HWND h : qvtest::OwnWindowsOfClass(L"#32768", false))
       if (IsWindowVisible(h)) return h;
     return nullptr;
   }

@@ -20,42 +20,14 @@
 #include "tools/testsupport/message_box_win.h"
 #include "tools/testsupport/test_server_win.h"
 #include "tools/testsupport/win_test_util.h"
+#include "tools/testsupport/window_query_win.h"
 
 namespace {
 
-std::string Narrow(const std::wstring& s) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, s.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string out(n > 0 ? n - 1 : 0, '\0');
-  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, s.c_str(), -1, &out[0], n, nullptr, nullptr);
-  return out;
-}
-
-std::wstring ClassOf(HWND h) {
-  wchar_t buf[256] = {};
-  GetClassNameW(h, buf, 256);
-  return buf;
-}
-
-std::wstring TextOf(HWND h) {
-  wchar_t buf[256] = {};
-  GetWindowTextW(h, buf, 256);
-  return buf;
-}
-
-// Top-level game windows of this process: class "游戏登陆器" without an owner (the pane has one).
-BOOL CALLBACK CollectGameWindow(HWND h, LPARAM lp) {
-  DWORD pid = 0;
-  GetWindowThreadProcessId(h, &pid);
-  if (pid == GetCurrentProcessId() && ClassOf(h) == L"游戏登陆器" && !GetWindow(h, GW_OWNER))
-    reinterpret_cast<std::vector<HWND>*>(lp)->push_back(h);
-  return TRUE;
-}
-
-std::vector<HWND> GameWindows() {
-  std::vector<HWND> found;
-  EnumWindows(CollectGameWindow, reinterpret_cast<LPARAM>(&found));
-  return found;
-}
+using qvtest::ClassOf;
+using qvtest::GameWindows;
+using qvtest::Narrow;
+using qvtest::TextOf;
 
 RECT WorkAreaOf(HWND h) {
   MONITORINFO mi = {};

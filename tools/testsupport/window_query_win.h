@@ -1,0 +1,19 @@
+// Reading this process's windows in tests: class, caption, the launcher's game windows.
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace qvtest {
+
+// UTF-8 of a wide string, for test messages.
+std::string Narrow(const std::wstring& s);
+std::wstring ClassOf(HWND h);
+std::wstring TextOf(HWND h);
+// This process's top-level windows of a class; `unowned`: only those without an owner.
+std::vector<HWND> OwnWindowsOfClass(const wchar_t* cls, bool unowned);
+// The launcher's game windows: class "游戏登陆器" without an owner (the login pane has one).
+std::vector<HWND> GameWindows();
+
+}  // namespace qvtest
