@@ -57,6 +57,11 @@ test: native win fuzz-build $(B)/CTestTestfile.cmake
 run: ship
 	@bash tools/wine/run-launcher.sh $(B)/ship/app/Quorvane.exe $(B)/run
 
+# Speed, memory and size against baselines measured side by side; one table, also written to
+# $(B)/bench/results.csv. The Windows figures run under Wine on a private Xvfb.
+bench: native win
+	@/usr/bin/python3 bench/run_bench.py $(B)
+
 fuzz: FUZZ_SECONDS=600
 fuzz: fuzz-build
 	@cd $(B)/fuzz && ctest -j $(JOBS) -L fuzz --output-on-failure --timeout 1200

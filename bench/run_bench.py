@@ -27,7 +27,10 @@ PREFIX = os.path.join(OUT, "wineprefix")
 WINERUN = os.path.join(ROOT, "tools", "wine", "winerun")
 TITLE = "Quorvane bench title"
 # Tree sizes of the cache-clean figure and the big page of the fetch figure.
-CLEAN_SIZES = [10000, 100000]
+# The big tree is 30,000 files by default: cmd's rd deletes about 450 files a second under Wine,
+# so 100,000 files would take it almost four minutes per run. QV_BENCH_BIG_TREE=100000 for the
+# full size.
+CLEAN_SIZES = [10000, int(os.environ.get("QV_BENCH_BIG_TREE", "30000"))]
 BIG_PAGE_KB = 200 * 1024
 
 ENV = dict(os.environ, QV_WINEPREFIX=PREFIX, QV_HARNESS_DIR=HARNESS, WINEPREFIX=PREFIX)
@@ -105,19 +108,28 @@ def size_figure():
 
 def start_figure(rounds=9):
     result = os.path.join(OUT, "start.txt")
+    entries, creates, cocreates = {}, [], []
 
     def once(exe):
         if os.path.exists(result):
             os.remove(result)
         wine(exe, win_path(result), timeout=120)
         with open(result) as f:
-            ms = float(f.read().strip())
+            values = [float(v) for v in f.read().split()]
+        ms, entry = values[0], values[1]
+        if len(values) > 3:
+            creates.append(values[2])
+            cocreates.append(values[3])
         if ms < 0:
             raise RuntimeError("%s reported no frame" % exe)
+        entries.setdefault(exe, []).append(entry)
         return ms
 
     once("bench_start_bare.exe")  # the first start of a prefix pays for Wine's own warm-up
     once("bench_start_launcher.exe")
+    entries.clear()
+    creates.clear()
+    cocreates.clear()
     ours, base = [], []
     for r in range(rounds):
         order = [("bench_start_launcher.exe", ours), ("bench_start_bare.exe", base)]
@@ -125,7 +137,11 @@ def start_figure(rounds=9):
             into.append(once(exe))
     o, b = statistics.median(ours), statistics.median(base)
     add("1", "cold start: process creation to the first UpdateLayeredWindow of the login frame vs bare layered exe",
-        o, b, "ms", o / b, "<= 1.3", o / b <= 1.3)
+        o, b, "ms", o / b, "<= 1.3", o / b <= 1.3,
+        "median ms from process creation: to wWinMain launcher %.1f / bare %.1f; launcher to its first "
+        "CreateWindowExW %.1f; inside CoCreateInstance (browser control, shell link) %.1f"
+        % (statistics.median(entries["bench_start_launcher.exe"]), statistics.median(entries["bench_start_bare.exe"]),
+           statistics.median(creates), statistics.median(cocreates)))
 
 
 # ---- figure 5: title fetch
@@ -133,7 +149,7 @@ def start_figure(rounds=9):
 def fetch_figure(port):
     block = "h" * 1023 + "\n"
     suffix = "<title>%s</title></html>" % TITLE
-    for label, kb, rounds, extra in (("1 MB", 1024, 15, []), ("%d MB" % (BIG_PAGE_KB // 1024), BIG_PAGE_KB, 3, ["memory"])):
+    for label, kb, rounds, extra in (("1 MB", 1024, 31, []), ("%d MB" % (BIG_PAGE_KB // 1024), BIG_PAGE_KB, 5, ["memory"])):
         path = "/bench/page-%d" % kb
         script(port, {"path": path, "body": block, "repeat": kb, "suffix": suffix})
         log("fetch " + label)
@@ -158,7 +174,8 @@ def clean_figure():
     base_dir = os.path.join(PREFIX, "drive_c", "qvbench")
     shutil.rmtree(base_dir, ignore_errors=True)
     for files in CLEAN_SIZES:
-        rounds = 5 if files <= 10000 else 3
+        # cmd's rd needs over a minute for the big tree under Wine: it gets one alternated pair.
+        rounds = 3 if files <= 10000 else 1
         ours, base = [], []
         log("clean %d files" % files)
         for r in range(rounds):
@@ -169,6 +186,7 @@ def clean_figure():
             for mode, path, into in (order if r % 2 == 0 else order[::-1]):
                 into.append(float(wine("bench_clean.exe", mode, "C:\\qvbench\\" + os.path.basename(path),
                                        timeout=1800).strip()))
+                log("  %s: %.0f ms" % (mode, into[-1]))
             left = sum(len(fs) for _, _, fs in os.walk(a))
             if left or os.path.exists(b):
                 raise RuntimeError("clean left files: ours %d, rd %s" % (left, os.path.exists(b)))

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -33,11 +34,16 @@ bool PlainRead(const std::wstring& host, INTERNET_PORT port, const std::wstring&
   return ok;
 }
 
+// The counter sampled: private bytes where the system keeps them (Windows), else the
+// committed size or the working set (Wine fills the fields from the Unix process's figures).
+int g_counter = 0;
+const char* const kCounterNames[] = {"PrivateUsage", "PagefileUsage", "WorkingSetSize"};
+
 SIZE_T PrivateBytes() {
   PROCESS_MEMORY_COUNTERS_EX m = {};
   m.cb = sizeof m;
   GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&m), sizeof m);
-  return m.PrivateUsage;
+  return g_counter == 0 ? m.PrivateUsage : g_counter == 1 ? m.PagefileUsage : m.WorkingSetSize;
 }
 
 std::atomic<bool> g_sampling{false};
@@ -106,21 +112,26 @@ int main() {
   qvbench::Row("5", "title fetch: " + label + " page, title near the end, vs minimal WinInet read loop", p.ours,
                p.baseline, "ms", p.ratio(), "<= 1.2", p.ratio() <= 1.2);
   if (args.size() > 4 && args[4] == L"memory") {
-    // The sampler must see memory that is taken: 8 MiB held for a moment.
-    const double probe = GrowthMiB([] {
-      auto* block = static_cast<char*>(VirtualAlloc(nullptr, 8 << 20, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-      Sleep(50);
-      VirtualFree(block, 0, MEM_RELEASE);
-    });
-    if (probe < 7.5) {
-      std::fprintf(stderr, "the memory sampler saw %.2f MiB of an 8 MiB allocation\n", probe);
+    // The sampler must see memory that is taken: 8 MiB written and held for a moment. The
+    // first counter that sees it is used.
+    auto probe = [] {
+      return GrowthMiB([] {
+        auto* block = static_cast<char*>(VirtualAlloc(nullptr, 8 << 20, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        if (block) std::memset(block, 1, 8 << 20);
+        Sleep(50);
+        VirtualFree(block, 0, MEM_RELEASE);
+      });
+    };
+    while (g_counter < 3 && probe() < 7.5) ++g_counter;
+    if (g_counter == 3) {
+      std::fprintf(stderr, "no memory counter sees an 8 MiB allocation\n");
       return 1;
     }
     const double ours_mib = GrowthMiB([&] { FetchPageTitle(url); });
     const double base_mib = GrowthMiB([&] { PlainRead(host, port, path); });
     qvbench::Row("5", "title fetch: private memory growth during the " + label + " fetch (baseline: plain read loop)",
                  ours_mib, base_mib, "MiB", ours_mib / 4.0, "< 4 MiB", ours_mib < 4.0,
-                 "ratio column: growth / 4 MiB");
+                 std::string("counter ") + kCounterNames[g_counter] + "; ratio column: growth / 4 MiB");
   }
   return 0;
 }
