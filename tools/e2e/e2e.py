@@ -124,9 +124,11 @@ def winpath(path):
 class Probe:
     """One qvprobe process in serve mode: a command per line, JSON lines back, "." at the end."""
 
-    def __init__(self, env):
+    def __init__(self, env, tag="probe"):
+        # Wine's messages about the probe (a crash report, say) go to a log of its own.
+        self.err = open(os.path.join(env.work, "%s.log" % tag), "wb")
         self.proc = subprocess.Popen(["wine", env.probe_exe, "serve"], stdin=subprocess.PIPE,
-                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env.wine_env,
+                                     stdout=subprocess.PIPE, stderr=self.err, env=env.wine_env,
                                      cwd=env.work)
         self.lines = queue.Queue()
         threading.Thread(target=self._read, daemon=True).start()
@@ -148,7 +150,8 @@ class Probe:
             except queue.Empty:
                 raise Failure("the probe did not answer %r" % line)
             if got is None:
-                raise Failure("the probe ended while answering %r" % line)
+                raise Failure("the probe ended (code %s, see %s) while answering %r"
+                              % (self.proc.poll(), self.err.name, line))
             if got == ".":
                 break
             if got:
@@ -169,6 +172,7 @@ class Probe:
             self.proc.wait(5)
         except Exception:
             self.proc.kill()
+        self.err.close()
 
 
 class Server:
@@ -263,6 +267,16 @@ class Launcher:
         b = self.ctx.probe.one("msgbox", self.pid)
         return b if b.get("found", True) else None
 
+    def painted_msgbox(self, what, timeout=10):
+        """Waits for a message box of this process whose icon is on the screen already (the icon
+        is recognised from the screen's pixels); after the time is up returns the box as it is."""
+        box = wait_for(self.msgbox, timeout, what)
+        end = time.time() + 3
+        while box and box["icon"] == "none" and time.time() < end:
+            time.sleep(0.05)
+            box = self.msgbox() or box
+        return box
+
     def wait_ready(self, timeout=20):
         """Waits for the login stage: login window and pane visible, the pane on its place."""
         def ready():
@@ -298,7 +312,7 @@ class Ctx:
         self.number = number
         self.name = name
         self.step = 0
-        self.probe = Probe(env)
+        self.probe = Probe(env, "probe-%02d" % number)
         self.server = Server(env)
         self.launchers = []
         self.notes = []
@@ -383,7 +397,7 @@ class Ctx:
 
     def answer_exit(self, lau, button, owner, real_mouse=True):
         """Checks the exit confirmation and answers it with IDYES or IDNO."""
-        box = wait_for(lau.msgbox, 10, "the exit confirmation")
+        box = lau.painted_msgbox("the exit confirmation")
         check(box["text"] == EXIT_TEXT, "the confirmation's text", box["text"], EXIT_TEXT)
         check(box["caption"] == EXIT_CAPTION, "the confirmation's caption", box["caption"], EXIT_CAPTION)
         check(box["owner"] == owner, "the confirmation is owned by the game window", box["owner"], owner)
@@ -706,11 +720,22 @@ def s04_enter_game(ctx):
         for s in states))
     centred = [i for i, s in enumerate(states)
                if s["visible"] and not s["zoomed"] and s["rect"] == [cx, cy, cx + 900, cy + 600]]
-    check(centred, "the game window is first shown 900 x 600, centred in the work area",
-          [s["rect"] for s in states], [cx, cy, cx + 900, cy + 600])
-    check(any(s["zoomed"] for s in states[centred[0]:]), "maximised after it was shown centred",
-          states, "a maximised state after the centred one")
+    if centred:
+        check(any(s["zoomed"] for s in states[centred[0]:]), "maximised after it was shown centred",
+              states, "a maximised state after the centred one")
     g = ctx.wait_game(lau)
+    if not centred:
+        # The centred placement lasts only until the posted SC_MAXIMIZE is taken from the queue;
+        # a busy machine can let the probe miss it. The restore button then shows the placement
+        # the window had before it was maximised.
+        ctx.info("the centred placement was not caught while entering; checked through the restore button")
+        w = g["rect"][2] - g["rect"][0]
+        ctx.click(g["rect"][0] + w - 58 + 14, g["rect"][1] + 17)
+        wait_for(lambda: (lambda x: x if x and not x["zoomed"] and x["rect"] == [cx, cy, cx + 900, cy + 600]
+                          else None)(lau.game()), 5,
+                 "the game window's placement before maximising: 900 x 600, centred in the work area")
+        ctx.click(cx + 900 - 58 + 14, cy + 17)
+        g = ctx.wait_game(lau)
     check(g["caption"] == GAME_CLASS, "the caption until the title arrives", g["caption"], GAME_CLASS)
     check(g["exstyle"] & WS_EX_LAYERED == 0 and not g["style"] & WS_CAPTION, "the game window is frameless",
           hex(g["style"]), "no WS_CAPTION")
@@ -901,7 +926,7 @@ def s07_close_game(ctx):
     w = r[2] - r[0]
     close = (r[0] + w - 29 + 14, r[1] + 17)
     ctx.click(*close)
-    wait_for(lau.msgbox, 10, "the exit confirmation")
+    lau.painted_msgbox("the exit confirmation")
     ctx.shot("confirm-close-button")
     ctx.answer_exit(lau, IDNO, g["hwnd"])
     time.sleep(0.3)
@@ -934,7 +959,7 @@ def s07_close_game(ctx):
         if answer == IDNO:
             ctx.shot("tray-menu")
         ctx.click((mr[0] + mr[2]) / 2, (mr[1] + mr[3]) / 2)
-        wait_for(lau.msgbox, 10, "the exit confirmation from the tray menu")
+        lau.painted_msgbox("the exit confirmation from the tray menu")
         if answer == IDNO:
             ctx.shot("confirm-tray-exit")
         ctx.answer_exit(lau, answer, g["hwnd"])
@@ -1073,7 +1098,7 @@ def s09_failure_copies(ctx):
     ctx.probe("backdrop", "off")
 
     lau = ctx.start(copies["notzip"], "09-notzip")
-    box = wait_for(lau.msgbox, 20, "the message box of the broken skin")
+    box = lau.painted_msgbox("the message box of the broken skin", 20)
     ctx.shot("not-a-zip-message")
     check(box["text"] == FAIL_TEXT and box["caption"] == "Duilib", "the message box",
           (box["text"], box["caption"]), (FAIL_TEXT, "Duilib"))
@@ -1094,7 +1119,7 @@ def s09_failure_copies(ctx):
     ctx.shot("no-gamewnd-login")
     sent = ctx.enter_game(lau, "/game/e2e/09/nogame", 1500)
     ctx.info("WM_ENTER_GAME %s" % ("returned" if sent["sent"] else "did not return (the message box holds it)"))
-    box = wait_for(lau.msgbox, 10, "the message box of the missing game layout")
+    box = lau.painted_msgbox("the message box of the missing game layout")
     ctx.shot("no-gamewnd-message")
     check(box["text"] == FAIL_TEXT and box["caption"] == "Duilib", "the message box",
           (box["text"], box["caption"]), (FAIL_TEXT, "Duilib"))

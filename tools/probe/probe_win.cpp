@@ -833,9 +833,46 @@ std::vector<std::wstring> Words(const std::wstring& line) {
   return out;
 }
 
+// One line of stdin without its line end; false at the end of the input. The input is read with
+// ReadFile: a failed or empty read is retried for a while before it counts as the end, and each is
+// reported on stderr (the runner logs it), because a pipe read under a loaded Wine was seen to end
+// the C library's fgets early.
+bool ReadLine(std::string* line) {
+  static std::string pending;
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  int failures = 0;
+  for (;;) {
+    size_t nl = pending.find('\n');
+    if (nl != std::string::npos) {
+      *line = pending.substr(0, nl);
+      pending.erase(0, nl + 1);
+      if (!line->empty() && line->back() == '\r') line->pop_back();
+      return true;
+    }
+    char buf[4096];
+    DWORD got = 0;
+    BOOL ok = ReadFile(in, buf, sizeof buf, &got, nullptr);
+    if (ok && got > 0) {
+      pending.append(buf, got);
+      failures = 0;
+      continue;
+    }
+    DWORD error = ok ? 0 : GetLastError();
+    fprintf(stderr, "qvprobe: stdin read %s (error %lu)\n", ok ? "returned nothing" : "failed", error);
+    fflush(stderr);
+    if (error == ERROR_BROKEN_PIPE || ++failures > 50) {
+      if (pending.empty()) return false;
+      line->swap(pending);
+      pending.clear();
+      return true;
+    }
+    Sleep(20);
+  }
+}
+
 int Serve() {
-  char line[8192];
-  while (fgets(line, sizeof line, stdin)) {
+  std::string line;
+  while (ReadLine(&line)) {
     std::vector<std::wstring> words = Words(Wide(line));
     if (!words.empty()) {
       if (words[0] == L"quit") break;
