@@ -35,9 +35,12 @@ win: setup $(B)/test-port
 	  -DQV_HOST_FORUM=$$host -DQV_HOST_GAMERES=$$host -DQV_WINEPREFIX=$(PREFIX_DIR) >/dev/null
 	@cmake --build $(B)/win -j $(JOBS)
 
+# The parsers are fuzzed as 32-bit code, the width of the shipped exe (size_t and pointer sums
+# overflow where a 64-bit build would not).
 fuzz-build: setup
 	@CC=clang CXX=clang++ cmake -S . -B $(B)/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON \
-	  -DQV_WERROR=ON -DQV_FUZZ_SECONDS=$(FUZZ_SECONDS) >/dev/null
+	  -DQV_WERROR=ON -DQV_FUZZ_SECONDS=$(FUZZ_SECONDS) -DCMAKE_C_FLAGS=-m32 -DCMAKE_CXX_FLAGS=-m32 \
+	  -DCMAKE_EXE_LINKER_FLAGS=-m32 -DZLIB_LIBRARY=/usr/lib32/libz.a -DZLIB_INCLUDE_DIR=/usr/include >/dev/null
 	@cmake --build $(B)/fuzz -j $(JOBS)
 
 # The shipped launcher: Release, stripped, the real host constants, no tests.

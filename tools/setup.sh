@@ -8,6 +8,7 @@ if [ "$(id -u)" != "0" ]; then SUDO="sudo"; fi
 
 PKGS=(
   cmake make g++ clang libclang-rt-14-dev llvm
+  gcc-multilib g++-multilib libc6-dev-i386 lib32stdc++-12-dev lib32z1-dev
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-tools
   libz-mingw-w64-dev zlib1g-dev libstb-dev
   googletest libgtest-dev libbenchmark-dev
