@@ -564,6 +564,23 @@ void CPaintManagerUI::PaintLayered(const RECT& rcPaintIn) {
   POINT ptDst{rcWnd.left, rcWnd.top};
   POINT ptSrc{0, 0};
   BLENDFUNCTION bf = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  // The whole bitmap goes to Windows each time; where UpdateLayeredWindowIndirect exists (Windows
+  // Vista and later) it also learns which part changed, so only that part is composed again.
+  using UpdateIndirectFn = BOOL(WINAPI*)(HWND, const UPDATELAYEREDWINDOWINFO*);
+  static const UpdateIndirectFn update_indirect = reinterpret_cast<UpdateIndirectFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "UpdateLayeredWindowIndirect")));
+  if (update_indirect) {
+    UPDATELAYEREDWINDOWINFO info = {};
+    info.cbSize = sizeof info;
+    info.pptDst = &ptDst;
+    info.psize = &sz;
+    info.hdcSrc = m_hdcLayered;
+    info.pptSrc = &ptSrc;
+    info.pblend = &bf;
+    info.dwFlags = ULW_ALPHA;
+    info.prcDirty = &rcPaint;
+    if (update_indirect(m_hWndPaint, &info)) return;
+  }
   UpdateLayeredWindow(m_hWndPaint, nullptr, &ptDst, &sz, m_hdcLayered, &ptSrc, 0, &bf, ULW_ALPHA);
 }
 
