@@ -21,26 +21,9 @@ namespace {
 struct ScreenGrab {
   int left = 0, top = 0, width = 0, height = 0;
   std::vector<uint32_t> px;
-  ScreenGrab(int x, int y, int w, int h) : left(x), top(y), width(w), height(h), px(size_t(w) * h) {
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(mem, dib);
-    BitBlt(mem, 0, 0, w, h, screen, x, y, SRCCOPY);
-    GdiFlush();
-    const uint32_t* p = static_cast<const uint32_t*>(bits);
-    for (size_t i = 0; i < px.size(); ++i) px[i] = p[i] & 0xFFFFFFu;
-    SelectObject(mem, old);
-    DeleteObject(dib);
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
+  ScreenGrab(int x, int y, int w, int h)
+      : left(x), top(y), width(w), height(h), px(qvtest::CaptureScreen(RECT{x, y, x + w, y + h})) {
+    px.resize(size_t(w) * h);
   }
   uint32_t At(int x, int y) const { return px[size_t(y - top) * width + (x - left)]; }
 };

@@ -49,30 +49,7 @@ int RunSkinview(const std::wstring& args) {
   return int(code);
 }
 
-// The screen's pixels in a rectangle, 0x00RRGGBB.
-std::vector<uint32_t> CaptureScreen(const RECT& rc) {
-  int w = rc.right - rc.left, h = rc.bottom - rc.top;
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(mem, dib);
-  BitBlt(mem, 0, 0, w, h, screen, rc.left, rc.top, SRCCOPY);
-  GdiFlush();
-  std::vector<uint32_t> out(static_cast<const uint32_t*>(bits), static_cast<const uint32_t*>(bits) + size_t(w) * h);
-  for (uint32_t& p : out) p &= 0x00FFFFFFu;
-  SelectObject(mem, old);
-  DeleteObject(dib);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
-  return out;
-}
+using qvtest::CaptureScreen;
 
 TEST(skinview_screenshot, LoginPictureEqualsTheRunningLoginWindow) {
   // The pointer away from the window, so that no button is hot.

@@ -37,8 +37,10 @@ bool PumpUntil(const std::function<bool()>& done, unsigned timeout_ms) {
   }
 }
 
-std::wstring SaveScreenshot(const std::string& name) {
-  int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+std::vector<uint32_t> CaptureScreen(const RECT& rc) {
+  const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+  std::vector<uint32_t> out;
+  if (w <= 0 || h <= 0) return out;
   HDC screen = GetDC(nullptr);
   HDC mem = CreateCompatibleDC(screen);
   BITMAPINFO bi = {};
@@ -49,16 +51,26 @@ std::wstring SaveScreenshot(const std::string& name) {
   bi.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
   HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(mem, dib);
-  BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY);
-  GdiFlush();
-  std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
-  const uint32_t* src = static_cast<const uint32_t*>(bits);
-  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = src[i] | 0xFF000000u;
-  SelectObject(mem, old);
-  DeleteObject(dib);
+  if (dib && bits) {
+    HGDIOBJ old = SelectObject(mem, dib);
+    BitBlt(mem, 0, 0, w, h, screen, rc.left, rc.top, SRCCOPY);
+    GdiFlush();
+    const uint32_t* p = static_cast<const uint32_t*>(bits);
+    out.assign(p, p + size_t(w) * h);
+    for (uint32_t& px : out) px &= 0x00FFFFFFu;
+    SelectObject(mem, old);
+  }
+  if (dib) DeleteObject(dib);
   DeleteDC(mem);
   ReleaseDC(nullptr, screen);
+  return out;
+}
+
+std::wstring SaveScreenshot(const std::string& name) {
+  int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  std::vector<uint32_t> pixels = CaptureScreen(RECT{0, 0, w, h});
+  if (pixels.empty()) return L"";
+  for (uint32_t& px : pixels) px |= 0xFF000000u;
   std::vector<uint8_t> png = qv::picture::EncodePng(pixels.data(), static_cast<uint32_t>(w),
                                                     static_cast<uint32_t>(h), qv::picture::PixelForm::Straight);
 

@@ -3,7 +3,9 @@
 #include <windows.h>
 
 #include <functional>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qvtest {
 
@@ -17,6 +19,8 @@ void PumpPending();
 // Saves the whole screen (the harness's Xvfb) as a PNG under <build>/screenshots/NAME.png and
 // returns the Windows path, or an empty string.
 std::wstring SaveScreenshot(const std::string& name);
+// The screen's pixels in a rectangle (screen coordinates), 0x00RRGGBB, top row first.
+std::vector<uint32_t> CaptureScreen(const RECT& rc);
 // Reads one pixel of the screen as 0x00RRGGBB.
 unsigned ScreenPixel(int x, int y);
 
