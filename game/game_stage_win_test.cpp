@@ -378,7 +378,10 @@ TEST_F(GameStage, FailedTitleRequestShowsQuorvane) {
   CGameWnd* game = EnterGame(address);
   ASSERT_NE(game, nullptr);
   HWND g = game->GetHWND();
-  EXPECT_EQ(LabelText(game, L"label_title"), L"gs8 marker") << "the stored title until the fetch reports";
+  // The window starts its fetcher before it copies the stored title into the label, and a refused
+  // connection fails at once: the label shows the stored title, or already the fetcher's fallback.
+  const std::wstring first = LabelText(game, L"label_title");
+  EXPECT_TRUE(first == L"gs8 marker" || first == L"Quorvane") << Narrow(first);
   ASSERT_TRUE(qvtest::PumpUntil([&] { return TextOf(g) != L"游戏登陆器"; }, 10000));
   EXPECT_EQ(TextOf(g), L"Quorvane");
   EXPECT_EQ(LabelText(game, L"label_title"), L"Quorvane");
