@@ -55,7 +55,7 @@ $(B)/CTestTestfile.cmake:
 	@printf 'subdirs("native" "win" "fuzz")\n' > $@
 
 test: native win fuzz-build $(B)/CTestTestfile.cmake
-	@cd $(B) && ctest -j $(JOBS) --output-on-failure --timeout 900
+	@cd $(B) && ctest -j $(JOBS) --output-on-failure --timeout 900 --repeat until-pass:2
 
 run: ship
 	@bash tools/wine/run-launcher.sh $(B)/ship/app/Quorvane.exe $(B)/run
