@@ -2,15 +2,23 @@
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "toolkit/layout/render.h"
 
 class CPaintManagerUI;
 
+// A 32-bit top-down DIB section of width × height pixels (0xAARRGGBB, no padding); its pixels in
+// *bits. Null (and *bits null) on failure.
+HBITMAP CreateTopDownDib(int width, int height, uint32_t** bits);
+
 class CGdiRenderTarget : public IRenderTarget {
  public:
   CGdiRenderTarget(HDC hdc, CPaintManagerUI* manager) : m_hdc(hdc), m_pManager(manager) {}
+  ~CGdiRenderTarget() override;
+  CGdiRenderTarget(const CGdiRenderTarget&) = delete;
+  CGdiRenderTarget& operator=(const CGdiRenderTarget&) = delete;
 
   // Opaque colours fill with a solid brush; a colour with alpha 1 to 254 is blended over what
   // lies beneath with that constant opacity.
@@ -28,4 +36,7 @@ class CGdiRenderTarget : public IRenderTarget {
   HDC m_hdc;
   CPaintManagerUI* m_pManager;
   std::vector<int> m_saved;  // SaveDC levels of the pushed clips
+  // One memory DC for the pictures of a paint, made at the first picture.
+  HDC m_memDC = nullptr;
+  HGDIOBJ m_memOld = nullptr;
 };

@@ -61,7 +61,7 @@ DWORD WindowsMajorVersion() {
 struct CPaintManagerUI::PictureEntry {
   bool ok = false;
   UiPicture picture;
-  std::vector<uint32_t> pixels;
+  PicturePixels pixels;  // the bitmap's own pixels
   HBITMAP hBitmap = nullptr;
   ~PictureEntry() {
     if (hBitmap) DeleteObject(hBitmap);
@@ -245,27 +245,19 @@ const UiPicture* CPaintManagerUI::GetPicture(std::u16string_view name, std::u16s
     if (ReadPictureFile(wname.c_str(), wtype.empty() ? nullptr : wtype.c_str(), &bytes)) {
       qv::picture::PictureResult decoded = qv::picture::DecodePicture(bytes.data(), bytes.size(), mask);
       if (decoded.ok() && decoded.picture.width > 0 && decoded.picture.height > 0) {
-        BITMAPINFO bi = {};
-        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-        bi.bmiHeader.biWidth = LONG(decoded.picture.width);
-        bi.bmiHeader.biHeight = -LONG(decoded.picture.height);
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        if (dib && bits) {
+        uint32_t* bits = nullptr;
+        HBITMAP dib = CreateTopDownDib(int(decoded.picture.width), int(decoded.picture.height), &bits);
+        if (dib) {
           memcpy(bits, decoded.picture.pixels.data(), decoded.picture.pixels.size() * sizeof(uint32_t));
           GdiFlush();
           entry->ok = true;
           entry->hBitmap = dib;
-          entry->pixels = std::move(decoded.picture.pixels);
+          entry->pixels = PicturePixels{bits, decoded.picture.pixels.size()};
           entry->picture.width = int(decoded.picture.width);
           entry->picture.height = int(decoded.picture.height);
           entry->picture.hasAlpha = decoded.picture.has_alpha;
           entry->picture.native = dib;
           entry->picture.name.assign(name);
-        } else if (dib) {
-          DeleteObject(dib);
         }
       }
     }
@@ -275,7 +267,7 @@ const UiPicture* CPaintManagerUI::GetPicture(std::u16string_view name, std::u16s
   return it->second->ok ? &it->second->picture : nullptr;
 }
 
-const std::vector<uint32_t>* CPaintManagerUI::GetPicturePixels(const UiPicture& picture) const {
+const PicturePixels* CPaintManagerUI::GetPicturePixels(const UiPicture& picture) const {
   for (const auto& kv : m_pictures)
     if (kv.second->ok && &kv.second->picture == &picture) return &kv.second->pixels;
   return nullptr;
@@ -532,16 +524,8 @@ void CPaintManagerUI::PaintLayered(const RECT& rcPaintIn) {
     if (m_hbmpLayered) DeleteObject(m_hbmpLayered);
     m_hbmpLayered = nullptr;
     m_pLayeredBits = nullptr;
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = sz.cx;
-    bi.bmiHeader.biHeight = -sz.cy;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    m_hbmpLayered = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!m_hbmpLayered || !bits) return;
-    m_pLayeredBits = static_cast<uint32_t*>(bits);
+    m_hbmpLayered = CreateTopDownDib(sz.cx, sz.cy, &m_pLayeredBits);
+    if (!m_hbmpLayered) return;
     m_hdcLayered = CreateCompatibleDC(nullptr);
     m_hbmpLayeredOld = SelectObject(m_hdcLayered, m_hbmpLayered);
     m_szLayered = sz;

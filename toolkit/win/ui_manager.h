@@ -82,6 +82,13 @@ void RegisterControlClass(const char16_t* elementName, ControlCreateFn create);
 
 class CGdiRenderTarget;
 
+// A read-only view of a picture bitmap's pixels.
+struct PicturePixels {
+  const uint32_t* data = nullptr;
+  size_t size = 0;
+  uint32_t operator[](size_t i) const { return data[i]; }
+};
+
 class CPaintManagerUI : public IControlHost {
  public:
   CPaintManagerUI();  // also initialises the common controls (InitCommonControlsEx)
@@ -163,7 +170,8 @@ class CPaintManagerUI : public IControlHost {
   // Number of decoded pictures the manager keeps (first use of each name decodes it once).
   size_t GetPictureCacheSize() const { return m_pictures.size(); }
   // The decoded premultiplied pixels of a cached picture (0xAARRGGBB, top row first), or null.
-  const std::vector<uint32_t>* GetPicturePixels(const UiPicture& picture) const;
+  // They are the picture bitmap's own: the manager keeps no second copy.
+  const PicturePixels* GetPicturePixels(const UiPicture& picture) const;
 
   // ---- per-pixel transparency: the off-screen bitmap of a bktrans window (null before the first
   // paint). 32-bit top-down, client size, premultiplied.

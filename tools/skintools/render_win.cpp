@@ -28,16 +28,8 @@ struct Dib {
   uint32_t* bits = nullptr;
 
   bool Create(int width, int height) {
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = width;
-    bi.bmiHeader.biHeight = -height;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* p = nullptr;
-    bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-    if (!bitmap || !p) return false;
-    bits = static_cast<uint32_t*>(p);
+    bitmap = CreateTopDownDib(width, height, &bits);
+    if (!bitmap) return false;
     dc = CreateCompatibleDC(nullptr);
     if (!dc) return false;
     old = SelectObject(dc, bitmap);
