@@ -268,9 +268,9 @@ BOOL CALLBACK CollectChild(HWND h, LPARAM lp) {
   return TRUE;
 }
 
-// Screen pixels of a rectangle as 0x00RRGGBB, row by row.
-std::vector<DWORD> Capture(const RECT& r) {
-  const int w = r.right - r.left, h = r.bottom - r.top;
+// The pixels, as 0x00RRGGBB row by row, of a w × h 32-bit bitmap after `draw` painted into it.
+template <typename Draw>
+std::vector<DWORD> DrawnPixels(int w, int h, Draw draw) {
   std::vector<DWORD> px;
   if (w <= 0 || h <= 0) return px;
   HDC screen = GetDC(nullptr);
@@ -285,9 +285,9 @@ std::vector<DWORD> Capture(const RECT& r) {
   HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (bmp && bits) {
     HGDIOBJ old = SelectObject(mem, bmp);
-    BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    DWORD* p = static_cast<DWORD*>(bits);
+    draw(mem, screen, p);
     GdiFlush();
-    const DWORD* p = static_cast<const DWORD*>(bits);
     px.assign(p, p + static_cast<size_t>(w) * h);
     for (DWORD& v : px) v &= 0xFFFFFF;
     SelectObject(mem, old);
@@ -298,33 +298,18 @@ std::vector<DWORD> Capture(const RECT& r) {
   return px;
 }
 
+// Screen pixels of a rectangle as 0x00RRGGBB, row by row.
+std::vector<DWORD> Capture(const RECT& r) {
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  return DrawnPixels(w, h, [&](HDC mem, HDC screen, DWORD*) { BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY); });
+}
+
 // The candidate icon drawn at its own size on the given background, as Capture returns pixels.
 std::vector<DWORD> RenderIcon(HICON icon, int w, int h, DWORD background) {
-  std::vector<DWORD> px;
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (bmp && bits) {
-    HGDIOBJ old = SelectObject(mem, bmp);
-    DWORD* p = static_cast<DWORD*>(bits);
+  return DrawnPixels(w, h, [&](HDC mem, HDC, DWORD* p) {
     for (int i = 0; i < w * h; ++i) p[i] = background;
     DrawIconEx(mem, 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL);
-    GdiFlush();
-    px.assign(p, p + static_cast<size_t>(w) * h);
-    for (DWORD& v : px) v &= 0xFFFFFF;
-    SelectObject(mem, old);
-  }
-  if (bmp) DeleteObject(bmp);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
-  return px;
+  });
 }
 
 long long Difference(const std::vector<DWORD>& a, const std::vector<DWORD>& b) {
