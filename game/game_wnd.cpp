@@ -43,12 +43,16 @@ LPCWSTR CGameWnd::SkinFolderName() const { return L""; }
 
 LPCWSTR CGameWnd::LayoutFileName() const { return L"GameWnd.xml"; }
 
+// This window's own hook: with two game windows the stored handle may be the other one's.
+void CGameWnd::RemoveOwnHook() {
+  if (!m_hOwnHook) return;
+  UnhookWindowsHookEx(m_hOwnHook);
+  if (g_hKeyboardHook == m_hOwnHook) g_hKeyboardHook = nullptr;
+  m_hOwnHook = nullptr;
+}
+
 void CGameWnd::ReleaseRefreshKey() {
-  if (m_hOwnHook) {
-    UnhookWindowsHookEx(m_hOwnHook);
-    if (g_hKeyboardHook == m_hOwnHook) g_hKeyboardHook = nullptr;
-    m_hOwnHook = nullptr;
-  }
+  RemoveOwnHook();
   // No hook may reach this window's browser once the window is gone.
   if (m_pBrowser && g_pGameBrowser == m_pBrowser) g_pGameBrowser = nullptr;
 }
@@ -136,12 +140,7 @@ void CGameWnd::OnCloseRequest() {
   m_bExitConfirmed = true;
   Shell_NotifyIconW(NIM_DELETE, &m_trayIconData);
   PostMessageW(m_hLoginWnd, WM_GAME_CLOSED, 0, 0);
-  // This window's own hook: with two game windows the stored handle may be the other one's.
-  if (m_hOwnHook) {
-    UnhookWindowsHookEx(m_hOwnHook);
-    if (g_hKeyboardHook == m_hOwnHook) g_hKeyboardHook = nullptr;
-    m_hOwnHook = nullptr;
-  }
+  RemoveOwnHook();
   if (IsWindow(m_hWnd)) PostMessageW(m_hWnd, WM_CLOSE, 1, 0);
 }
 

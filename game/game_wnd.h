@@ -49,6 +49,7 @@ class CGameWnd : public WindowImplBase {
  private:
   void ShowSettingsMenu();
   void OpenTip();
+  void RemoveOwnHook();
   // Removes this window's refresh key and forgets its browser in the process-wide globals.
   void ReleaseRefreshKey();
 
