@@ -2,53 +2,102 @@
 
 #include <shlobj.h>
 
-#include <cstring>
 #include <cwchar>
+#include <memory>
+#include <new>
 
 #include "app/messages.h"
+#include "game/dir_listing.h"
+#include "game/nt_file_win.h"
 
 namespace {
 
 constexpr size_t kPathChars = MAX_PATH;  // 259 characters and the terminator
 
-// Writes folder + "\" + tail into out; false when that does not fit in kPathChars.
-bool JoinPath(wchar_t (&out)[kPathChars], const wchar_t* folder, const wchar_t* tail) {
-  const size_t a = wcslen(folder), b = wcslen(tail);
-  if (a + 1 + b + 1 > kPathChars) return false;
-  std::memcpy(out, folder, a * sizeof(wchar_t));
-  out[a] = L'\\';
-  std::memcpy(out + a + 1, tail, (b + 1) * sizeof(wchar_t));
-  return true;
+// One listing batch per folder level, on the heap: a folder of a few hundred entries is read in
+// one call. Levels are bounded by the path limit (each adds at least two characters), so the
+// buffers of a whole descent stay below 130 * 64 KiB.
+constexpr ULONG kListingBytes = 64 * 1024;
+
+struct Clean {
+  const CacheCleanObserver* observer;
+};
+
+// The subfolders a deletion may enter, and the deletion of the entry itself, are decided by
+// what the entry's own handle says, compared with what the listing said.
+void EmptyFolder(const Clean& clean, HANDLE folder, size_t folder_chars, int depth);
+
+// Deletes one listed entry of the folder behind parent. path_chars: the length the entry's path
+// would have (folder, backslash, name).
+void DeleteEntry(const Clean& clean, HANDLE parent, const wchar_t* name, const DirRecord& listed, size_t path_chars,
+                 int depth) {
+  const bool listed_link = (listed.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  const bool listed_folder = (listed.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  ntfile::ChildKind kind = ntfile::ChildKind::kAny;
+  if (!listed_link) kind = listed_folder ? ntfile::ChildKind::kFolder : ntfile::ChildKind::kFile;
+  if (kind == ntfile::ChildKind::kFolder && clean.observer && clean.observer->before_descent)
+    clean.observer->before_descent(clean.observer->context, depth, name, listed.name_units);
+
+  HANDLE child = ntfile::OpenChild(parent, name, listed.name_units, kind);
+  if (!child) return;
+  ntfile::Identity seen;
+  if (ntfile::QueryIdentity(child, &seen)) {
+    const bool seen_link = (seen.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    const bool seen_folder = (seen.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (seen_link) {
+      // The handle is the link itself (Windows opens a link so): remove it as a link, never
+      // look behind it, whatever the listing said.
+      ntfile::MarkForDeletion(child);
+    } else if (listed_link || seen.file_id != listed.file_id || seen_folder != listed_folder) {
+      // Not the object that was listed: a link the open went through (Wine opens a link's
+      // target, with the target's id, and a listed link shows no reparse flag through its
+      // handle), or an entry swapped since the listing. Deleting through this handle could reach
+      // outside the folder, so it stays.
+    } else if (seen_folder) {
+      // The subfolder's pattern "path\*" must fit the path limit, or it is not listed; an empty
+      // folder goes all the same, a full one stays.
+      if (path_chars + 2 < kPathChars) EmptyFolder(clean, child, path_chars, depth);
+      ntfile::MarkForDeletion(child);
+    } else {
+      ntfile::MarkForDeletion(child);
+    }
+  }
+  CloseHandle(child);
+}
+
+void EmptyFolder(const Clean& clean, HANDLE folder, size_t folder_chars, int depth) {
+  std::unique_ptr<uint64_t[]> storage(new (std::nothrow) uint64_t[kListingBytes / sizeof(uint64_t)]);
+  if (!storage) return;
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(storage.get());
+  for (;;) {
+    const size_t got = ntfile::ReadListing(folder, storage.get(), kListingBytes);
+    if (got == 0) return;
+    DirListingReader reader(bytes, got);
+    DirRecord entry;
+    while (reader.Next(&entry)) {
+      if (!IsChildName(bytes, entry)) continue;
+      // The entry's path, folder + "\" + name, must fit in 259 characters.
+      if (entry.name_units > kPathChars - 2 - folder_chars) continue;
+      const wchar_t* name = reinterpret_cast<const wchar_t*>(bytes + entry.name_offset);
+      DeleteEntry(clean, folder, name, entry, folder_chars + 1 + entry.name_units, depth + 1);
+    }
+    if (reader.Error() != DirListingError::kNone) return;
+  }
 }
 
 }  // namespace
 
-void DeleteFolderContents(const wchar_t* folder) {
-  wchar_t pattern[kPathChars];
-  if (!JoinPath(pattern, folder, L"*")) return;
-  WIN32_FIND_DATAW entry;
-  HANDLE find = FindFirstFileW(pattern, &entry);
-  if (find == INVALID_HANDLE_VALUE) return;
-  do {
-    if (std::wcscmp(entry.cFileName, L".") == 0 || std::wcscmp(entry.cFileName, L"..") == 0) continue;
-    wchar_t path[kPathChars];
-    if (!JoinPath(path, folder, entry.cFileName)) continue;
-    const DWORD attrs = entry.dwFileAttributes;
-    if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) {
-      // A link: remove the link itself and never look behind it, so nothing outside the cache
-      // folder is deleted.
-      if (attrs & FILE_ATTRIBUTE_DIRECTORY)
-        RemoveDirectoryW(path);
-      else
-        DeleteFileW(path);
-    } else if (attrs & FILE_ATTRIBUTE_DIRECTORY) {
-      DeleteFolderContents(path);
-      RemoveDirectoryW(path);
-    } else {
-      DeleteFileW(path);
-    }
-  } while (FindNextFileW(find, &entry));
-  FindClose(find);
+void DeleteFolderContents(const wchar_t* folder) { DeleteFolderContents(folder, nullptr); }
+
+void DeleteFolderContents(const wchar_t* folder, const CacheCleanObserver* observer) {
+  // The search pattern "folder\*" of the folder must fit in 259 characters.
+  const size_t chars = wcslen(folder);
+  if (chars + 2 >= kPathChars) return;
+  HANDLE handle = ntfile::OpenFolder(folder);
+  if (!handle) return;
+  const Clean clean{observer};
+  EmptyFolder(clean, handle, chars, 0);
+  CloseHandle(handle);
 }
 
 DWORD WINAPI CacheThreadProc(LPVOID param) {

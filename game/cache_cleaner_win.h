@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <cstddef>
+
 // Thread routine; param is the game window's native handle. Empties the folder the shell names
 // for CSIDL_INTERNET_CACHE (nothing when the shell names none), then posts WM_CACHE_CLEARED
 // (0, 0) to the window in both cases. Exit code 0.
@@ -13,8 +15,24 @@ DWORD WINAPI CacheThreadProc(LPVOID param);
 // closes it once.
 HANDLE StartCacheThread(HWND hwnd);
 
-// Deletes every file and subfolder inside folder (no trailing backslash), depth first; the
-// folder itself stays. Paths longer than 259 characters are not built and their entries stay.
-// What cannot be deleted stays without a report. A reparse point (junction, symbolic link,
-// mount point) is never entered: the link itself is removed, its target is left alone.
+// Told by the cleaner of each subfolder it is about to enter, after its folder was listed and
+// before the subfolder is opened: depth 1 for a subfolder of the folder being emptied, 2 one
+// level down, and so on; name is the subfolder's name (units UTF-16 code units, not
+// terminated). The launcher passes none; tests use it to change the tree at that moment.
+struct CacheCleanObserver {
+  void (*before_descent)(void* context, int depth, const wchar_t* name, size_t units) = nullptr;
+  void* context = nullptr;
+};
+
+// Deletes every file and subfolder inside folder (no trailing backslash), depth first, in the
+// order the folders list them; the folder itself stays. Entry paths longer than 259 characters
+// (folder, backslash, name) are never touched, and a folder whose pattern "folder\*" would pass
+// 259 characters is not listed. What cannot be deleted stays without a report.
+// Everything below folder is reached through handles, each child opened relative to its
+// folder's handle without following links, and deleted through its own handle. A subfolder is
+// entered only when its handle shows a folder without the reparse flag and with the file id of
+// the listing; a link (junction, symbolic link, mount point) is never entered: where the handle
+// is the link itself it is removed, its target is left alone. An entry that changed between
+// the listing and its opening is left in place.
 void DeleteFolderContents(const wchar_t* folder);
+void DeleteFolderContents(const wchar_t* folder, const CacheCleanObserver* observer);
