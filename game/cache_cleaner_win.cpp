@@ -19,24 +19,21 @@ constexpr size_t kPathChars = MAX_PATH;  // 259 characters and the terminator
 // buffers of a whole descent stay below 130 * 64 KiB.
 constexpr ULONG kListingBytes = 64 * 1024;
 
-struct Clean {
-  const CacheCleanObserver* observer;
-};
+// Deletes the listed entries of the folder behind the handle, depth first. folder_chars: the
+// length of the folder's path; depth: the folder's depth below the one being emptied.
+void EmptyFolder(const CacheCleanObserver* observer, HANDLE folder, size_t folder_chars, int depth);
 
-// The subfolders a deletion may enter, and the deletion of the entry itself, are decided by
-// what the entry's own handle says, compared with what the listing said.
-void EmptyFolder(const Clean& clean, HANDLE folder, size_t folder_chars, int depth);
-
-// Deletes one listed entry of the folder behind parent. path_chars: the length the entry's path
-// would have (folder, backslash, name).
-void DeleteEntry(const Clean& clean, HANDLE parent, const wchar_t* name, const DirRecord& listed, size_t path_chars,
-                 int depth) {
+// Deletes one listed entry of the folder behind parent. Whether it is entered and whether it is
+// deleted is decided by what the entry's own handle says, compared with what the listing said.
+// path_chars: the length the entry's path would have (folder, backslash, name).
+void DeleteEntry(const CacheCleanObserver* observer, HANDLE parent, const wchar_t* name, const DirRecord& listed,
+                 size_t path_chars, int depth) {
   const bool listed_link = (listed.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   const bool listed_folder = (listed.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   ntfile::ChildKind kind = ntfile::ChildKind::kAny;
   if (!listed_link) kind = listed_folder ? ntfile::ChildKind::kFolder : ntfile::ChildKind::kFile;
-  if (kind == ntfile::ChildKind::kFolder && clean.observer && clean.observer->before_descent)
-    clean.observer->before_descent(clean.observer->context, depth, name, listed.name_units);
+  if (kind == ntfile::ChildKind::kFolder && observer && observer->before_descent)
+    observer->before_descent(observer->context, depth, name, listed.name_units);
 
   HANDLE child = ntfile::OpenChild(parent, name, listed.name_units, kind);
   if (!child) return;
@@ -56,7 +53,7 @@ void DeleteEntry(const Clean& clean, HANDLE parent, const wchar_t* name, const D
     } else if (seen_folder) {
       // The subfolder's pattern "path\*" must fit the path limit, or it is not listed; an empty
       // folder goes all the same, a full one stays.
-      if (path_chars + 2 < kPathChars) EmptyFolder(clean, child, path_chars, depth);
+      if (path_chars + 2 < kPathChars) EmptyFolder(observer, child, path_chars, depth);
       ntfile::MarkForDeletion(child);
     } else {
       ntfile::MarkForDeletion(child);
@@ -65,7 +62,7 @@ void DeleteEntry(const Clean& clean, HANDLE parent, const wchar_t* name, const D
   CloseHandle(child);
 }
 
-void EmptyFolder(const Clean& clean, HANDLE folder, size_t folder_chars, int depth) {
+void EmptyFolder(const CacheCleanObserver* observer, HANDLE folder, size_t folder_chars, int depth) {
   std::unique_ptr<uint64_t[]> storage(new (std::nothrow) uint64_t[kListingBytes / sizeof(uint64_t)]);
   if (!storage) return;
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(storage.get());
@@ -79,7 +76,7 @@ void EmptyFolder(const Clean& clean, HANDLE folder, size_t folder_chars, int dep
       // The entry's path, folder + "\" + name, must fit in 259 characters.
       if (entry.name_units > kPathChars - 2 - folder_chars) continue;
       const wchar_t* name = reinterpret_cast<const wchar_t*>(bytes + entry.name_offset);
-      DeleteEntry(clean, folder, name, entry, folder_chars + 1 + entry.name_units, depth + 1);
+      DeleteEntry(observer, folder, name, entry, folder_chars + 1 + entry.name_units, depth + 1);
     }
     if (reader.Error() != DirListingError::kNone) return;
   }
@@ -95,8 +92,7 @@ void DeleteFolderContents(const wchar_t* folder, const CacheCleanObserver* obser
   if (chars + 2 >= kPathChars) return;
   HANDLE handle = ntfile::OpenFolder(folder);
   if (!handle) return;
-  const Clean clean{observer};
-  EmptyFolder(clean, handle, chars, 0);
+  EmptyFolder(observer, handle, chars, 0);
   CloseHandle(handle);
 }
 
