@@ -1,6 +1,7 @@
 // The cache cleaner against a tree that changes while it runs: between the listing of a folder
 // and the descent into a subfolder, the subfolder is swapped for a link to a sentinel tree
-// outside the folder being emptied. The sentinel must survive, whatever the depth of the swap.
+// outside the folder being emptied (or, likewise, a file for a link to a sentinel file). The
+// sentinel must survive, whatever the depth of the swap.
 // The links are Unix symbolic links made by /bin/sh through the prefix's Z: drive (Wine makes
 // no link through CreateSymbolicLinkW), so these tests need Wine.
 #include "game/cache_cleaner_win.h"
@@ -98,23 +99,23 @@ void MakeFile(const std::wstring& path) {
 
 const wchar_t kBase[] = L"C:\\qv_cleaner_race";
 
-// The swap one row asks for: when the cleaner is about to enter the subfolder called name at
-// depth, that subfolder is moved away and a link to the sentinel put in its place.
+// The swap one row asks for: when the cleaner is about to open the entry called name at depth,
+// that entry is moved away and a link to target put in its place.
 struct Swap {
   int depth;
   std::wstring name;
-  std::wstring folder;  // the subfolder's Windows path
+  std::wstring entry;   // the entry's Windows path
+  std::wstring target;  // the link's target, a Windows path
   int calls = 0;
   bool swapped = false;
 };
 
-void SwapBeforeDescent(void* context, int depth, const wchar_t* name, size_t units) {
+void SwapBeforeOpen(void* context, int depth, const wchar_t* name, size_t units) {
   Swap& swap = *static_cast<Swap*>(context);
   ++swap.calls;
   if (swap.swapped || depth != swap.depth || std::wstring(name, units) != swap.name) return;
   swap.swapped = RunShell("mv \"$1\" \"$2\" && ln -s \"$3\" \"$1\"",
-                          {UnixPath(swap.folder), UnixPath(std::wstring(kBase) + L"\\moved"),
-                           UnixPath(std::wstring(kBase) + L"\\sentinel")});
+                          {UnixPath(swap.entry), UnixPath(std::wstring(kBase) + L"\\moved"), UnixPath(swap.target)});
 }
 
 class GameCacheCleanerRace : public testing::Test {
@@ -133,18 +134,20 @@ class GameCacheCleanerRace : public testing::Test {
   std::string base_unix_;
 };
 
-TEST_F(GameCacheCleanerRace, SubfolderSwappedForALinkAfterTheListingIsNeverEntered) {
+TEST_F(GameCacheCleanerRace, EntrySwappedForALinkAfterTheListingIsNeverFollowed) {
   const std::wstring base = kBase, cache = base + L"\\cache", sentinel = base + L"\\sentinel";
   struct Row {
     const char* label;
     int depth;
     const wchar_t* name;
-    const wchar_t* folder;  // below cache
+    const wchar_t* entry;   // below cache
+    const wchar_t* target;  // below the sentinel
   };
   const Row rows[] = {
-      {"first level", 1, L"top", L"\\top"},
-      {"second level", 2, L"mid", L"\\top\\mid"},
-      {"third level", 3, L"leaf", L"\\top\\mid\\leaf"},
+      {"folder at the first level", 1, L"top", L"\\top", L""},
+      {"folder at the second level", 2, L"mid", L"\\top\\mid", L""},
+      {"folder at the third level", 3, L"leaf", L"\\top\\mid\\leaf", L""},
+      {"file at the fourth level", 4, L"l.txt", L"\\top\\mid\\leaf\\l.txt", L"\\sentinel.txt"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
@@ -163,14 +166,14 @@ TEST_F(GameCacheCleanerRace, SubfolderSwappedForALinkAfterTheListingIsNeverEnter
     MakeDir(cache + L"\\top\\mid\\leaf");
     MakeFile(cache + L"\\top\\mid\\leaf\\l.txt");
 
-    Swap swap{row.depth, row.name, cache + row.folder};
+    Swap swap{row.depth, row.name, cache + row.entry, sentinel + row.target};
     CacheCleanObserver observer;
-    observer.before_descent = SwapBeforeDescent;
+    observer.before_open = SwapBeforeOpen;
     observer.context = &swap;
     DeleteFolderContents(cache.c_str(), &observer);
 
     ASSERT_TRUE(swap.swapped) << "the cleaner never came to " << Narrow(row.name) << " at depth " << row.depth
-                              << " (" << swap.calls << " descents told)";
+                              << " (" << swap.calls << " entries told)";
     EXPECT_TRUE(Exists(sentinel + L"\\sentinel.txt")) << "the sentinel's file";
     EXPECT_TRUE(Exists(sentinel + L"\\inner\\inner.txt")) << "the sentinel's subfolder";
     EXPECT_TRUE(Exists(cache)) << "the emptied folder stays";
@@ -184,7 +187,7 @@ TEST_F(GameCacheCleanerRace, SubfolderSwappedForALinkAfterTheListingIsNeverEnter
     }
     // Wine shows a link through a handle only as its target, so the cleaner cannot tell the
     // link itself from what it points at and leaves it; on Windows the link would be removed.
-    EXPECT_TRUE(Exists(cache + row.folder)) << "Wine: the link stays";
+    EXPECT_TRUE(Exists(cache + row.entry)) << "Wine: the link stays";
   }
 }
 

@@ -32,8 +32,7 @@ void DeleteEntry(const CacheCleanObserver* observer, HANDLE parent, const wchar_
   const bool listed_folder = (listed.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   ntfile::ChildKind kind = ntfile::ChildKind::kAny;
   if (!listed_link) kind = listed_folder ? ntfile::ChildKind::kFolder : ntfile::ChildKind::kFile;
-  if (kind == ntfile::ChildKind::kFolder && observer && observer->before_descent)
-    observer->before_descent(observer->context, depth, name, listed.name_units);
+  if (observer && observer->before_open) observer->before_open(observer->context, depth, name, listed.name_units);
 
   HANDLE child = ntfile::OpenChild(parent, name, listed.name_units, kind);
   if (!child) return;

@@ -15,12 +15,13 @@ DWORD WINAPI CacheThreadProc(LPVOID param);
 // closes it once.
 HANDLE StartCacheThread(HWND hwnd);
 
-// Told by the cleaner of each subfolder it is about to enter, after its folder was listed and
-// before the subfolder is opened: depth 1 for a subfolder of the folder being emptied, 2 one
-// level down, and so on; name is the subfolder's name (units UTF-16 code units, not
-// terminated). The launcher passes none; tests use it to change the tree at that moment.
+// Told by the cleaner of each entry it is about to open, after the entry's folder was listed
+// and before the entry is opened (for a subfolder: before the descent into it). depth is 1 for
+// an entry of the folder being emptied, 2 one level down, and so on; name is the entry's name
+// (units UTF-16 code units, not terminated). The launcher passes none; tests use it to change
+// the tree at that moment.
 struct CacheCleanObserver {
-  void (*before_descent)(void* context, int depth, const wchar_t* name, size_t units) = nullptr;
+  void (*before_open)(void* context, int depth, const wchar_t* name, size_t units) = nullptr;
   void* context = nullptr;
 };
 
