@@ -572,13 +572,13 @@ TEST_F(GameTitleFetch, TitleLengthIsBoundedAndReadingStopsPastTheBound) {
       {"title of exactly the bound stored whole", "<title>" + std::string(kBound, 'B') + "</title>", "", L'B', kBound,
        16 * 1024 * 1024},
       {"one byte over the bound: no title", "<title>" + std::string(kBound + 1, 'C') + "</title>", "", L'C',
-       std::nullopt, 8 * 1024 * 1024},
+       std::nullopt, 4 * 1024 * 1024},
       // Every 1 KB block opens with "<title>"; behind the first one the others are title text,
       // so the title would be 20 MB long, closed at the very end.
       {"20 MB title: no title", "<title>" + block, "\"repeat\": 20480, \"suffix\": \"</title>\"", L'D', std::nullopt,
-       8 * 1024 * 1024},
+       4 * 1024 * 1024},
       {"endless title: no title, reading stops", "<html><title>", "\"endless\": \"E\"", L'E', std::nullopt,
-       8 * 1024 * 1024},
+       4 * 1024 * 1024},
   };
   int n = 0;
   for (const Row& r : rows) {
