@@ -21,9 +21,10 @@ bool IsFile(const std::u16string& path) {
 
 std::optional<std::wstring> Expand(const std::wstring& text) {
   const DWORD n = ExpandEnvironmentStringsW(text.c_str(), nullptr, 0);
-  if (n == 0 || n > kMaxValueBytes) return std::nullopt;
+  if (n == 0 || n > kMaxValueBytes / sizeof(wchar_t)) return std::nullopt;
   std::unique_ptr<wchar_t[]> buffer(new wchar_t[n]);
-  if (ExpandEnvironmentStringsW(text.c_str(), buffer.get(), n) == 0) return std::nullopt;
+  const DWORD written = ExpandEnvironmentStringsW(text.c_str(), buffer.get(), n);
+  if (written == 0 || written > n) return std::nullopt;  // the environment changed in between
   buffer[n - 1] = L'\0';
   return std::wstring(buffer.get());
 }
@@ -32,6 +33,8 @@ HINSTANCE Refused() { return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(SE
 
 }  // namespace
 
+// On 64-bit Windows this 32-bit process reads the 32-bit view of the registry and gets the 32-bit
+// Program Files folder, so both name the 32-bit Internet Explorer.
 IexploreLookup SystemIexploreLookup() {
   IexploreLookup lookup{HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\IEXPLORE.EXE",
                         std::nullopt};

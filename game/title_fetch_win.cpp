@@ -108,14 +108,15 @@ void FetchOrThrow(const std::wstring& url) {
   InetHandle root(*api, api->InternetOpenW(L"Http-connect", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
   if (!root.get()) Fail(L"初始化HTTP接口失败");
 
-  std::u16string host, path;
-  SplitUrl(ToU(url), host, path);
-  const int port = SplitHostPort(host);
   // A control character anywhere in the address would reach the wire: CR LF in the host would end
   // the Referer line, in the path or query the request line, and start lines (or a whole second
   // request) of the address's choosing; NUL would cut the path short. Such an address is never
   // requested: the request counts as not sent.
   if (HasControlCharacter(ToU(url))) Fail(L"发送HTTP请求失败");
+
+  std::u16string host, path;
+  SplitUrl(ToU(url), host, path);
+  const int port = SplitHostPort(host);
 
   // The port is handed over as WinInet's 16-bit port number.
   InetHandle connection(*api, api->InternetConnectW(root.get(), W(host.c_str()), static_cast<INTERNET_PORT>(port),
