@@ -39,8 +39,8 @@ TEST(DllPlanting, PlantedWininetIsNeverLoaded) {
 
   RestrictDllSearchToSystemFolder();
   // The whole fetch: WinInet loaded at first use, the request made, the title stored.
-  std::wstring url = L"http://" + std::wstring(qvtest::TestServerHost().begin(), qvtest::TestServerHost().end()) +
-                     L"/t/planting/page";
+  const std::string host = qvtest::TestServerHost();
+  std::wstring url = L"http://" + std::wstring(host.begin(), host.end()) + L"/t/planting/page";
   EXPECT_TRUE(FetchPageTitle(url));
   HMODULE loaded = GetModuleHandleW(L"wininet.dll");
   ASSERT_NE(loaded, nullptr);

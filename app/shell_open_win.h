@@ -2,8 +2,38 @@
 #pragma once
 #include <windows.h>
 
-// ShellExecuteW with no owner window, verb "open", file "IEXPLORE", the address as the one
-// quoted parameter and no directory. The address may come from a web page: it is passed as
-// exactly one argument, so it can never add switches or further arguments. The result is
-// returned for the callers' hooks; nobody looks at it.
+#include <optional>
+#include <string>
+
+// Where Internet Explorer is looked for: the default value of an App Paths key and a Program
+// Files folder. The launcher uses SystemIexploreLookup(); tests point it elsewhere.
+struct IexploreLookup {
+  HKEY root;
+  std::wstring appPathsKey;
+  std::optional<std::wstring> programFiles;
+};
+
+// HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\App Paths\IEXPLORE.EXE and the
+// %ProgramFiles% folder of this process.
+IexploreLookup SystemIexploreLookup();
+
+// The default value of root\subkey when it is a string (REG_SZ, or REG_EXPAND_SZ with its
+// environment references expanded); nothing when the key, the value or its text is missing.
+std::optional<std::wstring> ReadDefaultString(HKEY root, const std::wstring& subkey);
+
+// Internet Explorer's program file by full path (see ChooseInternetExplorer), or empty.
+std::wstring FindInternetExplorer(const IexploreLookup& lookup);
+
+// Opens the address as PlanLinkOpen decides with the Internet Explorer found through lookup:
+// ShellExecuteW with no owner window, verb "open", the program file by its full path, the
+// address as its one quoted parameter, no directory and the caller's show command; without
+// Internet Explorer a web address goes to ShellExecuteW itself (the system's default browser).
+// Nothing is started for any other address. The result is returned for the callers' hooks;
+// nobody looks at it.
+HINSTANCE OpenLink(const wchar_t* address, int showCommand, const IexploreLookup& lookup);
+
+// OpenLink with the system's lookup. The address may come from a web page: it is passed as
+// exactly one argument, so it can never add switches or further arguments, and Internet
+// Explorer is started by its full path only, so no program planted under its name in the
+// current folder or beside the exe is ever run.
 HINSTANCE OpenInInternetExplorer(const wchar_t* address, int showCommand);

@@ -1,21 +1,29 @@
-// Links open Internet Explorer with the address as its one argument and the caller's show command.
+// Links open Internet Explorer, found by its full path, with the address as its one argument and
+// the caller's show command; programs planted under its name never run; without Internet
+// Explorer a web address opens in the default browser and any other address opens nothing.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/shell_open_win.h"
 #include "tools/testsupport/iexplore_standin_win.h"
+#include "tools/testsupport/win_test_util.h"
 #include "tools/testsupport/window_query_win.h"
 
 namespace {
 
 std::string Utf8(const std::wstring& s) { return qvtest::Narrow(s); }
 
+bool Refused(HINSTANCE result) { return reinterpret_cast<INT_PTR>(result) <= 32; }
+
 TEST(OpenInInternetExplorer, HostileAddressesArriveAsOneEqualArgument) {
   qvtest::IexploreStandIn standin;
-  ASSERT_TRUE(standin.ok());
+  ASSERT_TRUE(standin.ok()) << "App Paths does not name the stand-in";
   const struct {
     const wchar_t* label;
     const wchar_t* address;
@@ -25,7 +33,7 @@ TEST(OpenInInternetExplorer, HostileAddressesArriveAsOneEqualArgument) {
       {L"normal window", L"http://127.0.0.1/forum.php", SW_SHOWNORMAL},
       {L"quotes and a switch", L"http://x/\" -k \"y", SW_SHOWMAXIMIZED},
       {L"backslash before quote", L"http://x/a\\\"b", SW_SHOWMAXIMIZED},
-      {L"spaces and tab", L"http://x/a b\tc", SW_SHOWMAXIMIZED},
+      {L"spaces", L"http://x/a b  c", SW_SHOWMAXIMIZED},
       {L"leading dash", L"-private", SW_SHOWMAXIMIZED},
       {L"trailing backslashes", L"http://x/a\\\\", SW_SHOWMAXIMIZED},
   };
@@ -40,6 +48,322 @@ TEST(OpenInInternetExplorer, HostileAddressesArriveAsOneEqualArgument) {
     ASSERT_EQ(s.args.size(), 1u) << Utf8(c.label);
     EXPECT_EQ(s.args[0], Utf8(c.address)) << Utf8(c.label);
   }
+}
+
+TEST(OpenInInternetExplorer, AddressWithControlCharactersOpensNothing) {
+  qvtest::IexploreStandIn standin;
+  ASSERT_TRUE(standin.ok()) << "App Paths does not name the stand-in";
+  const struct {
+    const char* label;
+    const wchar_t* address;
+  } rows[] = {
+      {"CR LF in the path", L"http://127.0.0.1/a\r\nb"},
+      {"CR LF and a switch in the query", L"http://127.0.0.1/a?b=\r\n -k"},
+      {"LF", L"http://127.0.0.1/a\nb"},
+      {"CR", L"http://127.0.0.1/a\rb"},
+      {"TAB in the path", L"http://127.0.0.1/a\tb"},
+      {"TAB in the query", L"http://127.0.0.1/a?b=\t1"},
+      {"start of heading", L"http://127.0.0.1/\x01"},
+      {"DEL", L"http://127.0.0.1/a\x7f"},
+  };
+  for (const auto& r : rows) EXPECT_TRUE(Refused(OpenInInternetExplorer(r.address, SW_SHOWMAXIMIZED))) << r.label;
+  // The next start in the log is the plain address that follows: nothing was started before it.
+  OpenInInternetExplorer(L"http://127.0.0.1/after.html", SW_SHOWNORMAL);
+  const auto starts = standin.WaitForStarts(1, 10000);
+  ASSERT_EQ(starts.size(), 1u);
+  ASSERT_EQ(starts[0].args.size(), 1u);
+  EXPECT_EQ(starts[0].args[0], "http://127.0.0.1/after.html");
+  EXPECT_EQ(standin.WaitForStarts(2, 200).size(), 1u) << "a refused address started a program";
+}
+
+TEST(OpenInInternetExplorer, TheSystemLookupFindsTheRegisteredStandIn) {
+  qvtest::IexploreStandIn standin;
+  ASSERT_TRUE(standin.ok()) << "App Paths does not name the stand-in";
+  EXPECT_EQ(Utf8(FindInternetExplorer(SystemIexploreLookup())), Utf8(standin.path()));
+  wchar_t folder[MAX_PATH] = {};
+  ASSERT_GT(GetEnvironmentVariableW(L"ProgramFiles", folder, MAX_PATH), 0u);
+  EXPECT_EQ(Utf8(SystemIexploreLookup().programFiles.value_or(L"(none)")), Utf8(folder));
+}
+
+// ---- Helpers: files, folders and registry values that exist for the time of a test. ----
+
+std::wstring ExeFolder() {
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring s = path;
+  return s.substr(0, s.rfind(L'\\'));
+}
+
+std::string ReadBytes(const std::wstring& path) {
+  std::string out;
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return out;
+  char buf[4096];
+  DWORD n = 0;
+  while (ReadFile(f, buf, sizeof buf, &n, nullptr) && n > 0) out.append(buf, n);
+  CloseHandle(f);
+  return out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  for (size_t nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1) out.push_back(text.substr(at, nl - at));
+  return out;
+}
+
+// The start recorder's log (QV_START_LOG), fresh for each object.
+class StartLog {
+ public:
+  StartLog() : path_(ExeFolder() + L"\\start-recorder.log") {
+    DeleteFileW(path_.c_str());
+    SetEnvironmentVariableW(L"QV_START_LOG", path_.c_str());
+  }
+  ~StartLog() {
+    SetEnvironmentVariableW(L"QV_START_LOG", nullptr);
+    DeleteFileW(path_.c_str());
+  }
+  std::vector<std::string> Read() const { return Lines(ReadBytes(path_)); }
+  // Waits until at least count lines are there (or the time is up).
+  std::vector<std::string> WaitFor(size_t count, unsigned timeout_ms) const {
+    std::vector<std::string> lines;
+    qvtest::PumpUntil([&] { return (lines = Read()).size() >= count; }, timeout_ms);
+    return lines;
+  }
+  void Clear() const { DeleteFileW(path_.c_str()); }
+
+ private:
+  std::wstring path_;
+};
+
+// The line the start recorder writes for a start of exe with these arguments.
+std::string StartLine(int show, const std::wstring& exe, const std::vector<std::string>& args) {
+  std::string line = "show=" + std::to_string(show) + " exe=" + Utf8(exe) + " argc=" + std::to_string(args.size());
+  for (const std::string& a : args) line += " [" + a + "]";
+  return line;
+}
+
+// Copies of the start recorder under the given full names, and their folders, removed again when
+// the object goes.
+class RecorderCopies {
+ public:
+  explicit RecorderCopies(const std::vector<std::wstring>& files) {
+    const std::wstring source = qvtest::BuildTreePath("app/testdata/start_recorder.exe");
+    for (const std::wstring& f : files) {
+      MakeFolders(f.substr(0, f.rfind(L'\\')));
+      files_.push_back(f);
+      ok_ = CopyFileW(source.c_str(), f.c_str(), FALSE) && ok_;
+    }
+  }
+  ~RecorderCopies() {
+    for (const std::wstring& f : files_) DeleteFileW(f.c_str());
+    for (auto it = folders_.rbegin(); it != folders_.rend(); ++it) RemoveDirectoryW(it->c_str());
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  void MakeFolders(const std::wstring& folder) {
+    if (GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES) return;
+    MakeFolders(folder.substr(0, folder.rfind(L'\\')));
+    if (CreateDirectoryW(folder.c_str(), nullptr)) folders_.push_back(folder);
+  }
+  bool ok_ = true;
+  std::vector<std::wstring> files_;
+  std::vector<std::wstring> folders_;
+};
+
+// Sets the default value of a registry key and gives back what it was (or removes the key it
+// created) when the object goes.
+class DefaultValueOverride {
+ public:
+  DefaultValueOverride(HKEY root, const std::wstring& subkey, const std::wstring& value, DWORD type = REG_SZ)
+      : root_(root), subkey_(subkey) {
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    if (RegCreateKeyExW(root, subkey.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key, &disposition) !=
+        ERROR_SUCCESS)
+      return;
+    created_ = disposition == REG_CREATED_NEW_KEY;
+    wchar_t previous[1024] = {};
+    DWORD size = sizeof previous - sizeof previous[0];
+    if (RegQueryValueExW(key, nullptr, nullptr, &previous_type_, reinterpret_cast<BYTE*>(previous), &size) ==
+        ERROR_SUCCESS)
+      previous_ = std::wstring(previous);
+    ok_ = RegSetValueExW(key, nullptr, 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
+                         static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+    RegCloseKey(key);
+  }
+  ~DefaultValueOverride() {
+    if (created_) {
+      RegDeleteKeyW(root_, subkey_.c_str());
+      return;
+    }
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root_, subkey_.c_str(), 0, KEY_WRITE, &key) != ERROR_SUCCESS) return;
+    if (previous_)
+      RegSetValueExW(key, nullptr, 0, previous_type_, reinterpret_cast<const BYTE*>(previous_->c_str()),
+                     static_cast<DWORD>((previous_->size() + 1) * sizeof(wchar_t)));
+    else
+      RegDeleteValueW(key, nullptr);
+    RegCloseKey(key);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  HKEY root_;
+  std::wstring subkey_;
+  bool ok_ = false;
+  bool created_ = false;
+  DWORD previous_type_ = REG_SZ;
+  std::optional<std::wstring> previous_;
+};
+
+const wchar_t kTestAppPaths[] = L"Software\\QuorvaneTest\\App Paths\\IEXPLORE.EXE";
+
+// ---- Programs planted under Internet Explorer's name never run. ----
+
+TEST(OpenInInternetExplorer, PlantedIexploreInTheCurrentFolderOrBesideTheExeNeverRuns) {
+  qvtest::IexploreStandIn standin;
+  ASSERT_TRUE(standin.ok()) << "App Paths does not name the stand-in";
+  StartLog planted;
+  const std::wstring cwd = ExeFolder() + L"\\planted-cwd";
+  CreateDirectoryW(cwd.c_str(), nullptr);
+  wchar_t previous[MAX_PATH] = {};
+  GetCurrentDirectoryW(MAX_PATH, previous);
+  ASSERT_TRUE(SetCurrentDirectoryW(cwd.c_str()));
+  const struct {
+    const char* label;
+    std::wstring folder;
+  } rows[] = {
+      {"planted in the current folder", cwd},
+      {"planted beside the exe", ExeFolder()},
+  };
+  size_t starts = 0;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.label);
+    planted.Clear();
+    RecorderCopies copies({r.folder + L"\\IEXPLORE.EXE", r.folder + L"\\IEXPLORE.COM"});
+    ASSERT_TRUE(copies.ok());
+    // Control: a search by the bare name finds a planted copy.
+    ShellExecuteW(nullptr, L"open", L"IEXPLORE", L"control", nullptr, SW_SHOWNORMAL);
+    const std::vector<std::string> control = planted.WaitFor(1, 10000);
+    ASSERT_EQ(control.size(), 1u) << "the bare name did not reach the planted copy: the control shows nothing";
+    EXPECT_NE(control[0].find(" exe=" + Utf8(r.folder) + "\\IEXPLORE."), std::string::npos) << control[0];
+    planted.Clear();
+
+    for (int show : {SW_SHOWMAXIMIZED, SW_SHOWNORMAL}) {
+      OpenInInternetExplorer(L"http://127.0.0.1/planted.html", show);
+      const auto got = standin.WaitForStarts(++starts, 10000);
+      ASSERT_EQ(got.size(), starts) << "the registered Internet Explorer was not started";
+      EXPECT_EQ(got.back().show, show);
+      ASSERT_EQ(got.back().args.size(), 1u);
+      EXPECT_EQ(got.back().args[0], "http://127.0.0.1/planted.html");
+    }
+    EXPECT_EQ(planted.Read(), std::vector<std::string>()) << "a planted copy ran";
+  }
+  SetCurrentDirectoryW(previous);
+  RemoveDirectoryW(cwd.c_str());
+}
+
+// ---- Where Internet Explorer is found, and what happens without it. ----
+
+TEST(OpenLink, ReadsTheRegisteredPath) {
+  SetEnvironmentVariableW(L"QV_TEST_FOLDER", L"C:\\Test Folder");
+  struct Row {
+    const char* label;
+    std::optional<std::wstring> value;  // nullopt: no key
+    DWORD type;
+    std::optional<std::wstring> expected;
+  } rows[] = {
+      {"plain string", L"C:\\Program Files\\Internet Explorer\\iexplore.exe", REG_SZ,
+       L"C:\\Program Files\\Internet Explorer\\iexplore.exe"},
+      {"expandable string", L"%QV_TEST_FOLDER%\\ie.exe", REG_EXPAND_SZ, L"C:\\Test Folder\\ie.exe"},
+      {"plain string is not expanded", L"%QV_TEST_FOLDER%\\ie.exe", REG_SZ, L"%QV_TEST_FOLDER%\\ie.exe"},
+      {"a number is no path", L"ab", REG_DWORD, std::nullopt},
+      {"no key", std::nullopt, REG_SZ, std::nullopt},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.label);
+    std::optional<DefaultValueOverride> value;
+    if (r.value) {
+      value.emplace(HKEY_CURRENT_USER, kTestAppPaths, *r.value, r.type);
+      ASSERT_TRUE(value->ok());
+    }
+    EXPECT_EQ(Utf8(ReadDefaultString(HKEY_CURRENT_USER, kTestAppPaths).value_or(L"(none)")),
+              Utf8(r.expected.value_or(L"(none)")));
+  }
+  RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\QuorvaneTest\\App Paths");
+  RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\QuorvaneTest");
+  SetEnvironmentVariableW(L"QV_TEST_FOLDER", nullptr);
+}
+
+TEST(OpenLink, FallbackTable) {
+  const std::wstring base = ExeFolder() + L"\\fallback";
+  const std::wstring registered = base + L"\\registered\\ie.exe";
+  const std::wstring programFiles = base + L"\\Program Files";
+  const std::wstring underProgramFiles = programFiles + L"\\Internet Explorer\\iexplore.exe";
+  const std::wstring emptyProgramFiles = base + L"\\Empty Program Files";
+  const std::wstring browser = base + L"\\browser\\browser.exe";
+  RecorderCopies copies({registered, underProgramFiles, browser, emptyProgramFiles + L"\\placeholder.exe"});
+  ASSERT_TRUE(copies.ok());
+  // The system's default browser for web addresses: the recorder, for the time of the test.
+  const std::wstring command = L"\"" + browser + L"\" \"%1\"";
+  DefaultValueOverride http(HKEY_LOCAL_MACHINE, L"Software\\Classes\\http\\shell\\open\\command", command);
+  DefaultValueOverride https(HKEY_LOCAL_MACHINE, L"Software\\Classes\\https\\shell\\open\\command", command);
+  ASSERT_TRUE(http.ok() && https.ok());
+  StartLog log;
+
+  enum Registration { kNone, kRegistered, kMissingFile };
+  struct Row {
+    const char* label;
+    Registration app_paths;
+    bool program_files;  // a Program Files folder with Internet Explorer in it
+    std::wstring address;
+    int show;
+    std::optional<std::wstring> started;  // the program started with the address as its one argument;
+                                          // nullopt: nothing
+  } rows[] = {
+      {"App Paths present", kRegistered, true, L"http://127.0.0.1/a.html", SW_SHOWMAXIMIZED, registered},
+      {"App Paths present, other scheme", kRegistered, true, L"ftp://127.0.0.1/f", SW_SHOWNORMAL, registered},
+      {"App Paths names a missing file: Program Files", kMissingFile, true, L"http://127.0.0.1/b.html",
+       SW_SHOWNORMAL, underProgramFiles},
+      {"only Program Files", kNone, true, L"https://127.0.0.1/c.html", SW_SHOWMAXIMIZED, underProgramFiles},
+      {"neither, http: default browser", kNone, false, L"http://127.0.0.1/d.html", SW_SHOWMAXIMIZED, browser},
+      {"neither, https: default browser", kNone, false, L"https://127.0.0.1/e.html", SW_SHOWNORMAL, browser},
+      {"neither, ftp: nothing", kNone, false, L"ftp://127.0.0.1/f", SW_SHOWNORMAL, std::nullopt},
+      {"neither, a program's path: nothing", kNone, false, browser, SW_SHOWNORMAL, std::nullopt},
+      {"neither, file address: nothing", kNone, false, L"file:///" + browser, SW_SHOWNORMAL, std::nullopt},
+      {"App Paths present, CR LF: nothing", kRegistered, true, L"http://127.0.0.1/g\r\nh", SW_SHOWNORMAL,
+       std::nullopt},
+      {"neither, http with TAB: nothing", kNone, false, L"http://127.0.0.1/g\th", SW_SHOWNORMAL, std::nullopt},
+      {"App Paths present again (marks the end)", kRegistered, false, L"http://127.0.0.1/end.html", SW_SHOWNORMAL,
+       registered},
+  };
+  std::vector<std::string> expected;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.label);
+    std::optional<DefaultValueOverride> appPaths;
+    if (r.app_paths != kNone) {
+      appPaths.emplace(HKEY_CURRENT_USER, kTestAppPaths, r.app_paths == kRegistered ? registered : base + L"\\gone.exe");
+      ASSERT_TRUE(appPaths->ok());
+    }
+    const IexploreLookup lookup{HKEY_CURRENT_USER, kTestAppPaths, r.program_files ? programFiles : emptyProgramFiles};
+    const HINSTANCE result = OpenLink(r.address.c_str(), r.show, lookup);
+    if (!r.started) {
+      EXPECT_TRUE(Refused(result)) << "result " << reinterpret_cast<INT_PTR>(result);
+      continue;
+    }
+    EXPECT_FALSE(Refused(result)) << "result " << reinterpret_cast<INT_PTR>(result);
+    expected.push_back(StartLine(r.show, *r.started, {Utf8(r.address)}));
+    const std::vector<std::string> lines = log.WaitFor(expected.size(), 10000);
+    ASSERT_EQ(lines.size(), expected.size()) << "no start recorded";
+    EXPECT_EQ(lines.back(), expected.back());
+  }
+  // Every start, in order: no refused row started anything.
+  EXPECT_EQ(log.Read(), expected);
+  RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\QuorvaneTest\\App Paths");
+  RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\QuorvaneTest");
 }
 
 }  // namespace

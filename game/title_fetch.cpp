@@ -51,12 +51,6 @@ int SplitHostPort(std::u16string& host) {
   return static_cast<int>(-value);
 }
 
-bool HostHasControlCharacter(std::u16string_view host) {
-  for (char16_t c : host)
-    if (c < 0x20 || c == 0x7F) return true;
-  return false;
-}
-
 std::u16string TitleRequestHeaders(std::u16string_view host) {
   std::u16string block = u"Referer: ";
   block += host;
@@ -71,7 +65,7 @@ std::optional<std::string> FindTitleInBody(std::string_view body) {
   if (open == std::string_view::npos) return std::nullopt;
   const std::string_view::size_type start = open + kOpenTag.size();
   const std::string_view::size_type close = body.find(kCloseTag, start);
-  if (close == std::string_view::npos) return std::nullopt;
+  if (close == std::string_view::npos || close - start > kMaxTitleBytes) return std::nullopt;
   return std::string(body.substr(start, close - start));
 }
 
@@ -110,14 +104,21 @@ void TitleScanner::Feed(std::string_view text) {
     text.remove_prefix(behind);
   }
   if (state_ == State::kSeekClose) {
-    // A closing tag may start in the last seven bytes already held.
+    // A closing tag may start in the last seven bytes already held. Only what a closing tag
+    // starting within the bound can need is taken in: at most kMaxTitleBytes plus the tag.
     const std::size_t from = title_.size() >= kCloseTag.size() - 1 ? title_.size() - (kCloseTag.size() - 1) : 0;
-    title_.append(text);
+    const std::size_t room = kMaxTitleBytes + kCloseTag.size() - title_.size();
+    title_.append(text.substr(0, room));
     const std::string::size_type close = title_.find(kCloseTag, from);
-    if (close != std::string::npos) {
+    if (close != std::string::npos && close <= kMaxTitleBytes) {
       title_.resize(close);
       title_.shrink_to_fit();
       state_ = State::kFound;
+    } else if (close != std::string::npos || title_.size() == kMaxTitleBytes + kCloseTag.size()) {
+      // No closing tag within the bound: the page has no title.
+      title_.clear();
+      title_.shrink_to_fit();
+      state_ = State::kNoTitle;
     }
   }
 }

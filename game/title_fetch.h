@@ -21,22 +21,24 @@ bool SplitUrl(const std::u16string& url, std::u16string& host, std::u16string& p
 // host stays whole and the port is 0 (the default port of the HTTP service).
 int SplitHostPort(std::u16string& host);
 
-// True when host holds a character that must never reach a request header: a control character
-// (below U+0020) or DEL (U+007F). CR and LF would start header lines of their own.
-bool HostHasControlCharacter(std::u16string_view host);
-
 // The extra request headers of the title request, naming the bare host as the referrer.
 std::u16string TitleRequestHeaders(std::u16string_view host);
 
+// The longest title kept, in bytes between the tags. A closing tag that does not start within
+// this many bytes behind the opening tag is not looked for: the page has no title.
+constexpr std::size_t kMaxTitleBytes = 1048576;
+
 // The text between the first "<title>" of a body and the first "</title>" behind it, or nothing
-// when either tag is missing. Tags are matched byte for byte, letter case significant.
+// when either tag is missing or the text between them is longer than kMaxTitleBytes. Tags are
+// matched byte for byte, letter case significant.
 std::optional<std::string> FindTitleInBody(std::string_view body);
 
 // Searches for the page title while the body arrives chunk by chunk, with the result that
 // FindTitleInBody would give on the whole body. Before "<title>" is seen only the last six bytes
-// are kept; after it, only the bytes behind the opening tag (the title candidate). Once the first
-// complete title has been found the rest of the body is ignored, and Done() tells the reader to
-// stop.
+// are kept; after it, only the bytes behind the opening tag (the title candidate), never more than
+// kMaxTitleBytes plus the closing tag's length. Once the first complete title has been found, or
+// the candidate has passed the bound without a closing tag (no title then), the rest of the body
+// is ignored and Done() tells the reader to stop.
 class TitleScanner {
  public:
   // One chunk as read from the network: only its bytes before its first zero byte count.
@@ -44,14 +46,14 @@ class TitleScanner {
   // Text that belongs to the body as it stands (no zero-byte rule applied here).
   void Feed(std::string_view text);
 
-  bool Done() const { return state_ == State::kFound; }
-  // The title once Done(); nothing before.
+  bool Done() const { return state_ == State::kFound || state_ == State::kNoTitle; }
+  // The title once Done() after a complete title; nothing before, nothing past the bound.
   std::optional<std::string> Title() const;
   // Bytes held now, for the memory bound.
   std::size_t HeldBytes() const { return carry_.size() + title_.size(); }
 
  private:
-  enum class State { kSeekOpen, kSeekClose, kFound };
+  enum class State { kSeekOpen, kSeekClose, kFound, kNoTitle };
   State state_ = State::kSeekOpen;
   std::string carry_;  // last bytes of the body seen while looking for "<title>" (at most 6)
   std::string title_;  // bytes behind "<title>": the title candidate

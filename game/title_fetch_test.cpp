@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/address_text.h"
+
 #include <climits>
 #include <cstring>
 #include <random>
@@ -108,7 +110,27 @@ TEST(GameTitleRequestParts, ControlCharactersInHost) {
       {"non-ASCII is allowed", u"\u00e9\u4e2d", false},
       {"NEL U+0085 is not below U+0020", u"a\u0085", false},
   };
-  for (const Row& r : rows) EXPECT_EQ(HostHasControlCharacter(r.host), r.bad) << r.label;
+  for (const Row& r : rows) EXPECT_EQ(HasControlCharacter(r.host), r.bad) << r.label;
+}
+
+TEST(GameTitleRequestParts, ControlCharactersAnywhereInTheAddress) {
+  struct Row {
+    const char* label;
+    std::u16string url;
+    bool bad;
+  } rows[] = {
+      {"plain with query", u"http://h.example:81/game/p.php?a=1&b=%0D%0A", false},
+      {"CR LF in the path", u"http://h.example/x HTTP/1.1\r\nHost: other\r\n\r\nGET /second", true},
+      {"CR LF in the query", u"http://h.example/x?a=\r\nX: 1", true},
+      {"CR in the path", u"http://h.example/a\rb", true},
+      {"LF in the query", u"http://h.example/a?b=\n", true},
+      {"NUL in the path", std::u16string(u"http://h.example/a\0b", 20), true},
+      {"TAB in the query", u"http://h.example/a?b=\t", true},
+      {"DEL at the end", u"http://h.example/a\x7f", true},
+      {"control character in the scheme", u"ht\x01tp://h.example/", true},
+      {"percent-escaped CR LF is text", u"http://h.example/a%0d%0a", false},
+  };
+  for (const Row& r : rows) EXPECT_EQ(HasControlCharacter(r.url), r.bad) << r.label;
 }
 
 struct BodyCase {
@@ -254,6 +276,69 @@ TEST(GameTitleSearch, LongTitleKeptWhole) {
   const std::string body = "<title>" + title + "</title>rest";
   for (std::size_t at = 0; at < body.size(); at += 10240) chunks.push_back(body.substr(at, 10240));
   EXPECT_EQ(ScannedTitle(chunks), std::optional<std::string>(title));
+}
+
+std::vector<std::string> TenKilobyteChunks(const std::string& body) {
+  std::vector<std::string> chunks;
+  for (std::size_t at = 0; at < body.size(); at += 10240) chunks.push_back(body.substr(at, 10240));
+  return chunks;
+}
+
+TEST(GameTitleSearch, TitleLengthBound) {
+  ASSERT_EQ(kMaxTitleBytes, 1048576u);
+  const std::size_t kMax = kMaxTitleBytes;
+  struct Row {
+    const char* label;
+    std::string body;
+    std::optional<std::size_t> length;  // of the title found; nullopt: no title
+  } rows[] = {
+      {"200,000 bytes", "<title>" + std::string(200000, 'a') + "</title>", 200000},
+      {"one byte below the bound", "<title>" + std::string(kMax - 1, 'a') + "</title>", kMax - 1},
+      {"exactly the bound", "<title>" + std::string(kMax, 'a') + "</title>x", kMax},
+      {"one byte over the bound", "<title>" + std::string(kMax + 1, 'a') + "</title>", std::nullopt},
+      {"closing tag cut by the bound", "<title>" + std::string(kMax + 4, 'a') + "</title>", std::nullopt},
+      {"over the bound, a later title does not count",
+       "<title>" + std::string(kMax + 1, 'a') + "</title><title>b</title>", std::nullopt},
+      {"no closing tag at all", "<title>" + std::string(kMax + 100, 'a'), std::nullopt},
+      {"the bound counts from the first opening tag",
+       std::string(kMax, 'x') + "<title>" + std::string(kMax, 'a') + "</title>", kMax},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.label);
+    const std::optional<std::string> whole = FindTitleInBody(r.body);
+    EXPECT_EQ(whole ? std::optional<std::size_t>(whole->size()) : std::nullopt, r.length);
+    const std::optional<std::string> scanned = ScannedTitle(TenKilobyteChunks(r.body));
+    EXPECT_EQ(scanned ? std::optional<std::size_t>(scanned->size()) : std::nullopt, r.length);
+    // Cuts around the bound, where the closing tag may start in one chunk and end in the next.
+    const std::size_t open = r.body.find("<title>") + 7;
+    for (std::size_t cut = open + kMax - 8; cut <= open + kMax + 9 && cut < r.body.size(); ++cut) {
+      const std::optional<std::string> two = ScannedTitle(Cut(r.body, {cut}));
+      ASSERT_EQ(two ? std::optional<std::size_t>(two->size()) : std::nullopt, r.length) << "cut at " << cut;
+    }
+  }
+}
+
+TEST(GameTitleSearch, EndlessTitleStopsReadingInBoundedMemory) {
+  TitleScanner scan;
+  const std::string filler(10240, 't');
+  scan.Feed("<html><title>");
+  std::size_t chunks = 0, most = 0;
+  while (!scan.Done() && chunks < 100000) {  // up to 1 GB of title text
+    scan.FeedChunk(filler.data(), filler.size());
+    most = std::max(most, scan.HeldBytes());
+    ++chunks;
+  }
+  EXPECT_TRUE(scan.Done()) << "reading stops";
+  EXPECT_EQ(scan.Title(), std::nullopt) << "the page has no title";
+  EXPECT_EQ(chunks, (kMaxTitleBytes + 8 + filler.size() - 1) / filler.size()) << "stops once the bound is passed";
+  EXPECT_LE(most, kMaxTitleBytes + 8);
+  EXPECT_EQ(scan.HeldBytes(), 0u) << "the candidate is released";
+  // One huge piece of text is never taken in whole.
+  TitleScanner big;
+  big.Feed("<title>" + std::string(3 * kMaxTitleBytes, 'u'));
+  EXPECT_TRUE(big.Done());
+  EXPECT_EQ(big.Title(), std::nullopt);
+  EXPECT_EQ(big.HeldBytes(), 0u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/address_text.h"
 #include "app/messages.h"
 #include "app/wide.h"
 #include "game/title_fetch.h"
@@ -107,12 +108,15 @@ void FetchOrThrow(const std::wstring& url) {
   InetHandle root(*api, api->InternetOpenW(L"Http-connect", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
   if (!root.get()) Fail(L"初始化HTTP接口失败");
 
+  // A control character anywhere in the address would reach the wire: CR LF in the host would end
+  // the Referer line, in the path or query the request line, and start lines (or a whole second
+  // request) of the address's choosing; NUL would cut the path short. Such an address is never
+  // requested: the request counts as not sent.
+  if (HasControlCharacter(ToU(url))) Fail(L"发送HTTP请求失败");
+
   std::u16string host, path;
   SplitUrl(ToU(url), host, path);
   const int port = SplitHostPort(host);
-  // A control character in the host would end the Referer line and start header lines of the
-  // address's choosing (CR LF), so such a host is never sent: the request counts as not sent.
-  if (HostHasControlCharacter(host)) Fail(L"发送HTTP请求失败");
 
   // The port is handed over as WinInet's 16-bit port number.
   InetHandle connection(*api, api->InternetConnectW(root.get(), W(host.c_str()), static_cast<INTERNET_PORT>(port),
@@ -127,7 +131,8 @@ void FetchOrThrow(const std::wstring& url) {
   if (!api->HttpSendRequestW(request.get(), W(headers.c_str()), static_cast<DWORD>(headers.size()), nullptr, 0))
     Fail(L"发送HTTP请求失败");
 
-  // The title is searched for while the body arrives; reading stops at the first complete one.
+  // The title is searched for while the body arrives; reading stops at the first complete one, or
+  // once the title would pass its bound (no title then).
   std::unique_ptr<char[]> chunk(new char[kChunkBytes + 1]);
   TitleScanner scan;
   for (;;) {

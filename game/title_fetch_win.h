@@ -35,8 +35,10 @@ DWORD WINAPI TitleThreadProc(LPVOID param);
 bool StartTitleThread(const std::wstring& url, HWND hwnd);
 
 // Requests url with GET and stores the text between the first "<title>" and the next
-// "</title>" of the response into g_strGameTitle. True when the request was made, whether or not
-// a title was found; false after any failure (nothing stored then).
+// "</title>" of the response (at most kMaxTitleBytes of it, else the page has no title) into
+// g_strGameTitle. An address holding a control character is never requested (a failure). True
+// when the request was made, whether or not a title was found; false after any failure (nothing
+// stored then).
 bool FetchPageTitle(const std::wstring& url);
 
 // The address split of the request: see SplitUrl in game/title_fetch.h.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -460,6 +461,148 @@ TEST_F(GameTitleFetch, ThreadStoresThenPostsToTheWindow) {
   ASSERT_EQ(g_titlesAtMessage.size(), 1u);
   EXPECT_EQ(g_titlesAtMessage[0], L"Quorvane");
   DestroyWindow(probe);
+}
+
+// ---- Addresses with control characters are never requested. ----
+
+TEST_F(GameTitleFetch, AddressWithControlCharactersIsNeverRequested) {
+  const std::string at = kPrefix + "ctl/";
+  // The smuggled second request would land under the same prefix.
+  const std::string second = " HTTP/1.1\r\nHost: other\r\nX-Injected: yes\r\n\r\nGET " + at + "second";
+  struct Row {
+    const char* label;
+    std::string target;
+  } rows[] = {
+      {"CR LF in the path: a second request", at + "path" + second},
+      {"CR LF in the query: a second request", at + "query?a=1" + second},
+      {"CR in the path", at + "cr\rpath"},
+      {"LF in the path", at + "lf\npath"},
+      {"CR LF in the path", at + "crlf\r\npath"},
+      {"NUL in the path", at + "nul" + std::string(1, '\0') + "path"},
+      {"TAB in the path", at + "tab\tpath"},
+      {"CR in the query", at + "q?cr=\r1"},
+      {"LF in the query", at + "q?lf=\n1"},
+      {"CR LF in the query", at + "q?crlf=\r\n1"},
+      {"NUL in the query", at + "q?nul=" + std::string(1, '\0') + "1"},
+      {"TAB in the query", at + "q?tab=\t1"},
+      {"unit separator in the query", at + "q?us=\x1f"},
+      {"DEL in the path", at + "del\x7fpath"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.label);
+    StoreGameTitle(kMarker);
+    EXPECT_FALSE(FetchPageTitle(UrlFor(r.target))) << "the fetch counts as failed";
+    EXPECT_EQ(CopyGameTitle(), kMarker) << "FetchPageTitle itself stores nothing on failure";
+    const std::vector<qvtest::RecordedRequest> got = qvtest::RecordedRequests(at);
+    EXPECT_EQ(got.size(), 0u) << "requests received: " << (got.empty() ? "" : testing::PrintToString(got[0].raw));
+    ASSERT_TRUE(qvtest::ResetServer(at));
+  }
+  // Through the thread the failed fetch gives the fallback title.
+  HWND probe = MakeProbeWindow();
+  ASSERT_NE(probe, nullptr);
+  StoreGameTitle(kMarker);
+  g_titlesAtMessage.clear();
+  ASSERT_TRUE(StartTitleThread(UrlFor(rows[0].target), probe));
+  EXPECT_TRUE(qvtest::PumpUntil([] { return !g_titlesAtMessage.empty(); }, 10000));
+  ASSERT_EQ(g_titlesAtMessage.size(), 1u);
+  EXPECT_EQ(g_titlesAtMessage[0], L"Quorvane");
+  DestroyWindow(probe);
+  EXPECT_TRUE(qvtest::RecordedRequests(at).empty());
+}
+
+// ---- The title's length is bounded. ----
+
+// The largest growth of this process's committed size while `work` runs: sampled every
+// millisecond by a second thread, and taken from the peak counter when that rose meanwhile.
+class CommittedGrowth {
+ public:
+  static SIZE_T During(const std::function<void()>& work) {
+    CommittedGrowth g;
+    const PROCESS_MEMORY_COUNTERS before = Counters();
+    g.base_ = before.PagefileUsage;
+    HANDLE sampler = CreateThread(nullptr, 0, Sample, &g, 0, nullptr);
+    work();
+    InterlockedExchange(&g.stop_, 1);
+    if (sampler) {
+      WaitForSingleObject(sampler, INFINITE);
+      CloseHandle(sampler);
+    }
+    const PROCESS_MEMORY_COUNTERS after = Counters();
+    SIZE_T most = g.most_;
+    if (after.PeakPagefileUsage > before.PeakPagefileUsage && after.PeakPagefileUsage - g.base_ > most)
+      most = after.PeakPagefileUsage - g.base_;
+    return most;
+  }
+
+ private:
+  static PROCESS_MEMORY_COUNTERS Counters() {
+    PROCESS_MEMORY_COUNTERS c = {};
+    c.cb = sizeof c;
+    GetProcessMemoryInfo(GetCurrentProcess(), &c, sizeof c);
+    return c;
+  }
+  static DWORD WINAPI Sample(LPVOID p) {
+    CommittedGrowth& g = *static_cast<CommittedGrowth*>(p);
+    while (!InterlockedCompareExchange(&g.stop_, 0, 0)) {
+      const SIZE_T now = Counters().PagefileUsage;
+      if (now > g.base_ && now - g.base_ > g.most_) g.most_ = now - g.base_;
+      Sleep(1);
+    }
+    return 0;
+  }
+  SIZE_T base_ = 0;
+  SIZE_T most_ = 0;
+  volatile LONG stop_ = 0;
+};
+
+TEST_F(GameTitleFetch, TitleLengthIsBoundedAndReadingStopsPastTheBound) {
+  const size_t kBound = 1048576;  // bytes of title at most
+  const double mb = 1024.0 * 1024.0;
+  const std::string block(1017, 'D');
+  struct Row {
+    const char* label;
+    std::string body;   // served once, or repeated (extra)
+    std::string extra;  // further script fields
+    wchar_t letter;     // the title's letter
+    std::optional<size_t> stored;  // length of the stored title; nullopt: left as it was
+    SIZE_T memory;                 // most committed growth allowed
+  } rows[] = {
+      {"200,000-character title stored whole", "<title>" + std::string(200000, 'A') + "</title>", "", L'A', 200000,
+       8 * 1024 * 1024},
+      {"title of exactly the bound stored whole", "<title>" + std::string(kBound, 'B') + "</title>", "", L'B', kBound,
+       16 * 1024 * 1024},
+      {"one byte over the bound: no title", "<title>" + std::string(kBound + 1, 'C') + "</title>", "", L'C',
+       std::nullopt, 4 * 1024 * 1024},
+      // Every 1 KB block opens with "<title>"; behind the first one the others are title text,
+      // so the title would be 20 MB long, closed at the very end.
+      {"20 MB title: no title", "<title>" + block, "\"repeat\": 20480, \"suffix\": \"</title>\"", L'D', std::nullopt,
+       4 * 1024 * 1024},
+      {"endless title: no title, reading stops", "<html><title>", "\"endless\": \"E\"", L'E', std::nullopt,
+       4 * 1024 * 1024},
+  };
+  int n = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.label);
+    const std::string target = kPrefix + "bound/" + std::to_string(n++);
+    Serve(target, r.body, r.extra);
+    StoreGameTitle(kMarker);
+    bool ok = false;
+    const DWORD start = GetTickCount();
+    const SIZE_T growth = CommittedGrowth::During([&] { ok = FetchPageTitle(UrlFor(target)); });
+    std::printf("[ note     ] %s: %lu ms, committed growth %.1f MB\n", r.label, GetTickCount() - start,
+                growth / mb);
+    EXPECT_TRUE(ok) << "the request was made";
+    const std::wstring title = CopyGameTitle();
+    if (r.stored) {
+      EXPECT_EQ(title.size(), *r.stored);
+      EXPECT_EQ(title, std::wstring(*r.stored, r.letter));
+    } else {
+      EXPECT_EQ(title.size() < 100 ? Narrow(title) : "(long title)", Narrow(kMarker))
+          << "no title expected; stored length " << title.size();
+    }
+    EXPECT_LE(growth, r.memory) << "committed growth " << growth / mb << " MB";
+    StoreGameTitle(kMarker);  // releases a long title before the next row
+  }
 }
 
 // ---- WinInet comes from the system folder only. ----

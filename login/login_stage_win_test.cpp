@@ -3,6 +3,7 @@
 // navigation (pages do not render under Wine: there is no HTML engine).
 #include <windows.h>
 #include <exdisp.h>
+#include <exdispid.h>
 
 #include <gtest/gtest.h>
 
@@ -304,6 +305,105 @@ TEST_F(LoginStage, LinkButtonsOpenInternetExplorer) {
     ASSERT_EQ(starts.back().args.size(), 1u) << Narrow(l.name);
     EXPECT_EQ(starts.back().args[0], Narrow(ToW(l.url))) << Narrow(l.name);
   }
+}
+
+// Fires NewWindow3 at a browser's event sink as the browser does when a page asks for a new
+// window; returns the cancel flag the handler left.
+VARIANT_BOOL FireNewWindow(IDispatch* sink, const std::wstring& url) {
+  IDispatch* newDisp = nullptr;
+  VARIANT_BOOL cancel = VARIANT_FALSE;
+  BSTR context = SysAllocString(L"http://127.0.0.1/t/ls7/from");
+  BSTR target = SysAllocStringLen(url.data(), static_cast<UINT>(url.size()));
+  VARIANTARG args[5];
+  for (VARIANTARG& a : args) VariantInit(&a);
+  args[4].vt = VT_BYREF | VT_DISPATCH;
+  args[4].ppdispVal = &newDisp;
+  args[3].vt = VT_BYREF | VT_BOOL;
+  args[3].pboolVal = &cancel;
+  args[2].vt = VT_UI4;
+  args[2].ulVal = 0x6;
+  args[1].vt = VT_BSTR;
+  args[1].bstrVal = context;
+  args[0].vt = VT_BSTR;
+  args[0].bstrVal = target;
+  DISPPARAMS params = {args, nullptr, 5, 0};
+  EXPECT_EQ(sink->Invoke(DISPID_NEWWINDOW3, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr,
+                         nullptr),
+            S_OK);
+  SysFreeString(context);
+  SysFreeString(target);
+  return cancel;
+}
+
+std::wstring ExeFolder() {
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring s = path;
+  return s.substr(0, s.rfind(L'\\'));
+}
+
+TEST_F(LoginStage, PagesNewWindowStartsTheRegisteredInternetExplorerNeverAPlantedOne) {
+  qvtest::IexploreStandIn standin;
+  ASSERT_TRUE(standin.ok()) << "App Paths does not name the stand-in";
+  CWebWnd* pane = Pane();
+  ASSERT_NE(pane, nullptr);
+  ASSERT_NE(pane->m_pBrowser, nullptr);
+  IDispatch* sink = pane->m_pBrowser->GetEventSink();
+  ASSERT_NE(sink, nullptr);
+
+  // Copies of the start recorder as IEXPLORE.EXE and IEXPLORE.COM in the current folder and
+  // beside the exe, each start logged; all removed at the end.
+  const std::wstring log = ExeFolder() + L"\\planted-starts.log";
+  DeleteFileW(log.c_str());
+  SetEnvironmentVariableW(L"QV_START_LOG", log.c_str());
+  const std::wstring cwd = ExeFolder() + L"\\planted-cwd";
+  CreateDirectoryW(cwd.c_str(), nullptr);
+  wchar_t previous[MAX_PATH] = {};
+  GetCurrentDirectoryW(MAX_PATH, previous);
+  SetCurrentDirectoryW(cwd.c_str());
+  std::vector<std::wstring> planted;
+  const std::wstring recorder = qvtest::BuildTreePath("app/testdata/start_recorder.exe");
+  for (const std::wstring& folder : {cwd, ExeFolder()})
+    for (const wchar_t* name : {L"\\IEXPLORE.EXE", L"\\IEXPLORE.COM"}) {
+      planted.push_back(folder + name);
+      EXPECT_TRUE(CopyFileW(recorder.c_str(), planted.back().c_str(), FALSE)) << Narrow(planted.back());
+    }
+
+  struct Row {
+    const char* label;
+    std::wstring url;
+    bool starts;
+  } rows[] = {
+      {"a page's popup", L"http://127.0.0.1/t/ls7/popup.html", true},
+      {"a game address is dropped", ToW(std::u16string(URL_GAME_PREFIX) + u"/ls7/popup"), false},
+      {"an address with CR LF opens nothing", L"http://127.0.0.1/t/ls7/a\r\nb", false},
+      {"an address with a TAB opens nothing", L"http://127.0.0.1/t/ls7/a\tb", false},
+      {"the next popup", L"http://127.0.0.1/t/ls7/next.html", true},
+  };
+  std::vector<std::string> expected;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.label);
+    EXPECT_EQ(FireNewWindow(sink, r.url), VARIANT_TRUE) << "the request is cancelled";
+    if (!r.starts) continue;
+    expected.push_back(Narrow(r.url));
+    const auto starts = standin.WaitForStarts(expected.size(), 10000);
+    ASSERT_EQ(starts.size(), expected.size()) << "the registered Internet Explorer was not started";
+    EXPECT_EQ(starts.back().show, SW_SHOWMAXIMIZED);
+    ASSERT_EQ(starts.back().args.size(), 1u);
+    EXPECT_EQ(starts.back().args[0], expected.back());
+  }
+  // Every start in order: the dropped and refused requests started nothing in between.
+  std::vector<std::string> got;
+  for (const auto& s : standin.WaitForStarts(expected.size(), 1000)) got.push_back(s.args.empty() ? "" : s.args[0]);
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(GetFileAttributesW(log.c_str()), INVALID_FILE_ATTRIBUTES) << "a planted copy ran";
+
+  sink->Release();
+  for (const std::wstring& f : planted) DeleteFileW(f.c_str());
+  SetCurrentDirectoryW(previous);
+  RemoveDirectoryW(cwd.c_str());
+  DeleteFileW(log.c_str());
+  SetEnvironmentVariableW(L"QV_START_LOG", nullptr);
 }
 
 TEST_F(LoginStage, EveryWayOfClosingTheGameWindowAsksFirst) {

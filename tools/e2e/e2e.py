@@ -217,9 +217,9 @@ class Launcher:
         self.out = open(os.path.join(ctx.env.work, "launcher-%s.log" % tag), "wb")
         env = dict(ctx.env.wine_env)
         env["QV_IEXPLORE_LOG"] = winpath(ctx.iexplore_log)
-        # IEXPLORE.exe of the stand-ins in the current directory: Wine's ShellExecute finds it
-        # there before its own system32\iexplore.exe.
-        self.proc = subprocess.Popen(["wine", exe], cwd=ctx.env.standins, env=env, stdin=subprocess.DEVNULL,
+        # Links start the IEXPLORE stand-in by the full path that the harness registered in App
+        # Paths; the current folder plays no part.
+        self.proc = subprocess.Popen(["wine", exe], cwd=ctx.env.work, env=env, stdin=subprocess.DEVNULL,
                                      stdout=self.out, stderr=subprocess.STDOUT)
         self.started = time.time()
 

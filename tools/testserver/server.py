@@ -9,13 +9,15 @@ block exactly as received) and serves scripted responses. Control endpoints:
                         status (200), headers ([[name, value], ...]), body (text, UTF-8),
                         body_b64, repeat (send body that many times), suffix (text after the
                         repeats), chunk (bytes per write), delay_ms, close (drop the
-                        connection without answering)
+                        connection without answering), endless (text sent again and again
+                        after the body, with no Content-Length, until the client goes away)
   GET  /__log?prefix=P  the recorded requests whose target starts with P, as
                         "<count>\\n" then per request "<length>\\n<raw bytes>"
   POST /__reset?prefix=P  forgets recorded requests and scripts under P
   GET  /__ping          "pong"
 
 Any other request gets its script, or by default a small page titled "Quorvane Test".
+A request the server refuses (a request line it cannot read) is recorded as well.
 """
 import argparse
 import base64
@@ -70,6 +72,16 @@ class Handler(BaseHTTPRequestHandler):
     def handle_one_request(self):
         self.rfile = RecordingReader(self.rfile if not isinstance(self.rfile, RecordingReader) else self.rfile.raw)
         super().handle_one_request()
+
+    def parse_request(self):
+        ok = super().parse_request()
+        if not ok:
+            # Recorded with the second word of its request line as target, so a test that counts
+            # the requests under a prefix sees the malformed ones too.
+            words = self.raw_requestline.decode("latin-1").split(" ")
+            with LOCK:
+                RECORDS.append((words[1] if len(words) > 1 else "", bytes(self.rfile.captured)))
+        return ok
 
     def _send(self, status, body, headers=(), content_type="text/html"):
         self.send_response(status)
@@ -136,6 +148,9 @@ class Handler(BaseHTTPRequestHandler):
             self.close_connection = True
             return
         body = base64.b64decode(spec["body_b64"]) if "body_b64" in spec else spec.get("body", "").encode("utf-8")
+        if "endless" in spec:
+            self._serve_endless(spec, body)
+            return
         repeat = int(spec.get("repeat", 1))
         suffix = spec.get("suffix", "").encode("utf-8")
         total = len(body) * repeat + len(suffix)
@@ -167,6 +182,21 @@ class Handler(BaseHTTPRequestHandler):
             self.wfile.write(suffix)
         except (BrokenPipeError, ConnectionResetError):
             self.close_connection = True
+
+    def _serve_endless(self, spec, body):
+        self.send_response(int(spec.get("status", 200)))
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+        text = spec["endless"].encode("utf-8")
+        block = text * max(1, (1 << 16) // max(1, len(text)))
+        try:
+            self.wfile.write(body)
+            while True:
+                self.wfile.write(block)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
 
     do_GET = _serve
     do_POST = _serve

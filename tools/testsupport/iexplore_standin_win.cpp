@@ -29,49 +29,24 @@ std::wstring BuildTreePath(const std::string& relative) {
   return out;
 }
 
-IexploreStandIn::IexploreStandIn() {
-  const std::wstring exe = BuildTreePath("tools/standins/IEXPLORE.exe");
+IexploreStandIn::IexploreStandIn() : exe_(BuildTreePath("tools/standins/IEXPLORE.exe")) {
   wchar_t log[MAX_PATH];
   wsprintfW(log, L"%s.%lu.log", BuildTreePath("iexplore-starts").c_str(), GetCurrentProcessId());
   log_ = log;
   DeleteFileW(log_.c_str());
   SetEnvironmentVariableW(L"QV_IEXPLORE_LOG", log_.c_str());
-  wchar_t cwd[MAX_PATH];
-  DWORD cwd_len = GetCurrentDirectoryW(MAX_PATH, cwd);
-  if (cwd_len > 0 && cwd_len < MAX_PATH) previous_dir_ = cwd;
-  SetCurrentDirectoryW(BuildTreePath("tools/standins").c_str());
 
   HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kAppPaths, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key,
-                      nullptr) != ERROR_SUCCESS)
-    return;
-  wchar_t prev[MAX_PATH * 2];
-  DWORD size = sizeof prev, type = 0;
-  if (RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(prev), &size) == ERROR_SUCCESS &&
-      type == REG_SZ) {
-    had_previous_ = true;
-    previous_.assign(prev, size / sizeof(wchar_t));
-    while (!previous_.empty() && previous_.back() == L'\0') previous_.pop_back();
-  }
-  ok_ = RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(exe.c_str()),
-                       static_cast<DWORD>((exe.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kAppPaths, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return;
+  wchar_t value[MAX_PATH * 2] = {};
+  DWORD size = sizeof value - sizeof value[0], type = 0;
+  if (RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS &&
+      type == REG_SZ)
+    ok_ = lstrcmpiW(value, exe_.c_str()) == 0;
   RegCloseKey(key);
 }
 
-IexploreStandIn::~IexploreStandIn() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kAppPaths, 0, KEY_WRITE, &key) == ERROR_SUCCESS) {
-    if (had_previous_) {
-      RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(previous_.c_str()),
-                     static_cast<DWORD>((previous_.size() + 1) * sizeof(wchar_t)));
-    } else {
-      RegDeleteValueW(key, nullptr);
-    }
-    RegCloseKey(key);
-  }
-  SetEnvironmentVariableW(L"QV_IEXPLORE_LOG", nullptr);
-  if (!previous_dir_.empty()) SetCurrentDirectoryW(previous_dir_.c_str());
-}
+IexploreStandIn::~IexploreStandIn() { SetEnvironmentVariableW(L"QV_IEXPLORE_LOG", nullptr); }
 
 std::vector<IexploreStart> IexploreStandIn::WaitForStarts(size_t count, unsigned timeout_ms) const {
   std::vector<IexploreStart> starts;

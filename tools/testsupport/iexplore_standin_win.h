@@ -1,5 +1,6 @@
-// Registers the recording stand-in (tools/standins) as IEXPLORE in the test prefix, so that
-// ShellExecuteW(..., L"IEXPLORE", ...) starts it, and reads what it recorded.
+// The recording stand-in (tools/standins) as the test prefix's Internet Explorer: the harness
+// registers its full path in App Paths for the whole run; this object checks that registration
+// and reads what the stand-in recorded.
 #pragma once
 #include <string>
 #include <vector>
@@ -13,21 +14,20 @@ struct IexploreStart {
 
 class IexploreStandIn {
  public:
-  // Makes ShellExecuteW find the stand-in for "IEXPLORE" and starts a fresh log. Windows
-  // consults App Paths; Wine's SearchPathW finds its own system32\iexplore.exe first unless
-  // an IEXPLORE.exe sits in the exe's folder or the current directory, so the stand-in's folder
-  // becomes the current directory as well.
+  // Starts a fresh log (QV_IEXPLORE_LOG, inherited by the programs this process starts). The
+  // current folder is left alone: links must find the stand-in through App Paths.
   IexploreStandIn();
-  ~IexploreStandIn();  // restores the registration and the current directory
+  ~IexploreStandIn();
+  // True when App Paths\IEXPLORE.EXE names the stand-in (the harness registered it).
   bool ok() const { return ok_; }
+  // The stand-in's full path.
+  const std::wstring& path() const { return exe_; }
   // Waits until at least `count` starts were recorded (or the time is up) and returns them.
   std::vector<IexploreStart> WaitForStarts(size_t count, unsigned timeout_ms) const;
 
  private:
   bool ok_ = false;
-  bool had_previous_ = false;
-  std::wstring previous_;
-  std::wstring previous_dir_;
+  std::wstring exe_;
   std::wstring log_;
 };
 

@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
 # Test harness around a ctest run of the Windows tests:
-#   harness.sh start DIR PORT   starts a private Xvfb on a free display, a persistent wineserver for
-#                               the project's prefix, and the loopback test server on PORT
-#   harness.sh stop DIR         stops all three, each by its PID (the wineserver with our prefix only)
+#   harness.sh start DIR PORT [IEXPLORE]
+#                               starts a private Xvfb on a free display, a persistent wineserver for
+#                               the project's prefix, and the loopback test server on PORT; with
+#                               IEXPLORE (the recording stand-in's exe) registers that program as
+#                               Internet Explorer in the prefix's App Paths for the time of the run
+#   harness.sh stop DIR         stops all three, each by its PID (the wineserver with our prefix only),
+#                               and gives App Paths back to Wine's own iexplore.exe
 # DIR receives display, xvfb.pid, server.pid and the servers' logs.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/env.sh"
 cmd=$1 dir=$2
 mkdir -p "$dir"
+
+ie_key='HKLM\Software\Microsoft\Windows\CurrentVersion\App Paths\IEXPLORE.EXE'
+ie_wine='C:\Program Files\Internet Explorer\iexplore.exe'
 
 stop_pid() {
   local f=$1
@@ -41,6 +48,12 @@ start)
   setsid wineserver -p </dev/null >"$dir/wineserver.log" 2>&1 || true
   # Start Wine's session processes now, detached from ctest's pipes.
   wine cmd /c exit </dev/null >>"$dir/wineserver.log" 2>&1 || true
+  # The launcher starts Internet Explorer by the full path registered in App Paths.
+  if [ -n "${4:-}" ]; then
+    ie_standin="Z:${4//\//\\}"
+    wine reg add "$ie_key" /ve /d "$ie_standin" /f </dev/null >>"$dir/wineserver.log" 2>&1
+    touch "$dir/iexplore-registered"
+  fi
   setsid /usr/bin/python3 "$here/../testserver/server.py" --port "$port" --log "$dir/server.log" \
     </dev/null >"$dir/server.out" 2>&1 &
   echo $! >"$dir/server.pid"
@@ -57,11 +70,15 @@ start)
   ;;
 stop)
   stop_pid "$dir/server.pid"
+  if [ -f "$dir/iexplore-registered" ]; then
+    wine reg add "$ie_key" /ve /d "$ie_wine" /f </dev/null >/dev/null 2>&1 || true
+    rm -f "$dir/iexplore-registered"
+  fi
   wineserver -k 2>/dev/null || true
   stop_pid "$dir/xvfb.pid"
   rm -f "$dir/display"
   echo "harness: stopped"
   ;;
 *)
-  echo "usage: harness.sh start DIR PORT | stop DIR" >&2; exit 2 ;;
+  echo "usage: harness.sh start DIR PORT [IEXPLORE] | stop DIR" >&2; exit 2 ;;
 esac

@@ -1,0 +1,48 @@
+// How a link is opened, the portable half: which Internet Explorer program file to start (always
+// by its full path, never by a name the system would search for), and what to do with an
+// address when there is none. shell_open_win.{h,cpp} looks the candidates up and starts it.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The longest program path used: a path must fit MAX_PATH (260) with its terminating zero.
+constexpr std::size_t kMaxProgramPath = 259;
+
+// True for a fully qualified Windows path: a drive letter, a colon and a backslash ("C:\..."),
+// or a UNC name ("\\server\share..."). Anything else would be resolved against the current
+// folder or searched for.
+bool IsFullWindowsPath(std::u16string_view path);
+
+// True when the address starts with "http://" or "https://" (the scheme in any letter case).
+bool IsWebAddress(std::u16string_view address);
+
+// Internet Explorer's program file, by full path, or empty when there is none:
+//   1. the App Paths registration (its default value; one pair of surrounding double quotes is
+//      removed) when it is a full path of at most kMaxProgramPath characters naming a file;
+//   2. otherwise programFiles + "\Internet Explorer\iexplore.exe" when programFiles (the
+//      %ProgramFiles% folder) is a full path, the result fits and names a file.
+// isFile tells whether a path names an existing file (not a folder).
+std::u16string ChooseInternetExplorer(const std::optional<std::u16string>& registered,
+                                      const std::optional<std::u16string>& programFiles,
+                                      const std::function<bool(const std::u16string&)>& isFile);
+
+enum class LinkOpenKind {
+  kNothing,         // nothing is started
+  kProgram,         // `file` started with `parameters`
+  kDefaultBrowser,  // `file` (the address itself) opened with the "open" verb
+};
+
+struct LinkOpenPlan {
+  LinkOpenKind kind = LinkOpenKind::kNothing;
+  std::u16string file;
+  std::u16string parameters;
+};
+
+// What opening the address does, given Internet Explorer's program file (empty when none):
+// an address holding a control character opens nothing; with Internet Explorer the address is
+// its one quoted argument; without it a web address (IsWebAddress) opens in the system's
+// default browser and any other address opens nothing.
+LinkOpenPlan PlanLinkOpen(std::u16string_view address, std::u16string_view iexplore);
