@@ -2,6 +2,9 @@
 // filters and the message loop's choice of manager.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "app/messages.h"
@@ -281,6 +284,50 @@ TEST(ToolkitDispatch, NcDestroyFinishesTheWindow) {
   EXPECT_TRUE(linkGone);
   EXPECT_EQ(nullptr, rootAtFinish) << "the default detaches the window from its manager";
   EXPECT_EQ(nullptr, w->MaxBtn()) << "the system-button references are dropped with the layout";
+}
+
+// An exception that a hook lets escape ends in the toolkit's window procedure: the message gets
+// DefWindowProcW's answer (here the caption's length, or 0), nothing unwinds into user32, and the
+// window goes on dispatching as before.
+TEST(ToolkitDispatch, AnEscapingExceptionGetsTheDefaultAnswer) {
+  auto* w = new TestWnd(L"basic.xml");
+  WindowHolder h(w);
+  ASSERT_NE(nullptr, h.Create());
+  const LRESULT captionLength = LRESULT(wcslen(L"toolkit test"));
+  struct Row {
+    const char* label;
+    UINT msg;
+    WPARAM wParam;
+    std::function<void()> thrower;
+    LRESULT expected;  // DefWindowProcW's answer
+  } rows[] = {
+      {"OnCustomMessage, out of memory", WM_GETTEXTLENGTH, 0, [] { throw std::bad_alloc(); }, captionLength},
+      {"OnCustomMessage, other exception", WM_GETTEXTLENGTH, 0, [] { throw std::runtime_error("hook"); },
+       captionLength},
+      {"OnCustomMessage, private message", WM_USER + 321, 0, [] { throw 5; }, 0},
+      {"OnMenuCommand, out of memory", WM_COMMAND, MAKEWPARAM(40001, 0), [] { throw std::bad_alloc(); }, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    w->onCustom = [&](UINT m, WPARAM, LPARAM, BOOL&) -> LRESULT {
+      if (m == row.msg) row.thrower();
+      return 0;
+    };
+    w->onMenu = [&](WPARAM, BOOL&) -> LRESULT {
+      row.thrower();
+      return 0x77;
+    };
+    EXPECT_EQ(row.expected, SendMessageW(h.hwnd, row.msg, row.wParam, 0));
+  }
+  // The window works on: a hook that claims the message is heard again.
+  w->onCustom = [](UINT m, WPARAM, LPARAM, BOOL& handled) -> LRESULT {
+    if (m != WM_GETTEXTLENGTH) return 0;
+    handled = TRUE;
+    return 0x5A;
+  };
+  w->onMenu = nullptr;
+  EXPECT_EQ(0x5A, SendMessageW(h.hwnd, WM_GETTEXTLENGTH, 0, 0));
+  EXPECT_TRUE(IsWindow(h.hwnd));
 }
 
 // ---------------------------------------------------------------- defaults

@@ -1,6 +1,7 @@
 #include "toolkit/win/window_wnd.h"
 
 #include "toolkit/frame/frame.h"
+#include "toolkit/win/boundary_guard.h"
 
 HINSTANCE g_hInstance = nullptr;
 
@@ -76,11 +77,19 @@ LRESULT CWindowWnd::CallFallback(UINT uMsg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(m_hWnd, uMsg, wParam, lParam);
 }
 
-// The toolkit's window procedure. WM_NCCREATE links the native window to its object (the object
-// comes as the creation parameter); WM_NCDESTROY goes to the fallback procedure first, then the
-// link is removed, the handle cleared and OnWindowFinished called; every other message of a linked
-// window goes to the window base's dispatch.
+// The toolkit's window procedure: every message of every toolkit window passes the guard, so an
+// exception that a hook or handler lets escape ends in DefWindowProcW's answer to that message and
+// never unwinds into user32.
 LRESULT CALLBACK CWindowWnd::WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  return qv::boundary::GuardWindowProc(hWnd, uMsg, wParam, lParam,
+                                       [&] { return RouteMessage(hWnd, uMsg, wParam, lParam); });
+}
+
+// WM_NCCREATE links the native window to its object (the object comes as the creation parameter);
+// WM_NCDESTROY goes to the fallback procedure first, then the link is removed, the handle cleared
+// and OnWindowFinished called; every other message of a linked window goes to the window base's
+// dispatch.
+LRESULT CWindowWnd::RouteMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   CWindowWnd* self = nullptr;
   if (uMsg == WM_NCCREATE) {
     auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);

@@ -57,6 +57,7 @@ class CWindowWnd {
 
  private:
   static LRESULT CALLBACK WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+  static LRESULT RouteMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
   bool RegisterWindowClass();
 };
 
