@@ -19,6 +19,8 @@ enum class PictureError {
   TooLarge,         // a side or the pixel count passes the bounds below (checked before decoding)
   Corrupt,          // damaged, truncated or inconsistent data
   OutOfMemory,      // the pixel buffer could not be allocated
+  BadCrc,           // a critical PNG chunk (IHDR, PLTE, IDAT, IEND) does not match its CRC
+  OverlongData,     // PNG image data that inflates past the raw size its header declares
 };
 
 // Readable name of an error kind, for test output and diagnostics ("Png16Bit" ...).
