@@ -112,6 +112,44 @@ TEST(ToolkitCreate, ResourceFolderFollowsSkinFolderName) {
       << "the window created last decides; no second backslash";
 }
 
+// A creation that the system refuses before the native window exists (here a class of the same
+// name, planted in the process, whose procedure answers WM_NCCREATE with FALSE) ends in one
+// OnWindowFinished with a null handle: the object's last call, so windows that delete themselves
+// there are not left behind.
+LRESULT CALLBACK RefusingProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  if (uMsg == WM_NCCREATE) return FALSE;
+  return DefWindowProcW(hWnd, uMsg, wParam, lParam);
+}
+
+class PlantedClassWnd final : public TestWnd {
+ public:
+  PlantedClassWnd() : TestWnd(L"basic.xml") {}
+  LPCWSTR WindowClassName() const override { return L"QvPlantedClassWnd"; }
+  void OnWindowFinished(HWND hWnd) override {
+    finishedHandles.push_back(hWnd);
+    TestWnd::OnWindowFinished(hWnd);
+  }
+  std::vector<HWND> finishedHandles;
+};
+
+TEST(ToolkitCreate, RefusedBeforeTheWindowExistsIsTheObjectsLastCall) {
+  if (!g_hInstance) g_hInstance = GetModuleHandleW(nullptr);
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = RefusingProc;
+  wc.hInstance = g_hInstance;
+  wc.lpszClassName = L"QvPlantedClassWnd";
+  ASSERT_NE(0, RegisterClassW(&wc));
+  auto* w = new PlantedClassWnd;
+  WindowHolder h(w);
+  EXPECT_EQ(nullptr, h.Create());
+  ASSERT_EQ(1u, w->finishedHandles.size()) << Joined(w->events);
+  EXPECT_EQ(nullptr, w->finishedHandles[0]);
+  EXPECT_EQ(nullptr, w->GetHWND());
+  std::vector<std::string> expected{"OnWindowFinished"};
+  EXPECT_EQ(expected, w->events) << "no message reached the object: " << Joined(w->events);
+  UnregisterClassW(L"QvPlantedClassWnd", g_hInstance);
+}
+
 // A missing or empty archive resource stops WM_CREATE silently: a bare frameless window.
 TEST(ToolkitCreate, MissingOrEmptySkinResourceLeavesABareWindow) {
   struct Case {

@@ -35,12 +35,25 @@ bool CWindowWnd::RegisterWindowClass() {
 
 HWND CWindowWnd::Create(HWND hwndParent, LPCWSTR pstrName, DWORD dwStyle, DWORD dwExStyle, int x, int y, int cx,
                         int cy) {
-  if (!RegisterWindowClass()) return nullptr;
+  if (!RegisterWindowClass()) {
+    OnWindowFinished(nullptr);  // no native window ever existed; the object may be gone now
+    return nullptr;
+  }
+  bool reached = false;
+  m_pReachedFlag = &reached;
   HWND hWnd = CreateWindowExW(dwExStyle, WindowClassName(), pstrName, dwStyle, x, y, cx, cy, hwndParent, nullptr,
                               g_hInstance, this);
-  // A failed creation may have destroyed the window already, and with it this object (windows
-  // that delete themselves in OnWindowFinished); touch the object only on success.
-  if (hWnd) m_hWnd = hWnd;
+  if (hWnd) {
+    m_hWnd = hWnd;
+    m_pReachedFlag = nullptr;
+  } else if (!reached) {
+    // Refused before its first message reached this object: no native window ever existed, so
+    // WM_NCDESTROY will never come; this is the object's last call instead.
+    m_pReachedFlag = nullptr;
+    OnWindowFinished(nullptr);
+  }
+  // Otherwise the window existed and was destroyed during its creation, and with it perhaps this
+  // object (windows that delete themselves in OnWindowFinished): it is not touched.
   return hWnd;
 }
 
@@ -95,6 +108,8 @@ LRESULT CWindowWnd::RouteMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPa
     auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
     self = static_cast<CWindowWnd*>(cs->lpCreateParams);
     if (self) {
+      if (self->m_pReachedFlag) *self->m_pReachedFlag = true;
+      self->m_pReachedFlag = nullptr;
       self->m_hWnd = hWnd;
       SetWindowLongPtrW(hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     }
