@@ -538,6 +538,7 @@ class ActiveX : public ::testing::Test {
     RegisterActiveXControls();
     RegisterControlClass(u"WebBrowser", &CreateRecordingBrowser);
     g_sites.calls.clear();
+    g_hostServiceThrows = nullptr;
     g_fake.calls.clear();
     g_fake.keepSite = false;
   }
