@@ -114,8 +114,6 @@ PngLayoutResult ReadPngLayout(const uint8_t* data, size_t size) {
         return r;
       }
       out.transparency = ByteSpan{body, length};
-    } else if (IsType(type, "CgBI")) {
-      out.raw_deflate = true;  // Apple's variant: image data as a bare deflate stream
     } else if (IsType(type, "IHDR") || critical) {
       r.error = PictureError::Corrupt;  // a second header, or a critical chunk not understood
       return r;
@@ -155,7 +153,7 @@ RawImageResult InflateImageData(const PngLayout& layout) {
 
   z_stream zs;
   std::memset(&zs, 0, sizeof zs);
-  const int init = layout.raw_deflate ? inflateInit2(&zs, -MAX_WBITS) : inflateInit(&zs);
+  const int init = inflateInit(&zs);
   if (init != Z_OK) {
     r.raw = {};
     r.error = init == Z_MEM_ERROR ? PictureError::OutOfMemory : PictureError::Corrupt;

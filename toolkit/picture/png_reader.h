@@ -28,7 +28,6 @@ struct PngLayout {
   ByteSpan palette;                  // PLTE data (3 bytes an entry); empty when there is none
   ByteSpan transparency;             // tRNS data; empty when there is none
   std::vector<ByteSpan> image_data;  // the IDAT chunks' data, in file order
-  bool raw_deflate = false;          // a CgBI chunk: the image data has no zlib header
 };
 
 struct PngLayoutResult {
@@ -38,10 +37,10 @@ struct PngLayoutResult {
 
 // Walks every chunk from IHDR to IEND. Each chunk must lie wholly inside the data; every
 // critical chunk (IHDR, PLTE, IDAT, IEND and any other whose name starts with a capital) must
-// match its CRC (BadCrc otherwise); a critical chunk of unknown kind, a second IHDR, a palette
-// picture without PLTE before its image data, a tRNS after the image data or of the wrong
-// length, and a file without IDAT or IEND are Corrupt. The header itself was checked by
-// ReadPictureHeader before.
+// match its CRC (BadCrc otherwise); a critical chunk of unknown kind (Apple's CgBI among them),
+// a second IHDR, a palette picture without PLTE before its image data, a tRNS after the image
+// data or of the wrong length, and a file without IDAT or IEND are Corrupt. The header itself
+// was checked by ReadPictureHeader before.
 PngLayoutResult ReadPngLayout(const uint8_t* data, size_t size);
 
 // The size of the image data once inflated, as the header declares it: for each row one filter
