@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/messages.h"
+#include "toolkit/win/boundary_guard.h"
 #include "toolkit/win/toolkit_test_util.h"
 
 using qvtk::CentreOf;
@@ -366,6 +367,27 @@ TEST(ToolkitDispatch, AnEscapingExceptionGetsTheDefaultAnswer) {
   w->onMenu = nullptr;
   EXPECT_EQ(0x5A, SendMessageW(h.hwnd, WM_GETTEXTLENGTH, 0, 0));
   EXPECT_TRUE(IsWindow(h.hwnd));
+}
+
+// The same guard at a thread procedure: a thread whose work throws ends with the failed exit code
+// and the process goes on.
+DWORD WINAPI ThrowingThreadProc(LPVOID param) {
+  return qv::boundary::GuardThread([param]() -> DWORD {
+    if (param) throw std::bad_alloc();
+    throw std::runtime_error("thread");
+  });
+}
+
+TEST(ToolkitDispatch, AThreadWhoseWorkThrowsEndsWithTheFailedExitCode) {
+  for (LPVOID param : {reinterpret_cast<LPVOID>(1), static_cast<LPVOID>(nullptr)}) {
+    HANDLE thread = CreateThread(nullptr, 0, ThrowingThreadProc, param, 0, nullptr);
+    ASSERT_NE(nullptr, thread);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 10000));
+    DWORD code = 0;
+    GetExitCodeThread(thread, &code);
+    CloseHandle(thread);
+    EXPECT_EQ(qv::boundary::kThreadFailedExitCode, code) << (param ? "out of memory" : "other exception");
+  }
 }
 
 // ---------------------------------------------------------------- defaults
