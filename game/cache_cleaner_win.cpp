@@ -9,6 +9,7 @@
 #include "app/messages.h"
 #include "game/dir_listing.h"
 #include "game/nt_file_win.h"
+#include "toolkit/win/boundary_guard.h"
 
 namespace {
 
@@ -95,12 +96,20 @@ void DeleteFolderContents(const wchar_t* folder, const CacheCleanObserver* obser
   CloseHandle(handle);
 }
 
-DWORD WINAPI CacheThreadProc(LPVOID param) {
+namespace {
+DWORD CacheThreadWork(LPVOID param) {
   HWND window = static_cast<HWND>(param);
   wchar_t cache[kPathChars] = {};
   if (SHGetSpecialFolderPathW(nullptr, cache, CSIDL_INTERNET_CACHE, FALSE)) DeleteFolderContents(cache);
   PostMessageW(window, WM_CACHE_CLEARED, 0, 0);
   return 0;
+}
+
+}  // namespace
+
+// No exception leaves the thread: it would end the process.
+DWORD WINAPI CacheThreadProc(LPVOID param) {
+  return qv::boundary::GuardThread([param] { return CacheThreadWork(param); });
 }
 
 HANDLE StartCacheThread(HWND hwnd) { return CreateThread(nullptr, 0, CacheThreadProc, hwnd, 0, nullptr); }

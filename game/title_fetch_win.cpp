@@ -9,6 +9,7 @@
 #include "app/messages.h"
 #include "app/wide.h"
 #include "game/title_fetch.h"
+#include "toolkit/win/boundary_guard.h"
 
 namespace {
 
@@ -204,7 +205,8 @@ bool FetchPageTitle(const std::wstring& url) {
   }
 }
 
-DWORD WINAPI TitleThreadProc(LPVOID param) {
+namespace {
+DWORD TitleThreadWork(LPVOID param) {
   std::unique_ptr<TitleThreadParam> start(static_cast<TitleThreadParam*>(param));
   if (!start) return 0;
   if (!FetchPageTitle(start->url)) {
@@ -216,6 +218,13 @@ DWORD WINAPI TitleThreadProc(LPVOID param) {
   }
   PostMessageW(start->hwnd, WM_TITLE_READY, 0, 0);
   return 0;
+}
+
+}  // namespace
+
+// No exception leaves the thread: it would end the process.
+DWORD WINAPI TitleThreadProc(LPVOID param) {
+  return qv::boundary::GuardThread([param] { return TitleThreadWork(param); });
 }
 
 bool StartTitleThread(const std::wstring& url, HWND hwnd) {

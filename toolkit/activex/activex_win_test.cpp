@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -103,10 +105,17 @@ class RecordingSite final : public CWebBrowserSite {
 
 #pragma GCC diagnostic pop
 
+// What a test makes the control's host services throw (nothing while empty).
+std::function<void()> g_hostServiceThrows;
+
 // The browser control with the recording site: registered over "WebBrowser" for these tests.
 class RecordingBrowserUI final : public CWebBrowserUI {
  protected:
   CActiveXSite* CreateSite() override { return new RecordingSite(this); }
+  HRESULT QueryHostService(REFGUID service, REFIID iid, void** ppv) override {
+    if (g_hostServiceThrows) g_hostServiceThrows();
+    return CWebBrowserUI::QueryHostService(service, iid, ppv);
+  }
 };
 
 CControlUI* CreateRecordingBrowser() { return new RecordingBrowserUI; }
@@ -529,6 +538,7 @@ class ActiveX : public ::testing::Test {
     RegisterActiveXControls();
     RegisterControlClass(u"WebBrowser", &CreateRecordingBrowser);
     g_sites.calls.clear();
+    g_hostServiceThrows = nullptr;
     g_fake.calls.clear();
     g_fake.keepSite = false;
   }
@@ -682,9 +692,9 @@ TEST_F(ActiveX, SiteAnswersCreationAndInPlaceActivation) {
                                 {"OnInPlaceActivate", Expect::Required},
                                 {"GetWindowContext", Expect::Required},
                                 {"Ambient -5501 = FALSE", Expect::Required},  // online
-                                {"Ambient -5502 = TRUE", Expect::Required},   // silent
+                                {"Ambient -5502 = FALSE", Expect::Required},  // not silent
                                 {"Ambient -5501 = TRUE", Expect::Forbidden},
-                                {"Ambient -5502 = FALSE", Expect::Forbidden},
+                                {"Ambient -5502 = TRUE", Expect::Forbidden},
                                 {"OnInPlaceDeactivate", Expect::Forbidden},
                             });
   // The hosted window is a child of the toolkit window.
@@ -710,6 +720,82 @@ TEST_F(ActiveX, SiteAnswersBeforeTheDocumentHandlerIsInstalled) {
   EXPECT_EQ(ui->GetHostInfo(&info), S_OK);
   EXPECT_EQ(info.dwFlags, DWORD(DOCHOSTUIFLAG_NO3DBORDER));
   ui->Release();
+}
+
+// The ambient properties as the browser asks them, through the site's own IDispatch: neither
+// offline nor silent, so the page's alert, confirm and security prompts are shown.
+TEST_F(ActiveX, AmbientPropertiesThroughTheSitesDispatch) {
+  TestWnd* wnd = Open(L"201");
+  ASSERT_NE(wnd->Browser(), nullptr);
+  ASSERT_NE(g_sites.last, nullptr);
+  IDispatch* ambient = nullptr;
+  ASSERT_EQ(static_cast<IOleClientSite*>(g_sites.last)->QueryInterface(IID_IDispatch,
+                                                                      reinterpret_cast<void**>(&ambient)),
+            S_OK);
+  struct Case {
+    const char* label;
+    DISPID id;
+    WORD flags;
+    HRESULT hr;
+    VARTYPE vt;
+    VARIANT_BOOL value;
+  } cases[] = {
+      {"silent (-5502) is FALSE", -5502, DISPATCH_PROPERTYGET, S_OK, VT_BOOL, VARIANT_FALSE},
+      {"offline if not connected (-5501) is FALSE", -5501, DISPATCH_PROPERTYGET, S_OK, VT_BOOL, VARIANT_FALSE},
+      {"silent asked as a method and a property get", -5502, DISPATCH_METHOD | DISPATCH_PROPERTYGET, S_OK, VT_BOOL,
+       VARIANT_FALSE},
+      {"silent set is refused", -5502, DISPATCH_PROPERTYPUT, DISP_E_MEMBERNOTFOUND, VT_EMPTY, VARIANT_FALSE},
+      {"user mode (-709) is not answered", -709, DISPATCH_PROPERTYGET, DISP_E_MEMBERNOTFOUND, VT_EMPTY, VARIANT_FALSE},
+      {"download control (-5512) is not answered", -5512, DISPATCH_PROPERTYGET, DISP_E_MEMBERNOTFOUND, VT_EMPTY,
+       VARIANT_FALSE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    DISPPARAMS none{};
+    VARIANT result;
+    VariantInit(&result);
+    EXPECT_EQ(ambient->Invoke(c.id, IID_NULL, LOCALE_USER_DEFAULT, c.flags, &none, &result, nullptr, nullptr), c.hr);
+    EXPECT_EQ(result.vt, c.vt);
+    if (c.vt == VT_BOOL) {
+      EXPECT_EQ(result.boolVal, c.value) << "actual " << result.boolVal;
+    }
+    VariantClear(&result);
+  }
+  ambient->Release();
+}
+
+// An exception that escapes the code behind a site method (here the control's host services) ends
+// at the site: the hosted object gets E_OUTOFMEMORY or E_UNEXPECTED, and the site works on.
+TEST_F(ActiveX, SiteTurnsAnEscapingExceptionIntoAComError) {
+  TestWnd* wnd = Open(L"201");
+  ASSERT_NE(wnd->Browser(), nullptr);
+  ASSERT_NE(g_sites.last, nullptr);
+  IServiceProvider* sp = nullptr;
+  ASSERT_EQ(static_cast<IOleClientSite*>(g_sites.last)->QueryInterface(IID_IServiceProvider,
+                                                                      reinterpret_cast<void**>(&sp)),
+            S_OK);
+  struct Case {
+    const char* label;
+    std::function<void()> thrower;
+    HRESULT expected;
+  } cases[] = {
+      {"out of memory", [] { throw std::bad_alloc(); }, E_OUTOFMEMORY},
+      {"a standard exception", [] { throw std::runtime_error("host service"); }, E_UNEXPECTED},
+      {"something that is no std::exception", [] { throw 7; }, E_UNEXPECTED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    g_hostServiceThrows = c.thrower;
+    IUnknown* out = reinterpret_cast<IUnknown*>(1);
+    EXPECT_EQ(sp->QueryService(__uuidof(IDownloadManager), IID_IUnknown, reinterpret_cast<void**>(&out)), c.expected);
+    EXPECT_EQ(out, nullptr);
+  }
+  g_hostServiceThrows = nullptr;
+  IUnknown* dm = nullptr;
+  EXPECT_EQ(sp->QueryService(__uuidof(IDownloadManager), IID_IUnknown, reinterpret_cast<void**>(&dm)), S_OK)
+      << "the site answers as before once nothing throws";
+  if (dm) dm->Release();
+  sp->Release();
 }
 
 TEST_F(ActiveX, DownloadManagerServiceGoesToOnDownload) {
@@ -1037,6 +1123,68 @@ TEST_F(EventSink, EventsWithoutHandlerAreAnswered) {
   EXPECT_EQ(Fire(sink, DISPID_COMMANDSTATECHANGE, e), S_OK);
   EXPECT_TRUE(handler.events.empty());
   EXPECT_EQ(Join(second.events), Join({"CommandStateChange 1"}));
+}
+
+// A handler whose event or host operation throws: the browser's call through the sink returns
+// E_OUTOFMEMORY or E_UNEXPECTED, the sink keeps its references balanced, and later events arrive.
+class ThrowingHandler final : public CWebBrowserEventHandler {
+ public:
+  std::function<void()> thrower;
+  void OnBeforeNavigate(IDispatch*, VARIANT*&, VARIANT*&, VARIANT*&, VARIANT*&, VARIANT*&, VARIANT_BOOL*&) override {
+    thrower();
+  }
+  void OnCommandStateChange(long, VARIANT_BOOL) override { thrower(); }
+  HRESULT OnGetHostInfo(DOCHOSTUIINFO*) override {
+    thrower();
+    return S_OK;
+  }
+};
+
+TEST_F(EventSink, HandlerExceptionsEndAtTheSink) {
+  ThrowingHandler thrower;
+  web->SetWebBrowserEventHandler(&thrower);
+  IDocHostUIHandler* ui = nullptr;
+  ASSERT_EQ(sink->QueryInterface(IID_IDocHostUIHandler, reinterpret_cast<void**>(&ui)), S_OK);
+  Bstr url(L"http://127.0.0.1/t/activex/throw");
+  VARIANT vUrl = VBstr(url.b), vFlags = VI4(0), vFrame, vPost, vHeaders;
+  VariantInit(&vFrame), VariantInit(&vPost), VariantInit(&vHeaders);
+  VARIANT_BOOL cancel = VARIANT_FALSE;
+  EventArgs before({VDisp(browserDisp), VRefVar(&vUrl), VRefVar(&vFlags), VRefVar(&vFrame), VRefVar(&vPost),
+                    VRefVar(&vHeaders), VRefBool(&cancel)});
+  EventArgs command({VI4(1), VBool(true)});
+  DOCHOSTUIINFO info{};
+  info.cbSize = sizeof(info);
+  struct Case {
+    const char* label;
+    std::function<void()> thrower;
+    std::function<HRESULT()> call;
+    HRESULT expected;
+  } cases[] = {
+      {"BeforeNavigate2, out of memory", [] { throw std::bad_alloc(); },
+       [&] { return Fire(sink, DISPID_BEFORENAVIGATE2, before); }, E_OUTOFMEMORY},
+      {"BeforeNavigate2, other exception", [] { throw std::runtime_error("x"); },
+       [&] { return Fire(sink, DISPID_BEFORENAVIGATE2, before); }, E_UNEXPECTED},
+      {"CommandStateChange, out of memory", [] { throw std::bad_alloc(); },
+       [&] { return Fire(sink, DISPID_COMMANDSTATECHANGE, command); }, E_OUTOFMEMORY},
+      {"GetHostInfo, out of memory", [] { throw std::bad_alloc(); }, [&] { return ui->GetHostInfo(&info); },
+       E_OUTOFMEMORY},
+      {"GetHostInfo, other exception", [] { throw 1; }, [&] { return ui->GetHostInfo(&info); }, E_UNEXPECTED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    thrower.thrower = c.thrower;
+    const ULONG refsBefore = sink->AddRef() - 1;
+    sink->Release();
+    EXPECT_EQ(c.call(), c.expected);
+    const ULONG refsAfter = sink->AddRef() - 1;
+    sink->Release();
+    EXPECT_EQ(refsAfter, refsBefore) << "the sink's references stay balanced";
+  }
+  EXPECT_EQ(cancel, VARIANT_FALSE);
+  ui->Release();
+  web->SetWebBrowserEventHandler(&handler);
+  EXPECT_EQ(Fire(sink, DISPID_COMMANDSTATECHANGE, command), S_OK);
+  EXPECT_EQ(Join(handler.events), Join({"CommandStateChange 1"}));
 }
 
 TEST_F(EventSink, DocumentUIHandlerCallsGoToTheHandlerWithResultsUnchanged) {

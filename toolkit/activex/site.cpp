@@ -1,7 +1,12 @@
-// The site objects of hosted ActiveX controls.
+// The site objects of hosted ActiveX controls. Every method that reaches beyond the site (into the
+// control, the window or another object) runs under the COM guard: no exception crosses back into
+// the hosted object. Methods that only write constants need none.
 #include "toolkit/activex/site.h"
 
 #include "toolkit/activex/activex.h"
+#include "toolkit/win/boundary_guard.h"
+
+using qv::boundary::GuardCom;
 
 namespace {
 
@@ -74,9 +79,11 @@ STDMETHODIMP CActiveXSite::RequestNewObjectLayout() { return E_NOTIMPL; }
 // ---- IOleWindow
 
 STDMETHODIMP CActiveXSite::GetWindow(HWND* phwnd) {
-  if (!phwnd) return E_POINTER;
-  *phwnd = m_pOwner ? m_pOwner->GetHostWindow() : nullptr;
-  return *phwnd ? S_OK : E_FAIL;
+  return GuardCom([&]() -> HRESULT {
+    if (!phwnd) return E_POINTER;
+    *phwnd = m_pOwner ? m_pOwner->GetHostWindow() : nullptr;
+    return *phwnd ? S_OK : E_FAIL;
+  });
 }
 
 STDMETHODIMP CActiveXSite::ContextSensitiveHelp(BOOL fEnterMode) {
@@ -87,13 +94,17 @@ STDMETHODIMP CActiveXSite::ContextSensitiveHelp(BOOL fEnterMode) {
 // ---- IOleInPlaceSite
 
 STDMETHODIMP CActiveXSite::CanInPlaceActivate() {
-  return m_pOwner && m_pOwner->GetHostWindow() ? S_OK : S_FALSE;
+  return GuardCom([&]() -> HRESULT {
+    return m_pOwner && m_pOwner->GetHostWindow() ? S_OK : S_FALSE;
+  });
 }
 
 STDMETHODIMP CActiveXSite::OnInPlaceActivate() {
-  if (!m_pOwner) return E_UNEXPECTED;
-  m_pOwner->m_bInPlaceActive = true;
-  return S_OK;
+  return GuardCom([&]() -> HRESULT {
+    if (!m_pOwner) return E_UNEXPECTED;
+    m_pOwner->m_bInPlaceActive = true;
+    return S_OK;
+  });
 }
 
 STDMETHODIMP CActiveXSite::OnUIActivate() { return S_OK; }
@@ -101,25 +112,27 @@ STDMETHODIMP CActiveXSite::OnUIActivate() { return S_OK; }
 STDMETHODIMP CActiveXSite::GetWindowContext(IOleInPlaceFrame** ppFrame, IOleInPlaceUIWindow** ppDoc,
                                             LPRECT lprcPosRect, LPRECT lprcClipRect,
                                             LPOLEINPLACEFRAMEINFO lpFrameInfo) {
-  if (ppFrame) *ppFrame = nullptr;
-  if (ppDoc) *ppDoc = nullptr;
-  if (!ppFrame || !ppDoc || !lprcPosRect || !lprcClipRect) return E_POINTER;
-  if (!m_pOwner) return E_UNEXPECTED;
-  HWND hwnd = m_pOwner->GetHostWindow();
-  const UiRect& r = m_pOwner->GetRect();
-  *lprcPosRect = RECT{r.left, r.top, r.right, r.bottom};
-  *lprcClipRect = *lprcPosRect;
-  // The frame is the site itself; there is no separate document window.
-  *ppFrame = static_cast<IOleInPlaceFrame*>(this);
-  AddRef();
-  if (lpFrameInfo) {
-    lpFrameInfo->cb = sizeof(OLEINPLACEFRAMEINFO);
-    lpFrameInfo->fMDIApp = FALSE;
-    lpFrameInfo->hwndFrame = hwnd;
-    lpFrameInfo->haccel = nullptr;
-    lpFrameInfo->cAccelEntries = 0;
-  }
-  return S_OK;
+  return GuardCom([&]() -> HRESULT {
+    if (ppFrame) *ppFrame = nullptr;
+    if (ppDoc) *ppDoc = nullptr;
+    if (!ppFrame || !ppDoc || !lprcPosRect || !lprcClipRect) return E_POINTER;
+    if (!m_pOwner) return E_UNEXPECTED;
+    HWND hwnd = m_pOwner->GetHostWindow();
+    const UiRect& r = m_pOwner->GetRect();
+    *lprcPosRect = RECT{r.left, r.top, r.right, r.bottom};
+    *lprcClipRect = *lprcPosRect;
+    // The frame is the site itself; there is no separate document window.
+    *ppFrame = static_cast<IOleInPlaceFrame*>(this);
+    AddRef();
+    if (lpFrameInfo) {
+      lpFrameInfo->cb = sizeof(OLEINPLACEFRAMEINFO);
+      lpFrameInfo->fMDIApp = FALSE;
+      lpFrameInfo->hwndFrame = hwnd;
+      lpFrameInfo->haccel = nullptr;
+      lpFrameInfo->cAccelEntries = 0;
+    }
+    return S_OK;
+  });
 }
 
 STDMETHODIMP CActiveXSite::Scroll(SIZE scrollExtant) {
@@ -133,12 +146,14 @@ STDMETHODIMP CActiveXSite::OnUIDeactivate(BOOL fUndoable) {
 }
 
 STDMETHODIMP CActiveXSite::OnInPlaceDeactivate() {
-  if (m_pOwner) m_pOwner->m_bInPlaceActive = false;
-  if (m_pActiveObject) {
-    m_pActiveObject->Release();
-    m_pActiveObject = nullptr;
-  }
-  return S_OK;
+  return GuardCom([&]() -> HRESULT {
+    if (m_pOwner) m_pOwner->m_bInPlaceActive = false;
+    if (m_pActiveObject) {
+      m_pActiveObject->Release();
+      m_pActiveObject = nullptr;
+    }
+    return S_OK;
+  });
 }
 
 STDMETHODIMP CActiveXSite::DiscardUndoState() { return S_OK; }
@@ -146,23 +161,29 @@ STDMETHODIMP CActiveXSite::DiscardUndoState() { return S_OK; }
 STDMETHODIMP CActiveXSite::DeactivateAndUndo() { return S_OK; }
 
 STDMETHODIMP CActiveXSite::OnPosRectChange(LPCRECT lprcPosRect) {
-  (void)lprcPosRect;
-  // The control's rectangle is the layout's: the object is put back over it.
-  if (m_pOwner) m_pOwner->ApplyObjectRects();
-  return S_OK;
+  return GuardCom([&]() -> HRESULT {
+    (void)lprcPosRect;
+    // The control's rectangle is the layout's: the object is put back over it.
+    if (m_pOwner) m_pOwner->ApplyObjectRects();
+    return S_OK;
+  });
 }
 
 // ---- IOleInPlaceSiteEx
 
 STDMETHODIMP CActiveXSite::OnInPlaceActivateEx(BOOL* pfNoRedraw, DWORD dwFlags) {
-  (void)dwFlags;
-  if (pfNoRedraw) *pfNoRedraw = FALSE;
-  return OnInPlaceActivate();
+  return GuardCom([&]() -> HRESULT {
+    (void)dwFlags;
+    if (pfNoRedraw) *pfNoRedraw = FALSE;
+    return OnInPlaceActivate();
+  });
 }
 
 STDMETHODIMP CActiveXSite::OnInPlaceDeactivateEx(BOOL fNoRedraw) {
-  (void)fNoRedraw;
-  return OnInPlaceDeactivate();
+  return GuardCom([&]() -> HRESULT {
+    (void)fNoRedraw;
+    return OnInPlaceDeactivate();
+  });
 }
 
 STDMETHODIMP CActiveXSite::RequestUIActivate() { return m_pOwner ? S_OK : S_FALSE; }
@@ -185,11 +206,13 @@ STDMETHODIMP CActiveXSite::SetBorderSpace(LPCBORDERWIDTHS pborderwidths) {
 }
 
 STDMETHODIMP CActiveXSite::SetActiveObject(IOleInPlaceActiveObject* pActiveObject, LPCOLESTR pszObjName) {
-  (void)pszObjName;
-  if (pActiveObject) pActiveObject->AddRef();
-  if (m_pActiveObject) m_pActiveObject->Release();
-  m_pActiveObject = pActiveObject;
-  return S_OK;
+  return GuardCom([&]() -> HRESULT {
+    (void)pszObjName;
+    if (pActiveObject) pActiveObject->AddRef();
+    if (m_pActiveObject) m_pActiveObject->Release();
+    m_pActiveObject = pActiveObject;
+    return S_OK;
+  });
 }
 
 STDMETHODIMP CActiveXSite::InsertMenus(HMENU hmenuShared, LPOLEMENUGROUPWIDTHS lpMenuWidths) {
@@ -278,24 +301,30 @@ STDMETHODIMP CActiveXSite::GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT 
 STDMETHODIMP CActiveXSite::Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
                                   DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO* pExcepInfo,
                                   UINT* puArgErr) {
-  (void)riid, (void)lcid, (void)pDispParams, (void)pExcepInfo, (void)puArgErr;
-  if (dispIdMember != kAmbientOfflineIfNotConnected && dispIdMember != kAmbientSilent)
-    return DISP_E_MEMBERNOTFOUND;
-  if (!(wFlags & DISPATCH_PROPERTYGET)) return DISP_E_MEMBERNOTFOUND;
-  if (!pVarResult) return E_POINTER;
-  VariantInit(pVarResult);
-  pVarResult->vt = VT_BOOL;
-  pVarResult->boolVal = dispIdMember == kAmbientSilent ? VARIANT_TRUE : VARIANT_FALSE;
-  return S_OK;
+  return GuardCom([&]() -> HRESULT {
+    (void)riid, (void)lcid, (void)pDispParams, (void)pExcepInfo, (void)puArgErr;
+    if (dispIdMember != kAmbientOfflineIfNotConnected && dispIdMember != kAmbientSilent)
+      return DISP_E_MEMBERNOTFOUND;
+    if (!(wFlags & DISPATCH_PROPERTYGET)) return DISP_E_MEMBERNOTFOUND;
+    if (!pVarResult) return E_POINTER;
+    VariantInit(pVarResult);
+    // Neither is set: the control stays online, and it is not silent, so a page's alert, confirm,
+    // install and security prompts reach the player instead of being answered unseen.
+    pVarResult->vt = VT_BOOL;
+    pVarResult->boolVal = VARIANT_FALSE;
+    return S_OK;
+  });
 }
 
 // ---- IServiceProvider
 
 STDMETHODIMP CActiveXSite::QueryService(REFGUID guidService, REFIID riid, void** ppv) {
-  if (!ppv) return E_POINTER;
-  *ppv = nullptr;
-  if (!m_pOwner) return E_NOINTERFACE;
-  return m_pOwner->QueryHostService(guidService, riid, ppv);
+  return GuardCom([&]() -> HRESULT {
+    if (!ppv) return E_POINTER;
+    *ppv = nullptr;
+    if (!m_pOwner) return E_NOINTERFACE;
+    return m_pOwner->QueryHostService(guidService, riid, ppv);
+  });
 }
 
 // ---- CWebBrowserSite

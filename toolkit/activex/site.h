@@ -97,8 +97,8 @@ class CActiveXSite : public IOleClientSite,
   STDMETHODIMP OnFocus(BOOL fGotFocus) override;
   STDMETHODIMP ShowPropertyFrame() override;
 
-  // IDispatch: ambient properties. Offline-if-not-connected (-5501) is FALSE, silent (-5502) is
-  // TRUE (no script error dialogs); every other property is DISP_E_MEMBERNOTFOUND.
+  // IDispatch: ambient properties. Offline-if-not-connected (-5501) and silent (-5502) are both
+  // FALSE (the page's dialogs are shown); every other property is DISP_E_MEMBERNOTFOUND.
   STDMETHODIMP GetTypeInfoCount(UINT* pctinfo) override;
   STDMETHODIMP GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) override;
   STDMETHODIMP GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid, DISPID* rgDispId) override;

@@ -6,7 +6,10 @@
 #include <exdispid.h>
 
 #include "toolkit/activex/site.h"
+#include "toolkit/win/boundary_guard.h"
 #include "toolkit/win/ui_manager.h"
+
+using qv::boundary::GuardCom;
 
 namespace {
 
@@ -56,6 +59,7 @@ bool ScalarArg(const VARIANTARG* v, VARTYPE type, T VARIANT::*member, T* out) {
 
 // The object the browser calls for events, document host questions and downloads. Reference
 // counted; the control detaches it at release, after which it reaches neither control nor handler.
+// Each method runs under the COM guard, so a handler's exception never reaches the browser.
 class CWebBrowserHost final : public IDispatch, public IDocHostUIHandler, public IDownloadManager {
  public:
   explicit CWebBrowserHost(CWebBrowserUI* owner) : m_pOwner(owner) {}
@@ -104,46 +108,61 @@ class CWebBrowserHost final : public IDispatch, public IDocHostUIHandler, public
     return DISP_E_UNKNOWNNAME;
   }
   STDMETHODIMP Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pDispParams,
-                      VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) override;
+                      VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) override {
+    (void)riid, (void)lcid, (void)wFlags, (void)pVarResult, (void)pExcepInfo, (void)puArgErr;
+    return GuardCom([&] { return DispatchEvent(dispIdMember, pDispParams); });
+  }
 
   // IDocHostUIHandler: the handler's host operations, results unchanged
   STDMETHODIMP ShowContextMenu(DWORD dwID, POINT* ppt, IUnknown* pcmdtReserved, IDispatch* pdispReserved) override {
-    return Handler().OnShowContextMenu(dwID, ppt, pcmdtReserved, pdispReserved);
+    return GuardCom([&] { return Handler().OnShowContextMenu(dwID, ppt, pcmdtReserved, pdispReserved); });
   }
-  STDMETHODIMP GetHostInfo(DOCHOSTUIINFO* pInfo) override { return Handler().OnGetHostInfo(pInfo); }
+  STDMETHODIMP GetHostInfo(DOCHOSTUIINFO* pInfo) override {
+    return GuardCom([&] { return Handler().OnGetHostInfo(pInfo); });
+  }
   STDMETHODIMP ShowUI(DWORD dwID, IOleInPlaceActiveObject* pActiveObject, IOleCommandTarget* pCommandTarget,
                       IOleInPlaceFrame* pFrame, IOleInPlaceUIWindow* pDoc) override {
-    return Handler().OnShowUI(dwID, pActiveObject, pCommandTarget, pFrame, pDoc);
+    return GuardCom([&] { return Handler().OnShowUI(dwID, pActiveObject, pCommandTarget, pFrame, pDoc); });
   }
-  STDMETHODIMP HideUI() override { return Handler().OnHideUI(); }
-  STDMETHODIMP UpdateUI() override { return Handler().OnUpdateUI(); }
-  STDMETHODIMP EnableModeless(BOOL fEnable) override { return Handler().OnEnableModeless(fEnable); }
-  STDMETHODIMP OnDocWindowActivate(BOOL fActivate) override { return Handler().OnDocWindowActivation(fActivate); }
+  STDMETHODIMP HideUI() override { return GuardCom([&] { return Handler().OnHideUI(); }); }
+  STDMETHODIMP UpdateUI() override { return GuardCom([&] { return Handler().OnUpdateUI(); }); }
+  STDMETHODIMP EnableModeless(BOOL fEnable) override {
+    return GuardCom([&] { return Handler().OnEnableModeless(fEnable); });
+  }
+  STDMETHODIMP OnDocWindowActivate(BOOL fActivate) override {
+    return GuardCom([&] { return Handler().OnDocWindowActivation(fActivate); });
+  }
   STDMETHODIMP OnFrameWindowActivate(BOOL fActivate) override {
-    return Handler().OnFrameWindowActivation(fActivate);
+    return GuardCom([&] { return Handler().OnFrameWindowActivation(fActivate); });
   }
   STDMETHODIMP ResizeBorder(LPCRECT prcBorder, IOleInPlaceUIWindow* pUIWindow, BOOL fRameWindow) override {
-    return Handler().OnResizeBorder(prcBorder, pUIWindow, fRameWindow);
+    return GuardCom([&] { return Handler().OnResizeBorder(prcBorder, pUIWindow, fRameWindow); });
   }
   STDMETHODIMP TranslateAccelerator(LPMSG lpMsg, const GUID* pguidCmdGroup, DWORD nCmdID) override {
-    return Handler().OnTranslateAccelerator(lpMsg, pguidCmdGroup, nCmdID);
+    return GuardCom([&] { return Handler().OnTranslateAccelerator(lpMsg, pguidCmdGroup, nCmdID); });
   }
-  STDMETHODIMP GetOptionKeyPath(LPOLESTR* pchKey, DWORD dw) override { return Handler().OnGetOptionKeyPath(pchKey, dw); }
+  STDMETHODIMP GetOptionKeyPath(LPOLESTR* pchKey, DWORD dw) override {
+    return GuardCom([&] { return Handler().OnGetOptionKeyPath(pchKey, dw); });
+  }
   STDMETHODIMP GetDropTarget(IDropTarget* pDropTarget, IDropTarget** ppDropTarget) override {
-    return Handler().OnGetDropTarget(pDropTarget, ppDropTarget);
+    return GuardCom([&] { return Handler().OnGetDropTarget(pDropTarget, ppDropTarget); });
   }
-  STDMETHODIMP GetExternal(IDispatch** ppDispatch) override { return Handler().OnGetExternal(ppDispatch); }
+  STDMETHODIMP GetExternal(IDispatch** ppDispatch) override {
+    return GuardCom([&] { return Handler().OnGetExternal(ppDispatch); });
+  }
   STDMETHODIMP TranslateUrl(DWORD dwTranslate, LPWSTR pchURLIn, LPWSTR* ppchURLOut) override {
-    return Handler().OnTranslateUrl(dwTranslate, pchURLIn, ppchURLOut);
+    return GuardCom([&] { return Handler().OnTranslateUrl(dwTranslate, pchURLIn, ppchURLOut); });
   }
   STDMETHODIMP FilterDataObject(IDataObject* pDO, IDataObject** ppDORet) override {
-    return Handler().OnFilterDataObject(pDO, ppDORet);
+    return GuardCom([&] { return Handler().OnFilterDataObject(pDO, ppDORet); });
   }
 
   // IDownloadManager
   STDMETHODIMP Download(IMoniker* pmk, IBindCtx* pbc, DWORD dwBindVerb, LONG grfBINDF, BINDINFO* pBindInfo,
                         LPCOLESTR pszHeaders, LPCOLESTR pszRedir, UINT uiCP) override {
-    return Handler().OnDownload(pmk, pbc, dwBindVerb, grfBINDF, pBindInfo, pszHeaders, pszRedir, uiCP);
+    return GuardCom([&] {
+      return Handler().OnDownload(pmk, pbc, dwBindVerb, grfBINDF, pBindInfo, pszHeaders, pszRedir, uiCP);
+    });
   }
 
  private:
@@ -153,6 +172,8 @@ class CWebBrowserHost final : public IDispatch, public IDocHostUIHandler, public
     if (m_pOwner && m_pOwner->m_pEventHandler) return *m_pOwner->m_pEventHandler;
     return g_defaultWebHandler;
   }
+  // One DWebBrowserEvents2 event, its arguments checked and handed to the handler.
+  HRESULT DispatchEvent(DISPID dispIdMember, DISPPARAMS* pDispParams);
   // Makes the control the UI handler of the browser's current document.
   void InstallUIHandler();
   // The ready-state notice after DocumentComplete.
@@ -163,10 +184,7 @@ class CWebBrowserHost final : public IDispatch, public IDocHostUIHandler, public
 };
 #pragma GCC diagnostic pop
 
-STDMETHODIMP CWebBrowserHost::Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
-                                     DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO* pExcepInfo,
-                                     UINT* puArgErr) {
-  (void)riid, (void)lcid, (void)wFlags, (void)pVarResult, (void)pExcepInfo, (void)puArgErr;
+HRESULT CWebBrowserHost::DispatchEvent(DISPID dispIdMember, DISPPARAMS* pDispParams) {
   UINT expected = 0;
   switch (dispIdMember) {
     case DISPID_STATUSTEXTCHANGE:
@@ -183,8 +201,15 @@ STDMETHODIMP CWebBrowserHost::Invoke(DISPID dispIdMember, REFIID riid, LCID lcid
   if (!pDispParams || pDispParams->cArgs != expected || !pDispParams->rgvarg) return DISP_E_BADPARAMCOUNT;
   DISPPARAMS* dp = pDispParams;
   // The browser holds this object while it calls; keep it alive through a handler that releases
-  // the control (the owner is then detached and checked again below).
-  AddRef();
+  // the control (the owner is then detached and checked again below), also when the handler
+  // throws.
+  struct KeepAlive {
+    CWebBrowserHost* host;
+    explicit KeepAlive(CWebBrowserHost* h) : host(h) { host->AddRef(); }
+    ~KeepAlive() { host->Release(); }
+    KeepAlive(const KeepAlive&) = delete;
+    KeepAlive& operator=(const KeepAlive&) = delete;
+  } keepAlive(this);
   HRESULT hr = S_OK;
   switch (dispIdMember) {
     case DISPID_BEFORENAVIGATE2: {
@@ -257,7 +282,6 @@ STDMETHODIMP CWebBrowserHost::Invoke(DISPID dispIdMember, REFIID riid, LCID lcid
     default:
       break;
   }
-  Release();
   return hr;
 }
 

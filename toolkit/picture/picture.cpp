@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "toolkit/picture/png_reader.h"
 #include "toolkit/picture/stb_config.h"
 #include <stb_image.h>
 #include <stb_image_write.h>
@@ -128,22 +129,6 @@ PictureHeaderResult ReadJpegHeader(const uint8_t* data, size_t size) {
   }
 }
 
-// Every chunk up to IEND must lie wholly inside the data: length, type, data and CRC. The
-// decoder sizes its buffer for the compressed data from the chunk lengths before it reads
-// them, so a small damaged file could otherwise make it reserve gigabytes.
-bool PngChunksFit(const uint8_t* data, size_t size) {
-  size_t pos = 8;  // after the signature
-  while (pos < size) {
-    if (size - pos < 12) return false;
-    const uint32_t length = Be32(data + pos);
-    if (length > 0x7FFFFFFFu || length > size - pos - 12) return false;
-    const bool end = std::memcmp(data + pos + 4, "IEND", 4) == 0;
-    pos += 12 + size_t{length};
-    if (end) return true;
-  }
-  return true;  // no IEND: the decoder reports the missing end itself
-}
-
 // The JPEG decoder of this stb_image version builds a Huffman table from the 16 code counts of
 // a DHT segment without checking that they add up to at most 256, and then writes past the
 // table's arrays. So before decoding, every place where the decoder could meet a DHT marker
@@ -168,6 +153,36 @@ bool HuffmanTablesFit(const uint8_t* data, size_t size) {
     }
   }
   return true;
+}
+
+bool OutOfMemoryReported() {
+  const char* reason = stbi_failure_reason();
+  return reason != nullptr && std::strcmp(reason, "outofmem") == 0;
+}
+
+// PNG: the chunks walked and checked, the image data inflated within its declared size, then
+// the pixels worked out from it. On success *rgba holds RGBA bytes (free with stbi_image_free).
+PictureError DecodePngRgba(const uint8_t* data, size_t size, stbi_uc** rgba) {
+  const png::PngLayoutResult chunks = png::ReadPngLayout(data, size);
+  if (chunks.error != PictureError::None) return chunks.error;
+  const png::PngLayout& layout = chunks.layout;
+  const png::RawImageResult raw = png::InflateImageData(layout);
+  if (raw.error != PictureError::None) return raw.error;
+  detail::PngPixelInput in;
+  in.raw = raw.raw.bytes.get();
+  in.raw_size = static_cast<unsigned>(raw.raw.size);
+  in.width = layout.width;
+  in.height = layout.height;
+  in.depth = layout.depth;
+  in.colour_type = layout.colour_type;
+  in.interlaced = layout.interlaced;
+  in.palette = layout.palette.data;
+  in.palette_entries = static_cast<int>(layout.palette.size / 3);
+  in.transparency = layout.transparency.data;
+  in.transparency_size = static_cast<int>(layout.transparency.size);
+  *rgba = detail::BuildPngRgba(in);
+  if (*rgba == nullptr) return OutOfMemoryReported() ? PictureError::OutOfMemory : PictureError::Corrupt;
+  return PictureError::None;
 }
 
 uint32_t Premultiply(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) {
@@ -206,6 +221,8 @@ const char* PictureErrorName(PictureError error) {
     case PictureError::TooLarge: return "TooLarge";
     case PictureError::Corrupt: return "Corrupt";
     case PictureError::OutOfMemory: return "OutOfMemory";
+    case PictureError::BadCrc: return "BadCrc";
+    case PictureError::OverlongData: return "OverlongData";
   }
   return "?";
 }
@@ -248,21 +265,24 @@ PictureResult DecodePicture(const uint8_t* data, size_t size, uint32_t mask) {
     result.error = PictureError::TooLarge;
     return result;
   }
-  if (header.header.format == PictureFormat::Png && !PngChunksFit(data, size)) {
-    result.error = PictureError::Corrupt;
-    return result;
-  }
-  if (header.header.format == PictureFormat::Jpeg && !HuffmanTablesFit(data, size)) {
-    result.error = PictureError::Corrupt;
-    return result;
-  }
   int width = 0;
   int height = 0;
-  int channels = 0;
-  stbi_uc* rgba =
-      header.header.format == PictureFormat::Jpeg
-          ? detail::LoadJpegRgba(data, static_cast<int>(size), &width, &height)
-          : stbi_load_from_memory(data, static_cast<int>(size), &width, &height, &channels, 4);
+  stbi_uc* rgba = nullptr;
+  if (header.header.format == PictureFormat::Png) {
+    const PictureError error = DecodePngRgba(data, size, &rgba);
+    if (error != PictureError::None) {
+      result.error = error;
+      return result;
+    }
+    width = static_cast<int>(header.header.width);
+    height = static_cast<int>(header.header.height);
+  } else {
+    if (!HuffmanTablesFit(data, size)) {
+      result.error = PictureError::Corrupt;
+      return result;
+    }
+    rgba = detail::LoadJpegRgba(data, static_cast<int>(size), &width, &height);
+  }
   if (rgba == nullptr) {
     const char* reason = stbi_failure_reason();
     const bool no_memory = reason != nullptr && std::strcmp(reason, "outofmem") == 0;

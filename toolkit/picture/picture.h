@@ -19,6 +19,8 @@ enum class PictureError {
   TooLarge,         // a side or the pixel count passes the bounds below (checked before decoding)
   Corrupt,          // damaged, truncated or inconsistent data
   OutOfMemory,      // the pixel buffer could not be allocated
+  BadCrc,           // a critical PNG chunk (IHDR, PLTE, IDAT, IEND) does not match its CRC
+  OverlongData,     // PNG image data that inflates past the raw size its header declares
 };
 
 // Readable name of an error kind, for test output and diagnostics ("Png16Bit" ...).
@@ -69,9 +71,12 @@ struct PictureResult {
   bool ok() const { return error == PictureError::None; }
 };
 
-// Decodes PNG or JPEG bytes. Every pixel with alpha below 255 gets each colour channel
-// multiplied by its alpha and divided by 255 (rounded down). Then every pixel whose value
-// equals `mask` becomes 0 (fully transparent black). On failure the picture is empty.
+// Decodes PNG or JPEG bytes. A PNG is refused when a critical chunk fails its CRC (BadCrc) or
+// when its image data would inflate past the raw size its header declares (OverlongData; the
+// inflation stops there, so no more than that size is ever allocated for it). Every pixel with
+// alpha below 255 gets each colour channel multiplied by its alpha and divided by 255 (rounded
+// down). Then every pixel whose value equals `mask` becomes 0 (fully transparent black). On
+// failure the picture is empty.
 PictureResult DecodePicture(const uint8_t* data, size_t size, uint32_t mask = 0);
 
 // The pixel form EncodePng is given.

@@ -4,6 +4,7 @@
 #include "toolkit/picture/picture.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +12,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "toolkit/picture/png_reader.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // AddressSanitizer's allocation hooks (its runtime has them; gcc ships no header for them).
@@ -373,6 +376,153 @@ TEST(PictureDecode, RefusesFromHeaderBeforeDecoding) {
 }
 
 
+// Where each chunk of a PNG lies: the offset of its length field, its type and data length.
+struct ChunkAt {
+  size_t offset;
+  std::string type;
+  uint32_t length;
+};
+
+uint32_t ReadBe32(const Bytes& b, size_t at) {
+  return uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 | b[at + 3];
+}
+
+std::vector<ChunkAt> Chunks(const Bytes& png) {
+  std::vector<ChunkAt> out;
+  for (size_t pos = 8; pos + 12 <= png.size();) {
+    const uint32_t length = ReadBe32(png, pos);
+    out.push_back(ChunkAt{pos, std::string(png.begin() + pos + 4, png.begin() + pos + 8), length});
+    if (length > png.size() - pos - 12) break;
+    pos += 12 + size_t{length};
+  }
+  return out;
+}
+
+// Every chunk that lies inside the file gets the CRC of its type and data.
+Bytes WithCrcsMended(Bytes png) {
+  for (const ChunkAt& c : Chunks(png)) {
+    if (c.length > png.size() - c.offset - 12) break;
+    const uint32_t crc = static_cast<uint32_t>(crc32(0, png.data() + c.offset + 4, 4 + c.length));
+    for (int i = 0; i < 4; ++i) png[c.offset + 8 + c.length + i] = uint8_t(crc >> (24 - 8 * i));
+  }
+  return png;
+}
+
+// A chunk's CRC with its last byte changed; `nth` counts chunks of that type from 0.
+Bytes WithCrcDamaged(Bytes png, const std::string& type, int nth = 0) {
+  for (const ChunkAt& c : Chunks(png)) {
+    if (c.type != type || nth-- > 0) continue;
+    png[c.offset + 8 + c.length + 3] ^= 0x01;
+    return png;
+  }
+  ADD_FAILURE() << "no chunk " << type;
+  return png;
+}
+
+// The image data of a PNG inflates to no more than the raw size its header declares (height times
+// one filter byte and the row's bytes): more is refused while inflating, as soon as one byte too
+// many comes out, so a tiny file cannot make the decoder allocate what its data would inflate to.
+TEST(PictureDecode, ImageDataInflatesNoFurtherThanDeclared) {
+  const PictureResult reference = Decode(ReadFile(TestData("png_rgb8.png")));
+  ASSERT_TRUE(reference.ok());
+  struct Row {
+    const char* label;
+    const char* file;
+    PictureError error;
+  } rows[] = {
+      {"1 x 1 picture whose data inflates to 4 MiB", "png_bomb_1x1.png", PictureError::OverlongData},
+      {"the same over 64-byte IDAT chunks", "png_bomb_1x1_split.png", PictureError::OverlongData},
+      {"data one byte longer than declared", "png_rgb8_overlong_by_one.png", PictureError::OverlongData},
+      {"data one byte shorter than declared", "png_rgb8_short_by_one.png", PictureError::Corrupt},
+      {"exact data over 5-byte IDAT chunks", "png_rgb8_tiny_idats.png", PictureError::None},
+      {"exact data, then bytes after the stream's end", "png_rgb8_after_stream.png", PictureError::None},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    const Bytes bytes = ReadFile(TestData(row.file));
+#ifdef QV_HAVE_MALLOC_HOOKS
+    g_largest_allocation = 0;
+    __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
+#endif
+    const PictureResult r = Decode(bytes);
+#ifdef QV_HAVE_MALLOC_HOOKS
+    __sanitizer_install_malloc_and_free_hooks(nullptr, nullptr);
+    EXPECT_LT(g_largest_allocation, size_t{256} << 10) << "largest allocation " << g_largest_allocation;
+#endif
+    EXPECT_STREQ(PictureErrorName(row.error), PictureErrorName(r.error));
+    if (row.error == PictureError::None) {
+      EXPECT_EQ(reference.picture.pixels, r.picture.pixels);
+    } else {
+      EXPECT_TRUE(r.picture.pixels.empty());
+    }
+  }
+}
+
+// The declared raw size, interlaced pictures included (the seven passes' reduced pictures each
+// have their own filter bytes and row rounding).
+TEST(PictureDecode, DeclaredRawSizeTable) {
+  struct Row {
+    const char* label;
+    uint32_t width, height;
+    uint8_t depth, colour_type;
+    bool interlaced;
+    uint64_t expected;
+  } rows[] = {
+      {"13 x 11 truecolour", 13, 11, 8, 2, false, 11 * (1 + 39)},
+      {"1 x 1 truecolour with alpha", 1, 1, 8, 6, false, 5},
+      {"13 x 11 grey, 1 bit: rows end mid-byte", 13, 11, 1, 0, false, 11 * (1 + 2)},
+      {"13 x 11 palette, 4 bits", 13, 11, 4, 3, false, 11 * (1 + 7)},
+      {"13 x 11 truecolour with alpha, interlaced", 13, 11, 8, 6, true, 594},
+      {"1 x 1 interlaced: only the first pass", 1, 1, 8, 6, true, 5},
+      {"996 x 681 truecolour with alpha", 996, 681, 8, 6, false, 681 * (1 + 996 * 4)},
+  };
+  for (const Row& row : rows) {
+    png::PngLayout layout;
+    layout.width = row.width;
+    layout.height = row.height;
+    layout.depth = row.depth;
+    layout.colour_type = row.colour_type;
+    layout.interlaced = row.interlaced;
+    EXPECT_EQ(row.expected, png::DeclaredRawSize(layout)) << row.label;
+  }
+}
+
+// A critical chunk (IHDR, PLTE, IDAT, IEND) whose CRC does not match is refused, as reference
+// decoders refuse it; an ancillary chunk's CRC is not looked at.
+TEST(PictureDecode, CriticalChunkWithWrongCrcIsRefused) {
+  const Bytes palette = ReadFile(TestData("png_palette8_trns.png"));
+  const Bytes split = ReadFile(TestData("png_rgb8_tiny_idats.png"));
+  Bytes with_text = palette;  // a tEXt chunk with a wrong CRC before IEND
+  const Bytes text = {0, 0, 0, 4, 't', 'E', 'X', 't', 'a', '\0', 'b', 'c', 0xDE, 0xAD, 0xBE, 0xEF};
+  with_text.insert(with_text.begin() + Chunks(palette).back().offset, text.begin(), text.end());
+  struct Row {
+    const char* label;
+    Bytes bytes;
+    PictureError error;
+  } rows[] = {
+      {"intact", palette, PictureError::None},
+      {"IHDR", WithCrcDamaged(palette, "IHDR"), PictureError::BadCrc},
+      {"PLTE", WithCrcDamaged(palette, "PLTE"), PictureError::BadCrc},
+      {"IDAT", WithCrcDamaged(palette, "IDAT"), PictureError::BadCrc},
+      {"IEND", WithCrcDamaged(palette, "IEND"), PictureError::BadCrc},
+      {"the third of many IDAT chunks", WithCrcDamaged(split, "IDAT", 2), PictureError::BadCrc},
+      {"tRNS (ancillary)", WithCrcDamaged(palette, "tRNS"), PictureError::None},
+      {"an unknown ancillary chunk", with_text, PictureError::None},
+  };
+  const PictureResult reference = Decode(palette);
+  ASSERT_TRUE(reference.ok());
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    const PictureResult r = Decode(row.bytes);
+    EXPECT_STREQ(PictureErrorName(row.error), PictureErrorName(r.error));
+    if (row.error == PictureError::None) {
+      EXPECT_EQ(reference.picture.pixels, r.picture.pixels);
+    } else {
+      EXPECT_TRUE(r.picture.pixels.empty());
+    }
+  }
+}
+
 // Oversized pictures are refused before anything is allocated for their pixels: a header that
 // claims a huge size, with or without data behind it, is TooLarge (a decoder run would report
 // the missing data as damage instead), and no allocation of pixel-buffer size happens.
@@ -473,17 +623,24 @@ TEST(PictureDecode, TruncatedAndDamagedInputFailCleanly) {
     EXPECT_EQ(first.picture.pixels, again.picture.pixels);
   }
   // A chunk that claims more bytes than the file has is refused before the decoder reserves
-  // room for it (found by fuzzing: 616 bytes made it ask for 2 GiB).
+  // room for it (found by fuzzing: 616 bytes made it ask for 2 GiB). The fuzzer's file has
+  // wrong CRCs as well, which refuse it first; with its CRCs mended the length refuses it.
   Bytes long_chunk = ReadFile(TestData("png_rgb8.png"));
   long_chunk[33] = 0x40;  // the length of the chunk after IHDR: 0x40000000 + its real length
   EXPECT_STREQ("Corrupt", PictureErrorName(Decode(long_chunk).error));
+  const Bytes huge_chunk = ReadFile(TestData("png_huge_chunk.png"));
+  const Bytes huge_chunk_mended = WithCrcsMended(huge_chunk);
+  ASSERT_NE(huge_chunk, huge_chunk_mended);
+  EXPECT_STREQ("BadCrc", PictureErrorName(Decode(huge_chunk).error));
 #ifdef QV_HAVE_MALLOC_HOOKS
   g_largest_allocation = 0;
   __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
-  const PictureError oom_error = Decode(ReadFile(TestData("png_huge_chunk.png"))).error;
+  const PictureError oom_error = Decode(huge_chunk_mended).error;
   __sanitizer_install_malloc_and_free_hooks(nullptr, nullptr);
   EXPECT_STREQ("Corrupt", PictureErrorName(oom_error));
   EXPECT_LT(g_largest_allocation, size_t{1} << 20);
+#else
+  EXPECT_STREQ("Corrupt", PictureErrorName(Decode(huge_chunk_mended).error));
 #endif
   const Bytes garbage = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0xDE, 0xAD, 0xBE, 0xEF};
   EXPECT_STREQ("Corrupt", PictureErrorName(Decode(garbage).error));

@@ -24,4 +24,24 @@ namespace qv::picture::detail {
 // code invalid and the decode fails. Returns RGBA bytes (free with stbi_image_free) or null.
 unsigned char* LoadJpegRgba(const unsigned char* data, int size, int* width, int* height);
 
+// The pixels of a PNG from its inflated image data (exactly the declared raw size): stb_image's
+// own filter, de-interlacing, transparency and palette steps, as its loader runs them after
+// inflating, but on data that was inflated within bounds. `palette` holds `palette_entries`
+// RGB triples, `transparency` the tRNS chunk's bytes (either may be empty). Returns RGBA bytes
+// (free with stbi_image_free) or null.
+struct PngPixelInput {
+  const unsigned char* raw = nullptr;
+  unsigned raw_size = 0;
+  unsigned width = 0;
+  unsigned height = 0;
+  int depth = 0;
+  int colour_type = 0;
+  bool interlaced = false;
+  const unsigned char* palette = nullptr;
+  int palette_entries = 0;
+  const unsigned char* transparency = nullptr;
+  int transparency_size = 0;
+};
+unsigned char* BuildPngRgba(const PngPixelInput& in);
+
 }  // namespace qv::picture::detail

@@ -2,9 +2,13 @@
 // filters and the message loop's choice of manager.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "app/messages.h"
+#include "toolkit/win/boundary_guard.h"
 #include "toolkit/win/toolkit_test_util.h"
 
 using qvtk::CentreOf;
@@ -107,6 +111,44 @@ TEST(ToolkitCreate, ResourceFolderFollowsSkinFolderName) {
   ASSERT_NE(nullptr, h2.Create());
   EXPECT_EQ(CPaintManagerUI::GetInstancePath() + L"other\\", CPaintManagerUI::GetResourcePath())
       << "the window created last decides; no second backslash";
+}
+
+// A creation that the system refuses before the native window exists (here a class of the same
+// name, planted in the process, whose procedure answers WM_NCCREATE with FALSE) ends in one
+// OnWindowFinished with a null handle: the object's last call, so windows that delete themselves
+// there are not left behind.
+LRESULT CALLBACK RefusingProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  if (uMsg == WM_NCCREATE) return FALSE;
+  return DefWindowProcW(hWnd, uMsg, wParam, lParam);
+}
+
+class PlantedClassWnd final : public TestWnd {
+ public:
+  PlantedClassWnd() : TestWnd(L"basic.xml") {}
+  LPCWSTR WindowClassName() const override { return L"QvPlantedClassWnd"; }
+  void OnWindowFinished(HWND hWnd) override {
+    finishedHandles.push_back(hWnd);
+    TestWnd::OnWindowFinished(hWnd);
+  }
+  std::vector<HWND> finishedHandles;
+};
+
+TEST(ToolkitCreate, RefusedBeforeTheWindowExistsIsTheObjectsLastCall) {
+  if (!g_hInstance) g_hInstance = GetModuleHandleW(nullptr);
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = RefusingProc;
+  wc.hInstance = g_hInstance;
+  wc.lpszClassName = L"QvPlantedClassWnd";
+  ASSERT_NE(0, RegisterClassW(&wc));
+  auto* w = new PlantedClassWnd;
+  WindowHolder h(w);
+  EXPECT_EQ(nullptr, h.Create());
+  ASSERT_EQ(1u, w->finishedHandles.size()) << Joined(w->events);
+  EXPECT_EQ(nullptr, w->finishedHandles[0]);
+  EXPECT_EQ(nullptr, w->GetHWND());
+  std::vector<std::string> expected{"OnWindowFinished"};
+  EXPECT_EQ(expected, w->events) << "no message reached the object: " << Joined(w->events);
+  UnregisterClassW(L"QvPlantedClassWnd", g_hInstance);
 }
 
 // A missing or empty archive resource stops WM_CREATE silently: a bare frameless window.
@@ -281,6 +323,71 @@ TEST(ToolkitDispatch, NcDestroyFinishesTheWindow) {
   EXPECT_TRUE(linkGone);
   EXPECT_EQ(nullptr, rootAtFinish) << "the default detaches the window from its manager";
   EXPECT_EQ(nullptr, w->MaxBtn()) << "the system-button references are dropped with the layout";
+}
+
+// An exception that a hook lets escape ends in the toolkit's window procedure: the message gets
+// DefWindowProcW's answer (here the caption's length, or 0), nothing unwinds into user32, and the
+// window goes on dispatching as before.
+TEST(ToolkitDispatch, AnEscapingExceptionGetsTheDefaultAnswer) {
+  auto* w = new TestWnd(L"basic.xml");
+  WindowHolder h(w);
+  ASSERT_NE(nullptr, h.Create());
+  const LRESULT captionLength = LRESULT(wcslen(L"toolkit test"));
+  struct Row {
+    const char* label;
+    UINT msg;
+    WPARAM wParam;
+    std::function<void()> thrower;
+    LRESULT expected;  // DefWindowProcW's answer
+  } rows[] = {
+      {"OnCustomMessage, out of memory", WM_GETTEXTLENGTH, 0, [] { throw std::bad_alloc(); }, captionLength},
+      {"OnCustomMessage, other exception", WM_GETTEXTLENGTH, 0, [] { throw std::runtime_error("hook"); },
+       captionLength},
+      {"OnCustomMessage, private message", WM_USER + 321, 0, [] { throw 5; }, 0},
+      {"OnMenuCommand, out of memory", WM_COMMAND, MAKEWPARAM(40001, 0), [] { throw std::bad_alloc(); }, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    w->onCustom = [&](UINT m, WPARAM, LPARAM, BOOL&) -> LRESULT {
+      if (m == row.msg) row.thrower();
+      return 0;
+    };
+    w->onMenu = [&](WPARAM, BOOL&) -> LRESULT {
+      row.thrower();
+      return 0x77;
+    };
+    EXPECT_EQ(row.expected, SendMessageW(h.hwnd, row.msg, row.wParam, 0));
+  }
+  // The window works on: a hook that claims the message is heard again.
+  w->onCustom = [](UINT m, WPARAM, LPARAM, BOOL& handled) -> LRESULT {
+    if (m != WM_GETTEXTLENGTH) return 0;
+    handled = TRUE;
+    return 0x5A;
+  };
+  w->onMenu = nullptr;
+  EXPECT_EQ(0x5A, SendMessageW(h.hwnd, WM_GETTEXTLENGTH, 0, 0));
+  EXPECT_TRUE(IsWindow(h.hwnd));
+}
+
+// The same guard at a thread procedure: a thread whose work throws ends with the failed exit code
+// and the process goes on.
+DWORD WINAPI ThrowingThreadProc(LPVOID param) {
+  return qv::boundary::GuardThread([param]() -> DWORD {
+    if (param) throw std::bad_alloc();
+    throw std::runtime_error("thread");
+  });
+}
+
+TEST(ToolkitDispatch, AThreadWhoseWorkThrowsEndsWithTheFailedExitCode) {
+  for (LPVOID param : {reinterpret_cast<LPVOID>(1), static_cast<LPVOID>(nullptr)}) {
+    HANDLE thread = CreateThread(nullptr, 0, ThrowingThreadProc, param, 0, nullptr);
+    ASSERT_NE(nullptr, thread);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 10000));
+    DWORD code = 0;
+    GetExitCodeThread(thread, &code);
+    CloseHandle(thread);
+    EXPECT_EQ(qv::boundary::kThreadFailedExitCode, code) << (param ? "out of memory" : "other exception");
+  }
 }
 
 // ---------------------------------------------------------------- defaults

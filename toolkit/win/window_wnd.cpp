@@ -1,6 +1,7 @@
 #include "toolkit/win/window_wnd.h"
 
 #include "toolkit/frame/frame.h"
+#include "toolkit/win/boundary_guard.h"
 
 HINSTANCE g_hInstance = nullptr;
 
@@ -34,12 +35,25 @@ bool CWindowWnd::RegisterWindowClass() {
 
 HWND CWindowWnd::Create(HWND hwndParent, LPCWSTR pstrName, DWORD dwStyle, DWORD dwExStyle, int x, int y, int cx,
                         int cy) {
-  if (!RegisterWindowClass()) return nullptr;
+  if (!RegisterWindowClass()) {
+    OnWindowFinished(nullptr);  // no native window ever existed; the object may be gone now
+    return nullptr;
+  }
+  bool reached = false;
+  m_pReachedFlag = &reached;
   HWND hWnd = CreateWindowExW(dwExStyle, WindowClassName(), pstrName, dwStyle, x, y, cx, cy, hwndParent, nullptr,
                               g_hInstance, this);
-  // A failed creation may have destroyed the window already, and with it this object (windows
-  // that delete themselves in OnWindowFinished); touch the object only on success.
-  if (hWnd) m_hWnd = hWnd;
+  if (hWnd) {
+    m_hWnd = hWnd;
+    m_pReachedFlag = nullptr;
+  } else if (!reached) {
+    // Refused before its first message reached this object: no native window ever existed, so
+    // WM_NCDESTROY will never come; this is the object's last call instead.
+    m_pReachedFlag = nullptr;
+    OnWindowFinished(nullptr);
+  }
+  // Otherwise the window existed and was destroyed during its creation, and with it perhaps this
+  // object (windows that delete themselves in OnWindowFinished): it is not touched.
   return hWnd;
 }
 
@@ -76,16 +90,26 @@ LRESULT CWindowWnd::CallFallback(UINT uMsg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(m_hWnd, uMsg, wParam, lParam);
 }
 
-// The toolkit's window procedure. WM_NCCREATE links the native window to its object (the object
-// comes as the creation parameter); WM_NCDESTROY goes to the fallback procedure first, then the
-// link is removed, the handle cleared and OnWindowFinished called; every other message of a linked
-// window goes to the window base's dispatch.
+// The toolkit's window procedure: every message of every toolkit window passes the guard, so an
+// exception that a hook or handler lets escape ends in DefWindowProcW's answer to that message and
+// never unwinds into user32.
 LRESULT CALLBACK CWindowWnd::WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+  return qv::boundary::GuardWindowProc(hWnd, uMsg, wParam, lParam,
+                                       [&] { return RouteMessage(hWnd, uMsg, wParam, lParam); });
+}
+
+// WM_NCCREATE links the native window to its object (the object comes as the creation parameter);
+// WM_NCDESTROY goes to the fallback procedure first, then the link is removed, the handle cleared
+// and OnWindowFinished called; every other message of a linked window goes to the window base's
+// dispatch.
+LRESULT CWindowWnd::RouteMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   CWindowWnd* self = nullptr;
   if (uMsg == WM_NCCREATE) {
     auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
     self = static_cast<CWindowWnd*>(cs->lpCreateParams);
     if (self) {
+      if (self->m_pReachedFlag) *self->m_pReachedFlag = true;
+      self->m_pReachedFlag = nullptr;
       self->m_hWnd = hWnd;
       SetWindowLongPtrW(hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
     }

@@ -17,7 +17,11 @@ class CWindowWnd {
   // The window class name: used when the class is registered and when the window is created.
   virtual LPCWSTR WindowClassName() const = 0;
   // Last call for a native window: on WM_NCDESTROY, after the fallback procedure has processed it,
-  // the link to the object has been removed and the object's handle has been set to null.
+  // the link to the object has been removed and the object's handle has been set to null. Also
+  // called, with a null handle, when Create fails before the native window exists (the class
+  // cannot be registered, or the system refuses the window before its first message): either
+  // way it is the object's one last call, so a window that deletes itself here is deleted on
+  // that path as well.
   virtual void OnWindowFinished(HWND hWnd);
   // Does not destroy the native window; a window that still exists is unlinked from the object,
   // so its later messages go to DefWindowProcW.
@@ -31,7 +35,8 @@ class CWindowWnd {
   // Registers the class named by WindowClassName (CS_DBLCLKS, the toolkit's window procedure,
   // g_hInstance, arrow cursor, no icon, no background brush, no menu; an existing class is
   // accepted), then CreateWindowExW with these values, a null menu, g_hInstance and this object
-  // as creation parameter. Returns the handle (null on failure); WM_CREATE runs inside.
+  // as creation parameter. Returns the handle (null on failure); WM_CREATE runs inside. After a
+  // null result the object may be gone (see OnWindowFinished): the caller must not touch it.
   HWND Create(HWND hwndParent, LPCWSTR pstrName, DWORD dwStyle, DWORD dwExStyle, int x = CW_USEDEFAULT,
               int y = CW_USEDEFAULT, int cx = CW_USEDEFAULT, int cy = CW_USEDEFAULT);
   // Centres the window over its visible, not minimised owner, else in the work area of the
@@ -56,7 +61,11 @@ class CWindowWnd {
   HWND m_hWnd = nullptr;
 
  private:
+  // While Create runs: set when the native window reaches the object (WM_NCCREATE).
+  bool* m_pReachedFlag = nullptr;
+
   static LRESULT CALLBACK WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+  static LRESULT RouteMessage(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
   bool RegisterWindowClass();
 };
 

@@ -68,6 +68,34 @@ def png(colour_type, depth, rows, palette=None, trns=None, interlace=False):
     return data
 
 
+def png_from_raw(width, height, colour_type, raw, idat_size=None, trailing=b""):
+    """An 8-bit PNG whose image data is `raw` as it is (filter bytes included), compressed in one
+    stream, optionally followed by `trailing` bytes and split into IDAT chunks of idat_size."""
+    ihdr = struct.pack(">IIBBBBB", width, height, 8, colour_type, 0, 0, 0)
+    stream = zlib.compress(bytes(raw), 9) + trailing
+    step = idat_size or len(stream)
+    idats = b"".join(chunk(b"IDAT", stream[i:i + step]) for i in range(0, len(stream), step))
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + idats + chunk(b"IEND", b"")
+
+
+def inflate_bound_cases():
+    """Image data against the raw size the header declares (height x (1 + row bytes)): a 1 x 1
+    picture whose data inflates to 4 MiB (the bomb, also spread over small IDAT chunks), data one
+    byte longer and one byte shorter than declared, exact data split into tiny chunks, and exact
+    data followed by bytes after the end of the stream. No reference pixels: the tests compare
+    with png_rgb8 or expect a refusal."""
+    bomb = b"\0" * (4 << 20)
+    write("png_bomb_1x1.png", png_from_raw(1, 1, 6, bomb))
+    write("png_bomb_1x1_split.png", png_from_raw(1, 1, 6, bomb, idat_size=64))
+    rgb = colour_rows(3)
+    raw = b"".join(b"\0" + bytes(r) for r in rgb)
+    assert len(raw) == H * (1 + 3 * W)
+    write("png_rgb8_overlong_by_one.png", png_from_raw(W, H, 2, raw + b"\0"))
+    write("png_rgb8_short_by_one.png", png_from_raw(W, H, 2, raw[:-1]))
+    write("png_rgb8_tiny_idats.png", png_from_raw(W, H, 2, raw, idat_size=5))
+    write("png_rgb8_after_stream.png", png_from_raw(W, H, 2, raw, trailing=b"\0\1\2\3"))
+
+
 def im_rgba(path):
     return subprocess.run(["/usr/bin/convert", path, "-depth", "8", "rgba:-"], check=True,
                           capture_output=True).stdout
@@ -207,12 +235,15 @@ def main():
     os.remove(os.path.join(HERE, "pil_src.png"))
     jsrc.save(os.path.join(HERE, "jpeg_pil_progressive.jpg"), "JPEG", quality=90, progressive=True)
 
+    inflate_bound_cases()
+
     # The fuzzer's seeds: a few of the pictures above and two tiny JPEGs.
     corpus = os.path.join(HERE, "..", "fuzz_corpus")
     os.makedirs(corpus, exist_ok=True)
     for name in ("png_palette1_trns.png", "png_grey2_trns.png", "png_rgb8_trns.png",
                  "png_greyalpha8.png", "png_pil_rgba.png", "png_rgba8_interlaced.png",
-                 "png16_grey.png", "jpeg_grey.jpg"):
+                 "png16_grey.png", "jpeg_grey.jpg", "png_rgb8_overlong_by_one.png",
+                 "png_rgb8_tiny_idats.png"):
         with open(os.path.join(HERE, name), "rb") as f:
             data = f.read()
         with open(os.path.join(corpus, name), "wb") as f:
