@@ -177,6 +177,14 @@ struct OtherWindow {
   }
 };
 
+// The game page's window: the innermost window of the game window's browser ("Shell DocObject
+// View" under Wine, which has no HTML engine to put a page window inside it).
+HWND PageWindow(CGameWnd* game) {
+  HWND h = game ? GetWindow(game->GetHWND(), GW_CHILD) : nullptr;
+  while (h && GetWindow(h, GW_CHILD)) h = GetWindow(h, GW_CHILD);
+  return h;
+}
+
 bool FocusOn(HWND h) {
   SetForegroundWindow(GetAncestor(h, GA_ROOT));
   SetFocus(h);
@@ -221,7 +229,8 @@ class GameComfort : public ::testing::Test {
     EXPECT_TRUE(PumpUntil([&] { return game->Browser() && game->Browser()->GetWebBrowser2(); }, 5000))
         << "the browser object exists";
     qvtest::PumpMessagesFor(100);
-    EXPECT_TRUE(FocusOn(g)) << "the game window has the keyboard focus";
+    EXPECT_NE(PageWindow(game), nullptr) << "the browser has its window";
+    EXPECT_TRUE(FocusOn(PageWindow(game))) << "the game page has the keyboard focus";
     return game;
   }
 
@@ -262,7 +271,7 @@ TEST_F(GameComfort, F11CoversTheMonitorAndF11AgainRestoresThePlacementMaximisedO
   CGameWnd* game = EnterGame("fullscreen");
   ASSERT_NE(game, nullptr);
   HWND g = game->GetHWND();
-  KeyRecorder keys(g);
+  KeyRecorder keys(PageWindow(game));
   struct Row {
     const char* label;
     bool maximised;
@@ -283,7 +292,7 @@ TEST_F(GameComfort, F11CoversTheMonitorAndF11AgainRestoresThePlacementMaximisedO
     }
     qvtest::PumpMessagesFor(50);
     ASSERT_EQ(IsZoomed(g) != FALSE, r.maximised);
-    ASSERT_TRUE(FocusOn(g));
+    ASSERT_TRUE(FocusOn(PageWindow(game)));
     WINDOWPLACEMENT before = {};
     before.length = sizeof before;
     GetWindowPlacement(g, &before);
@@ -295,7 +304,8 @@ TEST_F(GameComfort, F11CoversTheMonitorAndF11AgainRestoresThePlacementMaximisedO
     keys.Clear();
     PressF11(keys);
     ExpectFullscreen(game, "after F11");
-    EXPECT_EQ(keys.Downs(VK_F11), 1) << "F11 still reaches the focused window";
+    EXPECT_EQ(keys.Downs(VK_F11), 1) << "F11 still reaches the page";
+    EXPECT_EQ(GetFocus(), PageWindow(game)) << "the page keeps the focus";
 
     PressF11(keys);
     EXPECT_FALSE(game->IsFullscreen());
@@ -326,7 +336,7 @@ TEST_F(GameComfort, F11AutoRepeatAndReleaseDoNotToggle) {
   ASSERT_NE(game, nullptr);
   HWND g = game->GetHWND();
   const RECT maximised = WindowRect(g);
-  KeyRecorder keys(g);
+  KeyRecorder keys(PageWindow(game));
   struct Row {
     const char* label;
     std::vector<Key> keys;
@@ -363,7 +373,7 @@ TEST_F(GameComfort, HidingToTheTrayAndBackKeepsFullscreen) {
   ASSERT_NE(game, nullptr);
   HWND g = game->GetHWND();
   const RECT maximised = WindowRect(g);
-  KeyRecorder keys(g);
+  KeyRecorder keys(PageWindow(game));
   PressF11(keys);
   ExpectFullscreen(game, "before the tray");
 
@@ -387,7 +397,7 @@ TEST_F(GameComfort, HidingToTheTrayAndBackKeepsFullscreen) {
   ExpectFullscreen(game, "back from the tray");
   EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &probe)) << "the icon is gone";
 
-  ASSERT_TRUE(FocusOn(g));
+  ASSERT_TRUE(FocusOn(PageWindow(game)));
   PressF11(keys);
   EXPECT_FALSE(game->IsFullscreen());
   EXPECT_TRUE(IsZoomed(g));
@@ -401,7 +411,7 @@ TEST_F(GameComfort, ConfirmationAndClosingWorkFromFullscreen) {
   ASSERT_NE(game, nullptr);
   HWND g = game->GetHWND();
   {
-    KeyRecorder keys(g);
+    KeyRecorder keys(PageWindow(game));
     PressF11(keys);
   }
   ExpectFullscreen(game, "fullscreen");
@@ -419,8 +429,8 @@ TEST_F(GameComfort, ConfirmationAndClosingWorkFromFullscreen) {
   ASSERT_TRUE(IsWindow(g));
   ExpectFullscreen(game, "after No");
 
-  // Alt+F4, answered Yes: the window goes and the login window comes back.
-  ASSERT_TRUE(FocusOn(g));
+  // Alt+F4 in the page, answered Yes: the window goes and the login window comes back.
+  ASSERT_TRUE(FocusOn(PageWindow(game)));
   qvtest::MessageBoxAnswerer yes(IDYES);
   SendKeys({{VK_MENU, false}, {VK_F4, false}, {VK_F4, true}, {VK_MENU, true}});
   // The keys are taken from the queue, and the box runs, only while this thread pumps.
@@ -433,8 +443,7 @@ TEST_F(GameComfort, ConfirmationAndClosingWorkFromFullscreen) {
 TEST_F(GameComfort, F5RefreshesOnPressAndReleaseInFullscreen) {
   CGameWnd* game = EnterGame("f5");
   ASSERT_NE(game, nullptr);
-  HWND g = game->GetHWND();
-  KeyRecorder keys(g);
+  KeyRecorder keys(PageWindow(game));
   PressF11(keys);
   ExpectFullscreen(game, "fullscreen");
   g_log = BrowserLog();
@@ -442,7 +451,7 @@ TEST_F(GameComfort, F5RefreshesOnPressAndReleaseInFullscreen) {
   ASSERT_TRUE(keys.WaitUps(VK_F5, 1));
   qvtest::PumpMessagesFor(50);
   EXPECT_EQ(g_log.refreshes, 2) << "press and release";
-  EXPECT_EQ(keys.Downs(VK_F5), 1) << "F5 still reaches the focused window";
+  EXPECT_EQ(keys.Downs(VK_F5), 1) << "F5 still reaches the page";
   EXPECT_TRUE(g_log.execs.empty()) << "a page never zoomed is not zoomed by a refresh";
   EXPECT_TRUE(game->IsFullscreen()) << "F5 leaves fullscreen alone";
 }
@@ -454,10 +463,9 @@ TEST_F(GameComfort, WithTwoGameWindowsF11TogglesTheFocusedOneOnce) {
   ASSERT_NE(newer, nullptr);
   ASSERT_EQ(GameWindows().size(), 2u) << "two hooks are installed";
   for (CGameWnd* game : {older, newer}) {
-    HWND g = game->GetHWND();
     CGameWnd* other = game == older ? newer : older;
-    ASSERT_TRUE(FocusOn(g));
-    KeyRecorder keys(g);
+    ASSERT_TRUE(FocusOn(PageWindow(game)));
+    KeyRecorder keys(PageWindow(game));
     PressF11(keys);
     EXPECT_TRUE(game->IsFullscreen()) << (game == older ? "older" : "newer") << ": one toggle, not two";
     EXPECT_FALSE(other->IsFullscreen()) << "the other window is left alone";
@@ -498,7 +506,7 @@ TEST_F(GameComfort, ZoomKeysGiveTheSequenceOfZoomValues) {
   CGameWnd* game = EnterGame("zoom");
   ASSERT_NE(game, nullptr);
   HWND g = game->GetHWND();
-  KeyRecorder keys(g);
+  KeyRecorder keys(PageWindow(game));
   std::vector<Key> upTo300, downTo50, heldPlus;
   for (int i = 0; i < 22; ++i) upTo300.insert(upTo300.end(), {{VK_OEM_PLUS, false}, {VK_OEM_PLUS, true}});
   for (int i = 0; i < 27; ++i) downTo50.insert(downTo50.end(), {{VK_SUBTRACT, false}, {VK_SUBTRACT, true}});
@@ -560,7 +568,7 @@ TEST_F(GameComfort, ZoomKeysGiveTheSequenceOfZoomValues) {
 TEST_F(GameComfort, ZoomKeysWithoutCtrlDoNothingButReachThePage) {
   CGameWnd* game = EnterGame("noctrl");
   ASSERT_NE(game, nullptr);
-  KeyRecorder keys(game->GetHWND());
+  KeyRecorder keys(PageWindow(game));
   struct Row {
     const char* label;
     std::vector<Key> keys;
@@ -590,13 +598,18 @@ TEST_F(GameComfort, ZoomKeysWithoutCtrlDoNothingButReachThePage) {
   EXPECT_EQ(keys.Downs(VK_OEM_PLUS), downs + 1) << "Ctrl + plus reaches the page as well";
   EXPECT_EQ(ZoomValues(), std::vector<int>{110});
   EXPECT_EQ(game->PageZoom(), 110);
+
+  // The focus on the game window itself (as after a click on its frame) counts as in the window.
+  ASSERT_TRUE(FocusOn(game->GetHWND()));
+  SendKeys(CtrlTap(VK_OEM_PLUS));
+  ASSERT_TRUE(PumpUntil([&] { return game->PageZoom() == 120; }, 3000)) << Join(g_log.events);
 }
 
 TEST_F(GameComfort, ZoomIsAppliedAgainAfterARefreshByF5OrTheMenu) {
   CGameWnd* game = EnterGame("refresh");
   ASSERT_NE(game, nullptr);
   HWND g = game->GetHWND();
-  KeyRecorder keys(g);
+  KeyRecorder keys(PageWindow(game));
 
   // Not zoomed yet: a refresh zooms nothing.
   SendMessageW(g, WM_COMMAND, MAKEWPARAM(ID_SET_REFRESH, 0), 0);
