@@ -281,6 +281,16 @@ TEST_F(GameComfort, F11CoversTheMonitorAndF11AgainRestoresThePlacementMaximisedO
       {"normal size", false, {60, 50, 60 + 960, 50 + 640}},
       {"maximised again", true, {}},
   };
+  {
+    MONITORINFO mi = {};
+    mi.cbSize = sizeof mi;
+    GetMonitorInfoW(MonitorFromWindow(g, MONITOR_DEFAULTTONEAREST), &mi);
+    if (EqualRect(&mi.rcWork, &mi.rcMonitor))
+      std::printf("[ note     ] Wine gap: no taskbar on the Xvfb, the work area is the whole monitor %s (and "
+                  "SPI_SETWORKAREA leaves the monitor's work area as it is), so covering the monitor rather "
+                  "than the work area is not told apart here\n",
+                  RectText(mi.rcMonitor).c_str());
+  }
   for (const Row& r : rows) {
     SCOPED_TRACE(r.label);
     if (r.maximised) {
