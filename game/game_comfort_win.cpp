@@ -99,6 +99,8 @@ void CGameWnd::LeaveFullscreen() {
   if (maximised) SendMessageW(m_hWnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
 }
 
+// WM_GETMINMAXINFO (MINMAXINFO* in lParam, already filled by the window base) and WM_SIZE, both
+// passed on by the window base: while fullscreen, the monitor's size allowed and the corners square.
 void CGameWnd::KeepFullscreenFrame(UINT uMsg, LPARAM lParam) {
   if (!m_bFullscreen) return;
   if (uMsg == WM_GETMINMAXINFO) {
