@@ -49,7 +49,10 @@ LRESULT CGameWnd::OnMenuCommand(WPARAM wParam, BOOL& bHandled) {
   bHandled = TRUE;
   switch (LOWORD(wParam)) {
     case ID_SET_REFRESH:
-      if (m_pBrowser && m_pBrowser->GetWebBrowser2()) RefreshBrowser(m_pBrowser);
+      if (m_pBrowser && m_pBrowser->GetWebBrowser2()) {
+        RefreshBrowser(m_pBrowser);
+        ReapplyPageZoom();
+      }
       break;
     case ID_SET_CLEARCACHE:
       if (!m_hCacheThread) m_hCacheThread = StartCacheThread(m_hWnd);

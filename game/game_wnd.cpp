@@ -166,7 +166,8 @@ void CGameWnd::OpenTip() {
   }
 }
 
-// WM_TITLE_READY (claimed), WM_CACHE_CLEARED, WM_TRAY_NOTIFY (lParam: the mouse message); 0.
+// WM_TITLE_READY (claimed), WM_CACHE_CLEARED, WM_TRAY_NOTIFY (lParam: the mouse message);
+// WM_GETMINMAXINFO and WM_SIZE, passed on by the window base, keep a fullscreen frame; 0.
 LRESULT CGameWnd::OnCustomMessage(UINT uMsg, WPARAM, LPARAM lParam, BOOL& bHandled) {
   switch (uMsg) {
     case WM_TITLE_READY: {
@@ -185,6 +186,10 @@ LRESULT CGameWnd::OnCustomMessage(UINT uMsg, WPARAM, LPARAM lParam, BOOL& bHandl
       break;
     case WM_TRAY_NOTIFY:
       OnTrayNotify(lParam);
+      break;
+    case WM_GETMINMAXINFO:
+    case WM_SIZE:
+      KeepFullscreenFrame(uMsg, lParam);
       break;
     default:
       break;

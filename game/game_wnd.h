@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "game/comfort_keys.h"
 #include "toolkit/activex/webbrowser.h"
 #include "toolkit/win/window_base.h"
 
@@ -40,6 +41,17 @@ class CGameWnd : public WindowImplBase {
   void AddTrayIcon();
   void OnTrayNotify(LPARAM mouseMessage);
 
+  // Fullscreen and page zoom (game/game_comfort_win.cpp). A comfort key pressed while the
+  // keyboard focus is in this window.
+  void OnComfortKey(qv::game::ComfortKey key);
+  // F11: covers the whole monitor without the title bar, or goes back to the placement before.
+  void ToggleFullscreen();
+  bool IsFullscreen() const { return m_bFullscreen; }
+  // The page zoom in percent that the browser last accepted from this window.
+  int PageZoom() const { return m_nZoom; }
+  // After a refresh: the page gets this window's zoom again, if the player has set one.
+  void ReapplyPageZoom();
+
   // For tests: the window's state.
   const std::wstring& GameUrl() const { return m_strGameUrl; }
   CWebBrowserUI* Browser() const { return m_pBrowser; }
@@ -52,6 +64,10 @@ class CGameWnd : public WindowImplBase {
   void RemoveOwnHook();
   // Removes this window's refresh key and forgets its browser in the process-wide globals.
   void ReleaseRefreshKey();
+  void EnterFullscreen();
+  void LeaveFullscreen();
+  // WM_GETMINMAXINFO and WM_SIZE while fullscreen: the monitor's size allowed, no rounded corners.
+  void KeepFullscreenFrame(UINT uMsg, LPARAM lParam);
 
   HICON m_hIcon = nullptr;
   HWND m_hLoginWnd = nullptr;
@@ -71,4 +87,12 @@ class CGameWnd : public WindowImplBase {
   // confirmed the exit; a window destroyed any other way still cleans up after itself.
   HHOOK m_hOwnHook = nullptr;
   bool m_bExitConfirmed = false;
+  // Fullscreen: the placement to go back to, the monitor covered, the style bits taken away.
+  bool m_bFullscreen = false;
+  WINDOWPLACEMENT m_wpWindowed{};
+  RECT m_rcFullscreen{};
+  LONG m_lFullscreenStyleRemoved = 0;
+  // The page zoom; set once the player has zoomed in this window.
+  int m_nZoom = qv::game::kZoomDefault;
+  bool m_bZoomSet = false;
 };

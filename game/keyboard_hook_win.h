@@ -9,7 +9,8 @@ extern CWebBrowserUI* g_pGameBrowser;
 extern HHOOK g_hKeyboardHook;
 
 // WH_KEYBOARD hook procedure: every F5 keyboard message the thread takes from its queue
-// refreshes the game browser; every key is passed on.
+// refreshes the game browser; F11 and the Ctrl zoom keys go to the focused game window
+// (game/game_comfort_win.h); every key is passed on.
 LRESULT CALLBACK KeyboardHookProc(int code, WPARAM wParam, LPARAM lParam);
 
 // Reloads the browser's page in place (IWebBrowser2::Refresh) when its browser object exists.

@@ -1222,11 +1222,59 @@ def s11_soak(ctx):
     ctx.close_login(lau)
 
 
+def strip_brightness(ctx, x, y, w, h):
+    """The mean brightness (0 to 255) of a strip of the screen."""
+    from PIL import Image
+    path = os.path.join(ctx.env.work, "strip.png")
+    subprocess.run(["/usr/bin/import", "-display", ctx.env.display, "-window", "root", "-crop",
+                    "%dx%d+%d+%d" % (w, h, x, y), path], check=True)
+    pic = Image.open(path).convert("L")
+    data = list(pic.getdata())
+    return sum(data) / len(data)
+
+
+def s12_fullscreen(ctx):
+    """F11 in the game page: the whole screen without the title bar; F11 again: maximised with it."""
+    lau = ctx.start()
+    lau.wait_ready()
+    ctx.enter_game(lau, "/game/e2e/12/fullscreen")
+    g = ctx.wait_game(lau)
+    r = g["rect"]
+    scr = ctx.screen()
+    whole = [0, 0, scr["width"], scr["height"]]
+    # The page takes the keys: the pointer clicks into it.
+    ctx.click((r[0] + r[2]) // 2, (r[1] + r[3]) // 2)
+    # Between the title label and the link buttons the title bar shows only its dark texture.
+    bar = (r[0] + 300, r[1] + 8, 200, 18)
+    dark = strip_brightness(ctx, *bar)
+    check(dark < 100, "the title bar is there before F11", "brightness %.0f" % dark, "below 100")
+    ctx.key("F11")
+    full = wait_for(lambda: (lambda x: x if x and x["visible"] and not x["zoomed"] and x["rect"] == whole
+                             else None)(lau.game()), 5, "the game window over the whole screen %r" % (whole,))
+    check(full["hwnd"] == g["hwnd"], "the same game window", full["hwnd"], g["hwnd"])
+    light = wait_for(lambda: (lambda b: b if b > 150 else None)(strip_brightness(ctx, *bar)), 5,
+                     "the browser where the title bar was")
+    ctx.info("title bar strip: brightness %.0f windowed, %.0f fullscreen" % (dark, light))
+    if scr["work"] == whole:
+        ctx.wine_note("no taskbar: the work area is the whole screen, so fullscreen and maximised have the same "
+                      "rectangle; fullscreen is told by the hidden title bar and the normal (not maximised) state")
+    ctx.shot("fullscreen")
+    ctx.key("F11")
+    g = ctx.wait_game(lau)
+    back = wait_for(lambda: (lambda b: b if b < 100 else None)(strip_brightness(ctx, *bar)), 5,
+                    "the title bar back after F11 again")
+    ctx.info("title bar strip after F11 again: brightness %.0f" % back)
+    ctx.shot("maximised-again")
+    ctx.close_game(lau, g)
+    ctx.close_login(lau)
+
+
 SCENARIOS = [
     (1, "start", s01_start), (2, "drag_hover_minimise", s02_drag_hover_minimise), (3, "links", s03_links),
     (4, "enter_game", s04_enter_game), (5, "title_buttons", s05_title_buttons), (6, "settings", s06_settings),
     (7, "close_game", s07_close_game), (8, "close_login", s08_close_login),
     (9, "failure_copies", s09_failure_copies), (10, "two_launchers", s10_two_launchers), (11, "soak", s11_soak),
+    (12, "fullscreen", s12_fullscreen),
 ]
 
 
