@@ -96,7 +96,7 @@ class Env:
         self.wine_env.update({
             "WINEPREFIX": self.prefix, "WINEARCH": "win32", "DISPLAY": self.display,
             "WINEDEBUG": os.environ.get("WINEDEBUG", "-all"),
-            "WINEDLLOVERRIDES": os.environ.get("WINEDLLOVERRIDES", "mscoree,mshtml="),
+            "WINEDLLOVERRIDES": os.environ.get("WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d"),
         })
         self.exe = os.environ.get("QV_E2E_LAUNCHER") or os.path.join(self.build, "app", "Quorvane.exe")
         self.probe_exe = os.path.join(self.build, "tools", "probe", "qvprobe.exe")
