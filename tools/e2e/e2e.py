@@ -345,6 +345,14 @@ class Ctx:
         self.notes.append(line)
         print(line, flush=True)
 
+    def wine_differs(self, reason, cond, what, actual=None, expected=None):
+        """A check written for Windows where Wine is known to differ: under Wine (always, here) the
+        check is expected to fail, and passing means the mark is to be removed."""
+        if cond:
+            raise Failure("marked as a Wine difference, but the check held under Wine: remove the mark (%s): %s"
+                          % (reason, what))
+        self.wine_note("known difference: %s; %s: actual %r, expected %r" % (reason, what, actual, expected))
+
     def info(self, text):
         print("  " + text, flush=True)
 
@@ -894,7 +902,12 @@ def s06_settings(ctx):
     check("e2e-marker.txt" not in left and "e2e-folder" not in left, "the cache's contents are deleted",
           left, "no e2e-marker.txt, no e2e-folder")
 
-    before = len(ctx.server.log(target))
+    def counts():
+        log = ctx.server.log(target)
+        fetches = len([r for r in log if "User-Agent: Http-connect" in r])
+        return len(log) - fetches, fetches
+
+    before = counts()
     ctx.click(*settings)
     menu = wait_for(lambda: popup_menu(lau), 5, "the settings menu again")
     mr = menu["rect"]
@@ -905,11 +918,15 @@ def s06_settings(ctx):
     time.sleep(0.5)
     g2 = lau.game()
     check(g2 and g2["visible"] and g2["zoomed"], "the game window is unchanged after 刷新 and F5", g2, "maximised")
-    after = len(ctx.server.log(target))
-    ctx.info("requests for the game address: %d before 刷新 and F5, %d after" % (before, after))
-    if after == before:
-        ctx.wine_note("IWebBrowser2::Refresh has no document to reload (no HTML engine), so 刷新 and F5 send "
-                      "nothing; checked: both reach the game window, which stays as it was")
+    # A second title fetch would start at once; the reloads as well.
+    time.sleep(1.0)
+    after = counts()
+    ctx.info("browser requests / title fetches for the game address: %r before 刷新 and F5, %r after"
+             % (before, after))
+    check(after[1] == before[1] == 1, "刷新 and F5 fetch no second title", after[1], before[1])
+    ctx.wine_differs("IWebBrowser2::Refresh has no document to reload (no HTML engine), so 刷新 and F5 send "
+                     "nothing", after[0] > before[0], "刷新 and F5 reload the game page",
+                     after[0], "more than %d" % before[0])
     ctx.shot("after-refresh")
     ctx.close_game(lau, g)
     ctx.close_login(lau)
@@ -995,14 +1012,18 @@ def s08_close_login(ctx):
     r = lw["rect"]
     # The pane, shown last, has the focus at first: Alt+F4 there does nothing (its layout has
     # no close button).
-    fg = ctx.screen()["foreground"]
-    if fg == pw["hwnd"]:
-        ctx.move(r[0] + 400, r[1] + 300)
-        ctx.key("alt+F4")
-        time.sleep(0.7)
-        check(lau.alive() and lau.login()["visible"], "Alt+F4 in the pane leaves the launcher running",
-              lau.alive(), True)
-        ctx.info("Alt+F4 with the focus in the pane: nothing happened")
+    # A click into the pane makes sure it is in front with the focus, whatever came first.
+    if ctx.screen()["foreground"] != pw["hwnd"]:
+        ctx.click(pw["rect"][0] + 258, pw["rect"][1] + 160)
+    fg = wait_for(lambda: (lambda f: f if f == pw["hwnd"] else None)(ctx.screen()["foreground"]), 5,
+                  "the pane in the foreground")
+    check(fg == pw["hwnd"], "the pane in the foreground", fg, pw["hwnd"])
+    ctx.move(r[0] + 400, r[1] + 300)
+    ctx.key("alt+F4")
+    time.sleep(0.7)
+    check(lau.alive() and lau.login()["visible"] and lau.pane()["visible"],
+          "Alt+F4 in the pane leaves the launcher and the pane as they were", lau.alive(), True)
+    ctx.info("Alt+F4 with the focus in the pane: nothing happened")
     # A click on the background gives the login window the focus, as a player would.
     focus_login(ctx, lau, lw)
     ctx.key("alt+F4")
