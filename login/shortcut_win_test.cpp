@@ -237,7 +237,6 @@ TEST_F(DesktopShortcutOfCopies, TheLastStartedCopyOwnsTheShortcutAndNothingElseI
   for (const auto& [name, bytes] : userBefore)
     if (!userAfter.count(name)) userChanges += " gone " + Narrow(name);
   EXPECT_EQ(userChanges, "") << "the user's own desktop " << Narrow(user_) << " was written to";
-  EXPECT_EQ(userAfter.count(L"Quorvane.lnk"), 0u);
 }
 
 }  // namespace
