@@ -640,9 +640,8 @@ def s02_drag_hover_minimise(ctx):
     ctx.info("minimised: login %r, pane visible=%s at %r" % (lw["rect"], pw["visible"], pw["rect"]))
     check(not on_screen(pw, scr), "the pane disappears with its owner (hidden or off the screen)", pw["rect"],
           "not on the screen")
-    if on_screen(lw, scr):
-        ctx.wine_note("a minimised unmanaged window is drawn as a small bar at %r instead of leaving the screen; "
-                      "IsIconic is checked" % (lw["rect"],))
+    ctx.wine_differs("a minimised unmanaged window is drawn as a small bar at the screen's foot", not on_screen(lw, scr),
+                     "the minimised login window leaves the screen", lw["rect"], "not on the screen")
     ctx.shot("minimised")
     # No taskbar on the Xvfb: the restore a taskbar button would send comes from the probe.
     ctx.probe("post", lw["hwnd"], WM_SYSCOMMAND, SC_RESTORE, 0)
@@ -804,9 +803,9 @@ def s05_title_buttons(ctx):
     g = wait_for(lambda: (lambda x: x if x and x["iconic"] else None)(lau.game()), 5,
                  "the game window minimised (IsIconic)")
     ctx.info("minimised: rect=%r" % (g["rect"],))
-    if on_screen(g, ctx.screen()):
-        ctx.wine_note("a minimised unmanaged window is drawn as a small bar at %r instead of leaving the screen; "
-                      "IsIconic is checked" % (g["rect"],))
+    ctx.wine_differs("a minimised unmanaged window is drawn as a small bar at the screen's foot",
+                     not on_screen(g, ctx.screen()), "the minimised game window leaves the screen", g["rect"],
+                     "not on the screen")
     ctx.shot("minimised")
     # No taskbar: the restore a taskbar button would send comes from the probe.
     ctx.probe("post", g["hwnd"], WM_SYSCOMMAND, SC_RESTORE, 0)
@@ -1035,20 +1034,12 @@ def s08_close_login(ctx):
     lw, _ = lau.wait_ready()
     focus_login(ctx, lau, lw)
     ctx.key("alt+space")
-    try:
-        menu = wait_for(lambda: popup_menu(lau), 3, "the system menu")
-    except Failure:
-        menu = None
-    if menu:
-        ctx.shot("system-menu")
-        mr = menu["rect"]
-        ctx.info("system menu at %r" % (mr,))
-        # "&Close" by its mnemonic (Wine's system menu ends with "About Wine" below it).
-        ctx.key("c")
-    else:
-        ctx.wine_note("Alt+Space opens no system menu for the frameless login window; SC_CLOSE, the system "
-                      "menu's command, is posted by the probe")
-        ctx.probe("post", lw["hwnd"], WM_SYSCOMMAND, SC_CLOSE, 0)
+    menu = wait_for(lambda: popup_menu(lau), 3, "the window menu from Alt+Space")
+    ctx.shot("system-menu")
+    mr = menu["rect"]
+    ctx.info("system menu at %r" % (mr,))
+    # "&Close" by its mnemonic (Wine's system menu ends with "About Wine" below it).
+    ctx.key("c")
     rc = lau.wait_exit()
     check(rc == 0, "exit code after the system menu's close", rc, 0)
     ctx.info("system menu close: exit code %d" % rc)
