@@ -132,9 +132,8 @@ class PopupWatcher {
       thread_ = nullptr;
     }
   }
-  bool seen = false;
-  int items = 0;
-  UINT state = 0xFFFFFFFFu;  // GetMenuState of the command; 0xFFFFFFFF: no such item
+  volatile bool seen = false;  // read by the UI thread's wait while the watcher runs
+  UINT state = 0xFFFFFFFFu;    // GetMenuState of the command; 0xFFFFFFFF: no such item (read after Join)
 
  private:
   // Real Escape presses end a menu loop in any of its states (the menu-bar state has no popup).
@@ -164,9 +163,8 @@ class PopupWatcher {
     DWORD_PTR result = 0;
     SendMessageTimeoutW(popup, MN_GETHMENU, 0, 0, SMTO_ABORTIFHUNG, 2000, &result);
     HMENU menu = reinterpret_cast<HMENU>(result);
-    self->seen = true;
-    self->items = menu ? GetMenuItemCount(menu) : -1;
     if (menu) self->state = GetMenuState(menu, self->command_, MF_BYCOMMAND);
+    self->seen = true;
     PostMessageW(popup, WM_CANCELMODE, 0, 0);
     const DWORD closing = GetTickCount();
     while (IsWindowVisible(popup) && GetTickCount() - closing < 3000) Sleep(20);
