@@ -16,13 +16,25 @@ LRESULT CALLBACK RecordingProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
-TEST(CustomMessages, ValuesMatchWindowsConstants) {
-  EXPECT_EQ(WM_ENTER_GAME, static_cast<unsigned>(WM_USER + 1000));
-  EXPECT_EQ(WM_GAME_CLOSED, static_cast<unsigned>(WM_USER + 1001));
-  EXPECT_EQ(WM_TITLE_READY, static_cast<unsigned>(WM_USER + 101));
-  EXPECT_EQ(WM_CACHE_CLEARED, static_cast<unsigned>(WM_USER + 102));
-  EXPECT_EQ(WM_TRAY_NOTIFY, static_cast<unsigned>(WM_USER + 103));
-  EXPECT_EQ(QV_MSG_DELAYED_RELEASE, static_cast<unsigned>(WM_APP + 1));
+// The numbers other programs and the toolkit see, written out: a change of a name's expression
+// that moves a number shows here.
+TEST(CustomMessages, NumbersAreTheFixedOnes) {
+  const struct {
+    const char* name;
+    unsigned value;
+    unsigned expected;
+  } cases[] = {
+      {"WM_ENTER_GAME", WM_ENTER_GAME, 2024},
+      {"WM_GAME_CLOSED", WM_GAME_CLOSED, 2025},
+      {"WM_TITLE_READY", WM_TITLE_READY, 1125},
+      {"WM_CACHE_CLEARED", WM_CACHE_CLEARED, 1126},
+      {"WM_TRAY_NOTIFY", WM_TRAY_NOTIFY, 1127},
+      {"toolkit's own handler", QV_MSG_TOOLKIT_RESERVED, 1124},
+      {"deferred release", QV_MSG_DELAYED_RELEASE, 32769},
+      {"browser navigated notice", QV_MSG_BROWSER_NAVIGATED, 1624},
+      {"browser document notice", QV_MSG_BROWSER_DOCUMENT_DONE, 1625},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.value, c.expected) << c.name;
 }
 
 TEST(CustomMessages, PostedMessageArrivesAtWindow) {

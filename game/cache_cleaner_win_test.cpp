@@ -12,6 +12,7 @@
 
 #include "app/messages.h"
 #include "tools/testsupport/win_test_util.h"
+#include "tools/testsupport/wine_differs.h"
 
 namespace {
 
@@ -69,11 +70,6 @@ class GameCacheCleaner : public testing::Test {
   std::wstring cache_;
 };
 
-bool UnderWine() {
-  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  return ntdll && GetProcAddress(ntdll, "wine_get_version");
-}
-
 // Runs first: the fixture game_cache_links made the links before this exe started, and the
 // later tests empty the whole cache folder.
 TEST_F(GameCacheCleaner, FolderLinksAreNeverEnteredAndTheirTargetsSurvive) {
@@ -92,11 +88,8 @@ TEST_F(GameCacheCleaner, FolderLinksAreNeverEnteredAndTheirTargetsSurvive) {
   EXPECT_TRUE(Exists(outside + L"\\sentinel.txt")) << "the link's target is left alone";
   EXPECT_TRUE(Exists(outside + L"\\inner\\inner.txt"));
   EXPECT_TRUE(Exists(cache_));
-  if (UnderWine()) {
-    // Wine 8 cannot remove a Unix symbolic link to a folder through RemoveDirectoryW (it answers
-    // ERROR_DIR_NOT_EMPTY for the target), so the links stay; on Windows they are removed.
-    EXPECT_TRUE(Exists(link_dir));
-  } else {
+  {
+    QV_EXPECT_WINE_DIFFERS("RemoveDirectoryW cannot remove a Unix symbolic link to a folder (ERROR_DIR_NOT_EMPTY)");
     EXPECT_FALSE(Exists(link_dir)) << "the link itself is removed";
     EXPECT_FALSE(Exists(cache_ + L"\\qv_links_sub")) << "a link one level down is removed with its folder";
   }

@@ -31,6 +31,7 @@
 #include "tools/testsupport/test_server_win.h"
 #include "tools/testsupport/win_test_util.h"
 #include "tools/testsupport/window_query_win.h"
+#include "tools/testsupport/wine_differs.h"
 
 namespace {
 
@@ -58,8 +59,6 @@ int LayeredAlpha(HWND h) {
   if (!GetLayeredWindowAttributes(h, &key, &alpha, &flags)) return -1;
   return (flags & LWA_ALPHA) ? alpha : -2;
 }
-
-bool UnderWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
 
 bool IsLayered(HWND h) { return (GetWindowLongW(h, GWL_EXSTYLE) & WS_EX_LAYERED) != 0; }
 
@@ -118,6 +117,20 @@ void RecordRefresh(CWebBrowserUI* browser) {
     if (game && game->Browser() == browser) live = true;
   }
   if (!live) ++g_refreshes.stale;
+}
+
+// Whether a WM_COMMAND for the window waits in this thread's queue (a menu posts its command).
+bool CommandPending(HWND h) {
+  MSG m;
+  return PeekMessageW(&m, h, WM_COMMAND, WM_COMMAND, PM_NOREMOVE) != FALSE;
+}
+
+// The requests of the page-title fetcher (its own user agent) for exactly this target.
+size_t TitleFetches(const std::string& target) {
+  size_t n = 0;
+  for (const auto& r : qvtest::RecordedRequests(target))
+    if (r.target == target && r.raw.find("User-Agent: Http-connect") != std::string::npos) ++n;
+  return n;
 }
 
 // ---- Watching a popup menu of this process from a second thread.
@@ -648,62 +661,54 @@ TEST_F(GameStage, TrayMenuOffersExitAndNoLeavesTheWindowHidden) {
 
   POINT cursor;
   GetCursorPos(&cursor);
-  bool menuShown = false;
-  {
-    MenuWatcher watcher(MenuWatcher::kCancel);
-    SendMessageW(g, WM_TRAY_NOTIFY, 107, WM_RBUTTONUP);  // returns when the menu has closed
-    SeenMenu menu = watcher.Join();
-    menuShown = menu.seen;
-    if (menu.seen) {
-      ASSERT_EQ(menu.items.size(), 1u);
-      EXPECT_EQ(menu.items[0], L"退出");
-      EXPECT_EQ(menu.ids[0], static_cast<UINT>(ID_ICON_EXIT));
-      EXPECT_TRUE(menu.closed);
-      EXPECT_LE(std::abs(menu.rect.left - cursor.x) + std::abs(menu.rect.top - cursor.y), 2)
-          << "the menu at " << menu.rect.left << "," << menu.rect.top << ", cursor at " << cursor.x << ","
-          << cursor.y;
-    } else if (UnderWine()) {
-      // Wine: TrackPopupMenu with a hidden owner window returns TRUE at once and shows nothing
-      // (Windows shows the menu; the tray's usual pattern). The same menu code is checked with the
-      // window shown for a moment, and the command is sent as the menu would send it.
-      std::printf("[ note     ] Wine: no tray menu for the hidden window (TrackPopupMenu returns at once); "
-                  "menu checked with the window shown\n");
-      ShowWindow(g, SW_SHOW);
-      MenuWatcher shown(MenuWatcher::kCancel);
-      SendMessageW(g, WM_TRAY_NOTIFY, 107, WM_RBUTTONUP);
-      SeenMenu visible = shown.Join();
-      ShowWindow(g, SW_HIDE);
-      ASSERT_TRUE(visible.seen) << "the tray menu opened for the shown window";
-      ASSERT_EQ(visible.items.size(), 1u);
-      EXPECT_EQ(visible.items[0], L"退出");
-      EXPECT_EQ(visible.ids[0], static_cast<UINT>(ID_ICON_EXIT));
-      EXPECT_TRUE(visible.closed);
-      EXPECT_LE(std::abs(visible.rect.left - cursor.x) + std::abs(visible.rect.top - cursor.y), 2)
-          << "the menu at " << visible.rect.left << "," << visible.rect.top << ", cursor at " << cursor.x << ","
-          << cursor.y;
-    } else {
-      FAIL() << "the tray menu opened";
+  // Opens the tray menu of the hidden window and lets the watcher act on it. Wine shows no menu for
+  // a hidden owner window (TrackPopupMenu returns TRUE at once); there the window is shown for the
+  // moment of the menu and hidden again before anything is pumped, so the menu's own items and
+  // their commands are still what the test sees.
+  auto trayMenu = [&](MenuWatcher::Action action, bool first) {
+    SeenMenu hidden;
+    {
+      MenuWatcher watcher(action);
+      SendMessageW(g, WM_TRAY_NOTIFY, 107, WM_RBUTTONUP);  // returns when the menu has closed
+      hidden = watcher.Join();
     }
+    if (first) {
+      // Later menus of the hidden window do show under Wine.
+      QV_EXPECT_WINE_DIFFERS("TrackPopupMenu returns at once without a menu for the window just hidden by btn_hide");
+      EXPECT_TRUE(hidden.seen) << "the tray menu opened for the hidden window";
+    }
+    if (hidden.seen) return hidden;
+    ShowWindow(g, SW_SHOW);
+    MenuWatcher watcher(action);
+    SendMessageW(g, WM_TRAY_NOTIFY, 107, WM_RBUTTONUP);
+    SeenMenu shown = watcher.Join();
+    ShowWindow(g, SW_HIDE);
+    return shown;
+  };
+  {
+    SeenMenu menu = trayMenu(MenuWatcher::kCancel, true);
+    ASSERT_TRUE(menu.seen) << "the tray menu opened";
+    ASSERT_EQ(menu.items.size(), 1u);
+    EXPECT_EQ(menu.items[0], L"退出");
+    EXPECT_EQ(menu.ids[0], static_cast<UINT>(ID_ICON_EXIT));
+    EXPECT_TRUE(menu.closed);
+    EXPECT_LE(std::abs(menu.rect.left - cursor.x) + std::abs(menu.rect.top - cursor.y), 2)
+        << "the menu at " << menu.rect.left << "," << menu.rect.top << ", cursor at " << cursor.x << ","
+        << cursor.y;
   }
   qvtest::PumpMessagesFor(50);
   EXPECT_FALSE(IsWindowVisible(g)) << "the menu itself changes nothing";
   EXPECT_TRUE(TrayIconShown(game));
 
-  // Choosing "退出" asks; No leaves the window hidden and the icon in place.
+  // Choosing "退出" in the menu asks; No leaves the window hidden and the icon in place.
   {
     qvtest::MessageBoxAnswerer no(IDNO);
-    if (menuShown) {
-      // Chosen with the keyboard in the menu; the command arrives as a posted WM_COMMAND, whose
-      // confirmation the answerer closes while the queue is pumped.
-      MenuWatcher watcher(MenuWatcher::kChooseFirst);
-      SendMessageW(g, WM_TRAY_NOTIFY, 107, WM_RBUTTONUP);
-      ASSERT_TRUE(watcher.Join().seen);
-      qvtest::PumpMessagesFor(500);
-    } else {
-      SendMessageW(g, WM_COMMAND, MAKEWPARAM(ID_ICON_EXIT, 0), 0);
-    }
+    // Chosen with the keyboard in the menu; the command arrives as a posted WM_COMMAND, whose
+    // confirmation the answerer closes while the queue is pumped.
+    ASSERT_TRUE(trayMenu(MenuWatcher::kChooseFirst, false).seen);
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return !CommandPending(g); }, 5000)) << "the posted command was taken";
     qvtest::SeenMessageBox box = no.Join();
-    ASSERT_TRUE(box.seen) << "the exit confirmation";
+    ASSERT_TRUE(box.seen) << "the menu's item reached the exit confirmation";
     EXPECT_EQ(box.text, L"确定要退出《Quorvane》吗？");
     EXPECT_EQ(box.caption, L"提示：");
     EXPECT_EQ(box.owner, g);
@@ -731,6 +736,7 @@ TEST_F(GameStage, TrayMenuOffersExitAndNoLeavesTheWindowHidden) {
 // ---- The settings menu and the refresh key.
 
 TEST_F(GameStage, SettingsMenuOffersRefreshAndClearCacheAndRefreshReloadsOnce) {
+  qvtest::ResetServer(GameTarget("settings"));
   CGameWnd* game = EnterGameWithTitle("settings", "gs8 settings");
   ASSERT_NE(game, nullptr);
   HWND g = game->GetHWND();
@@ -764,12 +770,8 @@ TEST_F(GameStage, SettingsMenuOffersRefreshAndClearCacheAndRefreshReloadsOnce) {
     game->OnControlClick(msg);
     ASSERT_TRUE(watcher.Join().seen);
   }
-  bool viaMenu = qvtest::PumpUntil([] { return g_refreshes.count > 0; }, 1000);
-  if (!viaMenu) {
-    std::printf("[ note     ] the menu's keyboard choice sent no command; WM_COMMAND sent directly\n");
-    SendMessageW(g, WM_COMMAND, MAKEWPARAM(ID_SET_REFRESH, 0), 0);
-  }
-  qvtest::PumpMessagesFor(50);
+  ASSERT_TRUE(qvtest::PumpUntil([] { return g_refreshes.count > 0; }, 3000)) << "the menu's item reached the refresh";
+  qvtest::PumpPending();
   EXPECT_EQ(g_refreshes.count, 1);
   ASSERT_EQ(g_refreshes.browsers.size(), 1u);
   EXPECT_EQ(g_refreshes.browsers[0], game->Browser());
@@ -777,10 +779,14 @@ TEST_F(GameStage, SettingsMenuOffersRefreshAndClearCacheAndRefreshReloadsOnce) {
   SendMessageW(g, WM_COMMAND, MAKEWPARAM(ID_SET_REFRESH, 0), 0);
   EXPECT_EQ(g_refreshes.count, 2) << "one refresh per command";
   EXPECT_EQ(g_refreshes.stale, 0);
-  EXPECT_EQ(qvtest::RecordedRequests(GameTarget("settings")).size() > 0, true);
+  // The page is reloaded in place: its title is not fetched again. A second fetch would start at
+  // once and reach the server as fast as the first one did.
+  EXPECT_FALSE(qvtest::PumpUntil([] { return TitleFetches(GameTarget("settings")) > 1; }, 1500));
+  EXPECT_EQ(TitleFetches(GameTarget("settings")), 1u) << "one title request for the window, none per refresh";
 }
 
 TEST_F(GameStage, F5RefreshesOnPressAndReleaseAndStillReachesTheFocusedWindow) {
+  qvtest::ResetServer(GameTarget("f5"));
   CGameWnd* game = EnterGameWithTitle("f5", "gs8 f5");
   ASSERT_NE(game, nullptr);
   HWND g = game->GetHWND();
@@ -797,6 +803,8 @@ TEST_F(GameStage, F5RefreshesOnPressAndReleaseAndStillReachesTheFocusedWindow) {
   qvtest::PumpMessagesFor(100);
   EXPECT_EQ(g_refreshes.count, 2) << "press and release";
   for (CWebBrowserUI* b : g_refreshes.browsers) EXPECT_EQ(b, game->Browser());
+  EXPECT_FALSE(qvtest::PumpUntil([] { return TitleFetches(GameTarget("f5")) > 1; }, 1500));
+  EXPECT_EQ(TitleFetches(GameTarget("f5")), 1u) << "F5 fetches no second title";
 
   // Another window of the thread has the focus: the hook refreshes, and the key reaches it.
   KeySink sink;

@@ -16,6 +16,7 @@
 #include "app/messages.h"
 #include "app/wide.h"
 #include "tools/testsupport/test_server_win.h"
+#include "tools/testsupport/wine_differs.h"
 #include "tools/testsupport/win_test_util.h"
 
 namespace {
@@ -383,11 +384,13 @@ TEST_F(GameTitleFetch, HugePageWithTheTitleNearTheEndStaysSmall) {
 TEST_F(GameTitleFetch, ServerClosingOrNothingListeningGivesTheFallback) {
   const std::string target = kPrefix + "closed/a";
   ASSERT_TRUE(qvtest::ScriptResponse(target, "\"close\": true"));
-  // Windows' WinInet fails the send when the server drops the connection without an answer;
-  // Wine's takes the silence as an empty response. Either way no title is stored by the fetch.
+  // WinInet fails the send when the server drops the connection without an answer; no title is
+  // stored by the fetch.
   const bool sent = FetchPageTitle(UrlFor(target));
-  std::printf("[ note     ] connection dropped without an answer: FetchPageTitle returned %s\n",
-              sent ? "true (empty response)" : "false (send failed)");
+  {
+    QV_EXPECT_WINE_DIFFERS("WinInet takes a connection closed without an answer as an empty response");
+    EXPECT_FALSE(sent) << "the send failed";
+  }
   EXPECT_EQ(CopyGameTitle(), kMarker);
 
   // A port that was free a moment ago.

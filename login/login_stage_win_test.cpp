@@ -512,6 +512,8 @@ TEST_F(LoginStage, AltF4InsideThePaneDoesNothing) {
   HWND pane = login_->PaneWindow();
   ASSERT_NE(pane, nullptr);
   FocusWindow(pane, pane);
+  ASSERT_TRUE(qvtest::PumpUntil([&] { return GetForegroundWindow() == pane && GetFocus() == pane; }, 2000))
+      << "the pane in front with the focus, or the keys go elsewhere";
   SendAltF4();
   EXPECT_FALSE(PumpLikeTheLoop(500)) << "the pane's layout has no close button: swallowed";
   EXPECT_TRUE(IsWindow(pane));

@@ -27,6 +27,7 @@
 #include "toolkit/win/uilib.h"
 #include "tools/testsupport/test_server_win.h"
 #include "tools/testsupport/win_test_util.h"
+#include "tools/testsupport/wine_differs.h"
 
 namespace {
 
@@ -928,11 +929,14 @@ TEST_F(ActiveX, NavigateReachesTheServerUnlessTheHandlerCancels) {
       << "notices: " << wnd->navigatedNotices;
   EXPECT_EQ(CountOf(handler.events, "BeforeNavigate " + Narrow(allowed)), 1u) << Join(handler.events);
   EXPECT_EQ(CountOf(handler.events, "BeforeNavigate " + Narrow(cancelled)), 1u) << Join(handler.events);
-  // Wine difference: without an HTML engine the loaded page ends in NavigateError, with the
-  // address as the event's URL, instead of NavigateComplete and DocumentComplete.
-  qvtest::PumpUntil([&] { return CountOf(handler.events, "NavigateError " + Narrow(allowed)) > 0; }, 3000);
+  {
+    // The loaded page completes: NavigateComplete, DocumentComplete and the ready-state notice.
+    QV_EXPECT_WINE_DIFFERS("no HTML engine: the page ends in NavigateError instead of completing");
+    EXPECT_TRUE(qvtest::PumpUntil([&] { return wnd->documentNotices == 1; }, 3000)) << Join(handler.events);
+    EXPECT_EQ(CountOf(handler.events, "NavigateComplete"), 1u) << Join(handler.events);
+    EXPECT_EQ(CountOf(handler.events, "DocumentComplete"), 1u) << Join(handler.events);
+  }
   EXPECT_EQ(CountOf(handler.events, "NavigateError " + Narrow(cancelled)), 0u) << Join(handler.events);
-  EXPECT_EQ(wnd->documentNotices, 0);
 }
 
 TEST_F(ActiveX, NavigateWithoutBrowserObjectOrNotifyWindowDoesNothing) {
@@ -1055,14 +1059,12 @@ TEST_F(EventSink, DocumentCompleteMappingAndReadyStateNotice) {
   ASSERT_EQ(Join(handler.events), Join({"DocumentComplete"}));
   EXPECT_EQ(handler.disp, browserDisp);
   EXPECT_EQ(handler.docUrl, &vUrl);
-  // Wine difference: the ready state stays READYSTATE_LOADING, so the 1625 notice, which needs
-  // READYSTATE_COMPLETE, is not posted here; only its absence can be checked.
+  // The 1625 notice is posted exactly when the browser's ready state is complete (a browser that
+  // has loaded nothing is not).
   READYSTATE state = READYSTATE_UNINITIALIZED;
   ASSERT_EQ(web->GetWebBrowser2()->get_ReadyState(&state), S_OK);
-  qvtest::PumpMessagesFor(50);
-  if (state != READYSTATE_COMPLETE) {
-    EXPECT_EQ(m_wnd->documentNotices, 0);
-  }
+  qvtest::PumpPending();
+  EXPECT_EQ(m_wnd->documentNotices, state == READYSTATE_COMPLETE ? 1 : 0) << "ready state " << state;
 }
 
 TEST_F(EventSink, StatusTextIsIgnoredOtherEventsAndMalformedArgumentsAreRefused) {
@@ -1270,10 +1272,12 @@ TEST_F(ActiveX, DestroyingTheWindowReleasesTheBrowserObject) {
 
   Close();
   qvtest::PumpMessagesFor(200);
-  // Wine difference: the browser's InPlaceDeactivate does not call the site's OnInPlaceDeactivate
-  // (Windows does), so the table has no row for it; the order of the release calls is checked with
-  // the test's own control below.
   CheckCalls(g_sites.calls, {{"GetWindowContext", Expect::Forbidden}});
+  {
+    // The order of the release calls is checked with the test's own control below.
+    QV_EXPECT_WINE_DIFFERS("the browser's InPlaceDeactivate does not call the site's OnInPlaceDeactivate");
+    CheckCalls(g_sites.calls, {{"OnInPlaceDeactivate", Expect::Required}});
+  }
   EXPECT_EQ(g_sites.live, 0) << "the browser still holds the site";
   EXPECT_EQ(browser->Release(), 0u) << "the test's reference is the last one";
 

@@ -3,6 +3,7 @@
 // placement.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -268,6 +269,32 @@ TEST(layout_skin, TipLayout) {
   EXPECT_EQ(got, expected);
 }
 
+// A built layout as text: the window's attributes, the fonts, then every control depth first with
+// its class, name, placement, pictures, colour, text and visibility.
+std::string TreeText(const BuildResult& r) {
+  auto u8 = [](const std::u16string& s) {
+    std::string out;
+    for (char16_t c : s) out += c < 0x80 ? static_cast<char>(c) : '?';
+    return out;
+  };
+  const WindowAttributes& w = r.window;
+  std::ostringstream os;
+  os << "Window " << w.size.cx << "x" << w.size.cy << " caption " << RectText(w.caption) << " sizebox "
+     << RectText(w.sizebox) << " round " << RectText(w.roundcorner) << " min " << w.mininfo.cx << "x"
+     << w.mininfo.cy << " bktrans " << w.bktrans << "\n";
+  for (const UiFontDesc& f : r.fonts) os << "Font " << u8(f.face) << " " << f.size << " " << f.bold << f.italic << "\n";
+  std::function<void(const CControlUI&, int)> walk = [&](const CControlUI& c, int depth) {
+    os << std::string(depth * 2, ' ') << u8(std::u16string(c.GetClass())) << " " << u8(c.GetName()) << " float "
+       << RectText(c.GetFloatPos()) << " fixed " << c.GetFixedWidth() << "x" << c.GetFixedHeight() << " bk "
+       << u8(c.GetBkImage()) << " #" << std::hex << c.GetBkColor() << std::dec << " text " << u8(c.GetText())
+       << " visible " << c.IsVisible() << "\n";
+    if (IContainerUI* box = const_cast<CControlUI&>(c).AsContainer())
+      for (int i = 0; i < box->GetCount(); ++i) walk(*box->GetItemAt(i), depth + 1);
+  };
+  if (r.root) walk(*r.root, 0);
+  return os.str();
+}
+
 TEST(layout_skin, FixturesAreCrlfWithoutBom) {
   for (const char* name : {"login.xml", "web.xml", "GameWnd.xml", "TipWnd.xml"}) {
     std::string s = ReadFixture(name);
@@ -280,7 +307,10 @@ TEST(layout_skin, FixturesAreCrlfWithoutBom) {
     }
     // The same file with a byte-order mark builds the same tree.
     BuildResult plain = BuildLayout(s), bom = BuildLayout("\xEF\xBB\xBF" + s);
-    EXPECT_TRUE(plain.ok() && bom.ok()) << name;
+    ASSERT_TRUE(plain.ok() && bom.ok()) << name;
+    const std::string tree = TreeText(plain);
+    EXPECT_EQ(TreeText(bom), tree) << name;
+    EXPECT_GT(std::count(tree.begin(), tree.end(), '\n'), 2) << name << ": a whole tree";
   }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "toolkit/win/toolkit_test_util.h"
+#include "tools/testsupport/wine_differs.h"
 
 using qvtk::CentreOf;
 using qvtk::PumpToolkit;
@@ -269,11 +270,8 @@ TEST(ToolkitLayered, TransparentPixelsLetTheMouseThrough) {
   ShowAt(h, X, Y);
   EXPECT_EQ(h.hwnd, WindowFromPoint(POINT{X + 20, Y + 50}));
   HWND behind = WindowFromPoint(POINT{X + 150, Y + 50});
-  if (behind == h.hwnd) {
-    // Wine 8's WindowFromPoint does not consult a layered window's per-pixel alpha; on Windows
-    // the point belongs to the window behind.
-    GTEST_SKIP() << "Wine: WindowFromPoint ignores the alpha of UpdateLayeredWindow windows";
-  }
+  // On Windows a fully transparent pixel of the layered window belongs to the window behind.
+  QV_EXPECT_WINE_DIFFERS("WindowFromPoint ignores the per-pixel alpha of UpdateLayeredWindow windows");
   EXPECT_EQ(hb.hwnd, behind);
 }
 

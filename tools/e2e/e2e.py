@@ -96,7 +96,7 @@ class Env:
         self.wine_env.update({
             "WINEPREFIX": self.prefix, "WINEARCH": "win32", "DISPLAY": self.display,
             "WINEDEBUG": os.environ.get("WINEDEBUG", "-all"),
-            "WINEDLLOVERRIDES": os.environ.get("WINEDLLOVERRIDES", "mscoree,mshtml="),
+            "WINEDLLOVERRIDES": os.environ.get("WINEDLLOVERRIDES", "mscoree,mshtml=;winemenubuilder.exe=d"),
         })
         self.exe = os.environ.get("QV_E2E_LAUNCHER") or os.path.join(self.build, "app", "Quorvane.exe")
         self.probe_exe = os.path.join(self.build, "tools", "probe", "qvprobe.exe")
@@ -344,6 +344,14 @@ class Ctx:
         line = "WINE: " + text
         self.notes.append(line)
         print(line, flush=True)
+
+    def wine_differs(self, reason, cond, what, actual=None, expected=None):
+        """A check written for Windows where Wine is known to differ: under Wine (always, here) the
+        check is expected to fail, and passing means the mark is to be removed."""
+        if cond:
+            raise Failure("marked as a Wine difference, but the check held under Wine: remove the mark (%s): %s"
+                          % (reason, what))
+        self.wine_note("known difference: %s; %s: actual %r, expected %r" % (reason, what, actual, expected))
 
     def info(self, text):
         print("  " + text, flush=True)
@@ -632,9 +640,8 @@ def s02_drag_hover_minimise(ctx):
     ctx.info("minimised: login %r, pane visible=%s at %r" % (lw["rect"], pw["visible"], pw["rect"]))
     check(not on_screen(pw, scr), "the pane disappears with its owner (hidden or off the screen)", pw["rect"],
           "not on the screen")
-    if on_screen(lw, scr):
-        ctx.wine_note("a minimised unmanaged window is drawn as a small bar at %r instead of leaving the screen; "
-                      "IsIconic is checked" % (lw["rect"],))
+    ctx.wine_differs("a minimised unmanaged window is drawn as a small bar at the screen's foot", not on_screen(lw, scr),
+                     "the minimised login window leaves the screen", lw["rect"], "not on the screen")
     ctx.shot("minimised")
     # No taskbar on the Xvfb: the restore a taskbar button would send comes from the probe.
     ctx.probe("post", lw["hwnd"], WM_SYSCOMMAND, SC_RESTORE, 0)
@@ -796,9 +803,9 @@ def s05_title_buttons(ctx):
     g = wait_for(lambda: (lambda x: x if x and x["iconic"] else None)(lau.game()), 5,
                  "the game window minimised (IsIconic)")
     ctx.info("minimised: rect=%r" % (g["rect"],))
-    if on_screen(g, ctx.screen()):
-        ctx.wine_note("a minimised unmanaged window is drawn as a small bar at %r instead of leaving the screen; "
-                      "IsIconic is checked" % (g["rect"],))
+    ctx.wine_differs("a minimised unmanaged window is drawn as a small bar at the screen's foot",
+                     not on_screen(g, ctx.screen()), "the minimised game window leaves the screen", g["rect"],
+                     "not on the screen")
     ctx.shot("minimised")
     # No taskbar: the restore a taskbar button would send comes from the probe.
     ctx.probe("post", g["hwnd"], WM_SYSCOMMAND, SC_RESTORE, 0)
@@ -894,7 +901,12 @@ def s06_settings(ctx):
     check("e2e-marker.txt" not in left and "e2e-folder" not in left, "the cache's contents are deleted",
           left, "no e2e-marker.txt, no e2e-folder")
 
-    before = len(ctx.server.log(target))
+    def counts():
+        log = ctx.server.log(target)
+        fetches = len([r for r in log if "User-Agent: Http-connect" in r])
+        return len(log) - fetches, fetches
+
+    before = counts()
     ctx.click(*settings)
     menu = wait_for(lambda: popup_menu(lau), 5, "the settings menu again")
     mr = menu["rect"]
@@ -905,11 +917,15 @@ def s06_settings(ctx):
     time.sleep(0.5)
     g2 = lau.game()
     check(g2 and g2["visible"] and g2["zoomed"], "the game window is unchanged after 刷新 and F5", g2, "maximised")
-    after = len(ctx.server.log(target))
-    ctx.info("requests for the game address: %d before 刷新 and F5, %d after" % (before, after))
-    if after == before:
-        ctx.wine_note("IWebBrowser2::Refresh has no document to reload (no HTML engine), so 刷新 and F5 send "
-                      "nothing; checked: both reach the game window, which stays as it was")
+    # A second title fetch would start at once; the reloads as well.
+    time.sleep(1.0)
+    after = counts()
+    ctx.info("browser requests / title fetches for the game address: %r before 刷新 and F5, %r after"
+             % (before, after))
+    check(after[1] == before[1] == 1, "刷新 and F5 fetch no second title", after[1], before[1])
+    ctx.wine_differs("IWebBrowser2::Refresh has no document to reload (no HTML engine), so 刷新 and F5 send "
+                     "nothing", after[0] > before[0], "刷新 and F5 reload the game page",
+                     after[0], "more than %d" % before[0])
     ctx.shot("after-refresh")
     ctx.close_game(lau, g)
     ctx.close_login(lau)
@@ -995,14 +1011,18 @@ def s08_close_login(ctx):
     r = lw["rect"]
     # The pane, shown last, has the focus at first: Alt+F4 there does nothing (its layout has
     # no close button).
-    fg = ctx.screen()["foreground"]
-    if fg == pw["hwnd"]:
-        ctx.move(r[0] + 400, r[1] + 300)
-        ctx.key("alt+F4")
-        time.sleep(0.7)
-        check(lau.alive() and lau.login()["visible"], "Alt+F4 in the pane leaves the launcher running",
-              lau.alive(), True)
-        ctx.info("Alt+F4 with the focus in the pane: nothing happened")
+    # A click into the pane makes sure it is in front with the focus, whatever came first.
+    if ctx.screen()["foreground"] != pw["hwnd"]:
+        ctx.click(pw["rect"][0] + 258, pw["rect"][1] + 160)
+    fg = wait_for(lambda: (lambda f: f if f == pw["hwnd"] else None)(ctx.screen()["foreground"]), 5,
+                  "the pane in the foreground")
+    check(fg == pw["hwnd"], "the pane in the foreground", fg, pw["hwnd"])
+    ctx.move(r[0] + 400, r[1] + 300)
+    ctx.key("alt+F4")
+    time.sleep(0.7)
+    check(lau.alive() and lau.login()["visible"] and lau.pane()["visible"],
+          "Alt+F4 in the pane leaves the launcher and the pane as they were", lau.alive(), True)
+    ctx.info("Alt+F4 with the focus in the pane: nothing happened")
     # A click on the background gives the login window the focus, as a player would.
     focus_login(ctx, lau, lw)
     ctx.key("alt+F4")
@@ -1014,20 +1034,12 @@ def s08_close_login(ctx):
     lw, _ = lau.wait_ready()
     focus_login(ctx, lau, lw)
     ctx.key("alt+space")
-    try:
-        menu = wait_for(lambda: popup_menu(lau), 3, "the system menu")
-    except Failure:
-        menu = None
-    if menu:
-        ctx.shot("system-menu")
-        mr = menu["rect"]
-        ctx.info("system menu at %r" % (mr,))
-        # "&Close" by its mnemonic (Wine's system menu ends with "About Wine" below it).
-        ctx.key("c")
-    else:
-        ctx.wine_note("Alt+Space opens no system menu for the frameless login window; SC_CLOSE, the system "
-                      "menu's command, is posted by the probe")
-        ctx.probe("post", lw["hwnd"], WM_SYSCOMMAND, SC_CLOSE, 0)
+    menu = wait_for(lambda: popup_menu(lau), 3, "the window menu from Alt+Space")
+    ctx.shot("system-menu")
+    mr = menu["rect"]
+    ctx.info("system menu at %r" % (mr,))
+    # "&Close" by its mnemonic (Wine's system menu ends with "About Wine" below it).
+    ctx.key("c")
     rc = lau.wait_exit()
     check(rc == 0, "exit code after the system menu's close", rc, 0)
     ctx.info("system menu close: exit code %d" % rc)

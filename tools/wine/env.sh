@@ -4,20 +4,28 @@ QV_REPO="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 export WINEPREFIX="${QV_WINEPREFIX:-$QV_REPO/build/wineprefix}"
 export WINEARCH=win32
 export WINEDEBUG="${WINEDEBUG:--all}"
-# No Mono or Gecko installer prompts; the browser control runs without an HTML engine.
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+# No Mono or Gecko installer prompts; the browser control runs without an HTML engine. No
+# winemenubuilder: it turns every shortcut saved on a desktop of the prefix (the launcher's
+# "Quorvane.lnk") into a .desktop file in the Linux user's own desktop and menus.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}"
 
 # Creates the prefix once: wineboot, then the font substitutes that let the layouts' faces
 # ("微软雅黑", "宋体") resolve to the installed CJK font.
 # Also: windows unmanaged by a window manager. There is none on the private Xvfb, and Wine would
 # otherwise wait about 2 s for one on every hide and destroy of a framed window.
-QV_PREFIX_MARK=".qv-ready-2"
+# Also: the user's shell folders (Desktop, Documents…) are folders of the prefix, not Wine's links
+# to the Linux home, so the tests see (and write) only the prefix's own desktop.
+QV_PREFIX_MARK=".qv-ready-3"
 qv_wine_prefix_init() {
   if [ -f "$WINEPREFIX/$QV_PREFIX_MARK" ]; then return 0; fi
   mkdir -p "$WINEPREFIX"
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineboot -i >"$WINEPREFIX/../wineboot.log" 2>&1 || true
   fi
+  local link
+  for link in "$WINEPREFIX"/drive_c/users/*/*; do
+    if [ -L "$link" ]; then rm -f "$link" && mkdir -p "$link"; fi
+  done
   local reg="$WINEPREFIX/qv-fonts.reg"
   /usr/bin/python3 - "$reg" <<'PY'
 import sys

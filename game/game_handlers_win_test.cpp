@@ -1,0 +1,124 @@
+// The game browser's handler driven through the real event path: NewWindow3 invoked on the game
+// browser's own DWebBrowserEvents2 sink, the document's host questions asked through the sink's
+// IDocHostUIHandler. Pages do not render under Wine (no HTML engine), so no page can raise these
+// events itself.
+#include <windows.h>
+#include <exdisp.h>
+#include <mshtmhst.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/endpoints.h"
+#include "app/launcher_win.h"
+#include "app/messages.h"
+#include "app/wide.h"
+#include "game/game_wnd.h"
+#include "login/login_wnd.h"
+#include "tools/testsupport/browser_events_win.h"
+#include "tools/testsupport/iexplore_standin_win.h"
+#include "tools/testsupport/win_test_util.h"
+#include "tools/testsupport/window_query_win.h"
+
+namespace {
+
+using qvtest::GameWindows;
+using qvtest::Narrow;
+
+std::wstring GamePrefix() { return ToW(URL_GAME_PREFIX); }
+
+class GameHandlers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    login_ = StartLauncher(GetModuleHandleW(nullptr));
+    ASSERT_NE(login_, nullptr);
+    address_ = GamePrefix() + L"/gh/play?id=3";
+    SendMessageW(login_->GetHWND(), WM_ENTER_GAME, reinterpret_cast<WPARAM>(address_.c_str()), 0);
+    game_ = login_->GameWindow();
+    ASSERT_NE(game_, nullptr);
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return game_->Browser() && game_->Browser()->GetWebBrowser2(); }, 10000))
+        << "the game browser's object";
+    sink_ = game_->Browser()->GetEventSink();
+    ASSERT_NE(sink_, nullptr);
+  }
+  void TearDown() override {
+    if (sink_) sink_->Release();
+    for (HWND g : GameWindows()) PostMessageW(g, WM_CLOSE, 1, 0);
+    qvtest::PumpUntil([] { return GameWindows().empty(); }, 5000);
+    if (login_) ShutDownLauncher(login_);
+    qvtest::PumpPending();
+  }
+
+  CLoginWnd* login_ = nullptr;
+  CGameWnd* game_ = nullptr;
+  std::wstring address_;
+  IDispatch* sink_ = nullptr;
+};
+
+TEST_F(GameHandlers, EveryNewWindowRequestIsCancelledAndOpensInternetExplorerMaximised) {
+  qvtest::IexploreStandIn standin;
+  ASSERT_TRUE(standin.ok());
+  const struct {
+    const char* label;
+    std::wstring address;
+  } cases[] = {
+      {"the game address itself", address_},
+      {"another game address", GamePrefix() + L"/gh/other?server=2"},
+      {"the forum", ToW(URL_FORUM)},
+  };
+  HWND g = game_->GetHWND();
+  size_t n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    VARIANT_BOOL cancel = VARIANT_FALSE;
+    EXPECT_EQ(qvtest::FireNewWindow3(sink_, c.address, address_, &cancel), S_OK);
+    EXPECT_EQ(cancel, VARIANT_TRUE) << "the control never opens a window of its own";
+    auto starts = standin.WaitForStarts(++n, 10000);
+    ASSERT_EQ(starts.size(), n) << "one Internet Explorer per request";
+    EXPECT_EQ(starts.back().show, SW_SHOWMAXIMIZED);
+    ASSERT_EQ(starts.back().args.size(), 1u);
+    EXPECT_EQ(starts.back().args[0], Narrow(c.address));
+    EXPECT_EQ(GameWindows().size(), 1u) << "no second game window";
+    EXPECT_TRUE(IsWindow(g));
+    EXPECT_FALSE(IsWindowVisible(login_->GetHWND())) << "the game stage goes on";
+  }
+}
+
+// No menu anywhere in the game page, text fields included: every ShowContextMenu is S_OK.
+TEST_F(GameHandlers, NoContextMenuAnywhereTextFieldsIncluded) {
+  IDocHostUIHandler* ui = qvtest::DocHostUIHandlerOf(sink_);
+  ASSERT_NE(ui, nullptr);
+  const struct {
+    const char* label;
+    DWORD id;
+  } cases[] = {
+      {"page", CONTEXT_MENU_DEFAULT},     {"picture", CONTEXT_MENU_IMAGE},     {"text field", CONTEXT_MENU_CONTROL},
+      {"table", CONTEXT_MENU_TABLE},      {"selection", CONTEXT_MENU_TEXTSELECT}, {"link", CONTEXT_MENU_ANCHOR},
+      {"unknown", CONTEXT_MENU_UNKNOWN},  {"scroll bar", CONTEXT_MENU_VSCROLL},
+  };
+  for (const auto& c : cases) {
+    POINT pt{40, 30};
+    EXPECT_EQ(ui->ShowContextMenu(c.id, &pt, nullptr, nullptr), S_OK) << c.label << " (" << c.id << ")";
+  }
+  ui->Release();
+}
+
+TEST_F(GameHandlers, HostInfoHasNoBorderNoScrollBarsAndTheDefaultDoubleClick) {
+  IDocHostUIHandler* ui = qvtest::DocHostUIHandlerOf(sink_);
+  ASSERT_NE(ui, nullptr);
+  DOCHOSTUIINFO info;
+  memset(&info, 0xCD, sizeof info);
+  OLECHAR* css = info.pchHostCss;
+  OLECHAR* ns = info.pchHostNS;
+  EXPECT_EQ(ui->GetHostInfo(&info), S_OK);
+  EXPECT_EQ(info.cbSize, 20u);
+  EXPECT_EQ(info.dwFlags, 12u) << "DOCHOSTUIFLAG_NO3DBORDER | DOCHOSTUIFLAG_SCROLL_NO";
+  EXPECT_EQ(info.dwDoubleClick, 0u) << "DOCHOSTUIDBLCLK_DEFAULT";
+  EXPECT_EQ(info.pchHostCss, css) << "the style sheet is left as it is";
+  EXPECT_EQ(info.pchHostNS, ns) << "the namespace is left as it is";
+  ui->Release();
+}
+
+}  // namespace

@@ -1,0 +1,242 @@
+// The desktop shortcut as the player meets it: copies of the launcher started from two folders,
+// each its own process, each closed as a player closes it.
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "tools/testsupport/iexplore_standin_win.h"
+#include "tools/testsupport/window_query_win.h"
+
+namespace {
+
+using qvtest::Narrow;
+
+std::wstring Folder(int csidl) {
+  wchar_t dir[MAX_PATH] = {};
+  if (!SHGetSpecialFolderPathW(nullptr, dir, csidl, FALSE)) return L"";
+  return dir;
+}
+
+std::string ReadBytes(const std::wstring& path) {
+  std::string out;
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return out;
+  char buf[4096];
+  DWORD n = 0;
+  while (ReadFile(f, buf, sizeof buf, &n, nullptr) && n > 0) out.append(buf, n);
+  CloseHandle(f);
+  return out;
+}
+
+bool WriteBytes(const std::wstring& path, const std::string& bytes) {
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  DWORD n = 0;
+  bool ok = WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) && n == bytes.size();
+  CloseHandle(f);
+  return ok;
+}
+
+// Every file of a folder (not recursive) with its bytes.
+std::map<std::wstring, std::string> Snapshot(const std::wstring& dir) {
+  std::map<std::wstring, std::string> out;
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW((dir + L"\\*").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return out;
+  do {
+    std::wstring name = fd.cFileName;
+    if (name == L"." || name == L"..") continue;
+    out[name] = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? "<folder>" : ReadBytes(dir + L"\\" + name);
+  } while (FindNextFileW(h, &fd));
+  FindClose(h);
+  return out;
+}
+
+std::wstring LinkTarget(const std::wstring& link_path) {
+  IShellLinkW* link = nullptr;
+  std::wstring out;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                              reinterpret_cast<void**>(&link))))
+    return out;
+  IPersistFile* file = nullptr;
+  if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+    if (SUCCEEDED(file->Load(link_path.c_str(), STGM_READ))) {
+      wchar_t target[MAX_PATH] = {};
+      if (SUCCEEDED(link->GetPath(target, MAX_PATH, nullptr, 0))) out = target;
+    }
+    file->Release();
+  }
+  link->Release();
+  return out;
+}
+
+bool SaveLink(const std::wstring& link_path, const std::wstring& target, const wchar_t* arguments) {
+  IShellLinkW* link = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                              reinterpret_cast<void**>(&link))))
+    return false;
+  link->SetPath(target.c_str());
+  link->SetArguments(arguments);
+  link->SetDescription(L"not the launcher's");
+  IPersistFile* file = nullptr;
+  bool ok = SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+            SUCCEEDED(file->Save(link_path.c_str(), TRUE));
+  if (file) file->Release();
+  link->Release();
+  return ok;
+}
+
+// Polls until the predicate holds or the time is up.
+template <typename F>
+bool WaitFor(F done, DWORD timeout_ms) {
+  const DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start >= timeout_ms) return done();
+    Sleep(20);
+  }
+  return true;
+}
+
+struct LoginSearch {
+  DWORD pid;
+  HWND found;
+};
+
+BOOL CALLBACK FindLoginWindow(HWND h, LPARAM lp) {
+  auto* c = reinterpret_cast<LoginSearch*>(lp);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(h, &owner);
+  if (owner == c->pid && qvtest::ClassOf(h) == L"GameLoginWnd" && IsWindowVisible(h)) {
+    c->found = h;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND VisibleLoginWindowOf(DWORD pid) {
+  LoginSearch ctx{pid, nullptr};
+  EnumWindows(FindLoginWindow, reinterpret_cast<LPARAM>(&ctx));
+  return ctx.found;
+}
+
+// A running copy of the launcher: started from its own folder, closed from its window menu.
+class LauncherCopy {
+ public:
+  explicit LauncherCopy(const std::wstring& exe) {
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    std::wstring cmd = L"\"" + exe + L"\"";
+    std::wstring dir = exe.substr(0, exe.rfind(L'\\'));
+    if (CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi_)) {
+      started_ = true;
+      CloseHandle(pi_.hThread);
+    }
+  }
+  ~LauncherCopy() {
+    if (!started_) return;
+    if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi_.hProcess, 99);
+    CloseHandle(pi_.hProcess);
+  }
+  // The login window shown: the shortcut is made while it is created.
+  HWND WaitForLoginWindow() const {
+    HWND h = nullptr;
+    if (started_) WaitFor([&] { return (h = VisibleLoginWindowOf(pi_.dwProcessId)) != nullptr; }, 20000);
+    return h;
+  }
+  // SC_CLOSE as the taskbar sends it; the exit code, or -1 when the process did not end.
+  int Close(HWND login) {
+    PostMessageW(login, WM_SYSCOMMAND, SC_CLOSE, 0);
+    if (WaitForSingleObject(pi_.hProcess, 15000) != WAIT_OBJECT_0) return -1;
+    DWORD code = 0;
+    GetExitCodeProcess(pi_.hProcess, &code);
+    return static_cast<int>(code);
+  }
+
+ private:
+  PROCESS_INFORMATION pi_ = {};
+  bool started_ = false;
+};
+
+class DesktopShortcutOfCopies : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    common_ = Folder(CSIDL_COMMON_DESKTOPDIRECTORY);
+    user_ = Folder(CSIDL_DESKTOPDIRECTORY);
+    ASSERT_FALSE(common_.empty());
+    ASSERT_FALSE(user_.empty());
+    ASSERT_NE(common_, user_);
+    const std::wstring built = qvtest::BuildTreePath("app/Quorvane.exe");
+    const std::wstring root = qvtest::BuildTreePath("shortcut-copies");
+    CreateDirectoryW(root.c_str(), nullptr);
+    for (const wchar_t* name : {L"first", L"second"}) {
+      std::wstring dir = root + L"\\" + name;
+      CreateDirectoryW(dir.c_str(), nullptr);
+      std::wstring exe = dir + L"\\Quorvane.exe";
+      ASSERT_TRUE(CopyFileW(built.c_str(), exe.c_str(), FALSE)) << Narrow(exe);
+      copies_.push_back(exe);
+    }
+  }
+  void TearDown() override {
+    for (const auto& exe : copies_) DeleteFileW(exe.c_str());
+    DeleteFileW((common_ + L"\\Other.lnk").c_str());
+    DeleteFileW((common_ + L"\\notes.txt").c_str());
+    CoUninitialize();
+  }
+
+  std::wstring common_, user_;
+  std::vector<std::wstring> copies_;
+};
+
+TEST_F(DesktopShortcutOfCopies, TheLastStartedCopyOwnsTheShortcutAndNothingElseIsTouched) {
+  const std::wstring link = common_ + L"\\Quorvane.lnk";
+  DeleteFileW(link.c_str());
+  // Other entries of the common desktop: another program's shortcut and a plain file.
+  const std::wstring other = common_ + L"\\Other.lnk", notes = common_ + L"\\notes.txt";
+  ASSERT_TRUE(SaveLink(other, copies_[0], L"--other"));
+  ASSERT_TRUE(WriteBytes(notes, std::string("Quorvane.lnk\r\nnot a shortcut\0 bytes", 36)));
+  const auto commonBefore = Snapshot(common_);
+  const auto userBefore = Snapshot(user_);
+
+  for (size_t i = 0; i < copies_.size(); ++i) {
+    SCOPED_TRACE(Narrow(copies_[i]));
+    LauncherCopy copy(copies_[i]);
+    HWND login = copy.WaitForLoginWindow();
+    ASSERT_NE(login, nullptr) << "the copy's login window";
+    // The first copy makes the shortcut; the second replaces that valid one with its own.
+    EXPECT_EQ(LinkTarget(link), copies_[i]) << "the shortcut points to the running copy";
+    EXPECT_EQ(copy.Close(login), 0) << "exit code";
+    EXPECT_EQ(LinkTarget(link), copies_[i]) << "the shortcut stays after the copy has ended";
+  }
+
+  auto commonAfter = Snapshot(common_);
+  ASSERT_EQ(commonAfter.count(L"Quorvane.lnk"), 1u);
+  commonAfter.erase(L"Quorvane.lnk");
+  auto expected = commonBefore;
+  expected.erase(L"Quorvane.lnk");
+  EXPECT_EQ(commonAfter.size(), expected.size()) << "no other entry appeared or went";
+  for (const auto& [name, bytes] : expected) {
+    auto it = commonAfter.find(name);
+    ASSERT_NE(it, commonAfter.end()) << Narrow(name) << " is gone";
+    EXPECT_TRUE(it->second == bytes) << Narrow(name) << " changed";
+  }
+  EXPECT_EQ(LinkTarget(other), copies_[0]) << "the other shortcut still points where it did";
+  const auto userAfter = Snapshot(user_);
+  std::string userChanges;
+  for (const auto& [name, bytes] : userAfter) {
+    auto it = userBefore.find(name);
+    if (it == userBefore.end()) userChanges += " new " + Narrow(name);
+    else if (it->second != bytes) userChanges += " changed " + Narrow(name);
+  }
+  for (const auto& [name, bytes] : userBefore)
+    if (!userAfter.count(name)) userChanges += " gone " + Narrow(name);
+  EXPECT_EQ(userChanges, "") << "the user's own desktop " << Narrow(user_) << " was written to";
+}
+
+}  // namespace

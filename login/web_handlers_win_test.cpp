@@ -1,0 +1,202 @@
+// The login pane's browser handler driven through the real event path: NewWindow3 and
+// BeforeNavigate2 invoked on the pane browser's own DWebBrowserEvents2 sink, the document's host
+// questions asked through the sink's IDocHostUIHandler. Pages do not render under Wine (no HTML
+// engine), so no page can raise these events itself.
+#include <windows.h>
+#include <exdisp.h>
+#include <mshtmhst.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/endpoints.h"
+#include "app/launcher_win.h"
+#include "app/wide.h"
+#include "game/game_wnd.h"
+#include "login/login_wnd.h"
+#include "login/web_wnd.h"
+#include "tools/testsupport/browser_events_win.h"
+#include "tools/testsupport/iexplore_standin_win.h"
+#include "tools/testsupport/message_box_win.h"
+#include "tools/testsupport/test_server_win.h"
+#include "tools/testsupport/win_test_util.h"
+#include "tools/testsupport/window_query_win.h"
+
+namespace {
+
+using qvtest::GameWindows;
+using qvtest::Narrow;
+
+// The game-resource host's addresses: the prefix itself, and the host alone.
+std::wstring GamePrefix() { return ToW(URL_GAME_PREFIX); }
+std::wstring GameHost() {
+  std::wstring p = GamePrefix();
+  return p.substr(0, p.find(L'/', 7));
+}
+
+class PaneHandlers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qvtest::ResetServer("/client_login.php");
+    login_ = StartLauncher(GetModuleHandleW(nullptr));
+    ASSERT_NE(login_, nullptr);
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return Browser() && Browser()->GetWebBrowser2(); }, 10000))
+        << "the pane's browser object";
+    sink_ = Browser()->GetEventSink();
+    ASSERT_NE(sink_, nullptr);
+    ASSERT_TRUE(qvtest::PumpUntil([&] { return IsWindowVisible(login_->PaneWindow()) != FALSE; }, 5000));
+  }
+  void TearDown() override {
+    if (sink_) sink_->Release();
+    for (HWND g : GameWindows()) PostMessageW(g, WM_CLOSE, 1, 0);
+    qvtest::PumpUntil([] { return GameWindows().empty(); }, 5000);
+    if (login_) ShutDownLauncher(login_);
+    qvtest::PumpPending();
+  }
+  CWebBrowserUI* Browser() const {
+    HWND h = login_->PaneWindow();
+    auto* pane = h ? static_cast<CWebWnd*>(CWindowWnd::FromHandle(h)) : nullptr;
+    return pane ? pane->m_pBrowser : nullptr;
+  }
+
+  CLoginWnd* login_ = nullptr;
+  IDispatch* sink_ = nullptr;
+};
+
+TEST_F(PaneHandlers, NewWindowRequestsAreCancelledAndOnlyOtherThanGameAddressesReachInternetExplorer) {
+  qvtest::IexploreStandIn standin;
+  ASSERT_TRUE(standin.ok());
+  struct Case {
+    const char* label;
+    std::wstring address;
+    bool opens;
+  };
+  // The game rows come first: a start they caused would be recorded before the later rows' starts
+  // that the test waits for.
+  const Case cases[] = {
+      {"game address", GamePrefix() + L"/wh/popup?id=1", false},
+      {"game prefix in the query", GameHost() + L"/wh/go?next=" + GamePrefix() + L"/x", false},
+      {"page of the game host", GameHost() + L"/wh/help.html", true},
+      {"prefix in capitals", GameHost() + L"/GAME/wh/upper", true},
+      {"recharge page", ToW(URL_RECHARGE), true},
+  };
+  std::vector<std::string> expected;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const size_t gamesBefore = GameWindows().size();
+    VARIANT_BOOL cancel = VARIANT_FALSE;
+    EXPECT_EQ(qvtest::FireNewWindow3(sink_, c.address, ToW(URL_LOGIN_PAGE), &cancel), S_OK);
+    EXPECT_EQ(cancel, VARIANT_TRUE) << "the control never opens a window of its own";
+    EXPECT_EQ(GameWindows().size(), gamesBefore) << "a new-window request never enters the game";
+    EXPECT_TRUE(IsWindowVisible(login_->GetHWND()));
+    EXPECT_TRUE(IsWindowVisible(login_->PaneWindow())) << "the pane keeps its page";
+    if (c.opens) {
+      expected.push_back(Narrow(c.address));
+      auto starts = standin.WaitForStarts(expected.size(), 10000);
+      ASSERT_EQ(starts.size(), expected.size());
+    }
+  }
+  auto starts = standin.WaitForStarts(expected.size(), 10000);
+  ASSERT_EQ(starts.size(), expected.size()) << "one Internet Explorer per address other than the game's";
+  for (size_t i = 0; i < starts.size(); ++i) {
+    SCOPED_TRACE(expected[i]);
+    EXPECT_EQ(starts[i].show, SW_SHOWMAXIMIZED);
+    ASSERT_EQ(starts[i].args.size(), 1u);
+    EXPECT_EQ(starts[i].args[0], expected[i]);
+  }
+}
+
+// The menu identifiers of the document's ShowContextMenu: only form controls get the browser's
+// own menu (E_NOTIMPL); every other place gets none (S_OK).
+TEST_F(PaneHandlers, ContextMenuOnlyOnFormControls) {
+  IDocHostUIHandler* ui = qvtest::DocHostUIHandlerOf(sink_);
+  ASSERT_NE(ui, nullptr);
+  const struct {
+    const char* label;
+    DWORD id;
+    HRESULT expected;
+  } cases[] = {
+      {"page", CONTEXT_MENU_DEFAULT, S_OK},          {"picture", CONTEXT_MENU_IMAGE, S_OK},
+      {"text field", CONTEXT_MENU_CONTROL, E_NOTIMPL}, {"table", CONTEXT_MENU_TABLE, S_OK},
+      {"selection", CONTEXT_MENU_TEXTSELECT, S_OK},   {"link", CONTEXT_MENU_ANCHOR, S_OK},
+      {"unknown", CONTEXT_MENU_UNKNOWN, S_OK},        {"scroll bar", CONTEXT_MENU_VSCROLL, S_OK},
+  };
+  for (const auto& c : cases) {
+    POINT pt{40, 30};
+    EXPECT_EQ(ui->ShowContextMenu(c.id, &pt, nullptr, nullptr), c.expected) << c.label << " (" << c.id << ")";
+  }
+  ui->Release();
+}
+
+TEST_F(PaneHandlers, HostInfoHasNoBorderNoScrollBarsAndTheDefaultDoubleClick) {
+  IDocHostUIHandler* ui = qvtest::DocHostUIHandlerOf(sink_);
+  ASSERT_NE(ui, nullptr);
+  DOCHOSTUIINFO info;
+  memset(&info, 0xCD, sizeof info);
+  OLECHAR* css = info.pchHostCss;
+  OLECHAR* ns = info.pchHostNS;
+  EXPECT_EQ(ui->GetHostInfo(&info), S_OK);
+  EXPECT_EQ(info.cbSize, 20u);
+  EXPECT_EQ(info.dwFlags, 12u) << "DOCHOSTUIFLAG_NO3DBORDER | DOCHOSTUIFLAG_SCROLL_NO";
+  EXPECT_EQ(info.dwDoubleClick, 0u) << "DOCHOSTUIDBLCLK_DEFAULT";
+  EXPECT_EQ(info.pchHostCss, css) << "the style sheet is left as it is";
+  EXPECT_EQ(info.pchHostNS, ns) << "the namespace is left as it is";
+  ui->Release();
+}
+
+// A frame of the login page navigating is intercepted like the page itself.
+TEST_F(PaneHandlers, FrameNavigationToAGameAddressIsInterceptedLikeTheTopLevelOne) {
+  qvtest::FrameDispatch frame;
+  IDispatch* top = nullptr;
+  ASSERT_EQ(Browser()->GetWebBrowser2()->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&top)), S_OK);
+  ASSERT_NE(static_cast<IDispatch*>(&frame), top);
+  top->Release();
+  struct Case {
+    const char* label;
+    std::wstring address;
+    bool entersGame;
+  };
+  const Case cases[] = {
+      {"frame to a page of the site", GameHost() + L"/wh/frame.html", false},
+      {"frame to the game", GamePrefix() + L"/wh/frame?id=7", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const size_t before = GameWindows().size();
+    VARIANT_BOOL cancel = VARIANT_FALSE;
+    EXPECT_EQ(qvtest::FireBeforeNavigate2(sink_, &frame, c.address, &cancel), S_OK);
+    EXPECT_EQ(cancel, c.entersGame ? VARIANT_TRUE : VARIANT_FALSE);
+    ASSERT_EQ(GameWindows().size(), before + (c.entersGame ? 1 : 0)) << "the game window opened within the event";
+    if (c.entersGame) {
+      ASSERT_NE(login_->GameWindow(), nullptr);
+      EXPECT_EQ(login_->GameWindow()->GameUrl(), c.address);
+      EXPECT_FALSE(IsWindowVisible(login_->GetHWND()));
+    }
+  }
+}
+
+// Back from the game, the pane shows the page it had: the login page is not requested again.
+TEST_F(PaneHandlers, ClosingTheGameWindowBringsThePaneBackWithoutReloadingIt) {
+  ASSERT_TRUE(qvtest::WaitForRequest("/client_login.php", 10000));
+  ASSERT_EQ(qvtest::RecordedRequests("/client_login.php").size(), 1u);
+  Browser()->Navigate((GamePrefix() + L"/wh/back").c_str());
+  ASSERT_TRUE(qvtest::PumpUntil([&] { return login_->GameWindow() != nullptr; }, 5000)) << "the game window";
+  HWND g = login_->GameWindow()->GetHWND();
+  ASSERT_FALSE(IsWindowVisible(login_->PaneWindow()));
+  {
+    qvtest::MessageBoxAnswerer yes(IDYES);
+    SendMessageW(g, WM_SYSCOMMAND, SC_CLOSE, 0);
+    ASSERT_TRUE(yes.Join().seen);
+  }
+  ASSERT_TRUE(qvtest::PumpUntil([&] { return !IsWindow(g) && IsWindowVisible(login_->PaneWindow()); }, 5000))
+      << "the pane shows again";
+  EXPECT_TRUE(IsWindowVisible(login_->GetHWND()));
+  // A reload would reach the server as fast as the first load did; nothing may arrive.
+  EXPECT_FALSE(qvtest::PumpUntil([] { return qvtest::RecordedRequests("/client_login.php").size() > 1; }, 2000))
+      << "the login page was requested again";
+  EXPECT_EQ(qvtest::RecordedRequests("/client_login.php").size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+// Browser events fed to a browser control's DWebBrowserEvents2 sink the way the browser object
+// delivers them (IDispatch::Invoke, arguments reversed, by-reference parameters as pointers to
+// the event's own variables), and the document's host questions asked through the sink's
+// IDocHostUIHandler, the interface a document calls once the control is its UI handler.
+#pragma once
+#include <windows.h>
+#include <ole2.h>
+#include <oaidl.h>
+#include <mshtmhst.h>
+
+#include <string>
+
+namespace qvtest {
+
+// NewWindow3 (273): a page asks for a window for `url`. Returns Invoke's result; *cancel is what
+// the browser would see afterwards.
+HRESULT FireNewWindow3(IDispatch* sink, const std::wstring& url, const std::wstring& referrer,
+                       VARIANT_BOOL* cancel);
+
+// BeforeNavigate2 (250) of `navigator` (the top browser's dispatch, or a frame's) to `url`.
+HRESULT FireBeforeNavigate2(IDispatch* sink, IDispatch* navigator, const std::wstring& url, VARIANT_BOOL* cancel);
+
+// The sink's IDocHostUIHandler (AddRef'ed), or null.
+IDocHostUIHandler* DocHostUIHandlerOf(IDispatch* sink);
+
+// COM interfaces have no virtual destructor: the object lives as long as the test that made it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+// A dispatch object of its own, standing for a frame of the page: not the top browser's.
+class FrameDispatch final : public IDispatch {
+ public:
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP GetTypeInfoCount(UINT* n) override;
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** info) override;
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+  STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    return DISP_E_MEMBERNOTFOUND;
+  }
+};
+#pragma GCC diagnostic pop
+
+}  // namespace qvtest

@@ -1,0 +1,44 @@
+// Checks written for Windows at places where Wine is known to behave differently.
+//
+//   {
+//     QV_EXPECT_WINE_DIFFERS("TrackPopupMenu shows nothing for a hidden owner window");
+//     EXPECT_TRUE(menu.seen);
+//   }
+//
+// The checks after the mark, up to the end of the enclosing block, are the Windows behaviour.
+// On Windows their failures are reported as usual. Under Wine they are expected to fail: the test
+// prints the known difference with what the checks said, and fails only if every check held,
+// which means Wine has caught up and the mark is to be removed. An ASSERT_ inside the block ends
+// the test as usual; under Wine its failure counts as the expected difference.
+#pragma once
+#include <gtest/gtest.h>
+#include <gtest/gtest-spi.h>
+
+#include <memory>
+
+namespace qvtest {
+
+// True when the process runs under Wine (ntdll exports wine_get_version).
+bool UnderWine();
+
+class WineDifference {
+ public:
+  WineDifference(const char* reason, const char* file, int line);
+  ~WineDifference();
+  WineDifference(const WineDifference&) = delete;
+  WineDifference& operator=(const WineDifference&) = delete;
+
+ private:
+  const char* reason_;
+  const char* file_;
+  int line_;
+  ::testing::TestPartResultArray results_;
+  std::unique_ptr<::testing::ScopedFakeTestPartResultReporter> reporter_;
+};
+
+}  // namespace qvtest
+
+#define QV_WINE_DIFFERS_CAT2(a, b) a##b
+#define QV_WINE_DIFFERS_CAT(a, b) QV_WINE_DIFFERS_CAT2(a, b)
+#define QV_EXPECT_WINE_DIFFERS(reason) \
+  ::qvtest::WineDifference QV_WINE_DIFFERS_CAT(qv_wine_difference_, __LINE__)(reason, __FILE__, __LINE__)
