@@ -174,7 +174,7 @@ def start_figure(rounds=9):
 def fetch_figure(port):
     block = "h" * 1023 + "\n"
     suffix = "<title>%s</title></html>" % TITLE
-    for label, kb, rounds, extra in (("1 MB", 1024, 31, []), ("%d MB" % (BIG_PAGE_KB // 1024), BIG_PAGE_KB, 5, ["memory"])):
+    for label, kb, rounds, extra in (("1 MB", 1024, 31, []), ("%d MB" % (BIG_PAGE_KB // 1024), BIG_PAGE_KB, 9, ["memory"])):
         path = "/bench/page-%d" % kb
         script(port, {"path": path, "body": block, "repeat": kb, "suffix": suffix})
         log("fetch " + label)

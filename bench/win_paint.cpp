@@ -100,7 +100,40 @@ int main() {
   const qvbench::Pair p = qvbench::Alternate(15, full, bareFrame);
   qvbench::CheckedRow("2", kFullWhat, p.ours, p.baseline, "ms/frame", p.ratio(), "<= 1.2", p.ratio() <= 1.2, fullNote);
   const qvbench::Pair h = qvbench::Alternate(15, hover, full);
-  qvbench::CheckedRow("2", kHoverWhat, h.ours, h.baseline, "ms/frame", h.ratio(), "<= 0.3", h.ratio() <= 0.3, hoverNote);
+  // What the platform asks for a change of one button's area, with nothing of ours: the bare
+  // window's push with the button's rectangle as the changed part (UpdateLayeredWindowIndirect,
+  // Windows Vista and later), and the same message and paint cycle on a bare window.
+  using UpdateIndirectFn = BOOL(WINAPI*)(HWND, const UPDATELAYEREDWINDOWINFO*);
+  const auto indirect = reinterpret_cast<UpdateIndirectFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "UpdateLayeredWindowIndirect")));
+  auto barePart = [&] {
+    return qvbench::TimeMs(kFrames, [&] {
+      RECT wr;
+      GetWindowRect(bare, &wr);
+      POINT dst{wr.left, wr.top}, src{0, 0};
+      SIZE sz{996, 681};
+      BLENDFUNCTION bf = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+      RECT dirty{298, 128, 298 + 130, 128 + 43};
+      UPDATELAYEREDWINDOWINFO info = {};
+      info.cbSize = sizeof info;
+      info.pptDst = &dst;
+      info.psize = &sz;
+      info.hdcSrc = bitmap.dc;
+      info.pptSrc = &src;
+      info.pblend = &bf;
+      info.dwFlags = ULW_ALPHA;
+      info.prcDirty = &dirty;
+      if (indirect) indirect(bare, &info);
+    }) / kFrames;
+  };
+  const qvbench::Pair part = qvbench::Alternate(15, barePart, bareFrame);
+  char hoverInfo[200];
+  std::snprintf(hoverInfo, sizeof hoverInfo,
+                "bare push of the button's 130x43 part (UpdateLayeredWindowIndirect, dirty rectangle): %.2f ms = %.2f of "
+                "a bare full push, %.2f of our full frame",
+                part.ours, part.ratio(), h.baseline > 0 ? part.ours / h.baseline : 0);
+  qvbench::CheckedRow("2", kHoverWhat, h.ours, h.baseline, "ms/frame", h.ratio(), "<= 0.3", h.ratio() <= 0.3, hoverNote,
+                      hoverInfo);
   // The run is measured; the launcher's own shut-down is not part of it.
   std::fflush(stdout);
   TerminateProcess(GetCurrentProcess(), 0);

@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "app/wide.h"
-#include "toolkit/frame/frame.h"
 #include "toolkit/picture/picture.h"
+#include "toolkit/win/paint_cache.h"
 #include "toolkit/win/render_gdi.h"
 
 namespace {
@@ -199,6 +199,7 @@ void CPaintManagerUI::SetFonts(const std::vector<UiFontDesc>& fonts) {
   for (FontEntry& f : m_fonts)
     if (f.hFont) DeleteObject(f.hFont);
   m_fonts.clear();
+  if (m_frameCache) m_frameCache->Reset();  // a new font may get the handle of a deleted one
   for (const UiFontDesc& d : fonts) {
     LOGFONTW lf = FontLogFor(d);
     m_fonts.push_back(FontEntry{d, CreateFontIndirectW(&lf)});
@@ -530,19 +531,17 @@ void CPaintManagerUI::PaintLayered(const RECT& rcPaintIn) {
     m_hbmpLayeredOld = SelectObject(m_hdcLayered, m_hbmpLayered);
     m_szLayered = sz;
     rcPaint = rcClient;  // a new bitmap holds nothing yet
+    if (m_frameCache) m_frameCache->Reset();
   }
-  namespace fr = qv::frame;
-  fr::PixelBuffer buffer{m_pLayeredBits, sz.cx, sz.cy};
-  fr::FrameRect area{rcPaint.left, rcPaint.top, rcPaint.right, rcPaint.bottom};
-  GdiFlush();
-  fr::ClearArea(buffer, area);
-  int saved = SaveDC(m_hdcLayered);
-  IntersectClipRect(m_hdcLayered, rcPaint.left, rcPaint.top, rcPaint.right, rcPaint.bottom);
-  CGdiRenderTarget target(m_hdcLayered, this);
-  m_pRoot->Paint(target, UiRect{rcPaint.left, rcPaint.top, rcPaint.right, rcPaint.bottom});
-  RestoreDC(m_hdcLayered, saved);
-  GdiFlush();
-  fr::FixPaintedAlpha(buffer, area);
+  // What the tree draws is recorded first; the frame cache draws only what its composed static
+  // part does not hold already.
+  std::vector<DrawCall> calls;
+  {
+    CDrawRecorder recorder(&calls, this);
+    m_pRoot->Paint(recorder, UiRect{0, 0, sz.cx, sz.cy});
+  }
+  if (!m_frameCache) m_frameCache = std::make_unique<CFrameCache>();
+  rcPaint = m_frameCache->Compose(m_hdcLayered, m_pLayeredBits, sz, rcPaint, std::move(calls), this);
   RECT rcWnd;
   GetWindowRect(m_hWndPaint, &rcWnd);
   POINT ptDst{rcWnd.left, rcWnd.top};

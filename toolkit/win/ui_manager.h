@@ -81,6 +81,7 @@ using ControlCreateFn = CControlUI* (*)();
 void RegisterControlClass(const char16_t* elementName, ControlCreateFn create);
 
 class CGdiRenderTarget;
+class CFrameCache;
 
 // A read-only view of a picture bitmap's pixels.
 struct PicturePixels {
@@ -262,6 +263,7 @@ class CPaintManagerUI : public IControlHost {
   HGDIOBJ m_hbmpLayeredOld = nullptr;
   uint32_t* m_pLayeredBits = nullptr;
   SIZE m_szLayered{0, 0};
+  std::unique_ptr<CFrameCache> m_frameCache;  // the composed static part of the layered frame
   // Normal drawing.
   HDC m_hdcOffscreen = nullptr;
   HBITMAP m_hbmpOffscreen = nullptr;
