@@ -18,8 +18,9 @@
 //   fonts     inside CreateFontIndirectW before the first frame (count in "fontcount")
 //   topaint   the login window's creation to its first BeginPaint (centring, showing, messages)
 //   compose   first BeginPaint to the push
-//   pictures  inside compose: reading and decoding pictures (from the name lookup of a picture to
-//             the creation of its bitmap; count in "picturecount")
+//   pictures  reading and decoding pictures on the user-interface thread before the first frame
+//             (from the name lookup of a picture to the creation of its bitmap; count in
+//             "picturecount"); the first frame's own are decoded on a thread beside it
 //   push      inside the push call
 #include <windows.h>
 #include <objbase.h>
@@ -186,8 +187,12 @@ HDC WINAPI BeginPaintHook(HWND hwnd, LPPAINTSTRUCT ps) {
 using WideCharToMultiByteFn = int(WINAPI*)(UINT, DWORD, LPCWCH, int, LPSTR, int, LPCCH, LPBOOL);
 WideCharToMultiByteFn g_realW2M = nullptr;
 
+DWORD g_uiThread = 0;
+
 int WINAPI W2MHook(UINT cp, DWORD flags, LPCWCH w, int wn, LPSTR m, int mn, LPCCH def, LPBOOL used) {
-  if (g.pictureSpan < 0) g.pictureSpan = Now();
+  // Only the user-interface thread's reads: the first frame's pictures are read and decoded
+  // beside it on a thread of their own.
+  if (g.pictureSpan < 0 && GetCurrentThreadId() == g_uiThread) g.pictureSpan = Now();
   return g_realW2M(cp, flags, w, wn, m, mn, def, used);
 }
 
@@ -196,6 +201,7 @@ CreateDIBSectionFn g_realDib = nullptr;
 
 HBITMAP WINAPI DibHook(HDC dc, const BITMAPINFO* bi, UINT usage, void** bits, HANDLE section, DWORD offset) {
   HBITMAP b = g_realDib(dc, bi, usage, bits, section, offset);
+  if (GetCurrentThreadId() != g_uiThread) return b;
   if (g.pictureSpan >= 0 && !g.framed) {
     g.pictures += Now() - g.pictureSpan;
     ++g.pictureCount;
@@ -233,6 +239,7 @@ bool HookImport(HMODULE exe, const wchar_t* dll, const char* name, Fn hook, Fn* 
 
 int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR, int) {
   g.entry = Now();
+  g_uiThread = GetCurrentThreadId();
   const auto args = qvbench::Arguments();
   if (args.size() > 1) g_resultPath = args[1];
   qvbench::StartDeadline(60, Report);
