@@ -7,49 +7,6 @@
 
 namespace qv::layout {
 
-WindowAttributes ReadWindowAttributes(const markup::Element& window) {
-  WindowAttributes w;
-  for (const markup::Attribute& a : window.attributes) {
-    std::u16string v = Utf8ToUtf16(a.value);
-    if (a.name == "size") {
-      auto s = ParseIntList<2>(v);
-      w.hasSize = true;
-      w.size = UiSize{s[0], s[1]};
-    } else if (a.name == "caption") {
-      w.caption = ParseRect(v);
-    } else if (a.name == "sizebox") {
-      w.sizebox = ParseRect(v);
-    } else if (a.name == "roundcorner") {
-      w.roundcorner = ParseRect(v);
-    } else if (a.name == "mininfo") {
-      auto s = ParseIntList<2>(v);
-      w.mininfo = UiSize{s[0], s[1]};
-    } else if (a.name == "bktrans") {
-      w.bktrans = ParseBool(v);
-    }
-  }
-  return w;
-}
-
-bool ReadFont(const markup::Element& font, UiFontDesc* out) {
-  UiFontDesc f;
-  for (const markup::Attribute& a : font.attributes) {
-    std::u16string v = Utf8ToUtf16(a.value);
-    if (a.name == "name") {
-      f.face = v;
-    } else if (a.name == "size") {
-      f.size = ParseInt(v);
-    } else if (a.name == "bold") {
-      f.bold = ParseBool(v);
-    } else if (a.name == "italic") {
-      f.italic = ParseBool(v);
-    }
-  }
-  if (f.face.empty()) return false;  // declares nothing and takes no number
-  if (out) *out = f;
-  return true;
-}
-
 namespace {
 
 // UTF-16 of a name or value for the controls, without a heap allocation for the common case: ASCII
@@ -80,6 +37,55 @@ class Utf16Of {
   std::u16string m_converted;
   std::u16string_view m_view;
 };
+
+}  // namespace
+
+WindowAttributes ReadWindowAttributes(const markup::Element& window) {
+  WindowAttributes w;
+  for (const markup::Attribute& a : window.attributes) {
+    const Utf16Of value(a.value);
+    const std::u16string_view v = value.view();
+    if (a.name == "size") {
+      auto s = ParseIntList<2>(v);
+      w.hasSize = true;
+      w.size = UiSize{s[0], s[1]};
+    } else if (a.name == "caption") {
+      w.caption = ParseRect(v);
+    } else if (a.name == "sizebox") {
+      w.sizebox = ParseRect(v);
+    } else if (a.name == "roundcorner") {
+      w.roundcorner = ParseRect(v);
+    } else if (a.name == "mininfo") {
+      auto s = ParseIntList<2>(v);
+      w.mininfo = UiSize{s[0], s[1]};
+    } else if (a.name == "bktrans") {
+      w.bktrans = ParseBool(v);
+    }
+  }
+  return w;
+}
+
+bool ReadFont(const markup::Element& font, UiFontDesc* out) {
+  UiFontDesc f;
+  for (const markup::Attribute& a : font.attributes) {
+    const Utf16Of value(a.value);
+    const std::u16string_view v = value.view();
+    if (a.name == "name") {
+      f.face = v;
+    } else if (a.name == "size") {
+      f.size = ParseInt(v);
+    } else if (a.name == "bold") {
+      f.bold = ParseBool(v);
+    } else if (a.name == "italic") {
+      f.italic = ParseBool(v);
+    }
+  }
+  if (f.face.empty()) return false;  // declares nothing and takes no number
+  if (out) *out = f;
+  return true;
+}
+
+namespace {
 
 bool OneOf(std::u16string_view name, std::initializer_list<std::u16string_view> names) {
   for (std::u16string_view n : names)
