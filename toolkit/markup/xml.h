@@ -1,7 +1,7 @@
 // The XML subset that layout files are written in.
 //
 // The reader takes UTF-8 bytes and gives a tree of elements with their attributes, each carrying the
-// line and column where it starts, so that tools can point at the place of a fault. What it accepts:
+// byte offset where it starts, so that tools can point at the place of a fault. What it accepts:
 //   - a leading byte-order mark EF BB BF is skipped; the encoding of the XML declaration is not read;
 //   - wherever an element may begin, processing instructions ("<?" to the next "?>"), comments ("<!" to
 //     the next "->") and every character up to U+0020 are skipped;
