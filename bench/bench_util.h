@@ -55,11 +55,24 @@ inline double TimeMs(int iterations, const std::function<void()>& fn) {
 // One result row for the runner:
 //   BENCH|figure|what|ours|baseline|unit|ratio|goal|met|note
 // ratio and goal compare ours/baseline (or a value against a limit when baseline is empty).
+// The met column is "yes", "no" or "INVALID" (the measurement itself failed a check or ran out of
+// time; the note gives the reason, and the runner counts the row as failed).
 inline void Row(const std::string& figure, const std::string& what, double ours, double baseline,
                 const std::string& unit, double ratio, const std::string& goal, bool met,
                 const std::string& note = "") {
   std::printf("BENCH|%s|%s|%.3f|%.3f|%s|%.3f|%s|%s|%s\n", figure.c_str(), what.c_str(), ours, baseline,
               unit.c_str(), ratio, goal.c_str(), met ? "yes" : "no", note.c_str());
+  std::fflush(stdout);
+}
+
+// A row whose check failed: `invalid` non-empty makes it INVALID with that reason, else it is an
+// ordinary row.
+inline void CheckedRow(const std::string& figure, const std::string& what, double ours, double baseline,
+                       const std::string& unit, double ratio, const std::string& goal, bool met,
+                       const std::string& invalid, const std::string& note = "") {
+  if (invalid.empty()) return Row(figure, what, ours, baseline, unit, ratio, goal, met, note);
+  std::printf("BENCH|%s|%s|%.3f|%.3f|%s|%.3f|%s|INVALID|%s\n", figure.c_str(), what.c_str(), ours, baseline,
+              unit.c_str(), ratio, goal.c_str(), invalid.c_str());
   std::fflush(stdout);
 }
 

@@ -54,15 +54,31 @@ def add(figure, what, ours, baseline, unit, ratio, goal, met, note=""):
                      met="yes" if met else "no", note=note))
 
 
+class Invalid(Exception):
+    """A figure that could not be measured: its rows are INVALID with this reason."""
+
+
+def invalid(figure, what, reason):
+    rows.append(dict(figure=figure, what=what, ours=0.0, baseline=0.0, unit="", ratio=0.0, goal="", met="INVALID",
+                     note=reason if reason.startswith("INVALID") else "INVALID: " + reason))
+
+
 def run(cmd, timeout=600, check=True):
-    p = subprocess.run(cmd, env=ENV, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=timeout)
+    try:
+        p = subprocess.run(cmd, env=ENV, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=timeout)
+    except subprocess.TimeoutExpired as e:
+        # The programs have deadlines of their own; this one catches a program that cannot even
+        # report. Whatever rows it printed still count.
+        collect(e.stdout.decode(errors="replace") if isinstance(e.stdout, bytes) else (e.stdout or ""))
+        raise Invalid("%s did not end within %d s" % (os.path.basename(cmd[1] if len(cmd) > 1 else cmd[0]), timeout))
     if check and p.returncode != 0:
-        raise RuntimeError("%s failed (%d): %s" % (" ".join(cmd), p.returncode, p.stderr[-2000:]))
+        raise Invalid("%s failed (%d): %s" % (os.path.basename(cmd[1] if len(cmd) > 1 else cmd[0]), p.returncode,
+                                              p.stderr.strip()[-300:].replace("\n", " ").replace("|", "/")))
     return p.stdout
 
 
-def wine(exe, *args, timeout=600):
-    return run([WINERUN, os.path.join(WIN, "bench", exe)] + list(args), timeout=timeout)
+def wine(exe, *args, timeout=600, check=True):
+    return run([WINERUN, os.path.join(WIN, "bench", exe)] + list(args), timeout=timeout, check=check)
 
 
 def free_port():
@@ -106,42 +122,51 @@ def size_figure():
 
 # ---- figure 1: cold start
 
+START_WHAT = "cold start: process creation to the first push of the login frame vs %s"
+PHASES = [("entry", "to wWinMain"), ("prewindow", "wWinMain to the login window"),
+          ("create", "login window creation"), ("pane", "of which the pane"), ("browser", "of which the browser control"),
+          ("shortcut", "shortcut before the first frame"), ("fonts", "fonts"), ("topaint", "creation to first paint"),
+          ("compose", "compose"), ("pictures", "of which pictures"), ("push", "push")]
+
+
 def start_figure(rounds=9):
     result = os.path.join(OUT, "start.txt")
-    entries, creates, cocreates = {}, [], []
+    exes = ["bench_start_launcher.exe", "bench_start_platform.exe", "bench_start_bare.exe"]
+    figures = {exe: {} for exe in exes}
 
     def once(exe):
         if os.path.exists(result):
             os.remove(result)
-        wine(exe, win_path(result), timeout=120)
-        with open(result) as f:
-            values = [float(v) for v in f.read().split()]
-        ms, entry = values[0], values[1]
-        if len(values) > 3:
-            creates.append(values[2])
-            cocreates.append(values[3])
-        if ms < 0:
-            raise RuntimeError("%s reported no frame" % exe)
-        entries.setdefault(exe, []).append(entry)
-        return ms
+        wine(exe, win_path(result), timeout=90, check=False)
+        text = open(result).read() if os.path.exists(result) else ""
+        lines = text.splitlines()
+        if not lines or lines[0] != "ok":
+            raise Invalid("%s: %s" % (exe, lines[0] if lines else "INVALID: no result file"))
+        for line in lines[1:]:
+            name, value = line.split()
+            figures[exe].setdefault(name, []).append(float(value))
 
-    once("bench_start_bare.exe")  # the first start of a prefix pays for Wine's own warm-up
-    once("bench_start_launcher.exe")
-    entries.clear()
-    creates.clear()
-    cocreates.clear()
-    ours, base = [], []
+    for exe in exes:  # the first start of a prefix pays for Wine's own warm-up
+        once(exe)
+    for f in figures.values():
+        f.clear()
     for r in range(rounds):
-        order = [("bench_start_launcher.exe", ours), ("bench_start_bare.exe", base)]
-        for exe, into in (order if r % 2 == 0 else order[::-1]):
-            into.append(once(exe))
-    o, b = statistics.median(ours), statistics.median(base)
-    add("1", "cold start: process creation to the first UpdateLayeredWindow of the login frame vs bare layered exe",
-        o, b, "ms", o / b, "<= 1.3", o / b <= 1.3,
-        "median ms from process creation: to wWinMain launcher %.1f / bare %.1f; launcher to its first "
-        "CreateWindowExW %.1f; inside CoCreateInstance (browser control, shell link) %.1f"
-        % (statistics.median(entries["bench_start_launcher.exe"]), statistics.median(entries["bench_start_bare.exe"]),
-           statistics.median(creates), statistics.median(cocreates)))
+        order = exes if r % 2 == 0 else exes[::-1]
+        for exe in order:
+            once(exe)
+    med = {exe: {k: statistics.median(v) for k, v in f.items()} for exe, f in figures.items()}
+    o = med["bench_start_launcher.exe"]["frame"]
+    pl = med["bench_start_platform.exe"]["frame"]
+    b = med["bench_start_bare.exe"]["frame"]
+    phases = "; ".join("%s %.1f" % (label, med["bench_start_launcher.exe"].get(k, 0)) for k, label in PHASES)
+    ph = med["bench_start_launcher.exe"]
+    add("1", START_WHAT % "the platform baseline (same imports, layered window, default font, WebBrowser in place)",
+        o, pl, "ms", o / pl, "<= 1.15", o / pl <= 1.15,
+        "median ms of %d alternated starts; launcher phases: %s; fonts created %d, pictures decoded %d; "
+        "to wWinMain: platform %.1f, bare %.1f" % (rounds, phases, ph.get("fontcount", 0), ph.get("picturecount", 0),
+                                                  med["bench_start_platform.exe"]["entry"],
+                                                  med["bench_start_bare.exe"]["entry"]))
+    add("1", START_WHAT % "the bare layered exe", o, b, "ms", o / b, "<= 1.3", o / b <= 1.3)
 
 
 # ---- figure 5: title fetch
@@ -149,7 +174,7 @@ def start_figure(rounds=9):
 def fetch_figure(port):
     block = "h" * 1023 + "\n"
     suffix = "<title>%s</title></html>" % TITLE
-    for label, kb, rounds, extra in (("1 MB", 1024, 31, []), ("%d MB" % (BIG_PAGE_KB // 1024), BIG_PAGE_KB, 5, ["memory"])):
+    for label, kb, rounds, extra in (("1 MB", 1024, 31, []), ("%d MB" % (BIG_PAGE_KB // 1024), BIG_PAGE_KB, 9, ["memory"])):
         path = "/bench/page-%d" % kb
         script(port, {"path": path, "body": block, "repeat": kb, "suffix": suffix})
         log("fetch " + label)
@@ -189,7 +214,7 @@ def clean_figure():
                 log("  %s: %.0f ms" % (mode, into[-1]))
             left = sum(len(fs) for _, _, fs in os.walk(a))
             if left or os.path.exists(b):
-                raise RuntimeError("clean left files: ours %d, rd %s" % (left, os.path.exists(b)))
+                raise Invalid("clean left files: ours %d, rd %s" % (left, os.path.exists(b)))
             shutil.rmtree(base_dir, ignore_errors=True)
         o, bm = statistics.median(ours), statistics.median(base)
         add("6", "cache clean: tree of %d files in %d folders vs cmd /c rd /s /q" % (files, files // 100),
@@ -211,7 +236,7 @@ def print_table():
     header = ["Figure", "Measure", "Ours", "Baseline", "Unit", "Ratio", "Goal", "Met"]
     table = [[r["figure"], r["what"], "%.2f" % r["ours"], "%.2f" % r["baseline"], r["unit"], "%.2f" % r["ratio"],
               r["goal"], r["met"]] for r in rows]
-    widths = [max(len(h), *(len(t[i]) for t in table)) for i, h in enumerate(header)]
+    widths = [max([len(h)] + [len(t[i]) for t in table]) for i, h in enumerate(header)]
     line = lambda cells: "| " + " | ".join(c.ljust(w) for c, w in zip(cells, widths)) + " |"
     print(line(header))
     print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
@@ -229,34 +254,50 @@ def print_table():
     print("CSV: " + os.path.join(OUT, "results.csv"))
 
 
+def guarded(figure, what, fn, *args):
+    """Runs one figure; a failure becomes an INVALID row instead of ending the run."""
+    try:
+        fn(*args)
+    except Invalid as e:
+        log("figure %s INVALID: %s" % (figure, e))
+        invalid(figure, what, str(e))
+    except Exception as e:  # a fault of the runner itself is reported the same way
+        log("figure %s INVALID: %r" % (figure, e))
+        invalid(figure, what, "%s: %s" % (type(e).__name__, e))
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     only = set(sys.argv[2:])  # optional figure numbers, for working on one figure
     want = lambda n: not only or n in only
     if want("3") or want("4"):
-        native_figures()
+        guarded("3", "pictures and layouts (native)", native_figures)
     if want("8"):
-        size_figure()
+        guarded("8", "size", size_figure)
     port = free_port()
     log("starting the harness (Xvfb, wineserver, test server on %d)" % port)
     run([os.path.join(ROOT, "tools", "wine", "harness.sh"), "start", HARNESS, str(port)], timeout=300)
     try:
         if want("1"):
             log("cold start")
-            start_figure()
+            guarded("1", "cold start", start_figure)
         if want("2"):
             log("painting")
-            collect(wine("bench_paint.exe", timeout=300))
+            guarded("2", "paint", lambda: collect(wine("bench_paint.exe", timeout=200)))
         if want("5") or want("7"):
-            fetch_figure(port)
+            guarded("5", "title fetch", fetch_figure, port)
         if want("6"):
-            clean_figure()
+            guarded("6", "cache clean", clean_figure)
         if want("7"):
-            timer_figure(port)
+            guarded("7", "responsiveness", timer_figure, port)
     finally:
         run([os.path.join(ROOT, "tools", "wine", "harness.sh"), "stop", HARNESS], check=False)
     rows.sort(key=lambda r: int(r["figure"]))
     print_table()
+    bad = [r for r in rows if r["met"] == "INVALID"]
+    if bad:
+        print("INVALID rows: %d (make bench fails)" % len(bad))
+        sys.exit(1)
 
 
 if __name__ == "__main__":

@@ -6,24 +6,30 @@
 #include <psapi.h>
 #include <wininet.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "bench/bench_util.h"
 #include "bench/win_util.h"
+#include "game/title_fetch.h"
 #include "game/title_fetch_win.h"
 
 namespace {
 
-// The baseline: open, connect, GET, read everything into one reused buffer.
+// The baseline: open, connect, GET with the fetch's own header block and agent name, read
+// everything into one reused buffer of the fetch's chunk size.
 bool PlainRead(const std::wstring& host, INTERNET_PORT port, const std::wstring& path) {
-  HINTERNET root = InternetOpenW(L"bench", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+  static const std::u16string headers = TitleRequestHeaders(std::u16string(host.begin(), host.end()));
+  HINTERNET root = InternetOpenW(L"Http-connect", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
   HINTERNET conn = root ? InternetConnectW(root, host.c_str(), port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0) : nullptr;
   HINTERNET req = conn ? HttpOpenRequestW(conn, L"GET", path.c_str(), L"HTTP/1.1", nullptr, nullptr, INTERNET_FLAG_RELOAD, 0) : nullptr;
-  bool ok = req && HttpSendRequestW(req, nullptr, 0, nullptr, 0);
+  bool ok = req && HttpSendRequestW(req, reinterpret_cast<const wchar_t*>(headers.c_str()), DWORD(headers.size()),
+                                    nullptr, 0);
   static char buffer[10240];
   DWORD read = 0;
   while (ok && InternetReadFile(req, buffer, sizeof buffer, &read) && read > 0) {
@@ -73,6 +79,22 @@ double GrowthMiB(const std::function<void()>& fn) {
   return double(g_peak.load() - before) / 1048576.0;
 }
 
+std::string g_label;
+// The big page's goal is 1.1; the 1 MB page keeps its 1.2.
+double g_goal = 1.2;
+std::string GoalText() { return g_goal < 1.15 ? "<= 1.1" : "<= 1.2"; }
+void ReportLate(const char* reason) {
+  qvbench::CheckedRow("5", "title fetch: " + g_label + " page, title near the end, vs minimal WinInet read loop", 0, 0,
+                      "ms", 0, GoalText(), false, reason);
+}
+
+std::string Spread(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  char s[64];
+  std::snprintf(s, sizeof s, "%.0f-%.0f", v.front(), v.back());
+  return s;
+}
+
 }  // namespace
 
 int main() {
@@ -85,6 +107,9 @@ int main() {
   std::string label;
   for (wchar_t c : args[2]) label += char(c < 0x80 ? c : '?');
   const int rounds = _wtoi(args[3].c_str());
+  g_label = label;
+  if (args.size() > 4 && args[4] == L"memory") g_goal = 1.1;  // the big page
+  qvbench::StartDeadline(rounds > 10 ? 120 : 600, ReportLate);
   // http://host:port/path
   const size_t hostStart = url.find(L"//") + 2, pathStart = url.find(L'/', hostStart);
   const std::wstring hostPort = url.substr(hostStart, pathStart - hostStart), path = url.substr(pathStart);
@@ -104,13 +129,29 @@ int main() {
       if (!PlainRead(host, port, path)) titleOk = false;
     });
   };
-  const qvbench::Pair p = qvbench::Alternate(rounds, ours, base);
-  if (!titleOk) {
-    std::fprintf(stderr, "the fetch did not find the title (or the plain read failed)\n");
-    return 1;
+  // Alternated rounds; the spread of each side and of the per-round ratios goes into the note.
+  std::vector<double> a, b, ratios;
+  for (int r = 0; r < rounds; ++r) {
+    double x, y;
+    if (r % 2 == 0) {
+      x = ours();
+      y = base();
+    } else {
+      y = base();
+      x = ours();
+    }
+    a.push_back(x);
+    b.push_back(y);
+    ratios.push_back(y > 0 ? x / y : 0);
   }
-  qvbench::Row("5", "title fetch: " + label + " page, title near the end, vs minimal WinInet read loop", p.ours,
-               p.baseline, "ms", p.ratio(), "<= 1.2", p.ratio() <= 1.2);
+  const qvbench::Pair p{qvbench::Median(a), qvbench::Median(b)};
+  char note[200];
+  std::sort(ratios.begin(), ratios.end());
+  std::snprintf(note, sizeof note, "%d alternated runs; ours %s ms, baseline %s ms; per-run ratio %.2f-%.2f; same header block",
+                rounds, Spread(a).c_str(), Spread(b).c_str(), ratios.front(), ratios.back());
+  qvbench::CheckedRow("5", "title fetch: " + label + " page, title near the end, vs minimal WinInet read loop", p.ours,
+                      p.baseline, "ms", p.ratio(), GoalText(), p.ratio() <= g_goal,
+                      titleOk ? "" : "INVALID: the fetch did not find the title (or the plain read failed)", note);
   if (args.size() > 4 && args[4] == L"memory") {
     // The sampler must see memory that is taken: 8 MiB written and held for a moment. The
     // first counter that sees it is used.
@@ -124,8 +165,9 @@ int main() {
     };
     while (g_counter < 3 && probe() < 7.5) ++g_counter;
     if (g_counter == 3) {
-      std::fprintf(stderr, "no memory counter sees an 8 MiB allocation\n");
-      return 1;
+      qvbench::CheckedRow("5", "title fetch: private memory growth during the " + label + " fetch", 0, 0, "MiB", 0,
+                          "< 4 MiB", false, "INVALID: no memory counter sees an 8 MiB allocation");
+      return 0;
     }
     const double ours_mib = GrowthMiB([&] { FetchPageTitle(url); });
     const double base_mib = GrowthMiB([&] { PlainRead(host, port, path); });

@@ -12,24 +12,37 @@
 #include "bench/win_util.h"
 #include "login/login_wnd.h"
 
+namespace {
+const char kFullWhat[] = "paint: full compose + update of the login frame vs bare UpdateLayeredWindow (996x681)";
+const char kHoverWhat[] = "paint: one button's hover repaint vs full login frame";
+void ReportLate(const char* reason) {
+  qvbench::CheckedRow("2", kFullWhat, 0, 0, "ms/frame", 0, "<= 1.2", false, reason);
+  qvbench::CheckedRow("2", kHoverWhat, 0, 0, "ms/frame", 0, "<= 0.3", false, reason);
+}
+}  // namespace
+
 int main() {
+  qvbench::StartDeadline(150, ReportLate);
   HINSTANCE instance = GetModuleHandleW(nullptr);
   CLoginWnd* login = StartLauncher(instance);
   if (!login) {
-    std::fprintf(stderr, "the login window could not be created\n");
-    return 1;
+    ReportLate("INVALID: the login window could not be created");
+    return 0;
   }
   HWND hwnd = login->GetHWND();
   qvbench::PumpFor(800);
   RECT rc;
   GetClientRect(hwnd, &rc);
   if (rc.right != 996 || rc.bottom != 681) {
-    std::fprintf(stderr, "login client area %ld x %ld\n", rc.right, rc.bottom);
-    return 1;
+    ReportLate(("INVALID: login client area " + std::to_string(rc.right) + " x " + std::to_string(rc.bottom)).c_str());
+    return 0;
   }
   HWND bare = qvbench::CreateBareLayeredWindow(instance, 20, 20, 996, 681);
   qvbench::Bitmap bitmap;
-  if (!bare || !bitmap.Create(996, 681, 0xff336699)) return 1;
+  if (!bare || !bitmap.Create(996, 681, 0xff336699)) {
+    ReportLate("INVALID: the bare layered window failed");
+    return 0;
+  }
   qvbench::PushBitmap(bare, bitmap, 996, 681);
   qvbench::PumpFor(200);
 
@@ -58,8 +71,8 @@ int main() {
   // written into it must be gone everywhere); a hover move changes the button's pixels.
   uint32_t* bits = const_cast<uint32_t*>(login->GetPaintManager().GetLayeredBits());
   if (!bits) {
-    std::fprintf(stderr, "the login window has no layered bitmap\n");
-    return 1;
+    ReportLate("INVALID: the login window has no layered bitmap");
+    return 0;
   }
   for (size_t i = 0; i < size_t(996) * 681; ++i) bits[i] = 0x12345678;
   InvalidateRect(hwnd, nullptr, FALSE);
@@ -85,11 +98,42 @@ int main() {
   const std::string hoverNote = hoverPaints ? "" : "INVALID: the hover repaint does not change the button's pixels";
   hover();
   const qvbench::Pair p = qvbench::Alternate(15, full, bareFrame);
-  qvbench::Row("2", "paint: full compose + update of the login frame vs bare UpdateLayeredWindow (996x681)", p.ours,
-               p.baseline, "ms/frame", p.ratio(), "<= 1.3", p.ratio() <= 1.3 && stale == 0, fullNote);
+  qvbench::CheckedRow("2", kFullWhat, p.ours, p.baseline, "ms/frame", p.ratio(), "<= 1.2", p.ratio() <= 1.2, fullNote);
   const qvbench::Pair h = qvbench::Alternate(15, hover, full);
-  qvbench::Row("2", "paint: one button's hover repaint vs full login frame", h.ours, h.baseline, "ms/frame", h.ratio(),
-               "<= 0.3", h.ratio() <= 0.3 && hoverPaints, hoverNote);
+  // What the platform asks for a change of one button's area, with nothing of ours: the bare
+  // window's push with the button's rectangle as the changed part (UpdateLayeredWindowIndirect,
+  // Windows Vista and later), and the same message and paint cycle on a bare window.
+  using UpdateIndirectFn = BOOL(WINAPI*)(HWND, const UPDATELAYEREDWINDOWINFO*);
+  const auto indirect = reinterpret_cast<UpdateIndirectFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "UpdateLayeredWindowIndirect")));
+  auto barePart = [&] {
+    return qvbench::TimeMs(kFrames, [&] {
+      RECT wr;
+      GetWindowRect(bare, &wr);
+      POINT dst{wr.left, wr.top}, src{0, 0};
+      SIZE sz{996, 681};
+      BLENDFUNCTION bf = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+      RECT dirty{298, 128, 298 + 130, 128 + 43};
+      UPDATELAYEREDWINDOWINFO info = {};
+      info.cbSize = sizeof info;
+      info.pptDst = &dst;
+      info.psize = &sz;
+      info.hdcSrc = bitmap.dc;
+      info.pptSrc = &src;
+      info.pblend = &bf;
+      info.dwFlags = ULW_ALPHA;
+      info.prcDirty = &dirty;
+      if (indirect) indirect(bare, &info);
+    }) / kFrames;
+  };
+  const qvbench::Pair part = qvbench::Alternate(15, barePart, bareFrame);
+  char hoverInfo[200];
+  std::snprintf(hoverInfo, sizeof hoverInfo,
+                "bare push of the button's 130x43 part (UpdateLayeredWindowIndirect, dirty rectangle): %.2f ms = %.2f of "
+                "a bare full push, %.2f of our full frame",
+                part.ours, part.ratio(), h.baseline > 0 ? part.ours / h.baseline : 0);
+  qvbench::CheckedRow("2", kHoverWhat, h.ours, h.baseline, "ms/frame", h.ratio(), "<= 0.3", h.ratio() <= 0.3, hoverNote,
+                      hoverInfo);
   // The run is measured; the launcher's own shut-down is not part of it.
   std::fflush(stdout);
   TerminateProcess(GetCurrentProcess(), 0);

@@ -1,8 +1,27 @@
-// Figure 1: the launcher itself (the shipped start-up code, linked from the same libraries),
-// with UpdateLayeredWindow rerouted through this exe's import table. The first call that
-// pushes the 996 x 681 login frame writes the milliseconds since process creation into the
-// file named by the argument (with the times of the entry and of the first CreateWindowExW, for
-// the breakdown) and ends the process. The shipped exe carries none of this.
+// Figure 1: the launcher itself (the shipped start-up code, linked from the same libraries), with
+// functions of its import table rerouted so that the phases of the start can be told apart. The
+// toolkit pushes frames with UpdateLayeredWindowIndirect (found with GetProcAddress) where it
+// exists and UpdateLayeredWindow elsewhere: GetProcAddress is rerouted too, so the first push of
+// the 996 x 681 login frame is caught whichever of the two makes it. That push writes the result
+// file named by the argument and ends the process; a watchdog writes "INVALID ..." instead when no
+// push comes in time. The shipped exe carries none of this.
+//
+// Result file: "ok" then one "name milliseconds" line per figure:
+//   frame     process creation to the return of the first push
+//   entry     process creation to wWinMain
+//   prewindow wWinMain to the login window's CreateWindowExW (OLE, skin archive, classes)
+//   create    the login window's CreateWindowExW (its WM_CREATE: layout, fonts, pane, shortcut)
+//   pane      the pane's CreateWindowExW inside it (its layout, the WebBrowser control)
+//   browser   inside CoCreateInstance of the WebBrowser control
+//   shortcut  from CoCreateInstance of the shell link to the end of the login window's creation,
+//             when it happens before the first frame
+//   fonts     inside CreateFontIndirectW before the first frame (count in "fontcount")
+//   topaint   the login window's creation to its first BeginPaint (centring, showing, messages)
+//   compose   first BeginPaint to the push
+//   pictures  reading and decoding pictures on the user-interface thread before the first frame
+//             (from the name lookup of a picture to the creation of its bitmap; count in
+//             "picturecount"); the first frame's own are decoded on a thread beside it
+//   push      inside the push call
 #include <windows.h>
 #include <objbase.h>
 
@@ -15,43 +34,180 @@
 
 namespace {
 
-using UpdateLayeredWindowFn = BOOL(WINAPI*)(HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF, BLENDFUNCTION*, DWORD);
-UpdateLayeredWindowFn g_real = nullptr;
 std::wstring g_resultPath;
-double g_entryMs = 0;    // process creation to the entry of wWinMain
-double g_createMs = -1;  // process creation to the first CreateWindowExW (the login window)
-double g_coCreateMs = 0;  // time spent inside CoCreateInstance (browser control, shell link)
+double Now() { return qvbench::MsSinceProcessStart(); }
 
-BOOL WINAPI FirstFrameHook(HWND hwnd, HDC dst, POINT* ptDst, SIZE* size, HDC src, POINT* ptSrc, COLORREF key,
-                           BLENDFUNCTION* blend, DWORD flags) {
-  const BOOL ok = g_real(hwnd, dst, ptDst, size, src, ptSrc, key, blend, flags);
-  if (size && size->cx == 996 && size->cy == 681) {
-    const double ms = qvbench::MsSinceProcessStart();
-    qvbench::WriteTextFile(g_resultPath, std::to_string(ok ? ms : -1.0) + " " + std::to_string(g_entryMs) + " " +
-                                               std::to_string(g_createMs) + " " + std::to_string(g_coCreateMs) + "\n");
+struct Phases {
+  double entry = 0, prewindowEnd = -1, createEnd = -1, paneStart = -1, paneEnd = -1, browser = 0, shortcutStart = -1,
+         fonts = 0, firstPaint = -1, pictures = 0, pushStart = 0;
+  int fontCount = 0, pictureCount = 0;
+  double pictureSpan = -1;  // entry time of an open picture read, or -1
+  HWND login = nullptr;
+  bool framed = false;
+} g;
+
+void Report(const char* reason) { qvbench::WriteTextFile(g_resultPath, std::string(reason) + "\n"); }
+
+void WriteResult(BOOL ok) {
+  const double end = Now();
+  if (!ok) return Report("INVALID: the first push of the login frame failed");
+  std::string s = "ok\n";
+  auto put = [&](const char* name, double v) { s += std::string(name) + " " + std::to_string(v) + "\n"; };
+  put("frame", end);
+  put("entry", g.entry);
+  put("prewindow", g.prewindowEnd - g.entry);
+  put("create", g.createEnd - g.prewindowEnd);
+  put("pane", g.paneEnd >= 0 ? g.paneEnd - g.paneStart : 0);
+  put("browser", g.browser);
+  put("shortcut", g.shortcutStart >= 0 ? g.createEnd - g.shortcutStart : 0);
+  put("fonts", g.fonts);
+  put("fontcount", g.fontCount);
+  put("topaint", g.firstPaint - g.createEnd);
+  put("compose", g.pushStart - g.firstPaint);
+  put("pictures", g.pictures);
+  put("picturecount", g.pictureCount);
+  put("push", end - g.pushStart);
+  qvbench::WriteTextFile(g_resultPath, s);
+}
+
+bool IsLoginFrame(HWND hwnd, const SIZE* size) {
+  return !g.framed && hwnd == g.login && size && size->cx == 996 && size->cy == 681;
+}
+
+// ---- the two push functions
+
+using UpdateLayeredWindowFn = BOOL(WINAPI*)(HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF, BLENDFUNCTION*, DWORD);
+UpdateLayeredWindowFn g_realUlw = nullptr;
+
+BOOL WINAPI UlwHook(HWND hwnd, HDC dst, POINT* ptDst, SIZE* size, HDC src, POINT* ptSrc, COLORREF key,
+                    BLENDFUNCTION* blend, DWORD flags) {
+  const bool first = IsLoginFrame(hwnd, size);
+  if (first) g.pushStart = Now();
+  const BOOL ok = g_realUlw(hwnd, dst, ptDst, size, src, ptSrc, key, blend, flags);
+  if (first) {
+    g.framed = true;
+    WriteResult(ok);
     TerminateProcess(GetCurrentProcess(), ok ? 0 : 1);
   }
   return ok;
 }
 
+using UlwIndirectFn = BOOL(WINAPI*)(HWND, const UPDATELAYEREDWINDOWINFO*);
+UlwIndirectFn g_realIndirect = nullptr;
+
+BOOL WINAPI UlwIndirectHook(HWND hwnd, const UPDATELAYEREDWINDOWINFO* info) {
+  const bool first = info && IsLoginFrame(hwnd, info->psize);
+  if (first) g.pushStart = Now();
+  const BOOL ok = g_realIndirect(hwnd, info);
+  // A failed indirect push is followed by the plain one, which then counts.
+  if (first && ok) {
+    g.framed = true;
+    WriteResult(ok);
+    TerminateProcess(GetCurrentProcess(), 0);
+  }
+  return ok;
+}
+
+using GetProcAddressFn = FARPROC(WINAPI*)(HMODULE, LPCSTR);
+GetProcAddressFn g_realGpa = nullptr;
+
+FARPROC WINAPI GpaHook(HMODULE module, LPCSTR name) {
+  FARPROC p = g_realGpa(module, name);
+  // Names only (an ordinal is a small number in place of the pointer).
+  if (p && reinterpret_cast<ULONG_PTR>(name) > 0xFFFF && std::strcmp(name, "UpdateLayeredWindowIndirect") == 0) {
+    g_realIndirect = reinterpret_cast<UlwIndirectFn>(reinterpret_cast<void*>(p));
+    return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(&UlwIndirectHook));
+  }
+  return p;
+}
+
+// ---- the phases
+
 using CreateWindowExWFn = HWND(WINAPI*)(DWORD, LPCWSTR, LPCWSTR, DWORD, int, int, int, int, HWND, HMENU, HINSTANCE,
                                         LPVOID);
 CreateWindowExWFn g_realCreate = nullptr;
+int g_createDepth = 0;
 
-HWND WINAPI FirstCreateHook(DWORD ex, LPCWSTR cls, LPCWSTR title, DWORD style, int x, int y, int w, int h, HWND parent,
-                            HMENU menu, HINSTANCE instance, LPVOID param) {
-  if (g_createMs < 0) g_createMs = qvbench::MsSinceProcessStart();
-  return g_realCreate(ex, cls, title, style, x, y, w, h, parent, menu, instance, param);
+HWND WINAPI CreateHook(DWORD ex, LPCWSTR cls, LPCWSTR title, DWORD style, int x, int y, int w, int h, HWND parent,
+                       HMENU menu, HINSTANCE instance, LPVOID param) {
+  g.pictureSpan = -1;
+  const double start = Now();
+  const bool login = g.prewindowEnd < 0;
+  // The pane: the first window created inside the login window's creation.
+  const bool pane = !login && g_createDepth == 1 && g.paneStart < 0;
+  if (login) g.prewindowEnd = start;
+  if (pane) g.paneStart = start;
+  ++g_createDepth;
+  HWND hwnd = g_realCreate(ex, cls, title, style, x, y, w, h, parent, menu, instance, param);
+  --g_createDepth;
+  if (login) {
+    g.login = hwnd;
+    g.createEnd = Now();
+  }
+  if (pane) g.paneEnd = Now();
+  return hwnd;
 }
 
 using CoCreateInstanceFn = HRESULT(WINAPI*)(REFCLSID, LPUNKNOWN, DWORD, REFIID, LPVOID*);
 CoCreateInstanceFn g_realCoCreate = nullptr;
+const CLSID kWebBrowser = {0x8856F961, 0x340A, 0x11D0, {0xA9, 0x6B, 0x00, 0xC0, 0x4F, 0xD7, 0x05, 0xA2}};
+const CLSID kShellLink = {0x00021401, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 HRESULT WINAPI CoCreateHook(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFIID iid, LPVOID* out) {
-  const double start = qvbench::MsSinceProcessStart();
+  g.pictureSpan = -1;
+  const double start = Now();
+  if (IsEqualCLSID(clsid, kShellLink) && g.shortcutStart < 0 && g.createEnd < 0) g.shortcutStart = start;
   const HRESULT hr = g_realCoCreate(clsid, outer, context, iid, out);
-  g_coCreateMs += qvbench::MsSinceProcessStart() - start;
+  if (IsEqualCLSID(clsid, kWebBrowser)) g.browser += Now() - start;
   return hr;
+}
+
+using CreateFontIndirectWFn = HFONT(WINAPI*)(const LOGFONTW*);
+CreateFontIndirectWFn g_realFont = nullptr;
+
+HFONT WINAPI FontHook(const LOGFONTW* lf) {
+  const double start = Now();
+  HFONT f = g_realFont(lf);
+  g.fonts += Now() - start;
+  ++g.fontCount;
+  return f;
+}
+
+using BeginPaintFn = HDC(WINAPI*)(HWND, LPPAINTSTRUCT);
+BeginPaintFn g_realBeginPaint = nullptr;
+
+HDC WINAPI BeginPaintHook(HWND hwnd, LPPAINTSTRUCT ps) {
+  g.pictureSpan = -1;
+  if (hwnd == g.login && g.firstPaint < 0) g.firstPaint = Now();
+  return g_realBeginPaint(hwnd, ps);
+}
+
+// A picture read starts with the ANSI conversion of its name for the archive lookup; its bitmap is
+// created right after the decoding.
+using WideCharToMultiByteFn = int(WINAPI*)(UINT, DWORD, LPCWCH, int, LPSTR, int, LPCCH, LPBOOL);
+WideCharToMultiByteFn g_realW2M = nullptr;
+
+DWORD g_uiThread = 0;
+
+int WINAPI W2MHook(UINT cp, DWORD flags, LPCWCH w, int wn, LPSTR m, int mn, LPCCH def, LPBOOL used) {
+  // Only the user-interface thread's reads: the first frame's pictures are read and decoded
+  // beside it on a thread of their own.
+  if (g.pictureSpan < 0 && GetCurrentThreadId() == g_uiThread) g.pictureSpan = Now();
+  return g_realW2M(cp, flags, w, wn, m, mn, def, used);
+}
+
+using CreateDIBSectionFn = HBITMAP(WINAPI*)(HDC, const BITMAPINFO*, UINT, void**, HANDLE, DWORD);
+CreateDIBSectionFn g_realDib = nullptr;
+
+HBITMAP WINAPI DibHook(HDC dc, const BITMAPINFO* bi, UINT usage, void** bits, HANDLE section, DWORD offset) {
+  HBITMAP b = g_realDib(dc, bi, usage, bits, section, offset);
+  if (GetCurrentThreadId() != g_uiThread) return b;
+  if (g.pictureSpan >= 0 && !g.framed) {
+    g.pictures += Now() - g.pictureSpan;
+    ++g.pictureCount;
+  }
+  g.pictureSpan = -1;
+  return b;
 }
 
 // Replaces the exe's import-table slot of a function of `dll`. The exe is linked statically, so
@@ -82,15 +238,36 @@ bool HookImport(HMODULE exe, const wchar_t* dll, const char* name, Fn hook, Fn* 
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR, int) {
-  g_entryMs = qvbench::MsSinceProcessStart();
+  g.entry = Now();
+  g_uiThread = GetCurrentThreadId();
   const auto args = qvbench::Arguments();
   if (args.size() > 1) g_resultPath = args[1];
+  qvbench::StartDeadline(60, Report);
   RestrictDllSearchToSystemFolder();
-  if (!HookImport<UpdateLayeredWindowFn>(hInstance, L"user32.dll", "UpdateLayeredWindow", &FirstFrameHook, &g_real) ||
-      !HookImport<CreateWindowExWFn>(hInstance, L"user32.dll", "CreateWindowExW", &FirstCreateHook, &g_realCreate) ||
-      !HookImport<CoCreateInstanceFn>(hInstance, L"ole32.dll", "CoCreateInstance", &CoCreateHook, &g_realCoCreate)) {
-    qvbench::WriteTextFile(g_resultPath, "-2\n");
+  const char* missing = nullptr;
+  if (!HookImport<UpdateLayeredWindowFn>(hInstance, L"user32.dll", "UpdateLayeredWindow", &UlwHook, &g_realUlw))
+    missing = "UpdateLayeredWindow";
+  else if (!HookImport<GetProcAddressFn>(hInstance, L"kernel32.dll", "GetProcAddress", &GpaHook, &g_realGpa))
+    missing = "GetProcAddress";
+  else if (!HookImport<CreateWindowExWFn>(hInstance, L"user32.dll", "CreateWindowExW", &CreateHook, &g_realCreate))
+    missing = "CreateWindowExW";
+  else if (!HookImport<CoCreateInstanceFn>(hInstance, L"ole32.dll", "CoCreateInstance", &CoCreateHook,
+                                           &g_realCoCreate))
+    missing = "CoCreateInstance";
+  else if (!HookImport<CreateFontIndirectWFn>(hInstance, L"gdi32.dll", "CreateFontIndirectW", &FontHook, &g_realFont))
+    missing = "CreateFontIndirectW";
+  else if (!HookImport<BeginPaintFn>(hInstance, L"user32.dll", "BeginPaint", &BeginPaintHook, &g_realBeginPaint))
+    missing = "BeginPaint";
+  else if (!HookImport<WideCharToMultiByteFn>(hInstance, L"kernel32.dll", "WideCharToMultiByte", &W2MHook,
+                                              &g_realW2M))
+    missing = "WideCharToMultiByte";
+  else if (!HookImport<CreateDIBSectionFn>(hInstance, L"gdi32.dll", "CreateDIBSection", &DibHook, &g_realDib))
+    missing = "CreateDIBSection";
+  if (missing) {
+    Report((std::string("INVALID: the import of ") + missing + " was not found").c_str());
     return 3;
   }
-  return RunLauncher(hInstance);
+  const int code = RunLauncher(hInstance);
+  Report(("INVALID: the launcher ended (exit code " + std::to_string(code) + ") without pushing the login frame").c_str());
+  return code;
 }

@@ -56,6 +56,11 @@ double Watch(HWND hwnd, DWORD limitMs, Done done) {
   return g_maxDelay;
 }
 
+void ReportLate(const char* reason) {
+  qvbench::CheckedRow("7", "responsiveness: longest 10 ms timer delay while fetch+clean run vs idle", 0, 0, "ms", 0,
+                      "< 16 ms", false, reason);
+}
+
 }  // namespace
 
 int main() {
@@ -67,6 +72,7 @@ int main() {
     return 0;
   }
   if (args.size() < 3) return 2;
+  qvbench::StartDeadline(300, ReportLate);
   WNDCLASSW wc = {};
   wc.lpfnWndProc = ProbeProc;
   wc.hInstance = GetModuleHandleW(nullptr);
@@ -89,8 +95,9 @@ int main() {
   const DWORD idleFor = DWORD(busyMs);
   const double idleMax = Watch(hwnd, idleFor, [] { return false; });
   if (!g_titleReady || !g_cacheCleared) {
-    std::fprintf(stderr, "the workers did not report (title %d, cache %d)\n", g_titleReady, g_cacheCleared);
-    return 1;
+    ReportLate((std::string("INVALID: the workers did not report (title ") + (g_titleReady ? "yes" : "no") +
+                ", cache " + (g_cacheCleared ? "yes" : "no") + ")").c_str());
+    return 0;
   }
   char what[200];
   std::snprintf(what, sizeof what,

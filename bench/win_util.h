@@ -95,6 +95,31 @@ inline std::vector<std::wstring> Arguments() {
   return out;
 }
 
+// A benchmark that hangs reports instead of holding up the run: past `seconds` the watchdog calls
+// `report` (which prints the program's INVALID rows or writes its result file) and ends the process
+// with exit code 3.
+struct Deadline {
+  DWORD ms;
+  void (*report)(const char* reason);
+};
+
+inline DWORD WINAPI DeadlineThreadProc(LPVOID p) {
+  const Deadline d = *static_cast<Deadline*>(p);
+  Sleep(d.ms);
+  char reason[96];
+  std::snprintf(reason, sizeof reason, "INVALID: no result within the deadline of %lu s", d.ms / 1000ul);
+  d.report(reason);
+  std::fflush(stdout);
+  TerminateProcess(GetCurrentProcess(), 3);
+  return 0;
+}
+
+inline void StartDeadline(DWORD seconds, void (*report)(const char* reason)) {
+  static Deadline d;
+  d = Deadline{seconds * 1000, report};
+  if (HANDLE t = CreateThread(nullptr, 0, DeadlineThreadProc, &d, 0, nullptr)) CloseHandle(t);
+}
+
 inline void WriteTextFile(const std::wstring& path, const std::string& text) {
   HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return;

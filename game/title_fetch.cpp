@@ -1,12 +1,44 @@
 #include "game/title_fetch.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 namespace {
 
 constexpr std::string_view kOpenTag = "<title>";
 constexpr std::string_view kCloseTag = "</title>";
+
+// The first `c` in [p, p + n), or null; eight bytes at a time. The fetch scans every byte of the
+// page, and the C library's memchr is a plain byte loop in some runtimes (Wine's msvcrt).
+const char* FindByte(const char* p, std::size_t n, char c) {
+  const std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+  const std::uint64_t pattern = ones * static_cast<unsigned char>(c);
+  while (n >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    const std::uint64_t x = w ^ pattern;
+    if ((x - ones) & ~x & highs) break;  // a byte of x is zero: c is among these eight
+    p += 8;
+    n -= 8;
+  }
+  for (; n > 0; --n, ++p)
+    if (*p == c) return p;
+  return nullptr;
+}
+
+// The offset of the first `tag` in `text`, or npos.
+std::string_view::size_type FindTag(std::string_view text, std::string_view tag) {
+  const char* p = text.data();
+  const char* const end = text.data() + text.size();
+  while (static_cast<std::size_t>(end - p) >= tag.size()) {
+    p = FindByte(p, static_cast<std::size_t>(end - p) - tag.size() + 1, tag[0]);
+    if (!p) break;
+    if (std::string_view(p, tag.size()) == tag) return static_cast<std::string_view::size_type>(p - text.data());
+    ++p;
+  }
+  return std::string_view::npos;
+}
 
 bool IsCWideSpace(char16_t c) {
   return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
@@ -70,8 +102,8 @@ std::optional<std::string> FindTitleInBody(std::string_view body) {
 }
 
 void TitleScanner::FeedChunk(const char* data, std::size_t size) {
-  const void* zero = size ? std::memchr(data, 0, size) : nullptr;
-  const std::size_t used = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - data) : size;
+  const char* zero = size ? FindByte(data, size, '\0') : nullptr;
+  const std::size_t used = zero ? static_cast<std::size_t>(zero - data) : size;
   Feed(std::string_view(data, used));
 }
 
@@ -85,7 +117,7 @@ void TitleScanner::Feed(std::string_view text) {
     if (at_seam != std::string::npos) {
       behind = at_seam + kOpenTag.size() - carry_.size();
     } else {
-      const std::string_view::size_type at = text.find(kOpenTag);
+      const std::string_view::size_type at = FindTag(text, kOpenTag);
       if (at != std::string_view::npos) behind = at + kOpenTag.size();
     }
     if (behind == std::string_view::npos) {

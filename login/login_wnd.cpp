@@ -30,7 +30,8 @@ void CLoginWnd::ShowPane(int command) {
   if (HWND pane = PaneWindow()) ::ShowWindow(pane, command);
 }
 
-// Runs inside the login window's creation: creates the hidden pane and the desktop shortcut.
+// Runs inside the login window's creation: creates the hidden pane; the desktop shortcut follows
+// the first frame (nothing on screen depends on it, see InitWindow).
 void CLoginWnd::OnLayoutReady() {
   LONG style = GetWindowLongW(m_hWnd, GWL_STYLE);
   if (style & WS_MAXIMIZEBOX) SetWindowLongW(m_hWnd, GWL_STYLE, style & ~WS_MAXIMIZEBOX);
@@ -48,7 +49,14 @@ void CLoginWnd::OnLayoutReady() {
   if (!m_hPaneWnd) m_pWebWnd = nullptr;  // a failed creation may already have deleted the pane
   ShowPane(SW_HIDE);
 
-  CreateDesktopShortcut();
+  m_bShortcutPending = true;
+}
+
+// "windowinit" comes inside the first paint, before its frame is composed and pushed. A posted
+// message is taken only after that paint has returned: the shortcut is written once the player
+// sees the window.
+void CLoginWnd::InitWindow() {
+  if (m_bShortcutPending && IsWindow(m_hWnd)) PostMessageW(m_hWnd, kMsgCreateShortcut, 0, 0);
 }
 
 void CLoginWnd::ClosePane() {
@@ -88,7 +96,8 @@ void CLoginWnd::OnControlClick(TNotifyUI& msg) {
 }
 
 // WM_ENTER_GAME (wParam: the game address, valid during the call), WM_MOVE (screen position of
-// the client area), WM_GAME_CLOSED. Only WM_ENTER_GAME is claimed.
+// the client area), WM_GAME_CLOSED, and its own request to write the shortcut. WM_ENTER_GAME and
+// the shortcut request are claimed.
 LRESULT CLoginWnd::OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, BOOL& bHandled) {
   switch (uMsg) {
     case WM_ENTER_GAME: {
@@ -119,6 +128,13 @@ LRESULT CLoginWnd::OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, BOOL& bHand
         }
         InvalidateRect(m_hWnd, nullptr, TRUE);
       }
+      return 0;
+    case kMsgCreateShortcut:
+      if (m_bShortcutPending) {
+        m_bShortcutPending = false;
+        CreateDesktopShortcut();
+      }
+      bHandled = TRUE;
       return 0;
     case WM_GAME_CLOSED:
       m_pGameWnd = nullptr;

@@ -30,7 +30,13 @@ class CLoginWnd : public WindowImplBase {
   HWND PaneWindow() const;
   CGameWnd* GameWindow() const { return m_pGameWnd; }
 
+ protected:
+  void InitWindow() override;
+
  private:
+  // Posted to itself at the first paint: write the desktop shortcut.
+  static constexpr UINT kMsgCreateShortcut = WM_APP + 0x51;
+
   void ClosePane();
   void ShowPane(int command);
 
@@ -41,6 +47,7 @@ class CLoginWnd : public WindowImplBase {
   CControlUI* m_pBtnForum = nullptr;     // "btn_wjlt"
   CGameWnd* m_pGameWnd = nullptr;
   HWND m_hPaneWnd = nullptr;  // the pane's handle from its creation
+  bool m_bShortcutPending = false;  // the layout is ready and the shortcut not yet written
 };
 
 // The pane's place relative to the login window's top-left corner, and its size.

@@ -178,7 +178,7 @@ TEST_F(SkinPackage, LayoutFilesAreUtf8WithCrlfAndNoByteOrderMark) {
 void CollectImages(const qv::markup::Element& el, std::vector<std::string>& out) {
   for (const qv::markup::Attribute& a : el.attributes) {
     if (a.name != "bkimage" && a.name != "normalimage" && a.name != "hotimage" && a.name != "pushedimage") continue;
-    std::string v = a.value;
+    std::string v(a.value);
     size_t f = v.find("file='");
     if (f != std::string::npos) v = v.substr(f + 6, v.find('\'', f + 6) - (f + 6));
     out.push_back(v);

@@ -7,10 +7,44 @@
 
 namespace qv::layout {
 
+namespace {
+
+// UTF-16 of a name or value for the controls, without a heap allocation for the common case: ASCII
+// text of up to kInline bytes is widened into the object itself; anything else is converted.
+class Utf16Of {
+ public:
+  explicit Utf16Of(std::string_view s) {
+    if (s.size() <= kInline) {
+      // Two plain loops (the compiler vectorises both): is it ASCII, then widen.
+      unsigned char high = 0;
+      for (char c : s) high |= (unsigned char)c;
+      if (high < 0x80) {
+        for (size_t i = 0; i < s.size(); ++i) m_inline[i] = char16_t((unsigned char)s[i]);
+        m_view = std::u16string_view(m_inline, s.size());
+        return;
+      }
+    }
+    m_converted = Utf8ToUtf16(s);
+    m_view = m_converted;
+  }
+  Utf16Of(const Utf16Of&) = delete;
+  Utf16Of& operator=(const Utf16Of&) = delete;
+  std::u16string_view view() const { return m_view; }
+
+ private:
+  static constexpr size_t kInline = 120;
+  char16_t m_inline[kInline];
+  std::u16string m_converted;
+  std::u16string_view m_view;
+};
+
+}  // namespace
+
 WindowAttributes ReadWindowAttributes(const markup::Element& window) {
   WindowAttributes w;
   for (const markup::Attribute& a : window.attributes) {
-    std::u16string v = Utf8ToUtf16(a.value);
+    const Utf16Of value(a.value);
+    const std::u16string_view v = value.view();
     if (a.name == "size") {
       auto s = ParseIntList<2>(v);
       w.hasSize = true;
@@ -34,7 +68,8 @@ WindowAttributes ReadWindowAttributes(const markup::Element& window) {
 bool ReadFont(const markup::Element& font, UiFontDesc* out) {
   UiFontDesc f;
   for (const markup::Attribute& a : font.attributes) {
-    std::u16string v = Utf8ToUtf16(a.value);
+    const Utf16Of value(a.value);
+    const std::u16string_view v = value.view();
     if (a.name == "name") {
       f.face = v;
     } else if (a.name == "size") {
@@ -68,7 +103,7 @@ bool OneOf(std::string_view name, std::initializer_list<std::string_view> names)
 // in document order. Null for an element that names no class (its subtree is skipped).
 std::unique_ptr<CControlUI> BuildControl(const markup::Element& el, const CControlFactory& factory,
                                          IBuildObserver* observer) {
-  std::unique_ptr<CControlUI> control = factory.Create(Utf8ToUtf16(el.name));
+  std::unique_ptr<CControlUI> control = factory.Create(Utf16Of(el.name).view());
   if (!control) {
     if (observer) observer->OnUnknownElement(el);
     return nullptr;
@@ -80,9 +115,9 @@ std::unique_ptr<CControlUI> BuildControl(const markup::Element& el, const CContr
     for (const markup::Element& child : el.children) observer->OnIgnoredElement(child);
   }
   for (const markup::Attribute& a : el.attributes) {
-    std::u16string name = Utf8ToUtf16(a.name);
-    if (observer && !KnowsAttribute(*control, name)) observer->OnUnknownAttribute(el, a);
-    control->SetAttribute(name, Utf8ToUtf16(a.value));
+    const Utf16Of name(a.name);
+    if (observer && !KnowsAttribute(*control, name.view())) observer->OnUnknownAttribute(el, a);
+    control->SetAttribute(name.view(), Utf16Of(a.value).view());
   }
   if (observer) observer->OnControlBuilt(el, *control);
   return control;
@@ -149,7 +184,7 @@ BuildResult BuildLayout(std::string_view bytes, const CControlFactory& factory, 
     }
     if (!result.root) {
       result.error = BuildError::NoRootControl;
-      result.errorPos = top.pos;
+      result.errorPos = markup::PositionAt(bytes, top.offset);
     }
   } catch (const std::bad_alloc&) {
     result = BuildResult{};

@@ -12,15 +12,24 @@ namespace qv::layout {
 namespace {
 
 struct Recorder : IBuildObserver {
+  explicit Recorder(std::string_view bytes) : source(bytes) {}
+  std::string_view source;  // the layout being built: positions are counted in it
   std::vector<std::string> events;
-  static std::string At(const markup::Position& p) { return std::to_string(p.line) + ":" + std::to_string(p.column); }
-  void OnUnknownElement(const markup::Element& e) override { events.push_back("element " + e.name + " " + At(e.pos)); }
-  void OnUnknownAttribute(const markup::Element& e, const markup::Attribute& a) override {
-    events.push_back("attribute " + e.name + "." + a.name + " " + At(a.pos));
+  std::string At(size_t offset) const {
+    const markup::Position p = markup::PositionAt(source, offset);
+    return std::to_string(p.line) + ":" + std::to_string(p.column);
   }
-  void OnIgnoredElement(const markup::Element& e) override { events.push_back("ignored " + e.name + " " + At(e.pos)); }
+  void OnUnknownElement(const markup::Element& e) override {
+    events.push_back("element " + std::string(e.name) + " " + At(e.offset));
+  }
+  void OnUnknownAttribute(const markup::Element& e, const markup::Attribute& a) override {
+    events.push_back("attribute " + std::string(e.name) + "." + std::string(a.name) + " " + At(a.offset));
+  }
+  void OnIgnoredElement(const markup::Element& e) override {
+    events.push_back("ignored " + std::string(e.name) + " " + At(e.offset));
+  }
   void OnControlBuilt(const markup::Element& e, CControlUI& c) override {
-    events.push_back("built " + e.name + " " + Utf16ToUtf8(c.GetName()));
+    events.push_back("built " + std::string(e.name) + " " + Utf16ToUtf8(c.GetName()));
   }
 };
 
@@ -42,7 +51,7 @@ TEST(layout_builder_observer, ReportsWhatTheBuildPassesOver) {
       "</VerticalLayout>\n"
       "<Control name=\"second\"/>\n"
       "</Window>\n";
-  Recorder rec;
+  Recorder rec(xml);
   BuildResult r = BuildLayout(xml, CControlFactory::Standard(), &rec);
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(Join(rec.events),

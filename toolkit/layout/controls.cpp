@@ -17,26 +17,41 @@ void* CControlUI::GetInterface(std::u16string_view name) {
 
 void CControlUI::SetAttribute(std::u16string_view name, std::u16string_view value) {
   using namespace qv::layout;
-  if (name == u"name") {
-    SetName(value);
-  } else if (name == u"float") {
-    SetFloat(ParseBool(value));
-  } else if (name == u"pos") {
-    SetFloatPos(ParseRect(value));
-  } else if (name == u"width") {
-    SetFixedWidth(ParseInt(value));
-  } else if (name == u"height") {
-    SetFixedHeight(ParseInt(value));
-  } else if (name == u"bkcolor") {
-    SetBkColor(ParseColor(value));
-  } else if (name == u"bkimage") {
-    SetBkImage(value);
-  } else if (name == u"text") {
-    SetText(value);
-  } else if (name == u"tooltip") {
-    SetToolTip(value);
-  } else if (name == u"visible") {
-    SetVisible(ParseBool(value));
+  // By length first: a layout sets many attributes, each compared against this list.
+  switch (name.size()) {
+    case 3:
+      if (name == u"pos") SetFloatPos(ParseRect(value));
+      break;
+    case 4:
+      if (name == u"name") {
+        SetName(value);
+      } else if (name == u"text") {
+        SetText(value);
+      }
+      break;
+    case 5:
+      if (name == u"float") {
+        SetFloat(ParseBool(value));
+      } else if (name == u"width") {
+        SetFixedWidth(ParseInt(value));
+      }
+      break;
+    case 6:
+      if (name == u"height") SetFixedHeight(ParseInt(value));
+      break;
+    case 7:
+      if (name == u"bkcolor") {
+        SetBkColor(ParseColor(value));
+      } else if (name == u"bkimage") {
+        SetBkImage(value);
+      } else if (name == u"tooltip") {
+        SetToolTip(value);
+      } else if (name == u"visible") {
+        SetVisible(ParseBool(value));
+      }
+      break;
+    default:
+      break;
   }
   // any other attribute: not one of this class chain's, ignored
 }

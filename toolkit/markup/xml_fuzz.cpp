@@ -8,18 +8,24 @@
 #include "toolkit/markup/xml.h"
 
 namespace {
-void Check(const qv::markup::Element& e, int depth) {
-  if (depth > qv::markup::kMaxDepth || e.pos.line < 1 || e.pos.column < 1 || e.name.empty()) std::abort();
+void Check(const qv::markup::ParseResult& r, const qv::markup::Element& e, int depth) {
+  const qv::markup::Position p = r.PositionOf(e);
+  if (depth > qv::markup::kMaxDepth || e.offset >= r.source.size() || p.line < 1 || p.column < 1 || e.name.empty())
+    std::abort();
   for (const auto& a : e.attributes)
-    if (a.pos.line < e.pos.line || a.name.empty()) std::abort();
-  for (const auto& c : e.children) Check(c, depth + 1);
+    if (a.offset <= e.offset || a.offset >= r.source.size() || r.PositionOf(a).line < p.line || a.name.empty())
+      std::abort();
+  for (const auto& c : e.children) {
+    if (c.offset <= e.offset) std::abort();
+    Check(r, c, depth + 1);
+  }
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto r = qv::markup::ParseXml(std::string_view(reinterpret_cast<const char*>(data), size));
   if (r.ok()) {
-    Check(r.root, 1);
+    Check(r, r.root, 1);
   } else if (r.errorPos.line < 1 || r.errorPos.column < 1) {
     if (r.error != qv::markup::XmlError::NoRootElement) std::abort();
   }

@@ -125,16 +125,16 @@ TEST(markup_xml, PositionsOfElementsAttributesAndErrors) {
   std::string text = "\xEF\xBB\xBF<W>\r\n  <A t=\"\xE5\x85\x85\xE5\x80\xBC\" u=\"1\"/>\n<B/>\r<C\tv=\"2\"/></W>";
   ParseResult p = ParseXml(text);
   ASSERT_TRUE(p.ok()) << XmlErrorName(p.error);
-  EXPECT_EQ(p.root.pos.line, 1);
-  EXPECT_EQ(p.root.pos.column, 1) << "the byte-order mark takes no column";
+  EXPECT_EQ(p.PositionOf(p.root).line, 1);
+  EXPECT_EQ(p.PositionOf(p.root).column, 1) << "the byte-order mark takes no column";
   const Element& a = p.root.children[0];
-  EXPECT_EQ(a.pos.line, 2);
-  EXPECT_EQ(a.pos.column, 3);
-  EXPECT_EQ(a.attributes[0].pos.column, 6);
-  EXPECT_EQ(a.attributes[1].pos.column, 13) << "after the two-character value";
-  EXPECT_EQ(p.root.children[1].pos.line, 3);
-  EXPECT_EQ(p.root.children[2].pos.line, 4);
-  EXPECT_EQ(p.root.children[2].attributes[0].pos.column, 4);
+  EXPECT_EQ(p.PositionOf(a).line, 2);
+  EXPECT_EQ(p.PositionOf(a).column, 3);
+  EXPECT_EQ(p.PositionOf(a.attributes[0]).column, 6);
+  EXPECT_EQ(p.PositionOf(a.attributes[1]).column, 13) << "after the two-character value";
+  EXPECT_EQ(p.PositionOf(p.root.children[1]).line, 3);
+  EXPECT_EQ(p.PositionOf(p.root.children[2]).line, 4);
+  EXPECT_EQ(p.PositionOf(p.root.children[2].attributes[0]).column, 4);
 
   ParseResult bad = ParseXml("<W>\r\n  <A b='1'/>\r\n</W>");
   EXPECT_EQ(bad.error, XmlError::BadQuote);

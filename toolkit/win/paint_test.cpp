@@ -257,6 +257,64 @@ TEST(ToolkitLayered, DrawsThroughTheLayeredBitmap) {
   EXPECT_EQ(90, pm.GetLayeredSize().cy);
 }
 
+// A layered frame starts from the composed copy of what did not change since the last paint; its
+// pixels are those of a frame drawn from scratch. The label after the button overlaps it, its
+// opaque fill needs the alpha fix-up, and the button's normal picture is half transparent.
+TEST(ToolkitLayered, FramesFromTheComposedCopyMatchFramesDrawnFromScratch) {
+  constexpr int W = 200, H = 100;
+  auto frame = [](TestWnd* w) {
+    const uint32_t* b = w->GetPaintManager().GetLayeredBits();
+    return b ? std::vector<uint32_t>(b, b + size_t(W) * H) : std::vector<uint32_t>();
+  };
+  auto same = [](const std::vector<uint32_t>& actual, const std::vector<uint32_t>& expected) -> ::testing::AssertionResult {
+    if (actual.size() != expected.size())
+      return ::testing::AssertionFailure() << "size " << actual.size() << ", expected " << expected.size();
+    size_t differ = 0, first = 0;
+    for (size_t i = 0; i < actual.size(); ++i)
+      if (actual[i] != expected[i] && differ++ == 0) first = i;
+    if (differ == 0) return ::testing::AssertionSuccess();
+    char at[96];
+    snprintf(at, sizeof at, "%zu pixels differ; first at %zu,%zu: actual %08X, expected %08X", differ, first % W,
+             first / W, actual[first], expected[first]);
+    return ::testing::AssertionFailure() << at;
+  };
+  const LPARAM onButton = MAKELPARAM(30, 20), away = MAKELPARAM(190, 95);
+  auto move = [](HWND hwnd, LPARAM where) {
+    SendMessageW(hwnd, WM_MOUSEMOVE, 0, where);
+    UpdateWindow(hwnd);
+  };
+
+  auto* a = new TestWnd(L"layered_states.xml");
+  WindowHolder ha(a);
+  ASSERT_NE(nullptr, ha.Create());
+  ShowAt(ha, 100, 400);
+  const std::vector<uint32_t> normal = frame(a);
+  ASSERT_FALSE(normal.empty());
+  move(ha.hwnd, onButton);
+  const std::vector<uint32_t> hot = frame(a);
+  ASSERT_FALSE(same(hot, normal)) << "the hover changes the frame";
+  move(ha.hwnd, away);
+  EXPECT_TRUE(same(frame(a), normal)) << "back to normal";
+  move(ha.hwnd, onButton);
+  EXPECT_TRUE(same(frame(a), hot)) << "hot again";
+  InvalidateRect(ha.hwnd, nullptr, FALSE);
+  UpdateWindow(ha.hwnd);
+  EXPECT_TRUE(same(frame(a), hot)) << "a full repaint while hot";
+  RECT label{40, 30, 120, 70};
+  InvalidateRect(ha.hwnd, &label, FALSE);
+  UpdateWindow(ha.hwnd);
+  EXPECT_TRUE(same(frame(a), hot)) << "a repaint of the label only";
+
+  // The reference of the hot state: a window whose first frame is drawn hot.
+  auto* b = new TestWnd(L"layered_states.xml");
+  WindowHolder hb(b);
+  ASSERT_NE(nullptr, hb.Create(nullptr, WS_OVERLAPPEDWINDOW, 0, false));
+  SendMessageW(hb.hwnd, WM_MOUSEMOVE, 0, onButton);
+  ::ShowWindow(hb.hwnd, SW_SHOWNA);
+  ShowAt(hb, 400, 400);
+  EXPECT_TRUE(same(hot, frame(b))) << "hot after changes against hot from scratch";
+}
+
 // Where a layered window is fully transparent, the mouse reaches the window behind.
 TEST(ToolkitLayered, TransparentPixelsLetTheMouseThrough) {
   auto* back = new TestWnd(L"paint.xml");

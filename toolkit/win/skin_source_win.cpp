@@ -103,7 +103,13 @@ std::wstring CPaintManagerUI::GetInstancePath() {
   return slash == std::wstring::npos ? std::wstring() : buf.substr(0, slash + 1);
 }
 
-void CPaintManagerUI::SetResourcePath(const std::wstring& path) { Skin().resourcePath = path; }
+// The skin source changes only after the picture prefetch threads, which read it, have ended;
+// setting what it holds already changes nothing (every window's creation does that).
+void CPaintManagerUI::SetResourcePath(const std::wstring& path) {
+  if (Skin().resourcePath == path) return;
+  WaitForPicturePrefetches();
+  Skin().resourcePath = path;
+}
 const std::wstring& CPaintManagerUI::GetResourcePath() { return Skin().resourcePath; }
 
 bool CPaintManagerUI::OpenResourceZip(HINSTANCE hModule, LPCWSTR name, LPCWSTR type) {
@@ -129,6 +135,7 @@ bool CPaintManagerUI::OpenResourceZip(HINSTANCE hModule, LPCWSTR name, LPCWSTR t
 void CPaintManagerUI::SetResourceZip(const void* data, size_t size) {
   SkinSource& s = Skin();
   if (s.open && s.fromMemory) return;
+  WaitForPicturePrefetches();
   if (s.open) CloseResourceZip();
   s.archive = SkinArchive::Open(static_cast<const uint8_t*>(data), size);
   s.open = true;
@@ -140,6 +147,7 @@ bool CPaintManagerUI::SetResourceZipFile(const std::wstring& path) {
   std::wstring full = IsAbsolutePath(path) ? path : s.resourcePath + path;
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(full, [](uint64_t n) { return n > 0 && n <= 0x7FFFFFFFu; }, &bytes)) return false;
+  WaitForPicturePrefetches();
   if (s.open) CloseResourceZip();
   s.fileBytes = std::move(bytes);
   s.archive = SkinArchive::Open(s.fileBytes.data(), s.fileBytes.size());
@@ -151,6 +159,7 @@ bool CPaintManagerUI::SetResourceZipFile(const std::wstring& path) {
 bool CPaintManagerUI::IsResourceZipOpen() { return Skin().open; }
 
 void CPaintManagerUI::CloseResourceZip() {
+  WaitForPicturePrefetches();
   SkinSource& s = Skin();
   s.archive = SkinArchive();
   s.fileBytes.clear();

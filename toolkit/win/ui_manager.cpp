@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "app/wide.h"
-#include "toolkit/frame/frame.h"
 #include "toolkit/picture/picture.h"
+#include "toolkit/win/paint_cache.h"
 #include "toolkit/win/render_gdi.h"
 
 namespace {
@@ -68,6 +68,66 @@ struct CPaintManagerUI::PictureEntry {
   }
 };
 
+// The pictures of the first frame, read and decoded on a thread of their own. The thread only
+// reads the skin source and decodes (no GDI); the user-interface thread waits for it before it
+// takes a result, and before the skin source changes.
+struct CPaintManagerUI::PicturePrefetch {
+  struct Item {
+    std::u16string key;
+    std::wstring name;
+    std::wstring type;
+    uint32_t mask = 0;
+    bool read = false;  // the bytes were read; `decoded` holds the decoder's result
+    bool taken = false;
+    qv::picture::PictureResult decoded;
+  };
+  std::vector<Item> items;
+  HANDLE thread = nullptr;
+
+  static DWORD WINAPI Run(LPVOID param) {
+    auto* self = static_cast<PicturePrefetch*>(param);
+    for (Item& item : self->items) {
+      try {
+        std::vector<uint8_t> bytes;
+        if (!ReadPictureFile(item.name.c_str(), item.type.empty() ? nullptr : item.type.c_str(), &bytes)) continue;
+        item.decoded = qv::picture::DecodePicture(bytes.data(), bytes.size(), item.mask);
+        item.read = true;
+      } catch (...) {
+        item.read = false;  // out of memory: the user-interface thread tries again itself
+      }
+    }
+    return 0;
+  }
+  void Join() {
+    if (!thread) return;
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    thread = nullptr;
+  }
+  // The item of that key, once the thread has ended; null when there is none (or it was taken).
+  Item* Take(const std::u16string& key) {
+    for (Item& item : items) {
+      if (item.taken || item.key != key) continue;
+      Join();
+      item.taken = true;
+      return &item;
+    }
+    return nullptr;
+  }
+};
+
+namespace {
+// A surface that draws nothing: painting the tree into it only asks for the pictures.
+class CNullTarget : public IRenderTarget {
+ public:
+  void FillRect(const UiRect&, uint32_t) override {}
+  void DrawPicture(const UiPicture&, const UiRect&, const UiRect&, uint8_t, bool) override {}
+  void DrawString(std::u16string_view, const UiRect&, uint32_t, int, uint32_t) override {}
+  void PushClip(const UiRect&) override {}
+  void PopClip() override {}
+};
+}  // namespace
+
 // ---------------------------------------------------------------- life and binding
 
 CPaintManagerUI::CPaintManagerUI() {
@@ -76,6 +136,7 @@ CPaintManagerUI::CPaintManagerUI() {
 }
 
 CPaintManagerUI::~CPaintManagerUI() {
+  if (m_prefetch) m_prefetch->Join();
   RemoveOne(BoundManagers(), this);
   // The controls go first: hosted objects may still ask the manager for its window.
   m_input.SetRoot(nullptr);
@@ -107,6 +168,7 @@ void CPaintManagerUI::Init(HWND hWnd) {
 }
 
 void CPaintManagerUI::DetachWindow() {
+  if (m_prefetch) m_prefetch->Join();
   RemoveOne(BoundManagers(), this);
   m_preFilters.clear();
   m_translators.clear();
@@ -199,6 +261,7 @@ void CPaintManagerUI::SetFonts(const std::vector<UiFontDesc>& fonts) {
   for (FontEntry& f : m_fonts)
     if (f.hFont) DeleteObject(f.hFont);
   m_fonts.clear();
+  if (m_frameCache) m_frameCache->Reset();  // a new font may get the handle of a deleted one
   for (const UiFontDesc& d : fonts) {
     LOGFONTW lf = FontLogFor(d);
     m_fonts.push_back(FontEntry{d, CreateFontIndirectW(&lf)});
@@ -237,13 +300,38 @@ const UiPicture* CPaintManagerUI::GetPicture(std::u16string_view name, std::u16s
   key += char16_t(mask >> 16);
   key += char16_t(mask & 0xFFFF);
   auto it = m_pictures.find(key);
+  if (m_bCollectingPictures) {
+    // Noted for the prefetch thread; nothing is drawn meanwhile.
+    if (it == m_pictures.end() && m_prefetch) {
+      bool noted = false;
+      for (const PicturePrefetch::Item& item : m_prefetch->items) noted = noted || item.key == key;
+      if (!noted) {
+        PicturePrefetch::Item item;
+        item.key = key;
+        item.name = ToW(std::u16string(name));
+        item.type = ToW(std::u16string(restype));
+        item.mask = mask;
+        m_prefetch->items.push_back(std::move(item));
+      }
+    }
+    return it != m_pictures.end() && it->second->ok ? &it->second->picture : nullptr;
+  }
   if (it == m_pictures.end()) {
     auto entry = std::make_unique<PictureEntry>();
-    std::wstring wname = ToW(std::u16string(name));
-    std::wstring wtype = ToW(std::u16string(restype));
-    std::vector<uint8_t> bytes;
-    if (ReadPictureFile(wname.c_str(), wtype.empty() ? nullptr : wtype.c_str(), &bytes)) {
-      qv::picture::PictureResult decoded = qv::picture::DecodePicture(bytes.data(), bytes.size(), mask);
+    qv::picture::PictureResult decoded;
+    bool read = false;
+    if (PicturePrefetch::Item* item = m_prefetch ? m_prefetch->Take(key) : nullptr) {
+      read = item->read;
+      if (read) decoded = std::move(item->decoded);
+    }
+    if (!read) {
+      std::wstring wname = ToW(std::u16string(name));
+      std::wstring wtype = ToW(std::u16string(restype));
+      std::vector<uint8_t> bytes;
+      read = ReadPictureFile(wname.c_str(), wtype.empty() ? nullptr : wtype.c_str(), &bytes);
+      if (read) decoded = qv::picture::DecodePicture(bytes.data(), bytes.size(), mask);
+    }
+    if (read) {
       if (decoded.ok() && decoded.picture.width > 0 && decoded.picture.height > 0) {
         uint32_t* bits = nullptr;
         HBITMAP dib = CreateTopDownDib(int(decoded.picture.width), int(decoded.picture.height), &bits);
@@ -265,6 +353,26 @@ const UiPicture* CPaintManagerUI::GetPicture(std::u16string_view name, std::u16s
     it = m_pictures.emplace(key, std::move(entry)).first;
   }
   return it->second->ok ? &it->second->picture : nullptr;
+}
+
+void CPaintManagerUI::PrefetchFirstFramePictures() {
+  if (m_prefetch || !m_pRoot || !m_hWndPaint) return;
+  PlaceRootToClient();
+  RECT rc;
+  GetClientRect(m_hWndPaint, &rc);
+  m_prefetch = std::make_unique<PicturePrefetch>();
+  m_bCollectingPictures = true;
+  CNullTarget sink;
+  m_pRoot->Paint(sink, UiRect{0, 0, rc.right - rc.left, rc.bottom - rc.top});
+  m_bCollectingPictures = false;
+  if (m_prefetch->items.empty()) return;
+  m_prefetch->thread = CreateThread(nullptr, 0, &PicturePrefetch::Run, m_prefetch.get(), 0, nullptr);
+  // Without a thread the items stay unread: GetPicture reads and decodes them itself.
+}
+
+void CPaintManagerUI::WaitForPicturePrefetches() {
+  for (CPaintManagerUI* m : BoundManagers())
+    if (m->m_prefetch) m->m_prefetch->Join();
 }
 
 const PicturePixels* CPaintManagerUI::GetPicturePixels(const UiPicture& picture) const {
@@ -530,19 +638,17 @@ void CPaintManagerUI::PaintLayered(const RECT& rcPaintIn) {
     m_hbmpLayeredOld = SelectObject(m_hdcLayered, m_hbmpLayered);
     m_szLayered = sz;
     rcPaint = rcClient;  // a new bitmap holds nothing yet
+    if (m_frameCache) m_frameCache->Reset();
   }
-  namespace fr = qv::frame;
-  fr::PixelBuffer buffer{m_pLayeredBits, sz.cx, sz.cy};
-  fr::FrameRect area{rcPaint.left, rcPaint.top, rcPaint.right, rcPaint.bottom};
-  GdiFlush();
-  fr::ClearArea(buffer, area);
-  int saved = SaveDC(m_hdcLayered);
-  IntersectClipRect(m_hdcLayered, rcPaint.left, rcPaint.top, rcPaint.right, rcPaint.bottom);
-  CGdiRenderTarget target(m_hdcLayered, this);
-  m_pRoot->Paint(target, UiRect{rcPaint.left, rcPaint.top, rcPaint.right, rcPaint.bottom});
-  RestoreDC(m_hdcLayered, saved);
-  GdiFlush();
-  fr::FixPaintedAlpha(buffer, area);
+  // What the tree draws is recorded first; the frame cache draws only what its composed static
+  // part does not hold already.
+  std::vector<DrawCall> calls;
+  {
+    CDrawRecorder recorder(&calls, this);
+    m_pRoot->Paint(recorder, UiRect{0, 0, sz.cx, sz.cy});
+  }
+  if (!m_frameCache) m_frameCache = std::make_unique<CFrameCache>();
+  rcPaint = m_frameCache->Compose(m_hdcLayered, m_pLayeredBits, sz, rcPaint, std::move(calls), this);
   RECT rcWnd;
   GetWindowRect(m_hWndPaint, &rcWnd);
   POINT ptDst{rcWnd.left, rcWnd.top};

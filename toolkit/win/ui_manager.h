@@ -81,6 +81,7 @@ using ControlCreateFn = CControlUI* (*)();
 void RegisterControlClass(const char16_t* elementName, ControlCreateFn create);
 
 class CGdiRenderTarget;
+class CFrameCache;
 
 // A read-only view of a picture bitmap's pixels.
 struct PicturePixels {
@@ -167,6 +168,13 @@ class CPaintManagerUI : public IControlHost {
   static const wchar_t* StandardFontFace();
   // The LOGFONTW a declared font is created from.
   static LOGFONTW FontLogFor(const UiFontDesc& desc);
+  // Starts reading and decoding, on a thread of its own, the pictures the first frame draws (the
+  // tree placed at the client size: visible controls in their current states), so that the
+  // decoding overlaps the rest of the window's creation; GetPicture takes them from there (and
+  // does the work itself for any the thread could not). Once per manager, after AttachDialog.
+  void PrefetchFirstFramePictures();
+  // Waits until every manager's prefetch thread has ended (the skin source is about to change).
+  static void WaitForPicturePrefetches();
   // Number of decoded pictures the manager keeps (first use of each name decodes it once).
   size_t GetPictureCacheSize() const { return m_pictures.size(); }
   // The decoded premultiplied pixels of a cached picture (0xAARRGGBB, top row first), or null.
@@ -221,6 +229,7 @@ class CPaintManagerUI : public IControlHost {
 
  private:
   struct PictureEntry;
+  struct PicturePrefetch;
   struct FontEntry {
     UiFontDesc desc;
     HFONT hFont = nullptr;
@@ -245,6 +254,8 @@ class CPaintManagerUI : public IControlHost {
   std::vector<FontEntry> m_fonts;
   HFONT m_hDefaultFont = nullptr;
   std::map<std::u16string, std::unique_ptr<PictureEntry>> m_pictures;
+  std::unique_ptr<PicturePrefetch> m_prefetch;
+  bool m_bCollectingPictures = false;  // GetPicture only notes the names (PrefetchFirstFramePictures)
   std::vector<INotifyUI*> m_notifiers;
   std::vector<IMessageFilterUI*> m_preFilters;
   std::vector<ITranslateAccelerator*> m_translators;
@@ -262,6 +273,7 @@ class CPaintManagerUI : public IControlHost {
   HGDIOBJ m_hbmpLayeredOld = nullptr;
   uint32_t* m_pLayeredBits = nullptr;
   SIZE m_szLayered{0, 0};
+  std::unique_ptr<CFrameCache> m_frameCache;  // the composed static part of the layered frame
   // Normal drawing.
   HDC m_hdcOffscreen = nullptr;
   HBITMAP m_hbmpOffscreen = nullptr;

@@ -174,6 +174,8 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, BOOL& bHandled) {
   m_pRestoreBtn = AsButton(m_pm.FindControl(L"btn_sys_restore"));
   m_pMinBtn = AsButton(m_pm.FindControl(L"btn_sys_min"));
   if (m_pRestoreBtn) m_pRestoreBtn->SetVisible(false);
+  // The first frame's pictures are decoded while the hook runs.
+  m_pm.PrefetchFirstFramePictures();
   // 9. "windowinit" waits until the hook has returned.
   m_pm.DeferWindowInit(true);
   OnLayoutReady();

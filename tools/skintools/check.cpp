@@ -72,38 +72,55 @@ std::string Quote(const std::u16string& s) { return "\"" + layout::Utf16ToUtf8(s
 
 std::string SizeText(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
 
-// A built control with a copy of its element's name and attributes (the parsed document does not
-// outlive the build).
+// An attribute copied out of the parsed document (which does not outlive the build), with its
+// position.
+struct BuiltAttribute {
+  std::string name;
+  std::string value;
+  markup::Position pos;
+};
+
+// A built control with a copy of its element's name and attributes.
 struct Built {
   std::string element;
-  std::vector<Attribute> attributes;
+  std::vector<BuiltAttribute> attributes;
   CControlUI* control;
 };
 
 // Collects the build's silent decisions as problems, and which element each control came from.
 class Observer : public layout::IBuildObserver {
  public:
-  Observer(const std::string& file, std::vector<Problem>* out) : m_file(file), m_out(out) {}
+  Observer(const std::string& file, std::string_view bytes, std::vector<Problem>* out)
+      : m_file(file), m_bytes(bytes), m_out(out) {}
   std::vector<Built> built;
 
   void OnUnknownElement(const Element& e) override {
-    Add(e.pos, "unknown-element", "element <" + e.name + "> names no control class; it and its subtree are skipped");
+    Add(e.offset, "unknown-element",
+        "element <" + std::string(e.name) + "> names no control class; it and its subtree are skipped");
   }
   void OnUnknownAttribute(const Element& e, const Attribute& a) override {
-    Add(a.pos, "unknown-attribute", "<" + e.name + "> does not know the attribute \"" + a.name + "\"; it is ignored");
+    Add(a.offset, "unknown-attribute",
+        "<" + std::string(e.name) + "> does not know the attribute \"" + std::string(a.name) + "\"; it is ignored");
   }
   void OnIgnoredElement(const Element& e) override {
-    Add(e.pos, "ignored-element",
-        "element <" + e.name + "> is not built here (only a container's children and the first control element of "
+    Add(e.offset, "ignored-element",
+        "element <" + std::string(e.name) + "> is not built here (only a container's children and the first control element of "
         "Window are built)");
   }
-  void OnControlBuilt(const Element& e, CControlUI& c) override { built.push_back(Built{e.name, e.attributes, &c}); }
+  void OnControlBuilt(const Element& e, CControlUI& c) override {
+    Built b{std::string(e.name), {}, &c};
+    for (const Attribute& a : e.attributes)
+      b.attributes.push_back(BuiltAttribute{std::string(a.name), std::string(a.value), markup::PositionAt(m_bytes, a.offset)});
+    built.push_back(std::move(b));
+  }
 
  private:
-  void Add(const markup::Position& p, const char* rule, std::string message) {
+  void Add(size_t offset, const char* rule, std::string message) {
+    const markup::Position p = markup::PositionAt(m_bytes, offset);
     m_out->push_back(Problem{m_file, p.line, p.column, Severity::Warning, rule, std::move(message)});
   }
   std::string m_file;
+  std::string_view m_bytes;
   std::vector<Problem>* m_out;
 };
 
@@ -157,7 +174,7 @@ PictureInfo LookPicture(const SkinArchive& archive, const std::u16string& name, 
 void CheckControl(const SkinArchive& archive, const std::string& file, const Built& b, size_t fontCount,
                   bool placed, std::map<std::u16string, PictureInfo>& cache, std::vector<Problem>* out) {
   CControlUI& c = *b.control;
-  for (const Attribute& a : b.attributes) {
+  for (const BuiltAttribute& a : b.attributes) {
     std::u16string name = layout::Utf8ToUtf16(a.name);
     if (!layout::KnowsAttribute(c, name)) continue;
     auto add = [&](const char* rule, std::string message) {
@@ -257,7 +274,7 @@ LayoutCheck CheckLayout(const SkinArchive& archive, const std::string& name) {
     return check;
   }
   std::vector<Problem> warnings;
-  Observer observer(name, &warnings);
+  Observer observer(name, read.bytes, &warnings);
   check.build = layout::BuildLayout(read.bytes, CControlFactory::Standard(), &observer);
   if (!check.build.ok()) {
     const markup::Position& p = check.build.errorPos;

@@ -1,0 +1,199 @@
+#include "toolkit/win/paint_cache.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "toolkit/frame/frame.h"
+#include "toolkit/win/render_gdi.h"
+#include "toolkit/win/ui_manager.h"
+
+namespace {
+
+constexpr uint32_t kDtNoClip = 0x0100;  // DT_NOCLIP: the text is not clipped to its box
+
+void Replay(const DrawCall& c, IRenderTarget& t) {
+  switch (c.kind) {
+    case DrawCall::Fill: t.FillRect(c.rc, c.value); break;
+    case DrawCall::Picture: t.DrawPicture(*c.picture, c.source, c.rc, c.fade, c.blend); break;
+    case DrawCall::Text: t.DrawString(c.text, c.rc, c.flags, c.fontIndex, c.value); break;
+    case DrawCall::Push: t.PushClip(c.rc); break;
+    case DrawCall::Pop: t.PopClip(); break;
+  }
+}
+
+UiRect ToUi(const RECT& r) { return UiRect{r.left, r.top, r.right, r.bottom}; }
+
+// Copies the rectangle `r` (inside the bitmap) of `from` into `to`, both `width` pixels a row.
+void CopyRect(const uint32_t* from, uint32_t* to, int width, const UiRect& r) {
+  if (r.IsEmpty()) return;
+  for (int y = r.top; y < r.bottom; ++y) {
+    const size_t at = size_t(y) * size_t(width) + size_t(r.left);
+    std::memcpy(to + at, from + at, size_t(r.right - r.left) * sizeof(uint32_t));
+  }
+}
+
+}  // namespace
+
+bool DrawCall::operator==(const DrawCall& o) const {
+  return kind == o.kind && rc == o.rc && source == o.source && value == o.value && flags == o.flags &&
+         fade == o.fade && blend == o.blend && fontIndex == o.fontIndex && handle == o.handle && text == o.text;
+}
+
+void CDrawRecorder::FillRect(const UiRect& rc, uint32_t argb) {
+  DrawCall c;
+  c.kind = DrawCall::Fill;
+  c.rc = rc;
+  c.value = argb;
+  m_calls->push_back(std::move(c));
+}
+
+void CDrawRecorder::DrawPicture(const UiPicture& picture, const UiRect& source, const UiRect& target, uint8_t fade,
+                                bool blend) {
+  DrawCall c;
+  c.kind = DrawCall::Picture;
+  c.rc = target;
+  c.source = source;
+  c.fade = fade;
+  c.blend = blend;
+  c.handle = picture.native;
+  c.picture = &picture;
+  m_calls->push_back(std::move(c));
+}
+
+void CDrawRecorder::DrawString(std::u16string_view text, const UiRect& rc, uint32_t flags, int fontIndex,
+                               uint32_t rgb) {
+  DrawCall c;
+  c.kind = DrawCall::Text;
+  c.rc = rc;
+  c.flags = flags;
+  c.fontIndex = fontIndex;
+  c.value = rgb;
+  c.handle = m_pManager ? m_pManager->GetFontHandle(fontIndex) : nullptr;
+  c.text.assign(text);
+  m_calls->push_back(std::move(c));
+}
+
+void CDrawRecorder::PushClip(const UiRect& rc) {
+  DrawCall c;
+  c.kind = DrawCall::Push;
+  c.rc = rc;
+  m_calls->push_back(std::move(c));
+}
+
+void CDrawRecorder::PopClip() {
+  DrawCall c;
+  c.kind = DrawCall::Pop;
+  m_calls->push_back(std::move(c));
+}
+
+void CFrameCache::Reset() {
+  m_valid = false;
+  m_calls.clear();
+  m_static = 0;
+  m_plain.clear();
+  m_fixed.clear();
+}
+
+RECT CFrameCache::Compose(HDC hdc, uint32_t* bits, SIZE size, const RECT& areaIn, std::vector<DrawCall>&& calls,
+                          CPaintManagerUI* manager) {
+  namespace fr = qv::frame;
+  const size_t pixels = size_t(size.cx) * size_t(size.cy);
+  const UiRect client{0, 0, size.cx, size.cy};
+  RECT area = areaIn;
+  if (m_valid && (size.cx != m_size.cx || size.cy != m_size.cy)) Reset();
+  size_t same = 0;
+  if (m_valid)
+    while (same < calls.size() && same < m_calls.size() && calls[same] == m_calls[same]) ++same;
+  if (!m_valid || same < m_static) {
+    // The static part is composed again: the calls before the first that changed (all of them
+    // for a first paint), onto a cleared bitmap, for the whole client area. That overwrites the
+    // whole bitmap, so the whole frame is drawn this time.
+    const size_t end = m_valid ? same : calls.size();
+    area = RECT{0, 0, size.cx, size.cy};
+    GdiFlush();
+    std::fill(bits, bits + pixels, 0u);
+    {
+      const int saved = SaveDC(hdc);
+      CGdiRenderTarget target(hdc, manager);
+      int depth = 0;
+      for (size_t i = 0; i < end; ++i) {
+        Replay(calls[i], target);
+        depth += calls[i].kind == DrawCall::Push ? 1 : calls[i].kind == DrawCall::Pop ? -1 : 0;
+      }
+      for (; depth > 0; --depth) target.PopClip();
+      RestoreDC(hdc, saved);
+    }
+    GdiFlush();
+    m_plain.assign(bits, bits + pixels);
+    fr::FixPaintedAlpha(fr::PixelBuffer{bits, size.cx, size.cy}, fr::FrameRect{0, 0, size.cx, size.cy});
+    m_fixed.assign(bits, bits + pixels);
+    m_static = end;
+    m_size = size;
+    m_valid = true;
+  }
+  m_calls = std::move(calls);
+  const UiRect paint = ToUi(area).Intersection(client);
+
+  // The clips open where the static part ends, and where each later call draws.
+  std::vector<UiRect> open;
+  for (size_t i = 0; i < m_static; ++i) {
+    if (m_calls[i].kind == DrawCall::Push) open.push_back(m_calls[i].rc);
+    if (m_calls[i].kind == DrawCall::Pop && !open.empty()) open.pop_back();
+  }
+  const std::vector<UiRect> openAtStatic = open;
+  std::vector<UiRect> drawn;
+  std::vector<bool> draws(m_calls.size(), false);
+  for (size_t i = m_static; i < m_calls.size(); ++i) {
+    const DrawCall& c = m_calls[i];
+    if (c.kind == DrawCall::Push) {
+      open.push_back(c.rc);
+      continue;
+    }
+    if (c.kind == DrawCall::Pop) {
+      if (!open.empty()) open.pop_back();
+      continue;
+    }
+    UiRect clip = paint;
+    for (const UiRect& o : open) clip = clip.Intersection(o);
+    const bool unclipped = c.kind == DrawCall::Text && (c.flags & kDtNoClip);
+    const UiRect r = unclipped ? clip : c.rc.Intersection(clip);
+    if (r.IsEmpty()) continue;
+    drawn.push_back(r);
+    draws[i] = true;
+  }
+
+  // The frame: the fixed static copy over the area; where later calls draw, the copy without the
+  // fix-up, those calls drawn with GDI, and the fix-up there only.
+  CopyRect(m_fixed.data(), bits, size.cx, paint);
+  if (drawn.empty()) return area;
+  for (const UiRect& r : drawn) CopyRect(m_plain.data(), bits, size.cx, r);
+  GdiFlush();
+  {
+    const int saved = SaveDC(hdc);
+    IntersectClipRect(hdc, paint.left, paint.top, paint.right, paint.bottom);
+    CGdiRenderTarget target(hdc, manager);
+    int depth = 0;
+    for (const UiRect& o : openAtStatic) {
+      target.PushClip(o);
+      ++depth;
+    }
+    for (size_t i = m_static; i < m_calls.size(); ++i) {
+      const DrawCall& c = m_calls[i];
+      if (c.kind == DrawCall::Push) {
+        ++depth;
+      } else if (c.kind == DrawCall::Pop) {
+        if (depth == 0) continue;
+        --depth;
+      } else if (!draws[i]) {
+        continue;  // outside the area: clipped away entirely
+      }
+      Replay(c, target);
+    }
+    for (; depth > 0; --depth) target.PopClip();
+    RestoreDC(hdc, saved);
+  }
+  GdiFlush();
+  for (const UiRect& r : drawn)
+    fr::FixPaintedAlpha(fr::PixelBuffer{bits, size.cx, size.cy}, fr::FrameRect{r.left, r.top, r.right, r.bottom});
+  return area;
+}

@@ -1,0 +1,70 @@
+// The layered window's composed frame, kept between paints (internal to the toolkit's window side).
+//
+// Every paint first records what the control tree draws (a list of drawing calls, no GDI). The
+// calls that stayed the same since the previous paint, from the first call on, are the frame's
+// static part: it is composed once into a premultiplied copy (with and without the alpha fix-up)
+// and each frame starts from that copy; only the calls after it are drawn with GDI, and the alpha
+// fix-up runs only where they drew. When a call inside the static part changes, the static part is
+// composed again, ending before that call. The pixels are those of drawing every call onto a
+// cleared bitmap and fixing the alpha of the whole area.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "toolkit/layout/render.h"
+
+class CPaintManagerUI;
+
+// One drawing call of the control tree, with everything its pixels depend on.
+struct DrawCall {
+  enum Kind : uint8_t { Fill, Picture, Text, Push, Pop } kind = Fill;
+  UiRect rc;      // fill, picture target, text box, clip
+  UiRect source;  // picture part
+  uint32_t value = 0;  // fill colour, text colour
+  uint32_t flags = 0;  // text flags
+  uint8_t fade = 255;
+  bool blend = false;
+  int fontIndex = -1;
+  const void* handle = nullptr;  // picture bitmap or text font
+  const UiPicture* picture = nullptr;
+  std::u16string text;
+  bool operator==(const DrawCall& o) const;
+};
+
+// Records the calls of a paint; fonts are resolved with the manager's handles at once.
+class CDrawRecorder : public IRenderTarget {
+ public:
+  CDrawRecorder(std::vector<DrawCall>* calls, CPaintManagerUI* manager) : m_calls(calls), m_pManager(manager) {}
+  void FillRect(const UiRect& rc, uint32_t argb) override;
+  void DrawPicture(const UiPicture& picture, const UiRect& source, const UiRect& target, uint8_t fade,
+                   bool blend) override;
+  void DrawString(std::u16string_view text, const UiRect& rc, uint32_t flags, int fontIndex, uint32_t rgb) override;
+  void PushClip(const UiRect& rc) override;
+  void PopClip() override;
+
+ private:
+  std::vector<DrawCall>* m_calls;
+  CPaintManagerUI* m_pManager;
+};
+
+class CFrameCache {
+ public:
+  // Composes the frame's `area` into the 32-bit top-down DIB `bits` (selected into `hdc`, `size`
+  // pixels) from the calls of this paint (recorded for the whole client area). Returns the area
+  // actually drawn: the whole bitmap when the static part had to be composed again.
+  RECT Compose(HDC hdc, uint32_t* bits, SIZE size, const RECT& area, std::vector<DrawCall>&& calls,
+               CPaintManagerUI* manager);
+  // Forgets the composed copy (a new bitmap, a released tree).
+  void Reset();
+
+ private:
+  std::vector<DrawCall> m_calls;     // the calls of the previous paint
+  size_t m_static = 0;               // the first m_static calls make up the static part
+  bool m_valid = false;
+  SIZE m_size{0, 0};
+  std::vector<uint32_t> m_plain;     // the static part drawn onto a cleared bitmap
+  std::vector<uint32_t> m_fixed;     // the same after the alpha fix-up
+};
