@@ -105,7 +105,6 @@ class CPaintManagerUI : public IControlHost {
   // manager is released). The manager stays bound for the rest of the window's messages.
   void DetachWindow();
   HWND GetPaintWindow() const { return m_hWndPaint; }
-  static HINSTANCE GetInstance() { return g_hInstance; }
   // The manager a control tree's host is, or null when the host is not a CPaintManagerUI.
   static CPaintManagerUI* FromHost(IControlHost* host);
 
