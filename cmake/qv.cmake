@@ -86,12 +86,11 @@ function(qv_wine_test name)
   if(NOT QV_CONFIG STREQUAL "win")
     return()
   endif()
-  cmake_parse_arguments(A "SERIAL;GUI" "TIMEOUT" "SOURCES;LIBS;RESOURCES" ${ARGN})
+  cmake_parse_arguments(A "GUI" "TIMEOUT" "SOURCES;LIBS;RESOURCES" ${ARGN})
   add_executable(${name} ${A_SOURCES} ${A_RESOURCES})
   qv_apply_flags(${name})
   target_link_libraries(${name} PRIVATE ${A_LIBS} qv_gtest_main)
   target_compile_definitions(${name} PRIVATE QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QV_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  target_link_options(${name} PRIVATE -static)
   if(A_GUI)
     target_link_options(${name} PRIVATE -mwindows)
   endif()
@@ -103,7 +102,7 @@ function(qv_wine_test name)
   set_tests_properties(wine.${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT ${A_TIMEOUT} LABELS wine
     ENVIRONMENT "${QV_WINE_TEST_ENV}")
   # Windows tests share one screen, one mouse and one keyboard focus, and several read pixels back
-  # from the screen: they run one at a time (SERIAL is kept for callers that say so explicitly).
+  # from the screen: they run one at a time.
   set_tests_properties(wine.${name} PROPERTIES RESOURCE_LOCK desktop)
 endfunction()
 
