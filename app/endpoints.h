@@ -1,6 +1,6 @@
 // The launcher's web addresses and the rule that recognises a game entry.
 // Portable: builds natively for the tests and for Windows, where char16_t text is the
-// same UTF-16 as wchar_t (see app/wide.h).
+// same UTF-16 as wchar_t (see toolkit/base/wide.h).
 #pragma once
 #include <string_view>
 

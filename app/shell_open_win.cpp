@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/command_line.h"
-#include "app/wide.h"
+#include "toolkit/base/wide.h"
 
 HINSTANCE OpenInInternetExplorer(const wchar_t* address, int showCommand) {
   std::u16string parameters = QuoteCommandLineArgument(U(address ? address : L""));

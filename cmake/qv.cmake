@@ -29,10 +29,34 @@ elseif(QV_CONFIG STREQUAL "fuzz")
   set(QV_SAN_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 endif()
 
+# Each folder of the source tree is an include root of its own: a folder of the build tree that
+# holds nothing but a link named like the source folder's path (toolkit/markup in
+# include-roots/toolkit.markup links to the source's toolkit/markup). A target sees its own folder's
+# root and, through the libraries it links, theirs; so `#include "app/..."` in a folder that links
+# no library of app/ fails to build.
+function(qv_include_root target)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "." key "${rel}")
+  set(root ${PROJECT_BINARY_DIR}/include-roots/${key})
+  if(NOT IS_SYMLINK ${root}/${rel})
+    get_filename_component(parent ${root}/${rel} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${rel} SYMBOLIC)
+  endif()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE ${root})
+  elseif(type MATCHES "LIBRARY$")
+    target_include_directories(${target} PUBLIC ${root})
+  else()
+    target_include_directories(${target} PRIVATE ${root})
+  endif()
+endfunction()
+
 function(qv_apply_flags target)
   target_compile_options(${target} PRIVATE ${QV_WARNINGS} ${QV_SAN_FLAGS})
   target_link_options(${target} PRIVATE ${QV_SAN_FLAGS})
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  qv_include_root(${target})
   if(QV_CONFIG STREQUAL "win")
     target_compile_definitions(${target} PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
   endif()

@@ -1,6 +1,6 @@
 #include "game/alpha_tip_wnd.h"
 
-#include "app/wide.h"
+#include "toolkit/base/wide.h"
 
 CAlphaTipWnd::CAlphaTipWnd(const wchar_t* text) : m_strText(text ? text : L"") {}
 

@@ -20,7 +20,7 @@
 #include "app/endpoints.h"
 #include "app/launcher_win.h"
 #include "app/messages.h"
-#include "app/wide.h"
+#include "toolkit/base/wide.h"
 #include "game/alpha_tip_wnd.h"
 #include "game/game_wnd.h"
 #include "game/keyboard_hook_win.h"

@@ -6,7 +6,7 @@
 #include "app/endpoints.h"
 #include "app/messages.h"
 #include "app/shell_open_win.h"
-#include "app/wide.h"
+#include "toolkit/base/wide.h"
 #include "game/alpha_tip_wnd.h"
 #include "game/cache_cleaner_win.h"
 #include "game/keyboard_hook_win.h"

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "app/messages.h"
-#include "app/wide.h"
+#include "toolkit/base/wide.h"
 #include "game/title_fetch.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "app/endpoints.h"
 #include "app/messages.h"
 #include "app/shell_open_win.h"
-#include "app/wide.h"
+#include "toolkit/base/wide.h"
 #include "game/game_wnd.h"
 #include "login/desktop_shortcut_win.h"
 #include "login/web_wnd.h"

@@ -8,7 +8,7 @@
 #include "app/endpoints.h"
 #include "app/messages.h"
 #include "app/shell_open_win.h"
-#include "app/wide.h"
+#include "toolkit/base/wide.h"
 
 namespace {
 

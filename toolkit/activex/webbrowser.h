@@ -28,6 +28,7 @@
 #include <urlmon.h>
 
 #include "toolkit/activex/activex.h"
+#include "toolkit/base/toolkit_messages.h"
 
 // One browser control's events and host questions. It has no data and no virtual destructor: a
 // handler is a member of the window that owns the control and dies with it. The destructor is
@@ -144,8 +145,8 @@ class CWebBrowserEventHandler {
 class CWebBrowserHost;
 
 // Notices posted to the notification window (wParam 0, lParam 0).
-constexpr UINT WM_WEBBROWSER_NAVIGATED = WM_USER + 600;     // after each navigate operation
-constexpr UINT WM_WEBBROWSER_DOCUMENTDONE = WM_USER + 601;  // after DocumentComplete, ready state complete
+constexpr UINT WM_WEBBROWSER_NAVIGATED = QV_MSG_BROWSER_NAVIGATED;        // after each navigate operation
+constexpr UINT WM_WEBBROWSER_DOCUMENTDONE = QV_MSG_BROWSER_DOCUMENT_DONE;  // after DocumentComplete, ready state complete
 
 class CWebBrowserUI : public CActiveXUI {
  public:

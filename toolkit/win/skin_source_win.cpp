@@ -4,7 +4,7 @@
 #include <new>
 #include <utility>
 
-#include "app/wide.h"
+#include "toolkit/base/wide.h"
 #include "toolkit/archive/skin_archive.h"
 #include "toolkit/layout/values.h"
 #include "toolkit/markup/xml.h"

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "app/wide.h"
+#include "toolkit/base/wide.h"
 #include "toolkit/frame/frame.h"
 #include "toolkit/picture/picture.h"
 #include "toolkit/win/render_gdi.h"

@@ -2,8 +2,11 @@
 
 #include <windowsx.h>
 
-#include "app/wide.h"
+#include "toolkit/base/wide.h"
+#include "toolkit/base/toolkit_messages.h"
 #include "toolkit/frame/frame.h"
+
+static_assert(qv_msg::kUser == WM_USER && qv_msg::kApp == WM_APP, "the toolkit's message bases");
 
 namespace {
 CButtonUI* AsButton(CControlUI* c) { return c ? static_cast<CButtonUI*>(c->GetInterface(u"Button")) : nullptr; }
@@ -127,7 +130,7 @@ LRESULT WindowImplBase::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     case WM_NCACTIVATE: lRes = OnNcActivate(uMsg, wParam, lParam, bHandled); break;
     case WM_COMMAND: lRes = OnCommand(uMsg, wParam, lParam, bHandled); break;
     case WM_SYSCOMMAND: lRes = OnSystemCommand(uMsg, wParam, lParam, bHandled); break;
-    case WM_USER + 100: lRes = OnToolkitReserved(uMsg, wParam, lParam, bHandled); break;
+    case QV_MSG_TOOLKIT_RESERVED: lRes = OnToolkitReserved(uMsg, wParam, lParam, bHandled); break;
     default: bHandled = FALSE; break;
   }
   if (bHandled) return lRes;

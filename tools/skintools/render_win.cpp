@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/wide.h"
+#include "toolkit/base/wide.h"
 #include "toolkit/frame/frame.h"
 #include "toolkit/layout/controls.h"
 #include "toolkit/layout/values.h"
