@@ -43,7 +43,7 @@ std::vector<HWND> TipWindows() { return qvtest::OwnWindowsOfClass(L"TipWnd", fal
 
 CLabelUI* LabelOf(WindowImplBase* wnd, const wchar_t* name) {
   CControlUI* c = wnd ? wnd->FindControl(name) : nullptr;
-  return c ? static_cast<CLabelUI*>(c->GetInterface(u"Label")) : nullptr;
+  return InterfaceOf<CLabelUI>(c, u"Label");
 }
 
 std::wstring LabelText(WindowImplBase* wnd, const wchar_t* name) {

@@ -74,7 +74,7 @@ void CGameWnd::OnLayoutReady() {
   StartTitleThread(m_strGameUrl, m_hWnd);
 
   CControlUI* web = FindControl(L"web");
-  m_pBrowser = web ? static_cast<CWebBrowserUI*>(web->GetInterface(u"WebBrowser")) : nullptr;
+  m_pBrowser = InterfaceOf<CWebBrowserUI>(web, u"WebBrowser");
   m_pBtnRecharge = FindControl(L"option_cz");
   m_pBtnHome = FindControl(L"option_gw");
   m_pBtnForum = FindControl(L"option_lt");
@@ -82,7 +82,7 @@ void CGameWnd::OnLayoutReady() {
   m_pBtnSettings = FindControl(L"option_set");
   m_pBtnHide = FindControl(L"btn_hide");
   CControlUI* label = FindControl(L"label_title");
-  m_pTitleLabel = label ? static_cast<CLabelUI*>(label->GetInterface(u"Label")) : nullptr;
+  m_pTitleLabel = InterfaceOf<CLabelUI>(label, u"Label");
 
   g_pGameBrowser = m_pBrowser;
   if (m_pBrowser) {

@@ -9,7 +9,7 @@
 static_assert(qv_msg::kUser == WM_USER && qv_msg::kApp == WM_APP, "the toolkit's message bases");
 
 namespace {
-CButtonUI* AsButton(CControlUI* c) { return c ? static_cast<CButtonUI*>(c->GetInterface(u"Button")) : nullptr; }
+CButtonUI* AsButton(CControlUI* c) { return InterfaceOf<CButtonUI>(c, u"Button"); }
 bool NameIs(const CControlUI* c, std::u16string_view name) { return c && c->GetName() == name; }
 }  // namespace
 

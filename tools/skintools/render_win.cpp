@@ -99,7 +99,7 @@ bool RenderLayout(const RenderRequest& request, std::vector<uint32_t>* pixels, s
   const std::u16string& stateName = request.pushed.empty() ? request.hot : request.pushed;
   if (!stateName.empty()) {
     CControlUI* c = pm.FindControl(stateName);
-    auto* button = c ? static_cast<CButtonUI*>(c->GetInterface(u"Button")) : nullptr;
+    auto* button = InterfaceOf<CButtonUI>(c, u"Button");
     UiPoint pt;
     if (!button) {
       *error = "no button named \"" + layout::Utf16ToUtf8(stateName) + "\" in the layout";
