@@ -146,6 +146,13 @@ class CControlUI {
   UiRect m_rcItem;
 };
 
+// True when `control` is `ancestor` or lies below it; false for a null control.
+inline bool IsWithin(const CControlUI* control, const CControlUI* ancestor) {
+  for (; control; control = control->GetParent())
+    if (control == ancestor) return true;
+  return false;
+}
+
 // The control as the class that answers GetInterface(name) with itself, or null (also for a null
 // control), e.g. InterfaceOf<CLabelUI>(c, u"Label").
 template <typename T>

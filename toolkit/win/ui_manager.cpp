@@ -33,12 +33,6 @@ bool RemoveOne(std::vector<T*>& v, T* p) {
   return true;
 }
 
-bool IsWithin(const CControlUI* p, const CControlUI* control) {
-  for (; p; p = p->GetParent())
-    if (p == control) return true;
-  return false;
-}
-
 UiPoint PointOf(LPARAM lParam) { return UiPoint{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
 
 // The Windows major version: RtlGetVersion (ntdll of Windows 2000 and later, loaded by name because
