@@ -60,6 +60,33 @@ bool ReadWholeFile(const std::wstring& path, Accept accept, Out* out) {
   return ok;
 }
 
+// One resource of a module, found, loaded and locked (FindResourceW, LoadResource,
+// SizeofResource, LockResource), released again (FreeResource) when the object goes. No data when
+// the resource is missing or cannot be loaded; size 0 for an empty one.
+class LoadedResource {
+ public:
+  LoadedResource(HMODULE module, LPCWSTR name, LPCWSTR type) {
+    HRSRC res = FindResourceW(module, name, type);
+    m_loaded = res ? LoadResource(module, res) : nullptr;
+    if (!m_loaded) return;
+    m_size = SizeofResource(module, res);
+    m_data = static_cast<const uint8_t*>(LockResource(m_loaded));
+  }
+  ~LoadedResource() {
+    if (m_loaded) FreeResource(m_loaded);
+  }
+  LoadedResource(const LoadedResource&) = delete;
+  LoadedResource& operator=(const LoadedResource&) = delete;
+
+  const uint8_t* data() const { return m_data; }
+  DWORD size() const { return m_size; }
+
+ private:
+  HGLOBAL m_loaded = nullptr;
+  const uint8_t* m_data = nullptr;
+  DWORD m_size = 0;
+};
+
 bool IsAbsolutePath(const std::wstring& p) {
   return (p.size() >= 2 && p[1] == L':') || (p.size() >= 2 && p[0] == L'\\' && p[1] == L'\\');
 }
@@ -107,22 +134,15 @@ void CPaintManagerUI::SetResourcePath(const std::wstring& path) { Skin().resourc
 const std::wstring& CPaintManagerUI::GetResourcePath() { return Skin().resourcePath; }
 
 bool CPaintManagerUI::OpenResourceZip(HINSTANCE hModule, LPCWSTR name, LPCWSTR type) {
-  HRSRC res = FindResourceW(hModule, name, type);
-  if (!res) return false;
-  HGLOBAL loaded = LoadResource(hModule, res);
-  if (!loaded) return false;
-  DWORD size = SizeofResource(hModule, res);
-  if (size == 0) return false;
+  const LoadedResource res(hModule, name, type);
+  if (!res.data() || res.size() == 0) return false;
   SkinSource& s = Skin();
   if (s.open && s.fromMemory) return true;  // the current archive stays; a new copy would not be used
-  const void* src = LockResource(loaded);
-  if (!src) return false;
   // Memory of the toolkit's own for the rest of the process: the archive points into it.
-  auto* copy = new (std::nothrow) uint8_t[size];
+  auto* copy = new (std::nothrow) uint8_t[res.size()];
   if (!copy) return false;
-  memcpy(copy, src, size);
-  FreeResource(loaded);
-  SetResourceZip(copy, size);
+  memcpy(copy, res.data(), res.size());
+  SetResourceZip(copy, res.size());
   return true;
 }
 
@@ -182,14 +202,9 @@ bool CPaintManagerUI::ReadPictureFile(LPCWSTR name, LPCWSTR restype, std::vector
     // A resource of the program's module: the name is a decimal resource number.
     if (name[0] < L'0' || name[0] > L'9') return false;
     int id = qv::layout::ParseInt(U(name));
-    HRSRC res = FindResourceW(g_hInstance, MAKEINTRESOURCEW(id), restype);
-    if (!res) return false;
-    HGLOBAL loaded = LoadResource(g_hInstance, res);
-    DWORD size = SizeofResource(g_hInstance, res);
-    const void* data = loaded ? LockResource(loaded) : nullptr;
-    if (!data || size == 0) return false;
-    bytes->assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
-    FreeResource(loaded);
+    const LoadedResource res(g_hInstance, MAKEINTRESOURCEW(id), restype);
+    if (!res.data() || res.size() == 0) return false;
+    bytes->assign(res.data(), res.data() + res.size());
     return true;
   }
   SkinSource& s = Skin();
@@ -229,12 +244,9 @@ std::unique_ptr<CControlUI> CDialogBuilder::Create(LPCWSTR xml, LPCWSTR type, ID
   if (type) {
     // The layout is a resource of the module: its name is a decimal resource number.
     int id = qv::layout::ParseInt(U(xml));
-    HRSRC res = FindResourceW(g_hInstance, MAKEINTRESOURCEW(id), type);
-    HGLOBAL loaded = res ? LoadResource(g_hInstance, res) : nullptr;
-    DWORD size = res ? SizeofResource(g_hInstance, res) : 0;
-    const char* data = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
-    if (!data || !IsAcceptedLayoutLength(size)) return nullptr;
-    bytes.assign(data, size);
+    const LoadedResource res(g_hInstance, MAKEINTRESOURCEW(id), type);
+    if (!res.data() || !IsAcceptedLayoutLength(res.size())) return nullptr;
+    bytes.assign(reinterpret_cast<const char*>(res.data()), res.size());
   } else if (!CPaintManagerUI::ReadLayoutFile(xml, &bytes)) {
     return nullptr;
   }
