@@ -104,16 +104,12 @@ void CGameWnd::OnLayoutReady() {
 
 void CGameWnd::OnControlClick(TNotifyUI& msg) {
   CControlUI* sender = msg.pSender;
+  const bool siteButton =
+      sender && (sender == m_pBtnRecharge || sender == m_pBtnHome || sender == m_pBtnForum || sender == m_pBtnService);
   if (!sender) {
     WindowImplBase::OnControlClick(msg);
-  } else if (sender == m_pBtnRecharge) {
-    OpenInInternetExplorer(W(URL_RECHARGE), SW_SHOWNORMAL);
-  } else if (sender == m_pBtnHome) {
-    OpenInInternetExplorer(W(URL_HOME), SW_SHOWNORMAL);
-  } else if (sender == m_pBtnForum) {
-    OpenInInternetExplorer(W(URL_FORUM), SW_SHOWNORMAL);
-  } else if (sender == m_pBtnService) {
-    OpenInInternetExplorer(W(URL_SERVICE), SW_SHOWNORMAL);
+  } else if (const char16_t* address = siteButton ? SiteButtonAddress(sender->GetName()) : nullptr) {
+    OpenInInternetExplorer(W(address), SW_SHOWNORMAL);
   } else if (sender == m_pBtnSettings) {
     ShowSettingsMenu();
   } else if (sender == m_pBtnHide) {
