@@ -7,7 +7,6 @@
 #include "toolkit/base/wide.h"
 #include "toolkit/archive/skin_archive.h"
 #include "toolkit/layout/values.h"
-#include "toolkit/markup/xml.h"
 #include "toolkit/win/ui_manager.h"
 
 namespace {
@@ -99,16 +98,6 @@ struct ControlClass {
 std::vector<ControlClass>& Registry() {
   static std::vector<ControlClass> r;
   return r;
-}
-
-void CollectNames(const qv::markup::Element& el, std::vector<std::u16string>* names) {
-  for (const qv::markup::Element& child : el.children) {
-    std::u16string n = qv::layout::Utf8ToUtf16(child.name);
-    bool seen = false;
-    for (const auto& s : *names) seen = seen || s == n;
-    if (!seen) names->push_back(n);
-    CollectNames(child, names);
-  }
 }
 
 }  // namespace
@@ -261,17 +250,12 @@ std::unique_ptr<CControlUI> CDialogBuilder::CreateFromBytes(std::string_view byt
     factory.Register(c.name, [fn]() { return std::unique_ptr<CControlUI>(fn ? fn() : nullptr); });
   }
   if (callback) {
-    // Element names that no class knows go to the window's custom-control hook.
-    qv::markup::ParseResult parsed = qv::markup::ParseXml(bytes);
-    if (parsed.ok()) {
-      std::vector<std::u16string> names;
-      CollectNames(parsed.root, &names);
-      for (const std::u16string& n : names) {
-        if (factory.Knows(n) || n == u"Font") continue;
-        std::wstring wn = ToW(n);
-        factory.Register(n, [callback, wn]() { return std::unique_ptr<CControlUI>(callback->CreateControl(wn.c_str())); });
-      }
-    }
+    // Element names that no class knows go to the window's custom-control hook ("Font" never does).
+    factory.SetFallback([callback](std::u16string_view name) {
+      if (name == u"Font") return std::unique_ptr<CControlUI>();
+      const std::wstring wn = ToW(std::u16string(name));
+      return std::unique_ptr<CControlUI>(callback->CreateControl(wn.c_str()));
+    });
   }
   qv::layout::BuildResult result = qv::layout::BuildLayout(bytes, factory);
   if (!result.ok()) return nullptr;
