@@ -104,6 +104,74 @@ std::vector<ControlClass>& Registry() {
 
 // ---------------------------------------------------------------- skin source
 
+namespace {
+
+bool ReadLayoutFileOrFail(LPCWSTR name, std::string* bytes, LayoutFailure* why) {
+  bytes->clear();
+  if (!name) {
+    why->step = LayoutFailure::Step::NoName;
+    return false;
+  }
+  SkinSource& s = Skin();
+  if (s.open) {
+    std::string ansi;
+    if (!ToAnsiName(name, &ansi)) {
+      why->step = LayoutFailure::Step::BadName;
+      return false;
+    }
+    LayoutReadResult r = ReadLayoutBytes(s.archive, ansi, wcslen(name));
+    if (!r.ok()) {
+      why->step = LayoutFailure::Step::Archive;
+      why->archive = r.error;
+      return false;
+    }
+    *bytes = std::move(r.bytes);
+    return true;
+  }
+  if (!ReadWholeFile(s.resourcePath + name, [](uint64_t n) { return IsAcceptedLayoutLength(n); }, bytes)) {
+    why->step = LayoutFailure::Step::File;
+    return false;
+  }
+  return true;
+}
+
+const wchar_t* BuildErrorName(qv::layout::BuildError e) {
+  switch (e) {
+    case qv::layout::BuildError::None: return L"none";
+    case qv::layout::BuildError::Markup: return L"markup";
+    case qv::layout::BuildError::NoRootControl: return L"no root control";
+    case qv::layout::BuildError::OutOfMemory: return L"out of memory";
+  }
+  return L"?";
+}
+
+std::wstring Widened(const char* ascii) {
+  std::wstring w;
+  for (; ascii && *ascii; ++ascii) w += wchar_t(static_cast<unsigned char>(*ascii));
+  return w;
+}
+
+}  // namespace
+
+std::wstring DescribeLayoutFailure(const LayoutFailure& f) {
+  switch (f.step) {
+    case LayoutFailure::Step::None: return L"no failure";
+    case LayoutFailure::Step::NoName: return L"no layout name";
+    case LayoutFailure::Step::BadName: return L"the layout name matches no archive entry";
+    case LayoutFailure::Step::Archive: return L"archive: " + Widened(ArchiveErrorName(f.archive));
+    case LayoutFailure::Step::File: return L"the layout file is missing, unreadable, empty or too long";
+    case LayoutFailure::Step::Resource: return L"the layout resource is missing, unloadable, empty or too long";
+    case LayoutFailure::Step::Build: {
+      std::wstring text = std::wstring(L"build: ") + BuildErrorName(f.build);
+      if (f.build == qv::layout::BuildError::Markup)
+        text += L" " + Widened(qv::markup::XmlErrorName(f.markup)) + L" at " + std::to_wstring(f.pos.line) + L":" +
+                std::to_wstring(f.pos.column);
+      return text;
+    }
+  }
+  return L"?";
+}
+
 std::wstring CPaintManagerUI::GetInstancePath() {
   std::wstring buf(MAX_PATH, L'\0');
   for (;;) {
@@ -168,19 +236,11 @@ void CPaintManagerUI::CloseResourceZip() {
   s.fromMemory = false;
 }
 
-bool CPaintManagerUI::ReadLayoutFile(LPCWSTR name, std::string* bytes) {
-  bytes->clear();
-  if (!name) return false;
-  SkinSource& s = Skin();
-  if (s.open) {
-    std::string ansi;
-    if (!ToAnsiName(name, &ansi)) return false;
-    LayoutReadResult r = ReadLayoutBytes(s.archive, ansi, wcslen(name));
-    if (!r.ok()) return false;
-    *bytes = std::move(r.bytes);
-    return true;
-  }
-  return ReadWholeFile(s.resourcePath + name, [](uint64_t n) { return IsAcceptedLayoutLength(n); }, bytes);
+bool CPaintManagerUI::ReadLayoutFile(LPCWSTR name, std::string* bytes, LayoutFailure* why) {
+  LayoutFailure failure;
+  bool ok = ReadLayoutFileOrFail(name, bytes, &failure);
+  if (why) *why = failure;
+  return ok;
 }
 
 bool CPaintManagerUI::ReadPictureFile(LPCWSTR name, LPCWSTR restype, std::vector<uint8_t>* bytes) {
@@ -227,23 +287,32 @@ void RegisterControlClass(const char16_t* elementName, ControlCreateFn create) {
 }
 
 std::unique_ptr<CControlUI> CDialogBuilder::Create(LPCWSTR xml, LPCWSTR type, IDialogBuilderCallback* callback,
-                                                   CPaintManagerUI* manager) {
-  if (!xml) return nullptr;
+                                                   CPaintManagerUI* manager, LayoutFailure* why) {
+  LayoutFailure failure;
+  if (!why) why = &failure;
+  *why = LayoutFailure();
+  if (!xml) {
+    why->step = LayoutFailure::Step::NoName;
+    return nullptr;
+  }
   std::string bytes;
   if (type) {
     // The layout is a resource of the module: its name is a decimal resource number.
     int id = qv::layout::ParseInt(U(xml));
     const LoadedResource res(g_hInstance, MAKEINTRESOURCEW(id), type);
-    if (!res.data() || !IsAcceptedLayoutLength(res.size())) return nullptr;
+    if (!res.data() || !IsAcceptedLayoutLength(res.size())) {
+      why->step = LayoutFailure::Step::Resource;
+      return nullptr;
+    }
     bytes.assign(reinterpret_cast<const char*>(res.data()), res.size());
-  } else if (!CPaintManagerUI::ReadLayoutFile(xml, &bytes)) {
+  } else if (!CPaintManagerUI::ReadLayoutFile(xml, &bytes, why)) {
     return nullptr;
   }
-  return CreateFromBytes(bytes, callback, manager);
+  return CreateFromBytes(bytes, callback, manager, why);
 }
 
 std::unique_ptr<CControlUI> CDialogBuilder::CreateFromBytes(std::string_view bytes, IDialogBuilderCallback* callback,
-                                                            CPaintManagerUI* manager) {
+                                                            CPaintManagerUI* manager, LayoutFailure* why) {
   CControlFactory factory = CControlFactory::Standard();
   for (const ControlClass& c : Registry()) {
     ControlCreateFn fn = c.create;
@@ -258,7 +327,15 @@ std::unique_ptr<CControlUI> CDialogBuilder::CreateFromBytes(std::string_view byt
     });
   }
   qv::layout::BuildResult result = qv::layout::BuildLayout(bytes, factory);
-  if (!result.ok()) return nullptr;
+  if (!result.ok()) {
+    if (why) {
+      why->step = LayoutFailure::Step::Build;
+      why->build = result.error;
+      why->markup = result.markupError;
+      why->pos = result.errorPos;
+    }
+    return nullptr;
+  }
   if (manager) {
     manager->SetFonts(result.fonts);
     manager->SetWindowAttributes(result.window);

@@ -190,17 +190,28 @@ bool WindowImplBase::LoadSkinAndLayout() {
   }
   // 5. The layout; its `size` resizes the window.
   CDialogBuilder builder;
+  LayoutFailure why;
   std::unique_ptr<CControlUI> root =
-      builder.Create(LayoutFileName(), kind == SKIN_KIND_XML_RESOURCE ? L"xml" : nullptr, this, &m_pm);
+      builder.Create(LayoutFileName(), kind == SKIN_KIND_XML_RESOURCE ? L"xml" : nullptr, this, &m_pm, &why);
   // 6. No layout: the process cannot go on.
-  if (!root) FailLayout();
+  if (!root) FailLayout(why);
   // 7. Attached (arms "windowinit"), and this window receives the notifications.
   m_pm.AttachDialog(std::move(root));
   m_pm.AddNotifier(this);
   return true;
 }
 
-void WindowImplBase::FailLayout() {
+void WindowImplBase::FailLayout(const LayoutFailure& why) {
+#ifndef NDEBUG
+  // The box names no reason; a debug build tells the debugger which rule failed.
+  LPCWSTR name = LayoutFileName();
+  std::wstring line = L"layout ";
+  line += name ? name : L"";
+  line += L" cannot be built: " + DescribeLayoutFailure(why) + L"\n";
+  OutputDebugStringW(line.c_str());
+#else
+  (void)why;
+#endif
   MessageBoxW(nullptr, L"加载资源文件失败", L"Duilib", MB_ICONERROR);
   ExitProcess(1);
 }

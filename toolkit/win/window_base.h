@@ -118,5 +118,6 @@ class WindowImplBase : public CWindowWnd,
 
   // WM_CREATE steps 3 to 6; false when processing stops silently (skin resource missing).
   bool LoadSkinAndLayout();
-  [[noreturn]] static void FailLayout();
+  // The failure box, then the process ends; `why` goes to the debugger output in a debug build.
+  [[noreturn]] void FailLayout(const LayoutFailure& why);
 };
