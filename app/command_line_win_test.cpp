@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/command_line.h"
-#include "app/wide.h"
+#include "toolkit/base/wide.h"
 
 namespace {
 

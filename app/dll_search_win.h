@@ -7,6 +7,3 @@
 // Windows has it (Windows 8, and Windows 7 / Vista with KB2533623); elsewhere it removes the
 // current directory from the search with SetDllDirectoryW(L"") (Windows XP SP1 and later).
 void RestrictDllSearchToSystemFolder();
-
-// Loads a DLL that is not one of Windows' known DLLs from the system folder only.
-HMODULE LoadSystemLibrary(const wchar_t* name);

@@ -3,3 +3,9 @@
 bool IsGameEntryAddress(std::u16string_view address) {
   return address.find(std::u16string_view(URL_GAME_PREFIX)) != std::u16string_view::npos;
 }
+
+const char16_t* SiteButtonAddress(std::u16string_view name) {
+  for (const SiteButton& b : kSiteButtons)
+    if (b.name == name) return b.address;
+  return nullptr;
+}

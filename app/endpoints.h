@@ -1,6 +1,6 @@
 // The launcher's web addresses and the rule that recognises a game entry.
 // Portable: builds natively for the tests and for Windows, where char16_t text is the
-// same UTF-16 as wchar_t (see app/wide.h).
+// same UTF-16 as wchar_t (see toolkit/base/wide.h).
 #pragma once
 #include <string_view>
 
@@ -18,3 +18,25 @@ inline constexpr char16_t URL_FORUM[] = u"http://" QV_HOST_FORUM_TEXT u"/forum.p
 // included. Letter case counts and nothing is decoded or trimmed first, so a prefix in
 // capitals or with percent escapes is not a game entry.
 bool IsGameEntryAddress(std::u16string_view address);
+
+// The buttons of the login and the game window that open a page of the site in Internet
+// Explorer, by the name the window's layout gives them.
+struct SiteButton {
+  std::u16string_view name;
+  const char16_t* address;
+};
+inline constexpr SiteButton kSiteButtons[] = {
+    // login window
+    {u"btn_gwsy", URL_HOME},
+    {u"btn_zhcz", URL_RECHARGE},
+    {u"btn_kfzx", URL_SERVICE},
+    {u"btn_wjlt", URL_FORUM},
+    // game window
+    {u"option_gw", URL_HOME},
+    {u"option_cz", URL_RECHARGE},
+    {u"option_kf", URL_SERVICE},
+    {u"option_lt", URL_FORUM},
+};
+
+// The page that the button of this name opens, or null for any other name.
+const char16_t* SiteButtonAddress(std::u16string_view name);

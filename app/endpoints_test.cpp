@@ -63,4 +63,23 @@ TEST(Endpoints, Shape) {
   EXPECT_EQ(recharge.substr(0, recharge.size() - 9), service.substr(0, service.size() - 15));
 }
 
+TEST(SiteButtons, AddressByName) {
+  const struct {
+    const char* label;
+    std::u16string_view name;
+    const char16_t* expected;
+  } cases[] = {
+      {"login home", u"btn_gwsy", URL_HOME},       {"login recharge", u"btn_zhcz", URL_RECHARGE},
+      {"login service", u"btn_kfzx", URL_SERVICE}, {"login forum", u"btn_wjlt", URL_FORUM},
+      {"game home", u"option_gw", URL_HOME},       {"game recharge", u"option_cz", URL_RECHARGE},
+      {"game service", u"option_kf", URL_SERVICE}, {"game forum", u"option_lt", URL_FORUM},
+      {"settings button", u"option_set", nullptr}, {"close button", u"btn_sys_close", nullptr},
+      {"case counts", u"BTN_GWSY", nullptr},       {"empty name", u"", nullptr},
+  };
+  for (const auto& c : cases) {
+    const char16_t* got = SiteButtonAddress(c.name);
+    EXPECT_EQ(got ? Narrow(got) : "(none)", c.expected ? Narrow(c.expected) : "(none)") << c.label;
+  }
+}
+
 }  // namespace

@@ -1,11 +1,8 @@
-// Private window messages of the launcher and the numbers the toolkit keeps for itself.
-// Portable (no <windows.h>) so the numbering rules are checked at compile time everywhere.
+// Private window messages of the launcher, checked against the numbers the toolkit keeps for
+// itself. Portable (no <windows.h>) so the numbering rules are checked at compile time everywhere.
 #pragma once
 
-namespace qv_msg {
-inline constexpr unsigned kUser = 0x0400;  // WM_USER
-inline constexpr unsigned kApp = 0x8000;   // WM_APP
-}  // namespace qv_msg
+#include "toolkit/base/toolkit_messages.h"
 
 // Sent by the login pane's browser handler to the login window; wParam: the zero-terminated
 // wide game address, valid only during the call.
@@ -19,24 +16,12 @@ inline constexpr unsigned WM_CACHE_CLEARED = qv_msg::kUser + 102;
 // Callback message of the game window's notification-area icon; lParam: the mouse message.
 inline constexpr unsigned WM_TRAY_NOTIFY = qv_msg::kUser + 103;
 
-// Numbers the toolkit uses itself: a dedicated window-base handler, the control manager's
-// deferred release, and the browser control's two notices to its notification window.
-inline constexpr unsigned QV_MSG_TOOLKIT_RESERVED = qv_msg::kUser + 100;
-inline constexpr unsigned QV_MSG_DELAYED_RELEASE = qv_msg::kApp + 1;
-inline constexpr unsigned QV_MSG_BROWSER_NAVIGATED = qv_msg::kUser + 600;
-inline constexpr unsigned QV_MSG_BROWSER_DOCUMENT_DONE = qv_msg::kUser + 601;
-
 inline constexpr unsigned kCustomMessages[] = {WM_ENTER_GAME, WM_GAME_CLOSED, WM_TITLE_READY,
                                                WM_CACHE_CLEARED, WM_TRAY_NOTIFY};
-inline constexpr unsigned kReservedMessages[] = {QV_MSG_TOOLKIT_RESERVED, QV_MSG_DELAYED_RELEASE,
-                                                 QV_MSG_BROWSER_NAVIGATED,
-                                                 QV_MSG_BROWSER_DOCUMENT_DONE};
 
 constexpr bool QvCustomMessagesAreFree() {
   for (unsigned m : kCustomMessages) {
-    if (m <= qv_msg::kUser) return false;
-    for (unsigned r : kReservedMessages)
-      if (m == r) return false;
+    if (m <= qv_msg::kUser || IsToolkitMessage(m)) return false;
   }
   return true;
 }

@@ -7,7 +7,7 @@
 
 #include "app/address_text.h"
 #include "app/link_open.h"
-#include "app/wide.h"
+#include "toolkit/base/wide.h"
 
 namespace {
 

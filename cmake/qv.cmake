@@ -29,10 +29,34 @@ elseif(QV_CONFIG STREQUAL "fuzz")
   set(QV_SAN_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
 endif()
 
+# Each folder of the source tree is an include root of its own: a folder of the build tree that
+# holds nothing but a link named like the source folder's path (toolkit/markup in
+# include-roots/toolkit.markup links to the source's toolkit/markup). A target sees its own folder's
+# root and, through the libraries it links, theirs; so `#include "app/..."` in a folder that links
+# no library of app/ fails to build.
+function(qv_include_root target)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "." key "${rel}")
+  set(root ${PROJECT_BINARY_DIR}/include-roots/${key})
+  if(NOT IS_SYMLINK ${root}/${rel})
+    get_filename_component(parent ${root}/${rel} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${rel} SYMBOLIC)
+  endif()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE ${root})
+  elseif(type MATCHES "LIBRARY$")
+    target_include_directories(${target} PUBLIC ${root})
+  else()
+    target_include_directories(${target} PRIVATE ${root})
+  endif()
+endfunction()
+
 function(qv_apply_flags target)
   target_compile_options(${target} PRIVATE ${QV_WARNINGS} ${QV_SAN_FLAGS})
   target_link_options(${target} PRIVATE ${QV_SAN_FLAGS})
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  qv_include_root(${target})
   if(QV_CONFIG STREQUAL "win")
     target_compile_definitions(${target} PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
   endif()
@@ -86,12 +110,11 @@ function(qv_wine_test name)
   if(NOT QV_CONFIG STREQUAL "win")
     return()
   endif()
-  cmake_parse_arguments(A "SERIAL;GUI" "TIMEOUT" "SOURCES;LIBS;RESOURCES" ${ARGN})
+  cmake_parse_arguments(A "GUI" "TIMEOUT" "SOURCES;LIBS;RESOURCES" ${ARGN})
   add_executable(${name} ${A_SOURCES} ${A_RESOURCES})
   qv_apply_flags(${name})
   target_link_libraries(${name} PRIVATE ${A_LIBS} qv_gtest_main)
   target_compile_definitions(${name} PRIVATE QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QV_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  target_link_options(${name} PRIVATE -static)
   if(A_GUI)
     target_link_options(${name} PRIVATE -mwindows)
   endif()
@@ -103,7 +126,7 @@ function(qv_wine_test name)
   set_tests_properties(wine.${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT ${A_TIMEOUT} LABELS wine
     ENVIRONMENT "${QV_WINE_TEST_ENV}")
   # Windows tests share one screen, one mouse and one keyboard focus, and several read pixels back
-  # from the screen: they run one at a time (SERIAL is kept for callers that say so explicitly).
+  # from the screen: they run one at a time.
   set_tests_properties(wine.${name} PROPERTIES RESOURCE_LOCK desktop)
 endfunction()
 

@@ -1,6 +1,6 @@
 #include "game/alpha_tip_wnd.h"
 
-#include "app/wide.h"
+#include "toolkit/base/wide.h"
 
 CAlphaTipWnd::CAlphaTipWnd(const wchar_t* text) : m_strText(text ? text : L"") {}
 
@@ -17,7 +17,7 @@ void CAlphaTipWnd::OnWindowFinished(HWND) { delete this; }
 
 void CAlphaTipWnd::OnLayoutReady() {
   CControlUI* label = FindControl(L"label_text");
-  m_pTextLabel = label ? static_cast<CLabelUI*>(label->GetInterface(u"Label")) : nullptr;
+  m_pTextLabel = InterfaceOf<CLabelUI>(label, u"Label");
   m_pBkControl = FindControl(L"bk");
   if (m_pTextLabel) {
     m_pTextLabel->SetText(U(m_strText.c_str()));

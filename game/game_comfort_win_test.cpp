@@ -15,7 +15,7 @@
 #include "app/endpoints.h"
 #include "app/launcher_win.h"
 #include "app/messages.h"
-#include "app/wide.h"
+#include "toolkit/base/wide.h"
 #include "game/browser_zoom_win.h"
 #include "game/game_wnd.h"
 #include "game/keyboard_hook_win.h"

@@ -20,7 +20,7 @@
 #include "app/endpoints.h"
 #include "app/launcher_win.h"
 #include "app/messages.h"
-#include "app/wide.h"
+#include "toolkit/base/wide.h"
 #include "game/alpha_tip_wnd.h"
 #include "game/game_wnd.h"
 #include "game/keyboard_hook_win.h"
@@ -44,7 +44,7 @@ std::vector<HWND> TipWindows() { return qvtest::OwnWindowsOfClass(L"TipWnd", fal
 
 CLabelUI* LabelOf(WindowImplBase* wnd, const wchar_t* name) {
   CControlUI* c = wnd ? wnd->FindControl(name) : nullptr;
-  return c ? static_cast<CLabelUI*>(c->GetInterface(u"Label")) : nullptr;
+  return InterfaceOf<CLabelUI>(c, u"Label");
 }
 
 std::wstring LabelText(WindowImplBase* wnd, const wchar_t* name) {

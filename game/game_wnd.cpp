@@ -6,7 +6,7 @@
 #include "app/endpoints.h"
 #include "app/messages.h"
 #include "app/shell_open_win.h"
-#include "app/wide.h"
+#include "toolkit/base/wide.h"
 #include "game/alpha_tip_wnd.h"
 #include "game/cache_cleaner_win.h"
 #include "game/keyboard_hook_win.h"
@@ -74,7 +74,7 @@ void CGameWnd::OnLayoutReady() {
   StartTitleThread(m_strGameUrl, m_hWnd);
 
   CControlUI* web = FindControl(L"web");
-  m_pBrowser = web ? static_cast<CWebBrowserUI*>(web->GetInterface(u"WebBrowser")) : nullptr;
+  m_pBrowser = InterfaceOf<CWebBrowserUI>(web, u"WebBrowser");
   m_pBtnRecharge = FindControl(L"option_cz");
   m_pBtnHome = FindControl(L"option_gw");
   m_pBtnForum = FindControl(L"option_lt");
@@ -82,7 +82,7 @@ void CGameWnd::OnLayoutReady() {
   m_pBtnSettings = FindControl(L"option_set");
   m_pBtnHide = FindControl(L"btn_hide");
   CControlUI* label = FindControl(L"label_title");
-  m_pTitleLabel = label ? static_cast<CLabelUI*>(label->GetInterface(u"Label")) : nullptr;
+  m_pTitleLabel = InterfaceOf<CLabelUI>(label, u"Label");
 
   g_pGameBrowser = m_pBrowser;
   if (m_pBrowser) {
@@ -104,16 +104,12 @@ void CGameWnd::OnLayoutReady() {
 
 void CGameWnd::OnControlClick(TNotifyUI& msg) {
   CControlUI* sender = msg.pSender;
+  const bool siteButton =
+      sender && (sender == m_pBtnRecharge || sender == m_pBtnHome || sender == m_pBtnForum || sender == m_pBtnService);
   if (!sender) {
     WindowImplBase::OnControlClick(msg);
-  } else if (sender == m_pBtnRecharge) {
-    OpenInInternetExplorer(W(URL_RECHARGE), SW_SHOWNORMAL);
-  } else if (sender == m_pBtnHome) {
-    OpenInInternetExplorer(W(URL_HOME), SW_SHOWNORMAL);
-  } else if (sender == m_pBtnForum) {
-    OpenInInternetExplorer(W(URL_FORUM), SW_SHOWNORMAL);
-  } else if (sender == m_pBtnService) {
-    OpenInInternetExplorer(W(URL_SERVICE), SW_SHOWNORMAL);
+  } else if (const char16_t* address = siteButton ? SiteButtonAddress(sender->GetName()) : nullptr) {
+    OpenInInternetExplorer(W(address), SW_SHOWNORMAL);
   } else if (sender == m_pBtnSettings) {
     ShowSettingsMenu();
   } else if (sender == m_pBtnHide) {

@@ -7,7 +7,7 @@
 
 #include "app/address_text.h"
 #include "app/messages.h"
-#include "app/wide.h"
+#include "toolkit/base/wide.h"
 #include "game/title_fetch.h"
 #include "toolkit/win/boundary_guard.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/messages.h"
-#include "app/wide.h"
+#include "toolkit/base/wide.h"
 #include "tools/testsupport/test_server_win.h"
 #include "tools/testsupport/wine_differs.h"
 #include "tools/testsupport/win_test_util.h"

@@ -3,7 +3,7 @@
 #include "app/endpoints.h"
 #include "app/messages.h"
 #include "app/shell_open_win.h"
-#include "app/wide.h"
+#include "toolkit/base/wide.h"
 #include "game/game_wnd.h"
 #include "login/desktop_shortcut_win.h"
 #include "login/web_wnd.h"
@@ -82,14 +82,10 @@ LRESULT CLoginWnd::OnSystemCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL
 
 void CLoginWnd::OnControlClick(TNotifyUI& msg) {
   CControlUI* sender = msg.pSender;
-  if (sender && sender == m_pBtnHome) {
-    OpenInInternetExplorer(W(URL_HOME), SW_SHOWMAXIMIZED);
-  } else if (sender && sender == m_pBtnService) {
-    OpenInInternetExplorer(W(URL_SERVICE), SW_SHOWMAXIMIZED);
-  } else if (sender && sender == m_pBtnForum) {
-    OpenInInternetExplorer(W(URL_FORUM), SW_SHOWMAXIMIZED);
-  } else if (sender && sender == m_pBtnRecharge) {
-    OpenInInternetExplorer(W(URL_RECHARGE), SW_SHOWMAXIMIZED);
+  const bool siteButton =
+      sender && (sender == m_pBtnHome || sender == m_pBtnService || sender == m_pBtnForum || sender == m_pBtnRecharge);
+  if (const char16_t* address = siteButton ? SiteButtonAddress(sender->GetName()) : nullptr) {
+    OpenInInternetExplorer(W(address), SW_SHOWMAXIMIZED);
   } else {
     WindowImplBase::OnControlClick(msg);
   }

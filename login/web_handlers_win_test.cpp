@@ -13,7 +13,7 @@
 
 #include "app/endpoints.h"
 #include "app/launcher_win.h"
-#include "app/wide.h"
+#include "toolkit/base/wide.h"
 #include "game/game_wnd.h"
 #include "login/login_wnd.h"
 #include "login/web_wnd.h"

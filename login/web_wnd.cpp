@@ -8,7 +8,7 @@
 #include "app/endpoints.h"
 #include "app/messages.h"
 #include "app/shell_open_win.h"
-#include "app/wide.h"
+#include "toolkit/base/wide.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ void CWebWnd::OnWindowFinished(HWND hWnd) {
 void CWebWnd::OnLayoutReady() {
   CControlUI* control = FindControl(L"web");
   m_webHandler.m_hTargetWnd = m_hOwnerWnd;
-  m_pBrowser = control ? static_cast<CWebBrowserUI*>(control->GetInterface(u"WebBrowser")) : nullptr;
+  m_pBrowser = InterfaceOf<CWebBrowserUI>(control, u"WebBrowser");
   if (m_pBrowser) {
     m_pBrowser->SetWebBrowserEventHandler(&m_webHandler);
     m_pBrowser->SetNotifyWindow(m_hWnd);

@@ -11,7 +11,7 @@ PKGS=(
   gcc-multilib g++-multilib libc6-dev-i386 lib32stdc++-12-dev lib32z1-dev
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-tools
   libz-mingw-w64-dev zlib1g-dev libstb-dev
-  googletest libgtest-dev libbenchmark-dev
+  googletest libgtest-dev
   libpng-dev libjpeg62-turbo-dev libpugixml-dev
   wine wine32:i386 xvfb xdotool x11-utils imagemagick
   fonts-wqy-microhei

@@ -50,7 +50,6 @@ class CActiveXUI : public CControlUI {
   // control then hosts nothing). Changing the class of a control whose object exists has no effect
   // on that object.
   bool SetClsidText(std::u16string_view text);
-  void SetClsid(const CLSID& clsid) { m_clsid = clsid; }
   const CLSID& GetClsid() const { return m_clsid; }
   bool IsDelayCreate() const { return m_bDelayCreate; }
   // Turning delayed creation off creates the object at once (when a class is set).

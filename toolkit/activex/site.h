@@ -39,7 +39,6 @@ class CActiveXSite : public IOleClientSite,
   // The control forgets the site: later calls answer without reaching it.
   void Detach() { m_pOwner = nullptr; }
   CActiveXUI* GetOwner() const { return m_pOwner; }
-  ULONG GetRefCount() const { return m_cRef; }
 
   // IUnknown
   STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;

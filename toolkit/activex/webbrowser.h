@@ -28,14 +28,15 @@
 #include <urlmon.h>
 
 #include "toolkit/activex/activex.h"
+#include "toolkit/base/toolkit_messages.h"
 
 // One browser control's events and host questions. It has no data and no virtual destructor: a
 // handler is a member of the window that owns the control and dies with it. The destructor is
 // protected so that nobody deletes a handler through this interface; declare handler classes
 // `final` (or give them a protected destructor) to keep -Wnon-virtual-dtor quiet.
 //
-// The operations are in the order of the interface's virtual table. The defaults do nothing and
-// give the results stated; out pointers that a default supplies nothing for are set to null.
+// The defaults do nothing and give the results stated; out pointers that a default supplies
+// nothing for are set to null.
 class CWebBrowserEventHandler {
  public:
   // BeforeNavigate2 (250): any navigation, top-level or in a frame, before it starts.
@@ -50,7 +51,7 @@ class CWebBrowserEventHandler {
   }
   // NavigateComplete2 (252), after the control has installed itself as the document's UI handler.
   virtual void OnNavigateComplete(IDispatch* pDisp, VARIANT*& url) { (void)pDisp, (void)url; }
-  // Kept for the table's layout: no event is routed to it.
+  // No event is routed to it; a handler that overrides it is never called.
   virtual void OnReservedEvent(LONG nArg1, LONG nArg2) { (void)nArg1, (void)nArg2; }
   // NewWindow3 (273): a page asks for a new window. ppDisp is the event's pointer for the new
   // window's dispatch interface.
@@ -144,8 +145,8 @@ class CWebBrowserEventHandler {
 class CWebBrowserHost;
 
 // Notices posted to the notification window (wParam 0, lParam 0).
-constexpr UINT WM_WEBBROWSER_NAVIGATED = WM_USER + 600;     // after each navigate operation
-constexpr UINT WM_WEBBROWSER_DOCUMENTDONE = WM_USER + 601;  // after DocumentComplete, ready state complete
+constexpr UINT WM_WEBBROWSER_NAVIGATED = QV_MSG_BROWSER_NAVIGATED;        // after each navigate operation
+constexpr UINT WM_WEBBROWSER_DOCUMENTDONE = QV_MSG_BROWSER_DOCUMENT_DONE;  // after DocumentComplete, ready state complete
 
 class CWebBrowserUI : public CActiveXUI {
  public:

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "toolkit/layout/test_util.h"
 
 namespace qv::layout {
@@ -157,6 +159,27 @@ TEST(layout_builder, FactoryCanBeExtended) {
 
   EXPECT_FALSE(BuildLayout("<Window><VerticalLayout/></Window>", CControlFactory()).ok())
       << "an empty factory builds nothing";
+}
+
+TEST(layout_builder, FallbackIsAskedOnlyForNamesNoClassCreates) {
+  std::vector<std::u16string> asked;
+  CControlFactory f = CControlFactory::Standard();
+  f.SetFallback([&asked](std::u16string_view name) -> std::unique_ptr<CControlUI> {
+    asked.emplace_back(name);
+    if (name == u"Custom") return std::make_unique<CControlUI>();
+    return nullptr;
+  });
+  BuildResult r = BuildLayout("<Window><Font name=\"a\"/><VerticalLayout><Custom name=\"c\"/><Label name=\"l\"/>"
+                              "<Unknown name=\"u\"><Custom name=\"inner\"/></Unknown></VerticalLayout></Window>",
+                              f);
+  ASSERT_TRUE(r.ok());
+  EXPECT_NE(r.root->FindByName(u"c"), nullptr) << "the fallback's control is built";
+  EXPECT_NE(r.root->FindByName(u"l"), nullptr);
+  EXPECT_EQ(r.root->FindByName(u"u"), nullptr) << "a name the fallback does not make stays unknown";
+  EXPECT_EQ(r.root->FindByName(u"inner"), nullptr) << "and its subtree is skipped";
+  const std::vector<std::u16string> expected = {u"Custom", u"Unknown"};
+  EXPECT_EQ(asked, expected) << "asked " << asked.size() << " times";
+  EXPECT_FALSE(f.Knows(u"Custom")) << "Knows reports registered classes only";
 }
 
 TEST(layout_builder, Failures) {

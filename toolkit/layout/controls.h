@@ -146,6 +146,20 @@ class CControlUI {
   UiRect m_rcItem;
 };
 
+// True when `control` is `ancestor` or lies below it; false for a null control.
+inline bool IsWithin(const CControlUI* control, const CControlUI* ancestor) {
+  for (; control; control = control->GetParent())
+    if (control == ancestor) return true;
+  return false;
+}
+
+// The control as the class that answers GetInterface(name) with itself, or null (also for a null
+// control), e.g. InterfaceOf<CLabelUI>(c, u"Label").
+template <typename T>
+T* InterfaceOf(CControlUI* control, std::u16string_view name) {
+  return control ? static_cast<T*>(control->GetInterface(name)) : nullptr;
+}
+
 // A control that draws a text: textcolor, font, align, textpadding.
 class CLabelUI : public CControlUI {
  public:

@@ -16,13 +16,6 @@ UiEvent Make(UiEventType type, UiPoint pt = {}, uint32_t key = 0) {
   return e;
 }
 
-// True when `p` is `control` or lies below it.
-bool IsWithin(const CControlUI* p, const CControlUI* control) {
-  for (; p; p = p->GetParent())
-    if (p == control) return true;
-  return false;
-}
-
 }  // namespace
 
 void CInputRouter::SetRoot(CControlUI* root) {

@@ -27,7 +27,7 @@ void CControlFactory::Register(std::u16string_view elementName, Creator creator)
 std::unique_ptr<CControlUI> CControlFactory::Create(std::u16string_view elementName) const {
   for (const auto& entry : m_creators)
     if (entry.first == elementName && entry.second) return entry.second();
-  return nullptr;
+  return m_fallback ? m_fallback(elementName) : nullptr;
 }
 
 bool CControlFactory::Knows(std::u16string_view elementName) const {

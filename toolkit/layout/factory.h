@@ -14,6 +14,8 @@ class CControlUI;
 class CControlFactory {
  public:
   using Creator = std::function<std::unique_ptr<CControlUI>()>;
+  // Asked for an element name that no registered class creates; null: the name stays unknown.
+  using Fallback = std::function<std::unique_ptr<CControlUI>(std::u16string_view elementName)>;
 
   // An empty factory: it creates nothing.
   CControlFactory() = default;
@@ -23,10 +25,15 @@ class CControlFactory {
 
   // Registers (or replaces) the creator of an element name; names are case-sensitive.
   void Register(std::u16string_view elementName, Creator creator);
-  // A new control for the element name, or null when the name names no class.
+  // The creator of every element name that no registered class creates (none by default).
+  void SetFallback(Fallback fallback) { m_fallback = std::move(fallback); }
+  // A new control for the element name: its registered class, else the fallback's; null when
+  // neither makes one.
   std::unique_ptr<CControlUI> Create(std::u16string_view elementName) const;
+  // True when a registered class creates the element name (the fallback is not asked).
   bool Knows(std::u16string_view elementName) const;
 
  private:
   std::vector<std::pair<std::u16string, Creator>> m_creators;
+  Fallback m_fallback;
 };

@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "app/wide.h"
+#include "toolkit/base/wide.h"
 #include "toolkit/win/ui_manager.h"
 
 namespace {

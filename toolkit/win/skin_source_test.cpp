@@ -176,4 +176,48 @@ TEST(ToolkitBuilder, RegisteredClassesAndCustomControlHook) {
   EXPECT_EQ(nullptr, w.CreateControl(L"Custom"));
 }
 
+// A layout that cannot be built says why, up to the caller.
+TEST(ToolkitBuilder, FailureKeepsItsReason) {
+  EnsureArchive();
+  using Step = LayoutFailure::Step;
+  const struct {
+    const char* label;
+    const wchar_t* name;  // read through the archive, or null: `bytes` built directly
+    std::string bytes;
+    Step step;
+    ArchiveError archive;
+    qv::layout::BuildError build;
+    qv::markup::XmlError markup;
+    int line, column;
+  } cases[] = {
+      {"missing entry", L"nothing.xml", "", Step::Archive, ArchiveError::NotFound, qv::layout::BuildError::None,
+       qv::markup::XmlError::None, 0, 0},
+      {"mismatched end tag", nullptr, "<Window>\n  <VerticalLayout></Label>\n</Window>", Step::Build,
+       ArchiveError::None, qv::layout::BuildError::Markup, qv::markup::XmlError::MismatchedEndTag, 2, 19},
+      {"no control", nullptr, "<Window><Font name=\"a\"/></Window>", Step::Build, ArchiveError::None,
+       qv::layout::BuildError::NoRootControl, qv::markup::XmlError::None, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    CDialogBuilder builder;
+    LayoutFailure why;
+    std::unique_ptr<CControlUI> root =
+        c.name ? builder.Create(c.name, nullptr, nullptr, nullptr, &why) : builder.CreateFromBytes(c.bytes, nullptr, nullptr, &why);
+    EXPECT_EQ(nullptr, root);
+    EXPECT_EQ(int(c.step), int(why.step));
+    EXPECT_EQ(ArchiveErrorName(c.archive), std::string(ArchiveErrorName(why.archive)));
+    EXPECT_EQ(int(c.build), int(why.build));
+    EXPECT_EQ(qv::markup::XmlErrorName(c.markup), std::string(qv::markup::XmlErrorName(why.markup)));
+    if (c.step == Step::Build) {
+      EXPECT_EQ(c.line, why.pos.line);
+      EXPECT_EQ(c.column, why.pos.column);
+    }
+    EXPECT_FALSE(DescribeLayoutFailure(why).empty());
+  }
+  LayoutFailure why;
+  std::string bytes;
+  EXPECT_TRUE(CPaintManagerUI::ReadLayoutFile(L"basic.xml", &bytes, &why));
+  EXPECT_EQ(int(Step::None), int(why.step)) << "a layout that reads leaves no reason";
+}
+
 }  // namespace

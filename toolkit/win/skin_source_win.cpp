@@ -4,10 +4,9 @@
 #include <new>
 #include <utility>
 
-#include "app/wide.h"
+#include "toolkit/base/wide.h"
 #include "toolkit/archive/skin_archive.h"
 #include "toolkit/layout/values.h"
-#include "toolkit/markup/xml.h"
 #include "toolkit/win/ui_manager.h"
 
 namespace {
@@ -60,6 +59,33 @@ bool ReadWholeFile(const std::wstring& path, Accept accept, Out* out) {
   return ok;
 }
 
+// One resource of a module, found, loaded and locked (FindResourceW, LoadResource,
+// SizeofResource, LockResource), released again (FreeResource) when the object goes. No data when
+// the resource is missing or cannot be loaded; size 0 for an empty one.
+class LoadedResource {
+ public:
+  LoadedResource(HMODULE module, LPCWSTR name, LPCWSTR type) {
+    HRSRC res = FindResourceW(module, name, type);
+    m_loaded = res ? LoadResource(module, res) : nullptr;
+    if (!m_loaded) return;
+    m_size = SizeofResource(module, res);
+    m_data = static_cast<const uint8_t*>(LockResource(m_loaded));
+  }
+  ~LoadedResource() {
+    if (m_loaded) FreeResource(m_loaded);
+  }
+  LoadedResource(const LoadedResource&) = delete;
+  LoadedResource& operator=(const LoadedResource&) = delete;
+
+  const uint8_t* data() const { return m_data; }
+  DWORD size() const { return m_size; }
+
+ private:
+  HGLOBAL m_loaded = nullptr;
+  const uint8_t* m_data = nullptr;
+  DWORD m_size = 0;
+};
+
 bool IsAbsolutePath(const std::wstring& p) {
   return (p.size() >= 2 && p[1] == L':') || (p.size() >= 2 && p[0] == L'\\' && p[1] == L'\\');
 }
@@ -74,19 +100,77 @@ std::vector<ControlClass>& Registry() {
   return r;
 }
 
-void CollectNames(const qv::markup::Element& el, std::vector<std::u16string>* names) {
-  for (const qv::markup::Element& child : el.children) {
-    std::u16string n = qv::layout::Utf8ToUtf16(child.name);
-    bool seen = false;
-    for (const auto& s : *names) seen = seen || s == n;
-    if (!seen) names->push_back(n);
-    CollectNames(child, names);
+}  // namespace
+
+// ---------------------------------------------------------------- skin source
+
+namespace {
+
+bool ReadLayoutFileOrFail(LPCWSTR name, std::string* bytes, LayoutFailure* why) {
+  bytes->clear();
+  if (!name) {
+    why->step = LayoutFailure::Step::NoName;
+    return false;
   }
+  SkinSource& s = Skin();
+  if (s.open) {
+    std::string ansi;
+    if (!ToAnsiName(name, &ansi)) {
+      why->step = LayoutFailure::Step::BadName;
+      return false;
+    }
+    LayoutReadResult r = ReadLayoutBytes(s.archive, ansi, wcslen(name));
+    if (!r.ok()) {
+      why->step = LayoutFailure::Step::Archive;
+      why->archive = r.error;
+      return false;
+    }
+    *bytes = std::move(r.bytes);
+    return true;
+  }
+  if (!ReadWholeFile(s.resourcePath + name, [](uint64_t n) { return IsAcceptedLayoutLength(n); }, bytes)) {
+    why->step = LayoutFailure::Step::File;
+    return false;
+  }
+  return true;
+}
+
+const wchar_t* BuildErrorName(qv::layout::BuildError e) {
+  switch (e) {
+    case qv::layout::BuildError::None: return L"none";
+    case qv::layout::BuildError::Markup: return L"markup";
+    case qv::layout::BuildError::NoRootControl: return L"no root control";
+    case qv::layout::BuildError::OutOfMemory: return L"out of memory";
+  }
+  return L"?";
+}
+
+std::wstring Widened(const char* ascii) {
+  std::wstring w;
+  for (; ascii && *ascii; ++ascii) w += wchar_t(static_cast<unsigned char>(*ascii));
+  return w;
 }
 
 }  // namespace
 
-// ---------------------------------------------------------------- skin source
+std::wstring DescribeLayoutFailure(const LayoutFailure& f) {
+  switch (f.step) {
+    case LayoutFailure::Step::None: return L"no failure";
+    case LayoutFailure::Step::NoName: return L"no layout name";
+    case LayoutFailure::Step::BadName: return L"the layout name matches no archive entry";
+    case LayoutFailure::Step::Archive: return L"archive: " + Widened(ArchiveErrorName(f.archive));
+    case LayoutFailure::Step::File: return L"the layout file is missing, unreadable, empty or too long";
+    case LayoutFailure::Step::Resource: return L"the layout resource is missing, unloadable, empty or too long";
+    case LayoutFailure::Step::Build: {
+      std::wstring text = std::wstring(L"build: ") + BuildErrorName(f.build);
+      if (f.build == qv::layout::BuildError::Markup)
+        text += L" " + Widened(qv::markup::XmlErrorName(f.markup)) + L" at " + std::to_wstring(f.pos.line) + L":" +
+                std::to_wstring(f.pos.column);
+      return text;
+    }
+  }
+  return L"?";
+}
 
 std::wstring CPaintManagerUI::GetInstancePath() {
   std::wstring buf(MAX_PATH, L'\0');
@@ -113,22 +197,15 @@ void CPaintManagerUI::SetResourcePath(const std::wstring& path) {
 const std::wstring& CPaintManagerUI::GetResourcePath() { return Skin().resourcePath; }
 
 bool CPaintManagerUI::OpenResourceZip(HINSTANCE hModule, LPCWSTR name, LPCWSTR type) {
-  HRSRC res = FindResourceW(hModule, name, type);
-  if (!res) return false;
-  HGLOBAL loaded = LoadResource(hModule, res);
-  if (!loaded) return false;
-  DWORD size = SizeofResource(hModule, res);
-  if (size == 0) return false;
+  const LoadedResource res(hModule, name, type);
+  if (!res.data() || res.size() == 0) return false;
   SkinSource& s = Skin();
   if (s.open && s.fromMemory) return true;  // the current archive stays; a new copy would not be used
-  const void* src = LockResource(loaded);
-  if (!src) return false;
   // Memory of the toolkit's own for the rest of the process: the archive points into it.
-  auto* copy = new (std::nothrow) uint8_t[size];
+  auto* copy = new (std::nothrow) uint8_t[res.size()];
   if (!copy) return false;
-  memcpy(copy, src, size);
-  FreeResource(loaded);
-  SetResourceZip(copy, size);
+  memcpy(copy, res.data(), res.size());
+  SetResourceZip(copy, res.size());
   return true;
 }
 
@@ -168,19 +245,11 @@ void CPaintManagerUI::CloseResourceZip() {
   s.fromMemory = false;
 }
 
-bool CPaintManagerUI::ReadLayoutFile(LPCWSTR name, std::string* bytes) {
-  bytes->clear();
-  if (!name) return false;
-  SkinSource& s = Skin();
-  if (s.open) {
-    std::string ansi;
-    if (!ToAnsiName(name, &ansi)) return false;
-    LayoutReadResult r = ReadLayoutBytes(s.archive, ansi, wcslen(name));
-    if (!r.ok()) return false;
-    *bytes = std::move(r.bytes);
-    return true;
-  }
-  return ReadWholeFile(s.resourcePath + name, [](uint64_t n) { return IsAcceptedLayoutLength(n); }, bytes);
+bool CPaintManagerUI::ReadLayoutFile(LPCWSTR name, std::string* bytes, LayoutFailure* why) {
+  LayoutFailure failure;
+  bool ok = ReadLayoutFileOrFail(name, bytes, &failure);
+  if (why) *why = failure;
+  return ok;
 }
 
 bool CPaintManagerUI::ReadPictureFile(LPCWSTR name, LPCWSTR restype, std::vector<uint8_t>* bytes) {
@@ -191,14 +260,9 @@ bool CPaintManagerUI::ReadPictureFile(LPCWSTR name, LPCWSTR restype, std::vector
     // A resource of the program's module: the name is a decimal resource number.
     if (name[0] < L'0' || name[0] > L'9') return false;
     int id = qv::layout::ParseInt(U(name));
-    HRSRC res = FindResourceW(g_hInstance, MAKEINTRESOURCEW(id), restype);
-    if (!res) return false;
-    HGLOBAL loaded = LoadResource(g_hInstance, res);
-    DWORD size = SizeofResource(g_hInstance, res);
-    const void* data = loaded ? LockResource(loaded) : nullptr;
-    if (!data || size == 0) return false;
-    bytes->assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
-    FreeResource(loaded);
+    const LoadedResource res(g_hInstance, MAKEINTRESOURCEW(id), restype);
+    if (!res.data() || res.size() == 0) return false;
+    bytes->assign(res.data(), res.data() + res.size());
     return true;
   }
   SkinSource& s = Skin();
@@ -232,46 +296,55 @@ void RegisterControlClass(const char16_t* elementName, ControlCreateFn create) {
 }
 
 std::unique_ptr<CControlUI> CDialogBuilder::Create(LPCWSTR xml, LPCWSTR type, IDialogBuilderCallback* callback,
-                                                   CPaintManagerUI* manager) {
-  if (!xml) return nullptr;
+                                                   CPaintManagerUI* manager, LayoutFailure* why) {
+  LayoutFailure failure;
+  if (!why) why = &failure;
+  *why = LayoutFailure();
+  if (!xml) {
+    why->step = LayoutFailure::Step::NoName;
+    return nullptr;
+  }
   std::string bytes;
   if (type) {
     // The layout is a resource of the module: its name is a decimal resource number.
     int id = qv::layout::ParseInt(U(xml));
-    HRSRC res = FindResourceW(g_hInstance, MAKEINTRESOURCEW(id), type);
-    HGLOBAL loaded = res ? LoadResource(g_hInstance, res) : nullptr;
-    DWORD size = res ? SizeofResource(g_hInstance, res) : 0;
-    const char* data = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
-    if (!data || !IsAcceptedLayoutLength(size)) return nullptr;
-    bytes.assign(data, size);
-  } else if (!CPaintManagerUI::ReadLayoutFile(xml, &bytes)) {
+    const LoadedResource res(g_hInstance, MAKEINTRESOURCEW(id), type);
+    if (!res.data() || !IsAcceptedLayoutLength(res.size())) {
+      why->step = LayoutFailure::Step::Resource;
+      return nullptr;
+    }
+    bytes.assign(reinterpret_cast<const char*>(res.data()), res.size());
+  } else if (!CPaintManagerUI::ReadLayoutFile(xml, &bytes, why)) {
     return nullptr;
   }
-  return CreateFromBytes(bytes, callback, manager);
+  return CreateFromBytes(bytes, callback, manager, why);
 }
 
 std::unique_ptr<CControlUI> CDialogBuilder::CreateFromBytes(std::string_view bytes, IDialogBuilderCallback* callback,
-                                                            CPaintManagerUI* manager) {
+                                                            CPaintManagerUI* manager, LayoutFailure* why) {
   CControlFactory factory = CControlFactory::Standard();
   for (const ControlClass& c : Registry()) {
     ControlCreateFn fn = c.create;
     factory.Register(c.name, [fn]() { return std::unique_ptr<CControlUI>(fn ? fn() : nullptr); });
   }
   if (callback) {
-    // Element names that no class knows go to the window's custom-control hook.
-    qv::markup::ParseResult parsed = qv::markup::ParseXml(bytes);
-    if (parsed.ok()) {
-      std::vector<std::u16string> names;
-      CollectNames(parsed.root, &names);
-      for (const std::u16string& n : names) {
-        if (factory.Knows(n) || n == u"Font") continue;
-        std::wstring wn = ToW(n);
-        factory.Register(n, [callback, wn]() { return std::unique_ptr<CControlUI>(callback->CreateControl(wn.c_str())); });
-      }
-    }
+    // Element names that no class knows go to the window's custom-control hook ("Font" never does).
+    factory.SetFallback([callback](std::u16string_view name) {
+      if (name == u"Font") return std::unique_ptr<CControlUI>();
+      const std::wstring wn = ToW(std::u16string(name));
+      return std::unique_ptr<CControlUI>(callback->CreateControl(wn.c_str()));
+    });
   }
   qv::layout::BuildResult result = qv::layout::BuildLayout(bytes, factory);
-  if (!result.ok()) return nullptr;
+  if (!result.ok()) {
+    if (why) {
+      why->step = LayoutFailure::Step::Build;
+      why->build = result.error;
+      why->markup = result.markupError;
+      why->pos = result.errorPos;
+    }
+    return nullptr;
+  }
   if (manager) {
     manager->SetFonts(result.fonts);
     manager->SetWindowAttributes(result.window);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/wide.h"
+#include "toolkit/base/wide.h"
 #include "toolkit/win/uilib.h"
 #include "tools/testsupport/win_test_util.h"
 

@@ -5,7 +5,8 @@
 
 #include <algorithm>
 
-#include "app/wide.h"
+#include "toolkit/base/wide.h"
+#include "toolkit/frame/frame.h"
 #include "toolkit/picture/picture.h"
 #include "toolkit/win/paint_cache.h"
 #include "toolkit/win/render_gdi.h"
@@ -31,12 +32,6 @@ bool RemoveOne(std::vector<T*>& v, T* p) {
   if (it == v.end()) return false;
   v.erase(it);
   return true;
-}
-
-bool IsWithin(const CControlUI* p, const CControlUI* control) {
-  for (; p; p = p->GetParent())
-    if (p == control) return true;
-  return false;
 }
 
 UiPoint PointOf(LPARAM lParam) { return UiPoint{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }

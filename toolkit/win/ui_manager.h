@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "toolkit/archive/skin_archive.h"
 #include "toolkit/layout/builder.h"
 #include "toolkit/layout/controls.h"
 #include "toolkit/layout/events.h"
@@ -83,6 +84,26 @@ void RegisterControlClass(const char16_t* elementName, ControlCreateFn create);
 class CGdiRenderTarget;
 class CFrameCache;
 
+// Why a layout could not be read or built: the core's error kinds, kept up to the window base.
+struct LayoutFailure {
+  enum class Step : uint8_t {
+    None,
+    NoName,    // no layout name was given
+    BadName,   // the name matches no archive entry (empty, 256 or more units, not convertible)
+    Archive,   // the archive lookup or read failed: `archive` says why
+    File,      // the file in the resource folder is missing, unreadable, empty or too long
+    Resource,  // the layout resource is missing, cannot be loaded, is empty or too long
+    Build,     // the bytes do not build: `build`, and for markup faults `markup` and `pos`
+  };
+  Step step = Step::None;
+  ArchiveError archive = ArchiveError::None;
+  qv::layout::BuildError build = qv::layout::BuildError::None;
+  qv::markup::XmlError markup = qv::markup::XmlError::None;
+  qv::markup::Position pos;
+};
+// One line in English that names the failure, for a debug build's output.
+std::wstring DescribeLayoutFailure(const LayoutFailure& failure);
+
 // A read-only view of a picture bitmap's pixels.
 struct PicturePixels {
   const uint32_t* data = nullptr;
@@ -106,7 +127,6 @@ class CPaintManagerUI : public IControlHost {
   // manager is released). The manager stays bound for the rest of the window's messages.
   void DetachWindow();
   HWND GetPaintWindow() const { return m_hWndPaint; }
-  static HINSTANCE GetInstance() { return g_hInstance; }
   // The manager a control tree's host is, or null when the host is not a CPaintManagerUI.
   static CPaintManagerUI* FromHost(IControlHost* host);
 
@@ -133,8 +153,8 @@ class CPaintManagerUI : public IControlHost {
   // Closes the current archive; an archive's memory copy from a resource stays allocated.
   static void CloseResourceZip();
   // Reads a layout file by name: from the current archive, else from the resource folder. Fails
-  // when missing, unreadable, empty or longer than 4 MiB.
-  static bool ReadLayoutFile(LPCWSTR name, std::string* bytes);
+  // when missing, unreadable, empty or longer than 4 MiB; `why` (may be null) says which.
+  static bool ReadLayoutFile(LPCWSTR name, std::string* bytes, LayoutFailure* why = nullptr);
   // Reads the bytes of a picture: `restype` given → integer resource of that type in the module;
   // else the current archive, else the resource folder; failing those, the name as a file path.
   static bool ReadPictureFile(LPCWSTR name, LPCWSTR restype, std::vector<uint8_t>* bytes);
@@ -288,10 +308,11 @@ class CDialogBuilder {
   // Builds the layout named `xml`: with `type` null a file name read through
   // CPaintManagerUI::ReadLayoutFile, otherwise `xml` is a resource number (decimal text) of that
   // resource type in the module. Applies the window attributes to the manager (`size` resizes its
-  // window at once) and adds the declared fonts. Null when the layout cannot be built.
+  // window at once) and adds the declared fonts. Null when the layout cannot be built; `why` (may
+  // be null) then says which step failed and the core's reason.
   std::unique_ptr<CControlUI> Create(LPCWSTR xml, LPCWSTR type, IDialogBuilderCallback* callback,
-                                     CPaintManagerUI* manager);
+                                     CPaintManagerUI* manager, LayoutFailure* why = nullptr);
   // The same from the file's bytes.
   std::unique_ptr<CControlUI> CreateFromBytes(std::string_view bytes, IDialogBuilderCallback* callback,
-                                              CPaintManagerUI* manager);
+                                              CPaintManagerUI* manager, LayoutFailure* why = nullptr);
 };

@@ -2,11 +2,14 @@
 
 #include <windowsx.h>
 
-#include "app/wide.h"
+#include "toolkit/base/wide.h"
+#include "toolkit/base/toolkit_messages.h"
 #include "toolkit/frame/frame.h"
 
+static_assert(qv_msg::kUser == WM_USER && qv_msg::kApp == WM_APP, "the toolkit's message bases");
+
 namespace {
-CButtonUI* AsButton(CControlUI* c) { return c ? static_cast<CButtonUI*>(c->GetInterface(u"Button")) : nullptr; }
+CButtonUI* AsButton(CControlUI* c) { return InterfaceOf<CButtonUI>(c, u"Button"); }
 bool NameIs(const CControlUI* c, std::u16string_view name) { return c && c->GetName() == name; }
 }  // namespace
 
@@ -119,26 +122,15 @@ LRESULT WindowImplBase::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
   BOOL bHandled = TRUE;
   switch (uMsg) {
     case WM_CREATE: lRes = OnCreate(uMsg, wParam, lParam, bHandled); break;
-    case WM_DESTROY: lRes = OnDestroy(uMsg, wParam, lParam, bHandled); break;
     case WM_SIZE: lRes = OnSize(uMsg, wParam, lParam, bHandled); break;
-    case WM_SETFOCUS: lRes = OnSetFocus(uMsg, wParam, lParam, bHandled); break;
-    case WM_KILLFOCUS: lRes = OnKillFocus(uMsg, wParam, lParam, bHandled); break;
-    case WM_CLOSE: lRes = OnClose(uMsg, wParam, lParam, bHandled); break;
     case WM_GETMINMAXINFO: lRes = OnGetMinMaxInfo(uMsg, wParam, lParam, bHandled); break;
     case WM_NCCALCSIZE: lRes = OnNcCalcSize(uMsg, wParam, lParam, bHandled); break;
     case WM_NCHITTEST: lRes = OnNcHitTest(uMsg, wParam, lParam, bHandled); break;
     case WM_NCPAINT: lRes = OnNcPaint(uMsg, wParam, lParam, bHandled); break;
     case WM_NCACTIVATE: lRes = OnNcActivate(uMsg, wParam, lParam, bHandled); break;
-    case WM_KEYDOWN: lRes = OnKeyDown(uMsg, wParam, lParam, bHandled); break;
-    case WM_CHAR: lRes = OnChar(uMsg, wParam, lParam, bHandled); break;
     case WM_COMMAND: lRes = OnCommand(uMsg, wParam, lParam, bHandled); break;
     case WM_SYSCOMMAND: lRes = OnSystemCommand(uMsg, wParam, lParam, bHandled); break;
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_MOUSEWHEEL:
-    case WM_MOUSEHOVER: lRes = OnMouseMessage(uMsg, wParam, lParam, bHandled); break;
-    case WM_USER + 100: lRes = OnToolkitReserved(uMsg, wParam, lParam, bHandled); break;
+    case QV_MSG_TOOLKIT_RESERVED: lRes = OnToolkitReserved(uMsg, wParam, lParam, bHandled); break;
     default: bHandled = FALSE; break;
   }
   if (bHandled) return lRes;
@@ -200,25 +192,30 @@ bool WindowImplBase::LoadSkinAndLayout() {
   }
   // 5. The layout; its `size` resizes the window.
   CDialogBuilder builder;
+  LayoutFailure why;
   std::unique_ptr<CControlUI> root =
-      builder.Create(LayoutFileName(), kind == SKIN_KIND_XML_RESOURCE ? L"xml" : nullptr, this, &m_pm);
+      builder.Create(LayoutFileName(), kind == SKIN_KIND_XML_RESOURCE ? L"xml" : nullptr, this, &m_pm, &why);
   // 6. No layout: the process cannot go on.
-  if (!root) FailLayout();
+  if (!root) FailLayout(why);
   // 7. Attached (arms "windowinit"), and this window receives the notifications.
   m_pm.AttachDialog(std::move(root));
   m_pm.AddNotifier(this);
   return true;
 }
 
-void WindowImplBase::FailLayout() {
+void WindowImplBase::FailLayout(const LayoutFailure& why) {
+#ifndef NDEBUG
+  // The box names no reason; a debug build tells the debugger which rule failed.
+  LPCWSTR name = LayoutFileName();
+  std::wstring line = L"layout ";
+  line += name ? name : L"";
+  line += L" cannot be built: " + DescribeLayoutFailure(why) + L"\n";
+  OutputDebugStringW(line.c_str());
+#else
+  (void)why;
+#endif
   MessageBoxW(nullptr, L"加载资源文件失败", L"Duilib", MB_ICONERROR);
   ExitProcess(1);
-}
-
-// WM_DESTROY: nothing of its own; passed on.
-LRESULT WindowImplBase::OnDestroy(UINT, WPARAM, LPARAM, BOOL& bHandled) {
-  bHandled = FALSE;
-  return 0;
 }
 
 // WM_SIZE (client size in lParam): the rounded region again unless minimised; passed on.
@@ -243,23 +240,6 @@ LRESULT WindowImplBase::OnSize(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
       if (rgn && !SetWindowRgn(m_hWnd, rgn, TRUE)) DeleteObject(rgn);
     }
   }
-  bHandled = FALSE;
-  return 0;
-}
-
-// WM_SETFOCUS / WM_KILLFOCUS: passed on.
-LRESULT WindowImplBase::OnSetFocus(UINT, WPARAM, LPARAM, BOOL& bHandled) {
-  bHandled = FALSE;
-  return 0;
-}
-LRESULT WindowImplBase::OnKillFocus(UINT, WPARAM, LPARAM, BOOL& bHandled) {
-  bHandled = FALSE;
-  return 0;
-}
-
-// WM_CLOSE: passed on; unclaimed, the manager ends hover, press and focus and DefWindowProcW
-// destroys the window.
-LRESULT WindowImplBase::OnClose(UINT, WPARAM, LPARAM, BOOL& bHandled) {
   bHandled = FALSE;
   return 0;
 }
@@ -319,27 +299,11 @@ LRESULT WindowImplBase::OnNcActivate(UINT, WPARAM, LPARAM, BOOL& bHandled) {
   return TRUE;
 }
 
-// WM_KEYDOWN / WM_CHAR: passed on (the manager routes keys to the focused control).
-LRESULT WindowImplBase::OnKeyDown(UINT, WPARAM, LPARAM, BOOL& bHandled) {
-  bHandled = FALSE;
-  return 0;
-}
-LRESULT WindowImplBase::OnChar(UINT, WPARAM, LPARAM, BOOL& bHandled) {
-  bHandled = FALSE;
-  return 0;
-}
-
 // WM_COMMAND: a control notification (code ≠ 0) is consumed with 0; menu commands (code 0) go to
 // OnMenuCommand.
 LRESULT WindowImplBase::OnCommand(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
   if (HIWORD(wParam) != 0) return 0;
   return OnMenuCommand(wParam, bHandled);
-}
-
-// Mouse messages (client point in lParam): passed on (the manager routes them to the controls).
-LRESULT WindowImplBase::OnMouseMessage(UINT, WPARAM, LPARAM, BOOL& bHandled) {
-  bHandled = FALSE;
-  return 0;
 }
 
 // WM_USER + 100: kept by the toolkit; consumed with 0.

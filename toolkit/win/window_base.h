@@ -1,7 +1,7 @@
 // The window base of every toolkit window: WindowImplBase and its hooks.
 //
 // A window class derives from WindowImplBase, provides WindowClassName, SkinFolderName and
-// LayoutFileName, and overrides the hooks it needs. The hooks, in the order of the virtual table:
+// LayoutFileName, and overrides the hooks it needs. The hooks:
 //   WindowClassName, OnWindowFinished, the virtual destructor, OnLayoutReady, OnCloseRequest,
 //   OnControlClick, SkinFolderName, LayoutFileName, SkinResourceKind, SkinResourceId,
 //   OnSystemCommand, OnCustomMessage, OnMenuCommand, and OnNotification (the INotifyUI part).
@@ -10,12 +10,11 @@
 // it, and if the flag is still TRUE afterwards its result is returned. Otherwise OnCustomMessage
 // sees the message with the flag FALSE; if it sets the flag its result is returned. Otherwise the
 // control manager processes it, and failing that DefWindowProcW.
-//   Dedicated handlers: WM_CREATE, WM_DESTROY, WM_SIZE, WM_SETFOCUS, WM_KILLFOCUS, WM_CLOSE,
-//   WM_GETMINMAXINFO, WM_NCCALCSIZE, WM_NCHITTEST, WM_NCPAINT, WM_NCACTIVATE, WM_KEYDOWN, WM_CHAR,
-//   WM_COMMAND, WM_SYSCOMMAND (OnSystemCommand), WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP,
-//   WM_MOUSEWHEEL, WM_MOUSEHOVER and WM_USER + 100.
-//   Passed on (flag cleared): WM_CLOSE, WM_DESTROY, WM_SIZE, WM_GETMINMAXINFO, WM_SETFOCUS,
-//   WM_KILLFOCUS, WM_KEYDOWN, WM_CHAR and the mouse messages; WM_NCACTIVATE only while minimised.
+//   Dedicated handlers: WM_CREATE, WM_SIZE, WM_GETMINMAXINFO, WM_NCCALCSIZE, WM_NCHITTEST,
+//   WM_NCPAINT, WM_NCACTIVATE, WM_COMMAND, WM_SYSCOMMAND (OnSystemCommand) and WM_USER + 100.
+//   Passed on after their own work (flag cleared): WM_SIZE and WM_GETMINMAXINFO; WM_NCACTIVATE
+//   only while minimised. Every other message (WM_CLOSE, focus, keys and mouse among them) takes
+//   the path of a message without a handler: OnCustomMessage, then the control manager.
 //   WM_COMMAND: a non-zero notification code is consumed with 0, code 0 goes to OnMenuCommand.
 #pragma once
 #include <windows.h>
@@ -44,7 +43,7 @@ class WindowImplBase : public CWindowWnd,
   // Releases the control manager and every control of the layout; does not destroy the window.
   ~WindowImplBase() override;
 
-  // ---- window hooks (in the order of the virtual table)
+  // ---- window hooks
   // Once per native window, at the end of WM_CREATE, after the layout is attached, the window is
   // registered as notification receiver, the system buttons are looked up and the restore button
   // is hidden. Default: nothing.
@@ -108,23 +107,17 @@ class WindowImplBase : public CWindowWnd,
 
   // Dedicated handlers (flag TRUE on entry).
   LRESULT OnCreate(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
-  LRESULT OnDestroy(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
   LRESULT OnSize(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
-  LRESULT OnSetFocus(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
-  LRESULT OnKillFocus(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
-  LRESULT OnClose(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
   LRESULT OnGetMinMaxInfo(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
   LRESULT OnNcCalcSize(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
   LRESULT OnNcHitTest(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
   LRESULT OnNcPaint(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
   LRESULT OnNcActivate(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
-  LRESULT OnKeyDown(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
-  LRESULT OnChar(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
   LRESULT OnCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
-  LRESULT OnMouseMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
   LRESULT OnToolkitReserved(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
 
   // WM_CREATE steps 3 to 6; false when processing stops silently (skin resource missing).
   bool LoadSkinAndLayout();
-  [[noreturn]] static void FailLayout();
+  // The failure box, then the process ends; `why` goes to the debugger output in a debug build.
+  [[noreturn]] void FailLayout(const LayoutFailure& why);
 };

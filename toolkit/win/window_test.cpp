@@ -7,7 +7,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/messages.h"
 #include "toolkit/win/boundary_guard.h"
 #include "toolkit/win/toolkit_test_util.h"
 
@@ -19,6 +18,9 @@ using qvtk::TestWnd;
 using qvtk::WindowHolder;
 
 namespace {
+
+// A private message number that means nothing to the toolkit.
+constexpr UINT kPrivateMessage = WM_USER + 101;
 
 std::string Joined(const std::vector<std::string>& v) {
   std::string s;
@@ -220,11 +222,11 @@ TEST(ToolkitDispatch, ExpectedSequenceTable) {
       {"WM_MOVE", WM_MOVE, 0, MAKELPARAM(100, 100), true, true, 0},
       {"WM_TIMER", WM_TIMER, 77, 0, true, true, 0},
       {"WM_SHOWWINDOW", WM_SHOWWINDOW, TRUE, 0, true, false, 0},
-      {"WM_ENTER_GAME", WM_ENTER_GAME, 0, 0, true, true, 0},
-      {"WM_GAME_CLOSED", WM_GAME_CLOSED, 0, 0, true, true, 0},
-      {"WM_TITLE_READY", WM_TITLE_READY, 0, 0, true, true, 0},
-      {"WM_CACHE_CLEARED", WM_CACHE_CLEARED, 0, 0, true, true, 0},
-      {"WM_TRAY_NOTIFY", WM_TRAY_NOTIFY, 0, WM_MOUSEMOVE, true, true, 0},
+      {"WM_USER+1000", WM_USER + 1000, 0, 0, true, true, 0},
+      {"WM_USER+1001", WM_USER + 1001, 0, 0, true, true, 0},
+      {"WM_USER+101", WM_USER + 101, 0, 0, true, true, 0},
+      {"WM_USER+102", WM_USER + 102, 0, 0, true, true, 0},
+      {"WM_USER+103", WM_USER + 103, 0, WM_MOUSEMOVE, true, true, 0},
       {"WM_DESTROY", WM_DESTROY, 0, 0, true, false, 0},
       {"WM_CLOSE", WM_CLOSE, 0, 0, true, false, 0},
   };
@@ -649,14 +651,14 @@ TEST(ToolkitLoop, MessageLoopEndsAtQuit) {
   WindowHolder h(w);
   ASSERT_NE(nullptr, h.Create());
   w->onCustom = [](UINT m, WPARAM, LPARAM, BOOL&) -> LRESULT {
-    if (m == WM_TITLE_READY) PostQuitMessage(0);
+    if (m == kPrivateMessage) PostQuitMessage(0);
     return 0;
   };
   PostAltF4(h.hwnd);
-  PostMessageW(h.hwnd, WM_TITLE_READY, 0, 0);
+  PostMessageW(h.hwnd, kPrivateMessage, 0, 0);
   CPaintManagerUI::MessageLoop();
   EXPECT_EQ(1u, w->clicks.size()) << "the loop pre-translates (Alt+F4 rule)";
-  EXPECT_TRUE(w->SawCustom(WM_TITLE_READY));
+  EXPECT_TRUE(w->SawCustom(kPrivateMessage));
 }
 
 }  // namespace
@@ -670,7 +672,7 @@ TEST(ToolkitLifetime, DeletedObjectGetsNoMessages) {
   ASSERT_NE(nullptr, hwnd);
   delete w;
   EXPECT_EQ(nullptr, CWindowWnd::FromHandle(hwnd));
-  SendMessageW(hwnd, WM_TITLE_READY, 0, 0);
+  SendMessageW(hwnd, kPrivateMessage, 0, 0);
   PostMessageW(hwnd, WM_APP + 7, 0, 0);
   PumpToolkit(50);  // neither the window procedure nor the pre-translation touches the object
   EXPECT_TRUE(DestroyWindow(hwnd));

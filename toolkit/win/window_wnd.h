@@ -53,8 +53,8 @@ class CWindowWnd {
   LRESULT CallFallback(UINT uMsg, WPARAM wParam, LPARAM lParam);
 
   // The message dispatch of the derived window base; without one every message goes to the
-  // fallback procedure. Kept as a plain function pointer so that the virtual table holds only the
-  // window hooks.
+  // fallback procedure. A plain function pointer set by the window base's constructor: the
+  // dispatch is not a hook that window classes override.
   using Dispatcher = LRESULT (*)(CWindowWnd* self, UINT uMsg, WPARAM wParam, LPARAM lParam);
   Dispatcher m_pfnDispatch = nullptr;
 

@@ -42,25 +42,16 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/base/wide.h"
+#include "toolkit/layout/values.h"
+
 namespace {
 
 // ---------------------------------------------------------------- output
 
-std::string Utf8(const std::wstring& s) {
-  if (s.empty()) return std::string();
-  int n = WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(n > 0 ? n : 0, '\0');
-  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), &out[0], n, nullptr, nullptr);
-  return out;
-}
+std::string Utf8(const std::wstring& s) { return qv::layout::Utf16ToUtf8(ToU(s)); }
 
-std::wstring Wide(const std::string& s) {
-  if (s.empty()) return std::wstring();
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring out(n > 0 ? n : 0, L'\0');
-  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), &out[0], n);
-  return out;
-}
+std::wstring Wide(const std::string& s) { return ToW(qv::layout::Utf8ToUtf16(s)); }
 
 std::string JsonString(const std::wstring& w) {
   std::string s = Utf8(w), out = "\"";

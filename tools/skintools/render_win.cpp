@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/wide.h"
+#include "toolkit/base/wide.h"
 #include "toolkit/frame/frame.h"
 #include "toolkit/layout/controls.h"
 #include "toolkit/layout/values.h"
@@ -99,7 +99,7 @@ bool RenderLayout(const RenderRequest& request, std::vector<uint32_t>* pixels, s
   const std::u16string& stateName = request.pushed.empty() ? request.hot : request.pushed;
   if (!stateName.empty()) {
     CControlUI* c = pm.FindControl(stateName);
-    auto* button = c ? static_cast<CButtonUI*>(c->GetInterface(u"Button")) : nullptr;
+    auto* button = InterfaceOf<CButtonUI>(c, u"Button");
     UiPoint pt;
     if (!button) {
       *error = "no button named \"" + layout::Utf16ToUtf8(stateName) + "\" in the layout";

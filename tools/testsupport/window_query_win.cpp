@@ -1,13 +1,11 @@
 #include "tools/testsupport/window_query_win.h"
 
+#include "toolkit/base/wide.h"
+#include "toolkit/layout/values.h"
+
 namespace qvtest {
 
-std::string Narrow(const std::wstring& s) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, s.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string out(n > 0 ? n - 1 : 0, '\0');
-  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, s.c_str(), -1, &out[0], n, nullptr, nullptr);
-  return out;
-}
+std::string Narrow(const std::wstring& s) { return qv::layout::Utf16ToUtf8(ToU(s)); }
 
 std::wstring ClassOf(HWND h) {
   wchar_t buf[256] = {};
