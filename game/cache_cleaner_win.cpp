@@ -9,7 +9,7 @@
 #include "app/messages.h"
 #include "game/dir_listing.h"
 #include "game/nt_file_win.h"
-#include "toolkit/win/boundary_guard.h"
+#include "toolkit/base/boundary_guard_win.h"
 
 namespace {
 

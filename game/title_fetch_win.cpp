@@ -9,7 +9,7 @@
 #include "app/messages.h"
 #include "toolkit/base/wide.h"
 #include "game/title_fetch.h"
-#include "toolkit/win/boundary_guard.h"
+#include "toolkit/base/boundary_guard_win.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "toolkit/activex/site.h"
 
 #include "toolkit/activex/activex.h"
-#include "toolkit/win/boundary_guard.h"
+#include "toolkit/base/boundary_guard_win.h"
 
 using qv::boundary::GuardCom;
 

@@ -6,7 +6,7 @@
 #include <exdispid.h>
 
 #include "toolkit/activex/site.h"
-#include "toolkit/win/boundary_guard.h"
+#include "toolkit/base/boundary_guard_win.h"
 #include "toolkit/win/ui_manager.h"
 
 using qv::boundary::GuardCom;

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "toolkit/win/boundary_guard.h"
+#include "toolkit/base/boundary_guard_win.h"
 #include "toolkit/win/toolkit_test_util.h"
 
 using qvtk::CentreOf;

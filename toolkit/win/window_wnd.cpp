@@ -1,7 +1,7 @@
 #include "toolkit/win/window_wnd.h"
 
 #include "toolkit/frame/frame.h"
-#include "toolkit/win/boundary_guard.h"
+#include "toolkit/base/boundary_guard_win.h"
 
 HINSTANCE g_hInstance = nullptr;
 
