@@ -59,6 +59,15 @@ void CLoginWnd::InitWindow() {
   if (m_bShortcutPending && IsWindow(m_hWnd)) PostMessageW(m_hWnd, kMsgCreateShortcut, 0, 0);
 }
 
+// Writes the shortcut unless it has been written already. Every start writes it once: at the
+// posted request after the first paint, or at the latest when the window is closed before that
+// request came (the loop ends at the quit message, and a later posted request would be lost).
+void CLoginWnd::CreateShortcutIfPending() {
+  if (!m_bShortcutPending) return;
+  m_bShortcutPending = false;
+  CreateDesktopShortcut();
+}
+
 void CLoginWnd::ClosePane() {
   if (!m_pWebWnd) return;
   if (HWND pane = PaneWindow()) PostMessageW(pane, WM_CLOSE, 1, 0);
@@ -67,6 +76,7 @@ void CLoginWnd::ClosePane() {
 
 // The close button and Alt+F4: the loop ends; this window stays until the process ends.
 void CLoginWnd::OnCloseRequest() {
+  CreateShortcutIfPending();
   ClosePane();
   PostQuitMessage(0);
 }
@@ -74,6 +84,7 @@ void CLoginWnd::OnCloseRequest() {
 // WM_SYSCOMMAND (system menu, taskbar); the result goes back to Windows.
 LRESULT CLoginWnd::OnSystemCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
   if (wParam == SC_CLOSE) {
+    CreateShortcutIfPending();
     ClosePane();
     PostQuitMessage(0);
   }
@@ -126,10 +137,7 @@ LRESULT CLoginWnd::OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, BOOL& bHand
       }
       return 0;
     case kMsgCreateShortcut:
-      if (m_bShortcutPending) {
-        m_bShortcutPending = false;
-        CreateDesktopShortcut();
-      }
+      CreateShortcutIfPending();
       bHandled = TRUE;
       return 0;
     case WM_GAME_CLOSED:

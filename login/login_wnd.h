@@ -37,6 +37,7 @@ class CLoginWnd : public WindowImplBase {
   // Posted to itself at the first paint: write the desktop shortcut.
   static constexpr UINT kMsgCreateShortcut = WM_APP + 0x51;
 
+  void CreateShortcutIfPending();
   void ClosePane();
   void ShowPane(int command);
 

@@ -209,7 +209,9 @@ TEST_F(DesktopShortcutOfCopies, TheLastStartedCopyOwnsTheShortcutAndNothingElseI
     LauncherCopy copy(copies_[i]);
     HWND login = copy.WaitForLoginWindow();
     ASSERT_NE(login, nullptr) << "the copy's login window";
-    // The first copy makes the shortcut; the second replaces that valid one with its own.
+    // The first copy makes the shortcut; the second replaces that valid one with its own. The
+    // shortcut follows the first frame, so it is waited for.
+    WaitFor([&] { return LinkTarget(link) == copies_[i]; }, 10000);
     EXPECT_EQ(LinkTarget(link), copies_[i]) << "the shortcut points to the running copy";
     EXPECT_EQ(copy.Close(login), 0) << "exit code";
     EXPECT_EQ(LinkTarget(link), copies_[i]) << "the shortcut stays after the copy has ended";
