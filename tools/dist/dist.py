@@ -108,6 +108,14 @@ def signing_settings(environ):
         except OSError as e:
             raise DistError("cannot read SIGN_PASS_FILE: %s" % e.strerror)
     if not (key or cert or pfx):
+        # A password or time-stamping service alone means signing was meant: say so rather
+        # than ship an unsigned exe without a word.
+        given = [v for v in ("SIGN_TIMESTAMP_URL", "SIGN_URL") if environ.get(v)]
+        if password is not None:
+            given.append("SIGN_PASS_FILE" if pass_file else "SIGN_PASS")
+        if given:
+            raise DistError("%s given, but nothing to sign with: give SIGN_KEY and SIGN_CERT, or SIGN_PFX"
+                            % " and ".join(given))
         return None
     if pfx and (key or cert):
         raise DistError("give SIGN_KEY and SIGN_CERT, or SIGN_PFX, not both")

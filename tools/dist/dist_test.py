@@ -117,8 +117,9 @@ def dist_env(**settings):
 
 
 def run_dist(args, src, build, out, log, **settings):
-    """dist.py build; its output is kept in `log` and returned."""
-    cmd = ["/usr/bin/python3", DIST, "build", "--source", src, "--build", build, "--out", out,
+    """The copy's own dist.py build (what its make dist runs); the output is kept in `log` and
+    returned."""
+    cmd = ["/usr/bin/python3", os.path.join(src, "tools", "dist", "dist.py"), "build", "--source", src, "--build", build, "--out", out,
            "--jobs", str(args.jobs)]
     res = subprocess.run(cmd, env=dist_env(**settings), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                          stderr=subprocess.STDOUT)
@@ -159,6 +160,10 @@ def step_first(args, lay):
 
 def step_second(args, lay):
     commit = copy_source(args.source, lay.second_src)
+    # Its build folders lie outside the copy: cleared, so this build starts from nothing too.
+    for d in (lay.second_build, lay.second_out):
+        if os.path.exists(d):
+            shutil.rmtree(d)
     keys = testkeys.make(lay.keys)
     tsa = testkeys.TimeStampService(keys)
     try:
@@ -290,6 +295,8 @@ def step_signature(args, lay):
             ("PKCS#12 with a wrong password", dict(SIGN_PFX=pfx, SIGN_PASS=wrong), 1, "could not sign"),
             ("a key without its certificate", dict(SIGN_KEY=os.path.join(lay.keys, "codesign.key")), 1,
              "SIGN_KEY and SIGN_CERT go together"),
+            ("a time-stamping service but no key", dict(SIGN_TIMESTAMP_URL="http://127.0.0.1:9/tsa"), 1,
+             "nothing to sign with"),
             ("a key and a PKCS#12 file", dict(SIGN_KEY=os.path.join(lay.keys, "codesign.key"),
                                              SIGN_CERT=os.path.join(lay.keys, "codesign.pem"), SIGN_PFX=pfx), 1,
              "not both")]
