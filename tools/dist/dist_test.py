@@ -471,6 +471,13 @@ def step_dirty(args, lay):
         info = read(os.path.join(out, "BUILDINFO.txt")).decode()
         check("(the working tree has uncommitted changes)" in info, "the build record says so", info,
               "commit: ... (the working tree has uncommitted changes)")
+        # This tree was built with an operator's skin before (dist.operator-skin): a run without
+        # SKIN_DIR packs the shipped skin again.
+        archive = pe.PeFile(read(os.path.join(out, name))).resource("ZIPRES", 129)
+        shipped = pe.PeFile(read(os.path.join(lay.first_out, "Quorvane-%s.exe" % version))).resource("ZIPRES", 129)
+        check(archive == shipped and "skin: the shipped skin/\n" in info,
+              "without SKIN_DIR the shipped skin is packed, whatever an earlier run of the tree had",
+              first_difference(archive, shipped), "the shipped archive")
 
 
 STEPS = {"first": step_first, "second": step_second, "reproducible": step_reproducible,
