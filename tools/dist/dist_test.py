@@ -28,6 +28,9 @@ import sys
 import tempfile
 import zipfile
 
+# The modules beside this script are imported without leaving compiled copies in the source
+# tree (they would count as uncommitted changes there).
+sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import pe  # noqa: E402

@@ -13,6 +13,9 @@ import os
 import subprocess
 import sys
 
+# The modules beside this script are imported without leaving compiled copies in the source
+# tree (they would count as uncommitted changes there).
+sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
