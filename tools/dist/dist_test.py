@@ -495,6 +495,9 @@ def main():
     ap.add_argument("--jobs", type=int, default=max(2, (os.cpu_count() or 2) // 2))
     args = ap.parse_args()
     args.source = os.path.abspath(args.source)
+    # The two release builds are background work beside the other tests: at a lower priority,
+    # so that they do not slow the Windows tests that wait for windows and input with deadlines.
+    os.nice(10)
     STEPS[args.step](args, Layout(args.work))
     if failures:
         print("%d check(s) failed: %s" % (len(failures), "; ".join(failures)))
