@@ -492,11 +492,10 @@ def main():
     ap.add_argument("step", choices=sorted(STEPS))
     ap.add_argument("--source", required=True)
     ap.add_argument("--work", required=True)
-    ap.add_argument("--jobs", type=int, default=max(2, (os.cpu_count() or 2) // 2))
+    ap.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     args = ap.parse_args()
     args.source = os.path.abspath(args.source)
-    # The two release builds are background work beside the other tests: at a lower priority,
-    # so that they do not slow the Windows tests that wait for windows and input with deadlines.
+    # The release builds run at a lower priority than other work on the machine.
     os.nice(10)
     STEPS[args.step](args, Layout(args.work))
     if failures:
