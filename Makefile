@@ -11,7 +11,9 @@ B            := $(abspath $(BUILD))
 MINGW        := -DCMAKE_TOOLCHAIN_FILE=$(ROOT)/cmake/toolchain-mingw32.cmake
 PREFIX_DIR   := $(B)/wineprefix
 
-.PHONY: all setup native win ship fuzz-build test run bench fuzz clean
+DIST         ?= $(ROOT)/dist
+
+.PHONY: all setup native win ship dist fuzz-build test run bench fuzz clean
 
 all: test
 
@@ -48,6 +50,12 @@ ship: setup
 	@cmake -S . -B $(B)/ship $(MINGW) -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF \
 	  -DQV_WINEPREFIX=$(PREFIX_DIR) >/dev/null
 	@cmake --build $(B)/ship -j $(JOBS)
+
+# The release: the shipped configuration as $(DIST)/Quorvane-<version>.exe with SHA256SUMS and
+# BUILDINFO.txt; SKIN_DIR, the QV_HOST_* hosts and the SIGN_* settings come through the
+# environment (see tools/dist/dist.py and the README's Release section).
+dist: setup
+	@/usr/bin/python3 tools/dist/dist.py build --source $(ROOT) --build $(B) --out $(DIST) --jobs $(JOBS)
 
 # One ctest run over the three build trees.
 $(B)/CTestTestfile.cmake:

@@ -257,10 +257,22 @@ TEST(SkinResources, VersionRecordNamesTheProductAndTheBuildVersion) {
   ASSERT_TRUE(GetFileVersionInfoW(path, 0, size, info.data()));
   void* value = nullptr;
   UINT len = 0;
-  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\StringFileInfo\\040904b0\\ProductName", &value, &len));
-  EXPECT_STREQ(static_cast<const wchar_t*>(value), L"Quorvane");
-  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\StringFileInfo\\040904b0\\ProductVersion", &value, &len));
-  EXPECT_STREQ(static_cast<const wchar_t*>(value), L"" QV_TEST_VERSION_TEXT);
+  struct StringRow {
+    const wchar_t* name;
+    const wchar_t* expected;
+  };
+  const StringRow rows[] = {
+      {L"ProductName", L"Quorvane"},
+      {L"ProductVersion", L"" QV_TEST_VERSION_TEXT},
+      {L"FileVersion", L"" QV_TEST_VERSION_TEXT},
+      {L"OriginalFilename", L"Quorvane-" QV_TEST_VERSION_TEXT L".exe"},
+  };
+  for (const StringRow& row : rows) {
+    SCOPED_TRACE(ToNarrow(row.name));
+    std::wstring key = std::wstring(L"\\StringFileInfo\\040904b0\\") + row.name;
+    ASSERT_TRUE(VerQueryValueW(info.data(), key.c_str(), &value, &len));
+    EXPECT_STREQ(static_cast<const wchar_t*>(value), row.expected);
+  }
   ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", &value, &len));
   ASSERT_EQ(len, sizeof(VS_FIXEDFILEINFO));
   const VS_FIXEDFILEINFO* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);

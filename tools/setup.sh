@@ -16,6 +16,7 @@ PKGS=(
   wine wine32:i386 xvfb xdotool x11-utils imagemagick
   fonts-wqy-microhei
   python3 python3-pil zip unzip
+  osslsigncode openssl
 )
 
 if ! dpkg --print-foreign-architectures | grep -qx i386; then

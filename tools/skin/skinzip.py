@@ -3,7 +3,10 @@
 
     skinzip.py SKIN_DIR LIST_FILE OUTPUT
 
-LIST_FILE names the entries in archive order (see skin/package.txt). The archive is
+LIST_FILE names the entries in archive order (see skin/package.txt). LIST_FILE "-" packs a
+folder without package list in skinpack's order: its .xml files first, then its .png, .jpg
+and .jpeg files (any letter case), each group in byte order of the names, with a folder entry
+before a folder's first file. The archive is
 byte-for-byte reproducible: every entry carries the same DOS timestamp, the order is the
 list's order, names use "/" as folder separator, pictures are stored (method 0), layout
 files are deflated (method 8), there are no extra fields, no data descriptors and no
@@ -37,6 +40,36 @@ def read_list(path):
     return names
 
 
+SKIN_SUFFIXES = {"layout": (".xml",), "picture": (".png", ".jpg", ".jpeg")}
+
+
+def list_folder(skin_dir):
+    """The entries of a folder without package list, in skinpack's order."""
+    groups = {"layout": [], "picture": []}
+    for root, dirs, files in os.walk(skin_dir):
+        dirs.sort()
+        for f in files:
+            path = os.path.join(root, f)
+            if not os.path.isfile(path):
+                continue
+            rel = os.path.relpath(path, skin_dir).replace(os.sep, "/")
+            for group, suffixes in SKIN_SUFFIXES.items():
+                if rel.lower().endswith(suffixes):
+                    groups[group].append(rel)
+    names, folders = [], set()
+    for group in ("layout", "picture"):
+        # Byte order of the UTF-8 names, as skinpack sorts them.
+        for name in sorted(groups[group], key=lambda n: n.encode("utf-8", "surrogateescape")):
+            parts = name.split("/")
+            for i in range(1, len(parts)):
+                folder = "/".join(parts[:i]) + "/"
+                if folder not in folders:
+                    folders.add(folder)
+                    names.append(folder)
+            names.append(name)
+    return names
+
+
 def deflate(data):
     c = zlib.compressobj(9, zlib.DEFLATED, -15, 9, zlib.Z_DEFAULT_STRATEGY)
     return c.compress(data) + c.flush()
@@ -57,7 +90,10 @@ def build(skin_dir, names):
         else:
             method, payload, version = 0, data, 10 if not is_dir else 20
         crc = zlib.crc32(data) & 0xFFFFFFFF
-        raw = name.encode("ascii")
+        try:
+            raw = name.encode("ascii")
+        except UnicodeEncodeError:
+            raise SystemExit("skinzip: entry name %r is not ASCII" % name)
         offset = len(out)
         out += struct.pack("<IHHHHHIIIHH", 0x04034B50, version, 0, method, DOS_TIME, DOS_DATE,
                            crc, len(payload), len(data), len(raw), 0)
@@ -80,7 +116,7 @@ def main(argv):
     if len(args) != 3:
         raise SystemExit(__doc__)
     skin_dir, list_file, output = args
-    names = read_list(list_file)
+    names = list_folder(skin_dir) if list_file == "-" else read_list(list_file)
     data = build(skin_dir, names)
     tmp = output + ".tmp"
     with open(tmp, "wb") as f:
