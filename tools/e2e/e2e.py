@@ -864,11 +864,26 @@ def s06_settings(ctx):
     tip = wait_for(lambda: [x for x in lau.windows() if x["class"] == "TipWnd" and x["visible"]], 10,
                    "the tip window")[0]
     t0 = time.time()
+    tx = (r[0] + r[2]) // 2 - 80
+    ty = (r[1] + r[3]) // 2 - 15
+    # The tip is created visible at the default place and centred right afterwards: the list may
+    # catch it in between, so wait for the place it settles at.
+    seen = [tip]
+
+    def centred():
+        cur = lau.window(tip["hwnd"])
+        if cur:
+            seen[0] = cur
+        return cur and cur["rect"][:2] == [tx, ty]
+
+    try:
+        wait_for(centred, 5, "the tip at its place")
+    except Failure:
+        pass
+    tip = seen[0]
     ctx.shot("tip")
     tr = tip["rect"]
     check([tr[2] - tr[0], tr[3] - tr[1]] == [160, 30], "the tip's size", [tr[2] - tr[0], tr[3] - tr[1]], [160, 30])
-    tx = (r[0] + r[2]) // 2 - 80
-    ty = (r[1] + r[3]) // 2 - 15
     check(tr[:2] == [tx, ty], "the tip is centred over the game window", tr[:2], [tx, ty])
     check(tip["owner"] == g["hwnd"], "the tip is owned by the game window", tip["owner"], g["hwnd"])
     alphas = []
