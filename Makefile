@@ -10,6 +10,12 @@ ROOT         := $(abspath .)
 B            := $(abspath $(BUILD))
 PREFIX_DIR   := $(B)/wineprefix
 
+# Wine maps file names through the locale's character set, so everything below runs in a UTF-8
+# locale; a fresh system sets none, and C.UTF-8 is always there.
+ifeq ($(filter %UTF-8 %utf8 %UTF8 %utf-8,$(or $(LC_ALL),$(LC_CTYPE),$(LANG))),)
+export LC_ALL := C.UTF-8
+endif
+
 .PHONY: all setup native win ship fuzz-build test run bench fuzz clean
 
 all: test
