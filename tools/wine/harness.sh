@@ -23,6 +23,14 @@ stop_pid() {
   fi
 }
 
+# Waits until no wineserver runs for the prefix (a killed one takes a moment to go), killing
+# again what is still there after 30 s.
+wait_for_wineserver_end() {
+  timeout 30 wineserver -w 2>/dev/null && return 0
+  wineserver -k 2>/dev/null || true
+  timeout 30 wineserver -w 2>/dev/null || true
+}
+
 case "$cmd" in
 start)
   port=${3:?port}
@@ -37,10 +45,18 @@ start)
   echo ":$num" >"$dir/display"
   export DISPLAY=":$num"
   # A persistent wineserver keeps later wine processes from spawning one that would hold
-  # ctest's output pipes open.
-  setsid wineserver -p </dev/null >"$dir/wineserver.log" 2>&1 || true
-  # Start Wine's session processes now, detached from ctest's pipes.
-  wine cmd /c exit </dev/null >>"$dir/wineserver.log" 2>&1 || true
+  # ctest's output pipes open. It must be the only one: a server still ending (the last run's,
+  # told to go by "wineserver -k") makes "wineserver -p" exit at once and then drops every client
+  # that connected to it meanwhile. Without a persistent server each wine process starts one
+  # that ends a few seconds after its last client, and a process that connects while it ends
+  # exits at once with code 0 and no output.
+  for _ in 1 2 3; do
+    wait_for_wineserver_end
+    setsid wineserver -p </dev/null >"$dir/wineserver.log" 2>&1 || true
+    # Start Wine's session processes now, detached from ctest's pipes.
+    wine cmd /c exit </dev/null >>"$dir/wineserver.log" 2>&1 || true
+    grep -q "wineserver crashed" "$dir/wineserver.log" || break
+  done
   setsid /usr/bin/python3 "$here/../testserver/server.py" --port "$port" --log "$dir/server.log" \
     </dev/null >"$dir/server.out" 2>&1 &
   echo $! >"$dir/server.pid"
@@ -58,6 +74,8 @@ start)
 stop)
   stop_pid "$dir/server.pid"
   wineserver -k 2>/dev/null || true
+  # Until it has gone: the next start must not find it still ending.
+  wait_for_wineserver_end
   stop_pid "$dir/xvfb.pid"
   rm -f "$dir/display"
   echo "harness: stopped"
