@@ -1221,8 +1221,8 @@ def s11_soak(ctx):
         ctx.wine_note("GetGuiResources is not implemented and Wine has no per-process USER object count; the "
                       "process's windows are counted instead")
     if first["handle_source"] != "GetProcessHandleCount":
-        ctx.wine_note("GetProcessHandleCount answers 0; handles are counted in the system handle list "
-                      "(NtQuerySystemInformation SystemHandleInformation)")
+        ctx.wine_note("GetProcessHandleCount answers 0; handles are counted by duplicating every handle "
+                      "value of the process's table (DuplicateHandle)")
     grown = [x for x in counts[-1]["classes"] if counts[-1]["classes"].count(x) > first["classes"].count(x)]
     if grown:
         ctx.info("windows of the last round that round 1 did not have: %s" % ", ".join(sorted(set(grown))))

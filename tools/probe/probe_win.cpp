@@ -570,7 +570,6 @@ bool EnterGame(HWND login, const std::wstring& url, DWORD timeoutMs) {
 }
 
 // ntdll's query functions, found at run time (both exist on every Windows NT and under Wine).
-using NtQuerySystemInformationFn = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
 using NtQueryInformationProcessFn = LONG(WINAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
 
 FARPROC NtdllFunction(const char* name) {
@@ -580,34 +579,28 @@ FARPROC NtdllFunction(const char* name) {
 
 bool UnderWine() { return NtdllFunction("wine_get_version") != nullptr; }
 
-// Handles of a process counted in the system's handle list (SystemHandleInformation, 16), for
-// where GetProcessHandleCount answers 0 (Wine). Entries: USHORT pid, USHORT creator back-trace
-// index, UCHAR type, UCHAR attributes, USHORT handle, PVOID object, ULONG access.
-long long HandlesFromSystemList(DWORD pid) {
-  auto query = reinterpret_cast<NtQuerySystemInformationFn>(
-      reinterpret_cast<void*>(NtdllFunction("NtQuerySystemInformation")));
-  if (!query) return -1;
-  std::vector<unsigned char> buf(1 << 20);
-  for (int attempt = 0; attempt < 6; ++attempt) {
-    ULONG needed = 0;
-    LONG status = query(16, buf.data(), static_cast<ULONG>(buf.size()), &needed);
-    if (status == 0) {
-      constexpr size_t kEntry = 2 + 2 + 1 + 1 + 2 + sizeof(void*) + 4;
-      ULONG count = 0;
-      memcpy(&count, buf.data(), 4);
-      const size_t first = sizeof(void*) == 8 ? 8 : 4;
-      if (count > (buf.size() - first) / kEntry) return -1;
-      long long mine = 0;
-      for (ULONG i = 0; i < count; ++i) {
-        USHORT owner = 0;
-        memcpy(&owner, buf.data() + first + i * kEntry, 2);
-        if (owner == static_cast<USHORT>(pid)) ++mine;
-      }
-      return mine;
+// Handles of a process, for where GetProcessHandleCount answers 0 (Wine): every handle value of
+// its table is tried with DuplicateHandle into this process (the copy is closed at once; the
+// process's own handles are left as they are). Handle values are multiples of 4; the search ends
+// after 1024 values in a row that are not in use. The system's handle list
+// (NtQuerySystemInformation SystemHandleInformation) is not used: under Wine 8 that query, made
+// while other processes start and end, brought the wineserver down, and with it every Wine
+// process of the prefix (they ended at once with code 0 and lost their output).
+long long HandlesByDuplication(HANDLE proc) {
+  long long count = 0;
+  unsigned misses = 0;
+  for (UINT_PTR value = 4; misses < 1024; value += 4) {
+    HANDLE copy = nullptr;
+    if (DuplicateHandle(proc, reinterpret_cast<HANDLE>(value), GetCurrentProcess(), &copy, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS)) {
+      CloseHandle(copy);
+      ++count;
+      misses = 0;
+    } else {
+      ++misses;
     }
-    buf.resize(buf.size() * 2);
   }
-  return -1;
+  return count;
 }
 
 // Live GDI objects of a process under Wine, where GetGuiResources is not implemented: Wine keeps
@@ -686,8 +679,10 @@ bool Counts(const Selector& sel) {
     long long handles = GetProcessHandleCount(proc, &count) ? static_cast<long long>(count) : -1;
     std::wstring handleSource = L"GetProcessHandleCount";
     if (handles <= 0) {
-      handles = HandlesFromSystemList(pid);
-      handleSource = L"SystemHandleInformation";
+      HANDLE dup = OpenProcess(PROCESS_DUP_HANDLE, FALSE, pid);
+      handles = dup ? HandlesByDuplication(dup) : -1;
+      if (dup) CloseHandle(dup);
+      handleSource = L"DuplicateHandle";
     }
     j.Num("gdi", gdi).Str("gdi_source", gdiSource).Num("user", user).Str("user_source", userSource);
     j.Num("handles", handles).Str("handle_source", handleSource);
