@@ -323,6 +323,24 @@ class Ctx:
         self.iexplore_log = os.path.join(env.work, "iexplore-%02d.log" % number)
         if os.path.exists(self.iexplore_log):
             os.remove(self.iexplore_log)
+        self._point_app_path_at_standin()
+
+    # "IEXPLORE" is found through the App Paths key first by Wine 10's ShellExecute (Wine 8 takes
+    # the current directory first, where the stand-in lies): the key names the stand-in during
+    # the scenario and gets its value back afterwards.
+    APP_PATH = r"HKLM\Software\Microsoft\Windows\CurrentVersion\App Paths\IEXPLORE.EXE"
+
+    def _reg(self, *args):
+        return subprocess.run(["wine", "reg"] + list(args), env=self.env.wine_env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=60)
+
+    def _point_app_path_at_standin(self):
+        self.app_path_before = None
+        q = self._reg("query", self.APP_PATH, "/ve")
+        for line in q.stdout.decode("utf-8", "replace").splitlines():
+            if "REG_SZ" in line:
+                self.app_path_before = line.split("REG_SZ", 1)[1].strip()
+        self._reg("add", self.APP_PATH, "/ve", "/d", winpath(os.path.join(self.env.standins, "IEXPLORE.exe")), "/f")
 
     def start(self, exe=None, tag=None):
         lau = Launcher(self, exe or self.env.exe, tag or "%02d-%d" % (self.number, len(self.launchers)))
@@ -380,6 +398,10 @@ class Ctx:
         for lau in self.launchers:
             lau.stop()
         self.probe.close()
+        if self.app_path_before:
+            self._reg("add", self.APP_PATH, "/ve", "/d", self.app_path_before, "/f")
+        else:
+            self._reg("delete", self.APP_PATH, "/ve", "/f")
 
     # Helpers used by several scenarios.
     def enter_game(self, lau, path, timeout=10000):
@@ -1104,7 +1126,8 @@ def s09_failure_copies(ctx):
           [r[2] - r[0], r[3] - r[1]], "not 996 x 681")
     check(not lw["exstyle"] & WS_EX_LAYERED, "no per-pixel transparency without a layout", hex(lw["exstyle"]),
           "not layered")
-    others = [w for w in lau.windows() if w["class"] not in (LOGIN_CLASS, "IME")]
+    # The system's own input-method windows: "IME" (Wine 8), "Wine IME" (Wine 10).
+    others = [w for w in lau.windows() if w["class"] not in (LOGIN_CLASS, "IME", "Wine IME")]
     check(not others, "no pane and no message", others, [])
     check(lw["caption"] == "Quorvane", "the caption is still set", lw["caption"], "Quorvane")
     ctx.probe("post", lw["hwnd"], WM_SYSCOMMAND, SC_CLOSE, 0)
