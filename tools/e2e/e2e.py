@@ -853,8 +853,11 @@ def cache_folder(env):
 
 
 def popup_menu(lau):
+    """The shown popup menu, once it has its place: the list can catch the menu window visible
+    before it is sized and moved ([0, 0, 0, 0])."""
     for w in lau.windows():
-        if w["class"] == "#32768" and w["visible"]:
+        r = w["rect"]
+        if w["class"] == "#32768" and w["visible"] and r[2] > r[0] and r[3] > r[1]:
             return w
     return None
 
@@ -1249,6 +1252,21 @@ def s11_soak(ctx):
     grown = [x for x in counts[-1]["classes"] if counts[-1]["classes"].count(x) > first["classes"].count(x)]
     if grown:
         ctx.info("windows of the last round that round 1 did not have: %s" % ", ".join(sorted(set(grown))))
+    if "gdi_types" in first:
+        ctx.info("GDI objects by type (Wine's type byte: count): round 1 %s; round %d %s" % (
+            first["gdi_types"], rounds, counts[-1]["gdi_types"]))
+    if wine_major() >= 10 and "gdi_types" in first:
+        # Known Wine 10 gap: a window destroyed after SetWindowRgn leaves one region object behind
+        # in its process (a bare program that hands each region to SetWindowRgn, as the launcher
+        # does, shows the same; Wine 8 frees them). Region objects (type 04) are reported and the
+        # bound applies to every other GDI object.
+        def regions(c):
+            return dict(item.split(":") for item in c["gdi_types"].split()).get("04", "0")
+        ctx.wine_note("a window with a region (SetWindowRgn) leaves one region object behind when it is "
+                      "destroyed; region objects: round 1 %s, round %d %s; the GDI bound counts the others"
+                      % (regions(first), rounds, regions(counts[-1])))
+        for c in counts:
+            c["gdi"] -= int(regions(c))
     bounds = {"gdi": 10, "user": 10, "handles": 20, "windows": 3}
     for key, bound in bounds.items():
         values = [c[key] for c in counts]
@@ -1266,6 +1284,16 @@ SCENARIOS = [
     (7, "close_game", s07_close_game), (8, "close_login", s08_close_login),
     (9, "failure_copies", s09_failure_copies), (10, "two_launchers", s10_two_launchers), (11, "soak", s11_soak),
 ]
+
+
+def wine_major():
+    """The major version of the wine on the PATH (8 for "wine-8.0"), 0 if unknown."""
+    try:
+        out = subprocess.run(["wine", "--version"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                             stdin=subprocess.DEVNULL, timeout=30).stdout.decode("ascii", "replace")
+        return int(out.strip().split("-", 1)[1].split(".")[0])
+    except Exception:
+        return 0
 
 
 def leftovers(env):

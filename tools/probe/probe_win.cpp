@@ -608,7 +608,8 @@ long long HandlesByDuplication(HANDLE proc) {
 // (GdiSharedHandleTable, offset 0x94 of the 32-bit PEB). Its entries are 24 bytes: UINT64
 // object, ULONG owner, USHORT generation, UCHAR type (0 for a free entry), UCHAR flags, UINT64
 // user pointer; 65536 of them.
-long long WineGdiObjects(HANDLE proc) {
+// byType, when given, receives the live entries per type byte ("type:count ...", types in hex).
+long long WineGdiObjects(HANDLE proc, std::wstring* byType = nullptr) {
   auto query = reinterpret_cast<NtQueryInformationProcessFn>(
       reinterpret_cast<void*>(NtdllFunction("NtQueryInformationProcess")));
   if (!query || sizeof(void*) != 4) return -1;
@@ -638,8 +639,22 @@ long long WineGdiObjects(HANDLE proc) {
   }
   if (have == 0) return -1;
   long long live = 0;
-  for (size_t i = 0; i + kEntry <= have; i += kEntry)
-    if (buf[i + 14] != 0) ++live;
+  long long perType[256] = {};
+  for (size_t i = 0; i + kEntry <= have; i += kEntry) {
+    if (buf[i + 14] != 0) {
+      ++live;
+      ++perType[buf[i + 14]];
+    }
+  }
+  if (byType) {
+    byType->clear();
+    for (int t = 1; t < 256; ++t) {
+      if (!perType[t]) continue;
+      wchar_t item[32];
+      wsprintfW(item, L"%s%02x:%d", byType->empty() ? L"" : L" ", t, static_cast<int>(perType[t]));
+      *byType += item;
+    }
+  }
   return live;
 }
 
@@ -664,8 +679,10 @@ bool Counts(const Selector& sel) {
     DWORD gdiError = gdi ? 0 : GetLastError();
     std::wstring gdiSource = L"GetGuiResources";
     if (gdi == 0 && gdiError == ERROR_CALL_NOT_IMPLEMENTED) {
-      gdi = UnderWine() ? WineGdiObjects(proc) : -1;
+      std::wstring byType;
+      gdi = UnderWine() ? WineGdiObjects(proc, &byType) : -1;
       gdiSource = gdi >= 0 ? L"wine-gdi-table" : L"none";
+      if (gdi >= 0) j.Str("gdi_types", byType);
     }
     SetLastError(0);
     long long user = GetGuiResources(proc, GR_USEROBJECTS);
