@@ -46,10 +46,9 @@ start)
   export DISPLAY=":$num"
   # A persistent wineserver keeps later wine processes from spawning one that would hold
   # ctest's output pipes open. It must be the only one: a server still ending (the last run's,
-  # told to go by "wineserver -k") makes "wineserver -p" exit at once and then drops every client
-  # that connected to it meanwhile. Without a persistent server each wine process starts one
-  # that ends a few seconds after its last client, and a process that connects while it ends
-  # exits at once with code 0 and no output.
+  # told to go by "wineserver -k") makes "wineserver -p" exit at once, and the clients that
+  # connected to the ending one go with it ("wineserver crashed"); the tests then ran without a
+  # persistent server.
   for _ in 1 2 3; do
     wait_for_wineserver_end
     setsid wineserver -p </dev/null >"$dir/wineserver.log" 2>&1 || true
