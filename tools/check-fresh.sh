@@ -136,7 +136,7 @@ finish() {
     echo "check-fresh: chroot kept in $root"
   else
     # The mounts live only in the inner namespace, which has ended; nothing of the host is below.
-    if ! grep -q " $root/" /proc/self/mounts; then rm -rf --one-file-system "$root"; fi
+    if ! grep -q " $root/" /proc/self/mounts; then rm -rf --one-file-system "$root" "$root.debootstrap.log"; fi
   fi
 }
 trap finish EXIT
