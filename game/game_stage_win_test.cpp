@@ -160,17 +160,25 @@ class MenuWatcher {
     auto* self = static_cast<MenuWatcher*>(p);
     DWORD start = GetTickCount();
     HWND popup = nullptr;
-    while (!popup && !self->stop_ && GetTickCount() - start < 10000) {
+    HMENU menu = nullptr;
+    int n = 0;
+    // A popup window counts once it answers with its menu: one caught while it is made or while
+    // it goes (Wine 10 shows and ends the popup of a hidden owner at once) is passed over.
+    while (!self->stop_ && GetTickCount() - start < 10000) {
       popup = FindPopup();
-      if (!popup) Sleep(20);
+      if (popup) {
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(popup, MN_GETHMENU, 0, 0, SMTO_ABORTIFHUNG, 2000, &result);
+        menu = reinterpret_cast<HMENU>(result);
+        n = menu ? GetMenuItemCount(menu) : 0;
+        if (n > 0 && IsWindowVisible(popup)) break;
+      }
+      popup = nullptr;
+      Sleep(20);
     }
     if (!popup) return 0;
     self->seen_.seen = true;
     GetWindowRect(popup, &self->seen_.rect);
-    DWORD_PTR result = 0;
-    SendMessageTimeoutW(popup, MN_GETHMENU, 0, 0, SMTO_ABORTIFHUNG, 2000, &result);
-    HMENU menu = reinterpret_cast<HMENU>(result);
-    int n = menu ? GetMenuItemCount(menu) : 0;
     for (int i = 0; i < n; ++i) {
       wchar_t text[128] = {};
       GetMenuStringW(menu, static_cast<UINT>(i), text, 128, MF_BYPOSITION);

@@ -660,6 +660,13 @@ def s02_drag_hover_minimise(ctx):
     ctx.shot("minimised")
     # No taskbar on the Xvfb: the restore a taskbar button would send comes from the probe.
     ctx.probe("post", lw["hwnd"], WM_SYSCOMMAND, SC_RESTORE, 0)
+    # The restore takes a few steps: wait until the window is back at its place (the pane can
+    # already stand beside the minimised bar before).
+    try:
+        wait_for(lambda: (lambda w: w and not w["iconic"] and w["rect"] == r)(lau.login()), 5,
+                 "the login window restored")
+    except Failure:
+        pass
     lw, pw = lau.wait_ready()
     check(not lw["iconic"] and lw["rect"] == r, "restored at the same place", lw["rect"], r)
     ctx.shot("restored")
