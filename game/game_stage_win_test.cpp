@@ -665,6 +665,9 @@ TEST_F(GameStage, TrayMenuOffersExitAndNoLeavesTheWindowHidden) {
   ASSERT_FALSE(IsWindowVisible(g));
   ASSERT_TRUE(TrayIconShown(game));
 
+  // The pointer where the menu fits below and right of it: left at a screen edge (by an earlier
+  // program on the same display), it would push the menu away from the pointer.
+  SetCursorPos(400, 300);
   POINT cursor;
   GetCursorPos(&cursor);
   bool menuShown = false;
