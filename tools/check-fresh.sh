@@ -116,6 +116,9 @@ if [ -z "$dir" ]; then
 else
   mkdir -p "$dir"
 fi
+# The new system's root directory: readable by everyone, like a real / (mktemp makes it 0700,
+# which locks out the test user and apt's _apt user).
+chmod 755 "$dir"
 root=$dir
 
 # Ends what still runs inside the chroot (Xvfb, wineserver, the test server), each by its PID.
