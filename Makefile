@@ -1,15 +1,20 @@
-# Two commands for a fresh Debian 12 machine:
-#   make run    builds the shipped launcher and starts it under Wine
-#   make test   builds everything and runs every test (native, Windows under Wine, fuzzing)
-# Both install what they need first (tools/setup.sh).
+# The README's two commands are ./quorvane run and ./quorvane test: that script installs what is
+# missing (make included) and then runs the targets of the same names here. Each target runs the
+# set-up too, unless the script has just done it (QV_SETUP_DONE=1).
+# The configurations are the presets of CMakePresets.json; the build folders follow BUILD.
 
 BUILD        ?= build
 JOBS         ?= $(shell nproc)
 FUZZ_SECONDS ?= 30
 ROOT         := $(abspath .)
 B            := $(abspath $(BUILD))
-MINGW        := -DCMAKE_TOOLCHAIN_FILE=$(ROOT)/cmake/toolchain-mingw32.cmake
 PREFIX_DIR   := $(B)/wineprefix
+
+# Wine maps file names through the locale's character set, so everything below runs in a UTF-8
+# locale; a fresh system sets none, and C.UTF-8 is always there.
+ifeq ($(filter %UTF-8 %utf8 %UTF8 %utf-8,$(or $(LC_ALL),$(LC_CTYPE),$(LANG))),)
+export LC_ALL := C.UTF-8
+endif
 
 DIST         ?= $(ROOT)/dist
 
@@ -18,7 +23,9 @@ DIST         ?= $(ROOT)/dist
 all: test
 
 setup:
+ifneq ($(QV_SETUP_DONE),1)
 	@bash tools/setup.sh
+endif
 
 # The port of the tests' loopback server is chosen once per build tree and compiled into the
 # test build's host settings.
@@ -27,12 +34,12 @@ $(B)/test-port:
 	@/usr/bin/python3 -c "import socket; s=socket.socket(); s.bind(('127.0.0.1', 0)); print(s.getsockname()[1])" > $@
 
 native: setup
-	@cmake -S . -B $(B)/native -DCMAKE_BUILD_TYPE=Debug -DQV_WERROR=ON >/dev/null
+	@cmake --preset native -S . -B $(B)/native >/dev/null
 	@cmake --build $(B)/native -j $(JOBS)
 
 win: setup $(B)/test-port
 	@port=$$(cat $(B)/test-port); host=127.0.0.1:$$port; \
-	cmake -S . -B $(B)/win $(MINGW) -DCMAKE_BUILD_TYPE=Release -DQV_WERROR=ON \
+	cmake --preset win -S . -B $(B)/win \
 	  -DQV_TEST_PORT=$$port -DQV_HOST_PORTAL=$$host -DQV_HOST_GAMESITE=$$host \
 	  -DQV_HOST_FORUM=$$host -DQV_HOST_GAMERES=$$host -DQV_WINEPREFIX=$(PREFIX_DIR) >/dev/null
 	@cmake --build $(B)/win -j $(JOBS)
@@ -40,15 +47,12 @@ win: setup $(B)/test-port
 # The parsers are fuzzed as 32-bit code, the width of the shipped exe (size_t and pointer sums
 # overflow where a 64-bit build would not).
 fuzz-build: setup
-	@CC=clang CXX=clang++ cmake -S . -B $(B)/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON \
-	  -DQV_WERROR=ON -DQV_FUZZ_SECONDS=$(FUZZ_SECONDS) -DCMAKE_C_FLAGS=-m32 -DCMAKE_CXX_FLAGS=-m32 \
-	  -DCMAKE_EXE_LINKER_FLAGS=-m32 -DZLIB_LIBRARY=/usr/lib32/libz.a -DZLIB_INCLUDE_DIR=/usr/include >/dev/null
+	@cmake --preset fuzz -S . -B $(B)/fuzz -DQV_FUZZ_SECONDS=$(FUZZ_SECONDS) >/dev/null
 	@cmake --build $(B)/fuzz -j $(JOBS)
 
 # The shipped launcher: Release, stripped, the real host constants, no tests.
 ship: setup
-	@cmake -S . -B $(B)/ship $(MINGW) -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF \
-	  -DQV_WINEPREFIX=$(PREFIX_DIR) >/dev/null
+	@cmake --preset ship -S . -B $(B)/ship -DQV_WINEPREFIX=$(PREFIX_DIR) >/dev/null
 	@cmake --build $(B)/ship -j $(JOBS)
 
 # The release: the shipped configuration as $(DIST)/Quorvane-<version>.exe with SHA256SUMS and
@@ -63,7 +67,7 @@ $(B)/CTestTestfile.cmake:
 	@printf 'subdirs("native" "win" "fuzz")\n' > $@
 
 test: native win fuzz-build $(B)/CTestTestfile.cmake
-	@cd $(B) && ctest -j $(JOBS) --output-on-failure --timeout 900 --repeat until-pass:2
+	@cd $(B) && ctest -j $(JOBS) --output-on-failure --timeout 900
 
 run: ship
 	@bash tools/wine/run-launcher.sh $(B)/ship/app/Quorvane.exe $(B)/run

@@ -215,7 +215,8 @@ TEST_F(GameCacheCleaner, ThreadEmptiesTheCacheThenPostsToTheWindow) {
   GetExitCodeThread(thread, &code);
   EXPECT_EQ(code, 0u);
   CloseHandle(thread);
-  qvtest::PumpMessagesFor(100);
+  // The thread has ended, so whatever it posted is in the queue now.
+  qvtest::PumpQueued();
   EXPECT_EQ(g_cacheMessages.size(), 1u);
   EXPECT_FALSE(Exists(cache_ + L"\\qv_thread"));
   EXPECT_TRUE(Exists(cache_));

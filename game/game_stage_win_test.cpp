@@ -4,8 +4,9 @@
 // render under Wine (there is no HTML engine), and IWebBrowser2::Refresh fails while no document
 // is loaded, so refreshes are observed through the refresh test double.
 //
-// The first test must stay first in this file: it checks the empty title label of the first game
-// window of the process (g_strGameTitle is process-wide and empty until a fetch first stores).
+// g_strGameTitle is process-wide and its title fetchers outlive their windows, so each test leaves
+// no fetch running behind it (the fixture waits for every game window's title before closing it)
+// and sets the stored title it starts from.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -172,17 +173,25 @@ class MenuWatcher {
     auto* self = static_cast<MenuWatcher*>(p);
     DWORD start = GetTickCount();
     HWND popup = nullptr;
-    while (!popup && !self->stop_ && GetTickCount() - start < 10000) {
+    HMENU menu = nullptr;
+    int n = 0;
+    // A popup window counts once it answers with its menu: one caught while it is made or while
+    // it goes (Wine 10 shows and ends the popup of a hidden owner at once) is passed over.
+    while (!self->stop_ && GetTickCount() - start < 10000) {
       popup = FindPopup();
-      if (!popup) Sleep(20);
+      if (popup) {
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(popup, MN_GETHMENU, 0, 0, SMTO_ABORTIFHUNG, 2000, &result);
+        menu = reinterpret_cast<HMENU>(result);
+        n = menu ? GetMenuItemCount(menu) : 0;
+        if (n > 0 && IsWindowVisible(popup)) break;
+      }
+      popup = nullptr;
+      Sleep(20);
     }
     if (!popup) return 0;
     self->seen_.seen = true;
     GetWindowRect(popup, &self->seen_.rect);
-    DWORD_PTR result = 0;
-    SendMessageTimeoutW(popup, MN_GETHMENU, 0, 0, SMTO_ABORTIFHUNG, 2000, &result);
-    HMENU menu = reinterpret_cast<HMENU>(result);
-    int n = menu ? GetMenuItemCount(menu) : 0;
     for (int i = 0; i < n; ++i) {
       wchar_t text[128] = {};
       GetMenuStringW(menu, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
@@ -252,8 +261,7 @@ struct KeySink {
   bool Focus() const {
     SetForegroundWindow(frame);
     SetFocus(edit);
-    qvtest::PumpMessagesFor(50);
-    return GetFocus() == edit;
+    return qvtest::PumpUntil([&] { return GetFocus() == edit; }, 3000);
   }
 };
 int KeySink::downs = 0;
@@ -269,12 +277,26 @@ class GameStage : public ::testing::Test {
     SetBrowserRefreshForTest(&RecordRefresh);
     login_ = StartLauncher(GetModuleHandleW(nullptr));
     ASSERT_NE(login_, nullptr);
-    qvtest::PumpMessagesFor(200);
+    ASSERT_TRUE(qvtest::PumpUntil(
+        [&] { return login_->PaneWindow() && IsWindowVisible(login_->PaneWindow()); }, 10000))
+        << "the login window with its pane";
+    qvtest::PumpQueued();
   }
   void TearDown() override {
+    // A window's fetcher stores the title and then reports; once every window has its title, no
+    // fetch of this test can store into the next one.
+    EXPECT_TRUE(qvtest::PumpUntil(
+        [] {
+          for (HWND g : GameWindows()) {
+            if (TextOf(g) == L"游戏登陆器") return false;
+          }
+          return true;
+        },
+        15000))
+        << "every game window's title arrived";
     for (HWND g : GameWindows()) PostMessageW(g, WM_CLOSE, 1, 0);
     qvtest::PumpUntil([] { return GameWindows().empty() && TipWindows().empty(); }, 5000);
-    qvtest::PumpMessagesFor(100);
+    qvtest::PumpQueued();
     if (login_) ShutDownLauncher(login_);
     qvtest::PumpPending();
     SetBrowserRefreshForTest(nullptr);
@@ -334,7 +356,8 @@ class GameStage : public ::testing::Test {
 // ---- The title.
 
 TEST_F(GameStage, FirstGameWindowShowsNoTitleUntilThePageTitleArrives) {
-  if (!CopyGameTitle().empty()) GTEST_SKIP() << "not the first game window of this process (run this test first)";
+  // The stored title of a process that has not fetched one yet.
+  StoreGameTitle(L"");
   // The title arrives late, so the window's state before it can be seen.
   const std::string target = GameTarget("first");
   const std::string title = "第一个 gs8 窗口";
@@ -361,13 +384,13 @@ TEST_F(GameStage, LabelAndCaptionShowThePageTitleAndLaterWindowsStartWithIt) {
   const std::wstring want = ToW(U8(title));
   EXPECT_EQ(LabelText(game, L"label_title"), want);
   ASSERT_TRUE(qvtest::PumpUntil([&] { return IsZoomed(g) != FALSE; }, 3000));
-  qvtest::PumpMessagesFor(200);
+  qvtest::PumpQueued();
   qvtest::SaveScreenshot("game_stage_title");
 
   // A later game window starts with the title stored by the previous fetch; the caption keeps
   // the class name until its own fetch reports.
   ConfirmClose(g);
-  qvtest::PumpMessagesFor(50);
+  qvtest::PumpQueued();
   ASSERT_TRUE(qvtest::ScriptResponse(GameTarget("second"),
                                      "\"delay_ms\": 1500, \"body\": \"" +
                                          qvtest::JsonEscape(PageWithTitle("second gs8")) + "\""));
@@ -383,9 +406,6 @@ TEST_F(GameStage, LabelAndCaptionShowThePageTitleAndLaterWindowsStartWithIt) {
 TEST_F(GameStage, FailedTitleRequestShowsQuorvane) {
   const int port = FreePort();
   ASSERT_NE(port, 0);
-  // Fetchers of earlier tests' windows (their pages are served late) may still be storing; the
-  // last store wins, so let them finish first.
-  qvtest::PumpMessagesFor(1700);
   StoreGameTitle(L"gs8 marker");
   std::u16string address = u"http://127.0.0.1:" + ToU(std::to_wstring(port)) + u"/game/gs8/nobody";
   CGameWnd* game = EnterGame(address);
@@ -422,7 +442,7 @@ TEST_F(GameStage, CacheClearedOpensTheTipCentredOverTheGameWindowAndItFadesByThe
   // Off the work area's centre, so "centred over the game window" is told apart.
   SendMessageW(g, WM_SYSCOMMAND, SC_RESTORE, 0);
   MoveWindow(g, 40, 30, 900, 600, TRUE);
-  qvtest::PumpMessagesFor(100);
+  qvtest::PumpQueued();
   ASSERT_TRUE(TipWindows().empty());
 
   SendMessageW(g, WM_CACHE_CLEARED, 0, 0);
@@ -534,7 +554,7 @@ TEST_F(GameStage, ClearCacheCommandRunsOneCleanAtATime) {
 
   ASSERT_TRUE(qvtest::PumpUntil([&] { return game->CacheThread() == nullptr; }, 10000)) << "the cleaner reported";
   EXPECT_EQ(TipWindows().size(), 1u) << "one clean, one tip";
-  qvtest::PumpMessagesFor(100);
+  qvtest::PumpQueued();
   EXPECT_EQ(TipWindows().size(), 1u) << "the ignored command made no second tip";
 
   // Once the cleaner has reported, the command works again, also while the first tip fades.
@@ -558,9 +578,8 @@ TEST_F(GameStage, GameWindowGoingWhileACleanRunsAndATipFades) {
   ConfirmClose(g);
   EXPECT_FALSE(IsWindow(tip));
   EXPECT_EQ(CWindowWnd::FromHandle(tip), nullptr);
-  qvtest::PumpMessagesFor(300);
-  EXPECT_TRUE(TipWindows().empty());
-  EXPECT_TRUE(IsWindowVisible(Login()));
+  EXPECT_TRUE(qvtest::PumpUntil([] { return TipWindows().empty(); }, 5000));
+  EXPECT_TRUE(qvtest::PumpUntil([&] { return IsWindowVisible(Login()) != FALSE; }, 5000));
 }
 
 // ---- The tray icon and its menu.
@@ -607,7 +626,7 @@ TEST_F(GameStage, HideButtonMovesTheWindowToTheTrayAndADoubleClickBringsItBack) 
   // A window in its normal size comes back in that size.
   SendMessageW(g, WM_SYSCOMMAND, SC_RESTORE, 0);
   MoveWindow(g, 70, 60, 820, 560, TRUE);
-  qvtest::PumpMessagesFor(50);
+  qvtest::PumpQueued();
   GetWindowRect(g, &before);
   HideToTray(game);
   EXPECT_FALSE(IsWindowVisible(g));
@@ -647,7 +666,7 @@ TEST_F(GameStage, TrayTipIsTheTitleCutTo127Characters) {
     SendMessageW(g, WM_TRAY_NOTIFY, 107, WM_LBUTTONDBLCLK);
     EXPECT_TRUE(IsWindowVisible(g));
   }
-  qvtest::PumpMessagesFor(50);
+  qvtest::PumpQueued();
   EXPECT_TRUE(IsWindow(g)) << "the process keeps running";
 }
 
@@ -659,6 +678,9 @@ TEST_F(GameStage, TrayMenuOffersExitAndNoLeavesTheWindowHidden) {
   ASSERT_FALSE(IsWindowVisible(g));
   ASSERT_TRUE(TrayIconShown(game));
 
+  // The pointer where the menu fits below and right of it: left at a screen edge (by an earlier
+  // program on the same display), it would push the menu away from the pointer.
+  SetCursorPos(400, 300);
   POINT cursor;
   GetCursorPos(&cursor);
   // Opens the tray menu of the hidden window and lets the watcher act on it. Wine shows no menu for
@@ -696,7 +718,7 @@ TEST_F(GameStage, TrayMenuOffersExitAndNoLeavesTheWindowHidden) {
         << "the menu at " << menu.rect.left << "," << menu.rect.top << ", cursor at " << cursor.x << ","
         << cursor.y;
   }
-  qvtest::PumpMessagesFor(50);
+  qvtest::PumpQueued();
   EXPECT_FALSE(IsWindowVisible(g)) << "the menu itself changes nothing";
   EXPECT_TRUE(TrayIconShown(game));
 
@@ -713,7 +735,7 @@ TEST_F(GameStage, TrayMenuOffersExitAndNoLeavesTheWindowHidden) {
     EXPECT_EQ(box.caption, L"提示：");
     EXPECT_EQ(box.owner, g);
   }
-  qvtest::PumpMessagesFor(100);
+  qvtest::PumpQueued();
   EXPECT_TRUE(IsWindow(g));
   EXPECT_FALSE(IsWindowVisible(g)) << "No leaves the window hidden";
   EXPECT_TRUE(TrayIconShown(game)) << "and the icon in place";
@@ -727,7 +749,7 @@ TEST_F(GameStage, TrayMenuOffersExitAndNoLeavesTheWindowHidden) {
     ASSERT_TRUE(yes.Join().seen);
   }
   ASSERT_TRUE(qvtest::PumpUntil([&] { return !IsWindow(g); }, 5000));
-  qvtest::PumpMessagesFor(100);
+  qvtest::PumpQueued();
   nid.uFlags = NIF_TIP;
   EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &nid)) << "the icon is gone";
   EXPECT_TRUE(IsWindowVisible(Login()));
@@ -758,7 +780,7 @@ TEST_F(GameStage, SettingsMenuOffersRefreshAndClearCacheAndRefreshReloadsOnce) {
     EXPECT_EQ(menu.ids[0], static_cast<UINT>(ID_SET_REFRESH));
     EXPECT_EQ(menu.ids[1], static_cast<UINT>(ID_SET_CLEARCACHE));
   }
-  qvtest::PumpMessagesFor(50);
+  qvtest::PumpQueued();
   EXPECT_EQ(g_refreshes.count, 0) << "cancelling the menu refreshes nothing";
 
   // "刷新" chosen in the menu (its first item).
@@ -771,7 +793,7 @@ TEST_F(GameStage, SettingsMenuOffersRefreshAndClearCacheAndRefreshReloadsOnce) {
     ASSERT_TRUE(watcher.Join().seen);
   }
   ASSERT_TRUE(qvtest::PumpUntil([] { return g_refreshes.count > 0; }, 3000)) << "the menu's item reached the refresh";
-  qvtest::PumpPending();
+  qvtest::PumpQueued();
   EXPECT_EQ(g_refreshes.count, 1);
   ASSERT_EQ(g_refreshes.browsers.size(), 1u);
   EXPECT_EQ(g_refreshes.browsers[0], game->Browser());
@@ -791,16 +813,17 @@ TEST_F(GameStage, F5RefreshesOnPressAndReleaseAndStillReachesTheFocusedWindow) {
   ASSERT_NE(game, nullptr);
   HWND g = game->GetHWND();
   ASSERT_TRUE(qvtest::PumpUntil([&] { return game->Browser()->GetWebBrowser2() != nullptr; }, 5000));
-  qvtest::PumpMessagesFor(100);
+  qvtest::PumpQueued();
 
   // The game window in front with the focus.
   SetForegroundWindow(g);
   SetFocus(g);
-  qvtest::PumpMessagesFor(50);
+  qvtest::PumpUntil([&] { return GetForegroundWindow() == g; }, 3000);
+  qvtest::PumpQueued();
   g_refreshes = RefreshLog();
   PressF5();
   EXPECT_TRUE(qvtest::PumpUntil([] { return g_refreshes.count >= 2; }, 3000));
-  qvtest::PumpMessagesFor(100);
+  qvtest::PumpQueued();
   EXPECT_EQ(g_refreshes.count, 2) << "press and release";
   for (CWebBrowserUI* b : g_refreshes.browsers) EXPECT_EQ(b, game->Browser());
   EXPECT_FALSE(qvtest::PumpUntil([] { return TitleFetches(GameTarget("f5")) > 1; }, 1500));
@@ -812,7 +835,7 @@ TEST_F(GameStage, F5RefreshesOnPressAndReleaseAndStillReachesTheFocusedWindow) {
   g_refreshes = RefreshLog();
   PressF5();
   EXPECT_TRUE(qvtest::PumpUntil([] { return KeySink::ups >= 1; }, 3000));
-  qvtest::PumpMessagesFor(50);
+  qvtest::PumpQueued();
   EXPECT_EQ(KeySink::downs, 1) << "the press still reaches the focused window";
   EXPECT_EQ(KeySink::ups, 1) << "and the release";
   EXPECT_EQ(g_refreshes.count, 2);
@@ -822,19 +845,19 @@ TEST_F(GameStage, F5RefreshesOnPressAndReleaseAndStillReachesTheFocusedWindow) {
   SendKeys({{VK_CONTROL, false}, {VK_F5, false}, {VK_F5, true}, {VK_CONTROL, true}});
   SendKeys({{VK_F6, false}, {VK_F6, true}, {'A', false}, {'A', true}});
   EXPECT_TRUE(qvtest::PumpUntil([] { return KeySink::ups >= 2; }, 3000));
-  qvtest::PumpMessagesFor(100);
+  qvtest::PumpQueued();
   EXPECT_EQ(KeySink::downs, 2);
   EXPECT_EQ(g_refreshes.count, 2) << "Ctrl+F5 counts as F5; F6 and A refresh nothing";
   EXPECT_EQ(g_refreshes.stale, 0);
 
   // The window gone: F5 still reaches the focused window and refreshes nothing.
   ConfirmClose(g);
-  qvtest::PumpMessagesFor(100);
+  qvtest::PumpQueued();
   ASSERT_TRUE(sink.Focus());
   g_refreshes = RefreshLog();
   PressF5();
   EXPECT_TRUE(qvtest::PumpUntil([] { return KeySink::ups >= 3; }, 3000));
-  qvtest::PumpMessagesFor(50);
+  qvtest::PumpQueued();
   EXPECT_EQ(KeySink::downs, 3);
   EXPECT_EQ(g_refreshes.count, 0) << "no refresh after the game window is gone";
   EXPECT_EQ(g_pGameBrowser, nullptr);
@@ -851,7 +874,7 @@ TEST_F(GameStage, HeldF5RefreshesForEveryRepeat) {
   // Auto-repeat: further presses without a release in between.
   SendKeys({{VK_F5, false}, {VK_F5, false}, {VK_F5, false}, {VK_F5, true}});
   EXPECT_TRUE(qvtest::PumpUntil([] { return KeySink::ups >= 1; }, 3000));
-  qvtest::PumpMessagesFor(50);
+  qvtest::PumpQueued();
   EXPECT_EQ(KeySink::downs, 3);
   EXPECT_EQ(g_refreshes.count, 4) << "three presses and the release";
 }
@@ -874,20 +897,20 @@ TEST_F(GameStage, F5NeverReachesTheBrowserOfAGoneGameWindow) {
   g_refreshes = RefreshLog();
   PressF5();
   EXPECT_TRUE(qvtest::PumpUntil([] { return KeySink::ups >= 1; }, 3000));
-  qvtest::PumpMessagesFor(50);
+  qvtest::PumpQueued();
   EXPECT_GE(g_refreshes.count, 2);
   for (CWebBrowserUI* b : g_refreshes.browsers) EXPECT_EQ(b, newer->Browser()) << "the newest browser";
   std::printf("[ note     ] two game windows: one F5 press and release gave %d refreshes\n", g_refreshes.count);
 
   // The newer window goes through the confirmation: no hook may reach its browser afterwards.
   ConfirmClose(gNew);
-  qvtest::PumpMessagesFor(100);
+  qvtest::PumpQueued();
   ASSERT_TRUE(IsWindow(gOld));
   ASSERT_TRUE(sink.Focus());
   g_refreshes = RefreshLog();
   PressF5();
   EXPECT_TRUE(qvtest::PumpUntil([] { return KeySink::ups >= 2; }, 3000));
-  qvtest::PumpMessagesFor(50);
+  qvtest::PumpQueued();
   EXPECT_EQ(g_refreshes.stale, 0) << "a refresh reached a destroyed browser";
   for (CWebBrowserUI* b : g_refreshes.browsers) EXPECT_EQ(b, older->Browser());
   std::printf("[ note     ] after the newer window went, F5 gave %d refreshes (of the older window)\n",
@@ -900,7 +923,7 @@ TEST_F(GameStage, F5NeverReachesTheBrowserOfAGoneGameWindow) {
   g_refreshes = RefreshLog();
   PressF5();
   EXPECT_TRUE(qvtest::PumpUntil([] { return KeySink::ups >= 3; }, 3000));
-  qvtest::PumpMessagesFor(50);
+  qvtest::PumpQueued();
   EXPECT_EQ(g_refreshes.count, 0);
   EXPECT_EQ(g_pGameBrowser, nullptr);
   EXPECT_EQ(g_hKeyboardHook, nullptr);
@@ -914,13 +937,13 @@ TEST_F(GameStage, OlderGameWindowGoingFirstLeavesTheNewerOnesRefreshKey) {
   ASSERT_NE(newer, nullptr);
   ASSERT_TRUE(qvtest::PumpUntil([&] { return newer->Browser()->GetWebBrowser2() != nullptr; }, 5000));
   ConfirmClose(gOld);
-  qvtest::PumpMessagesFor(100);
+  qvtest::PumpQueued();
   KeySink sink;
   ASSERT_TRUE(sink.Focus());
   g_refreshes = RefreshLog();
   PressF5();
   EXPECT_TRUE(qvtest::PumpUntil([] { return KeySink::ups >= 1; }, 3000));
-  qvtest::PumpMessagesFor(50);
+  qvtest::PumpQueued();
   EXPECT_EQ(g_refreshes.count, 2) << "the newer window's hook alone: press and release";
   EXPECT_EQ(g_refreshes.stale, 0);
   for (CWebBrowserUI* b : g_refreshes.browsers) EXPECT_EQ(b, newer->Browser());

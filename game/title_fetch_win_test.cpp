@@ -452,7 +452,7 @@ TEST_F(GameTitleFetch, ThreadStoresThenPostsToTheWindow) {
     g_titlesAtMessage.clear();
     ASSERT_TRUE(StartTitleThread(UrlFor(r.target), probe));
     EXPECT_TRUE(qvtest::PumpUntil([] { return !g_titlesAtMessage.empty(); }, 10000));
-    qvtest::PumpMessagesFor(100);
+    qvtest::PumpQueued();
     ASSERT_EQ(g_titlesAtMessage.size(), 1u) << "one message per fetch";
     EXPECT_EQ(g_titlesAtMessage[0], r.expected);
   }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,16 +45,26 @@ std::string Target(const std::u16string& url) {
   return p == std::wstring::npos ? "/" : Narrow(w.substr(p));
 }
 
+const UINT kQueuedMarker = RegisterWindowMessageW(L"qvtest.login_stage.queued");
+bool g_markerSeen = false;
+bool g_quitSeen = false;  // set by PumpLikeTheLoop when it takes WM_QUIT
+
 // Pumps like the launcher's message loop (pre-translation first, so Alt+F4 reaches the window's
-// filter) for about ms milliseconds; true when WM_QUIT was taken from the queue.
-bool PumpLikeTheLoop(unsigned ms) {
+// filter) until `done` holds (asked whenever the queue is empty) or timeout_ms passed; true when
+// WM_QUIT was taken from the queue.
+bool PumpLikeTheLoop(const std::function<bool()>& done, unsigned timeout_ms) {
   DWORD start = GetTickCount();
   bool quit = false;
+  g_quitSeen = false;
   for (;;) {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (msg.message == WM_QUIT) {
-        quit = true;
+        quit = g_quitSeen = true;
+        continue;
+      }
+      if (msg.hwnd == nullptr && msg.message == kQueuedMarker) {
+        g_markerSeen = true;
         continue;
       }
       if (!CPaintManagerUI::PreTranslateMessage(&msg)) {
@@ -61,10 +72,19 @@ bool PumpLikeTheLoop(unsigned ms) {
         DispatchMessageW(&msg);
       }
     }
+    if (done()) return quit;
     DWORD spent = GetTickCount() - start;
-    if (spent >= ms) return quit;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, ms - spent, QS_ALLINPUT);
+    if (spent >= timeout_ms) return quit;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, timeout_ms - spent < 20 ? timeout_ms - spent : 20, QS_ALLINPUT);
   }
+}
+
+// Pumps like the loop until what is queued now (input included) has been handled.
+bool PumpLikeTheLoopQueued() {
+  g_markerSeen = false;
+  PostThreadMessageW(GetCurrentThreadId(), kQueuedMarker, 0, 0);
+  return PumpLikeTheLoop([] { return g_markerSeen && HIWORD(GetQueueStatus(QS_ALLINPUT & ~QS_TIMER)) == 0; },
+                         5000);
 }
 
 // Real keyboard input: Alt+F4 into the window that has the focus.
@@ -92,11 +112,25 @@ class LoginStage : public ::testing::Test {
   void SetUp() override {
     login_ = StartLauncher(GetModuleHandleW(nullptr));
     ASSERT_NE(login_, nullptr);
-    qvtest::PumpMessagesFor(300);
+    ASSERT_TRUE(qvtest::PumpUntil(
+        [&] { return login_->PaneWindow() && IsWindowVisible(login_->PaneWindow()); }, 10000))
+        << "the login window with its pane";
+    qvtest::PumpQueued();
   }
   void TearDown() override {
+    // A game window's title fetcher outlives the window; once every window has its title, no
+    // fetch of this test is left to store into the next one.
+    qvtest::PumpUntil(
+        [] {
+          for (HWND g : GameWindows()) {
+            if (TextOf(g) == L"游戏登陆器") return false;
+          }
+          return true;
+        },
+        15000);
     for (HWND g : GameWindows()) PostMessageW(g, WM_CLOSE, 1, 0);
-    qvtest::PumpMessagesFor(200);
+    qvtest::PumpUntil([] { return GameWindows().empty(); }, 5000);
+    qvtest::PumpQueued();
     if (login_) ShutDownLauncher(login_);
     qvtest::PumpPending();
   }
@@ -144,7 +178,7 @@ TEST_F(LoginStage, StartUpShowsTheShapedWindowWithThePaneGluedOnIt) {
 
   // Later moves carry the pane along.
   MoveWindow(login, rc.left - 37, rc.top + 11, 996, 681, TRUE);
-  qvtest::PumpMessagesFor(100);
+  qvtest::PumpQueued();
   GetWindowRect(login, &rc);
   GetWindowRect(pane, &rp);
   EXPECT_EQ(rp.left - rc.left, 290);
@@ -180,8 +214,10 @@ TEST_F(LoginStage, PaneLoadsTheLoginPageAndHandsGameNavigationsOver) {
     qvtest::ResetServer(Target(c.address));
     size_t before = GameWindows().size();
     pane->m_pBrowser->Navigate(W(c.address.c_str()));
-    qvtest::PumpMessagesFor(c.entersGame ? 300 : 50);
     if (c.entersGame) {
+      // BeforeNavigate2 comes through the browser's own machinery; the game window follows it.
+      qvtest::PumpUntil([&] { return GameWindows().size() > before; }, 10000);
+      qvtest::PumpQueued();
       EXPECT_EQ(GameWindows().size(), before + 1) << "exactly one game window per navigation";
       // The pane's own browser never made the request; the game window's browser and the title
       // fetcher make theirs for the game address.
@@ -189,8 +225,8 @@ TEST_F(LoginStage, PaneLoadsTheLoginPageAndHandsGameNavigationsOver) {
       EXPECT_FALSE(IsWindowVisible(login_->PaneWindow()));
       for (HWND g : GameWindows()) PostMessageW(g, WM_CLOSE, 1, 0);
       ASSERT_TRUE(qvtest::PumpUntil([] { return GameWindows().empty(); }, 5000));
-      qvtest::PumpMessagesFor(100);
-      EXPECT_TRUE(IsWindowVisible(Login())) << "back after the game window went";
+      EXPECT_TRUE(qvtest::PumpUntil([&] { return IsWindowVisible(Login()) != FALSE; }, 5000))
+          << "back after the game window went";
     } else {
       // The browser may send "%67" as it is or decoded; either way the request reaches the server.
       std::string target = Target(c.address);
@@ -216,18 +252,25 @@ TEST_F(LoginStage, CancelledGameNavigationNeverReachesTheServerFromThePane) {
   CWebWnd* pane = Pane();
   ASSERT_NE(pane, nullptr);
   pane->m_pBrowser->Navigate(W(address.c_str()));
-  qvtest::PumpMessagesFor(1500);
-  ASSERT_EQ(GameWindows().size(), 1u);
+  ASSERT_TRUE(qvtest::PumpUntil([] { return GameWindows().size() == 1; }, 10000));
   // The game window's browser loads the address and its title fetcher ("Http-connect") fetches it:
   // one browser request. A pane that let the navigation through would have made a second one.
   int browserRequests = 0, fetches = 0;
-  for (const auto& r : qvtest::RecordedRequests("/ls7/never")) {
-    if (r.raw.find("User-Agent: Http-connect") != std::string::npos) {
-      ++fetches;
-    } else {
-      ++browserRequests;
+  auto count = [&] {
+    browserRequests = fetches = 0;
+    for (const auto& r : qvtest::RecordedRequests("/ls7/never")) {
+      if (r.raw.find("User-Agent: Http-connect") != std::string::npos) {
+        ++fetches;
+      } else {
+        ++browserRequests;
+      }
     }
-  }
+    return browserRequests >= 1 && fetches >= 1;
+  };
+  EXPECT_TRUE(qvtest::PumpUntil(count, 10000)) << "the game window's two requests";
+  // The pane's navigation, had it gone through, started before the game window's.
+  qvtest::PumpQueued();
+  count();
   EXPECT_EQ(browserRequests, 1);
   EXPECT_EQ(fetches, 1);
   CGameWnd* game = login_->GameWindow();
@@ -410,7 +453,8 @@ TEST_F(LoginStage, EveryWayOfClosingTheGameWindowAsksFirst) {
   CGameWnd* game = EnterGame(std::u16string(URL_GAME_PREFIX) + u"/ls7/close");
   ASSERT_NE(game, nullptr);
   HWND g = game->GetHWND();
-  qvtest::PumpMessagesFor(300);
+  ASSERT_TRUE(qvtest::PumpUntil([&] { return IsZoomed(g) != FALSE; }, 5000)) << "maximised right afterwards";
+  qvtest::PumpQueued();
 
   struct Way {
     const char* label;
@@ -437,7 +481,7 @@ TEST_F(LoginStage, EveryWayOfClosingTheGameWindowAsksFirst) {
     EXPECT_EQ(box.caption, L"提示：");
     EXPECT_EQ(box.owner, g);
     EXPECT_TRUE(box.hasYes && box.hasNo);
-    qvtest::PumpMessagesFor(100);
+    qvtest::PumpQueued();
     EXPECT_TRUE(IsWindow(g)) << "No leaves everything as it was";
     EXPECT_FALSE(IsWindowVisible(Login()));
   }
@@ -446,8 +490,7 @@ TEST_F(LoginStage, EveryWayOfClosingTheGameWindowAsksFirst) {
   SendMessageW(g, WM_SYSCOMMAND, SC_CLOSE, 0);
   ASSERT_TRUE(yes.Join().seen);
   ASSERT_TRUE(qvtest::PumpUntil([&] { return !IsWindow(g); }, 5000)) << "Yes destroys the game window";
-  qvtest::PumpMessagesFor(100);
-  EXPECT_TRUE(IsWindowVisible(Login()));
+  EXPECT_TRUE(qvtest::PumpUntil([&] { return IsWindowVisible(Login()) != FALSE; }, 5000));
   EXPECT_TRUE(IsWindowVisible(login_->PaneWindow()));
   EXPECT_EQ(login_->GameWindow(), nullptr);
 }
@@ -456,11 +499,11 @@ TEST_F(LoginStage, GameWindowClosedFromOutsideBringsTheLoginWindowBack) {
   CGameWnd* game = EnterGame(std::u16string(URL_GAME_PREFIX) + u"/ls7/outside");
   ASSERT_NE(game, nullptr);
   HWND g = game->GetHWND();
-  qvtest::PumpMessagesFor(200);
+  ASSERT_TRUE(qvtest::PumpUntil([&] { return IsZoomed(g) != FALSE; }, 5000));
+  qvtest::PumpQueued();
   PostMessageW(g, WM_CLOSE, 0, 0);  // not through the confirmation
   ASSERT_TRUE(qvtest::PumpUntil([&] { return !IsWindow(g); }, 5000));
-  qvtest::PumpMessagesFor(100);
-  EXPECT_TRUE(IsWindowVisible(Login())) << "the player is never left with an invisible process";
+  EXPECT_TRUE(qvtest::PumpUntil([&] { return IsWindowVisible(Login()) != FALSE; }, 5000)) << "the player is never left with an invisible process";
 }
 
 // The three ways of closing the login window, each with its own order of events. In every one the
@@ -493,13 +536,14 @@ TEST_F(LoginStage, ClosingTheLoginWindowEndsTheLoop) {
     if (!login_) {
       login_ = StartLauncher(GetModuleHandleW(nullptr));
       ASSERT_NE(login_, nullptr);
-      PumpLikeTheLoop(300);
+      PumpLikeTheLoop([&] { return login_->PaneWindow() && IsWindowVisible(login_->PaneWindow()); }, 10000);
+      PumpLikeTheLoopQueued();
     }
     HWND login = Login();
     HWND pane = login_->PaneWindow();
     ASSERT_NE(pane, nullptr);
     way.close(login_);
-    bool quit = PumpLikeTheLoop(1000);
+    bool quit = PumpLikeTheLoop([] { return g_quitSeen; }, 10000);
     EXPECT_TRUE(quit) << "PostQuitMessage(0)";
     EXPECT_FALSE(IsWindow(pane)) << "the pane got WM_CLOSE";
     EXPECT_EQ(IsWindow(login) != FALSE, !way.loginDestroyed) << "the login window's own fate";
@@ -515,7 +559,7 @@ TEST_F(LoginStage, AltF4InsideThePaneDoesNothing) {
   ASSERT_TRUE(qvtest::PumpUntil([&] { return GetForegroundWindow() == pane && GetFocus() == pane; }, 2000))
       << "the pane in front with the focus, or the keys go elsewhere";
   SendAltF4();
-  EXPECT_FALSE(PumpLikeTheLoop(500)) << "the pane's layout has no close button: swallowed";
+  EXPECT_FALSE(PumpLikeTheLoopQueued()) << "the pane's layout has no close button: swallowed";
   EXPECT_TRUE(IsWindow(pane));
   EXPECT_TRUE(IsWindowVisible(Login()));
 }
@@ -524,8 +568,9 @@ TEST_F(LoginStage, AltF4InTheGameBrowserAsksForConfirmation) {
   CGameWnd* game = EnterGame(std::u16string(URL_GAME_PREFIX) + u"/ls7/altf4");
   ASSERT_NE(game, nullptr);
   HWND g = game->GetHWND();
-  PumpLikeTheLoop(300);
   ASSERT_NE(game->Browser(), nullptr);
+  PumpLikeTheLoop([&] { return IsZoomed(g) && game->Browser()->GetControlWindow(); }, 10000);
+  PumpLikeTheLoopQueued();
   HWND inner = game->Browser()->GetControlWindow();
   ASSERT_NE(inner, nullptr) << "the browser's own window";
   // The deepest child of the browser window takes the focus, as a click into the page would.
@@ -534,7 +579,8 @@ TEST_F(LoginStage, AltF4InTheGameBrowserAsksForConfirmation) {
   FocusWindow(g, focus);
   qvtest::MessageBoxAnswerer no(IDNO);
   SendAltF4();
-  PumpLikeTheLoop(200);
+  // The confirmation runs its own loop inside this one, until the answerer has answered it.
+  PumpLikeTheLoop([&] { return no.Done(); }, 15000);
   qvtest::SeenMessageBox box = no.Join();
   EXPECT_TRUE(box.seen) << "Alt+F4 from inside the browser reached the window's filter";
   EXPECT_EQ(box.text, L"确定要退出《Quorvane》吗？");

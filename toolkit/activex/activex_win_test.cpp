@@ -299,7 +299,7 @@ TestWnd* OpenWindow(LPCWSTR layout) {
   // hidden or destroyed.
   wnd->Create(nullptr, L"activex test", WS_POPUP, 0, 20, 20, 640, 480);
   wnd->ShowWindow(true, false);
-  qvtest::PumpMessagesFor(100);
+  qvtest::PumpQueued();
   return wnd;
 }
 
@@ -308,7 +308,7 @@ void CloseWindow(TestWnd* wnd) {
   if (!wnd) return;
   if (wnd->GetHWND() && IsWindow(wnd->GetHWND())) DestroyWindow(wnd->GetHWND());
   delete wnd;
-  qvtest::PumpMessagesFor(50);
+  qvtest::PumpQueued();
 }
 
 // The control's rectangle against its hosted window's rectangle, in the host's client coordinates.
@@ -866,7 +866,7 @@ TEST_F(ActiveX, HostedWindowFollowsTheControlWhenTheLayoutResizes) {
   EXPECT_EQ(RectText(ClientRectOf(hosted, wnd->GetHWND())), RectText(first));
 
   SetWindowPos(wnd->GetHWND(), nullptr, 0, 0, 800, 620, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  qvtest::PumpMessagesFor(100);
+  qvtest::PumpQueued();
   UiRect second = web->GetRect();
   EXPECT_NE(RectText(second), RectText(first));
   EXPECT_EQ(RectText(ClientRectOf(hosted, wnd->GetHWND())), RectText(second));
@@ -875,7 +875,7 @@ TEST_F(ActiveX, HostedWindowFollowsTheControlWhenTheLayoutResizes) {
   CControlUI* band = wnd->FindControl(L"band");
   ASSERT_NE(band, nullptr);
   band->SetVisible(false);
-  qvtest::PumpMessagesFor(50);
+  qvtest::PumpQueued();
   EXPECT_EQ(web->GetRect().top, 0);
   EXPECT_EQ(RectText(ClientRectOf(hosted, wnd->GetHWND())), RectText(web->GetRect()));
 }
@@ -947,7 +947,7 @@ TEST_F(ActiveX, NavigateWithoutBrowserObjectOrNotifyWindowDoesNothing) {
   lazy->SetNotifyWindow(wnd->GetHWND());
   lazy->Navigate(L"http://127.0.0.1:1/");
   lazy->Navigate(nullptr);
-  qvtest::PumpMessagesFor(100);
+  qvtest::PumpQueued();
   EXPECT_EQ(wnd->navigatedNotices, 0);
 }
 
@@ -1063,7 +1063,7 @@ TEST_F(EventSink, DocumentCompleteMappingAndReadyStateNotice) {
   // has loaded nothing is not).
   READYSTATE state = READYSTATE_UNINITIALIZED;
   ASSERT_EQ(web->GetWebBrowser2()->get_ReadyState(&state), S_OK);
-  qvtest::PumpPending();
+  qvtest::PumpQueued();
   EXPECT_EQ(m_wnd->documentNotices, state == READYSTATE_COMPLETE ? 1 : 0) << "ready state " << state;
 }
 
@@ -1271,7 +1271,7 @@ TEST_F(ActiveX, DestroyingTheWindowReleasesTheBrowserObject) {
   g_sites.calls.clear();
 
   Close();
-  qvtest::PumpMessagesFor(200);
+  qvtest::PumpQueued();
   CheckCalls(g_sites.calls, {{"GetWindowContext", Expect::Forbidden}});
   {
     // The order of the release calls is checked with the test's own control below.
@@ -1312,7 +1312,7 @@ TEST_F(ActiveX, HostActivatesMovesAndReleasesItsObjectInOrder) {
   EXPECT_EQ(g_fake.calls[1], "DoVerb -5");
 
   SetWindowPos(wnd->GetHWND(), nullptr, 0, 0, 560, 450, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  qvtest::PumpMessagesFor(50);
+  qvtest::PumpQueued();
   EXPECT_EQ(CountOf(g_fake.calls, "SetObjectRects " + RectText(ax->GetRect())), 1u) << Join(g_fake.calls);
   EXPECT_EQ(RectText(ClientRectOf(g_fake.window, wnd->GetHWND())), RectText(ax->GetRect()));
 

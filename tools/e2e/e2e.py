@@ -323,6 +323,24 @@ class Ctx:
         self.iexplore_log = os.path.join(env.work, "iexplore-%02d.log" % number)
         if os.path.exists(self.iexplore_log):
             os.remove(self.iexplore_log)
+        self._point_app_path_at_standin()
+
+    # "IEXPLORE" is found through the App Paths key first by Wine 10's ShellExecute (Wine 8 takes
+    # the current directory first, where the stand-in lies): the key names the stand-in during
+    # the scenario and gets its value back afterwards.
+    APP_PATH = r"HKLM\Software\Microsoft\Windows\CurrentVersion\App Paths\IEXPLORE.EXE"
+
+    def _reg(self, *args):
+        return subprocess.run(["wine", "reg"] + list(args), env=self.env.wine_env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=60)
+
+    def _point_app_path_at_standin(self):
+        self.app_path_before = None
+        q = self._reg("query", self.APP_PATH, "/ve")
+        for line in q.stdout.decode("utf-8", "replace").splitlines():
+            if "REG_SZ" in line:
+                self.app_path_before = line.split("REG_SZ", 1)[1].strip()
+        self._reg("add", self.APP_PATH, "/ve", "/d", winpath(os.path.join(self.env.standins, "IEXPLORE.exe")), "/f")
 
     def start(self, exe=None, tag=None):
         lau = Launcher(self, exe or self.env.exe, tag or "%02d-%d" % (self.number, len(self.launchers)))
@@ -388,6 +406,10 @@ class Ctx:
         for lau in self.launchers:
             lau.stop()
         self.probe.close()
+        if self.app_path_before:
+            self._reg("add", self.APP_PATH, "/ve", "/d", self.app_path_before, "/f")
+        else:
+            self._reg("delete", self.APP_PATH, "/ve", "/f")
 
     # Helpers used by several scenarios.
     def enter_game(self, lau, path, timeout=10000):
@@ -645,6 +667,13 @@ def s02_drag_hover_minimise(ctx):
     ctx.shot("minimised")
     # No taskbar on the Xvfb: the restore a taskbar button would send comes from the probe.
     ctx.probe("post", lw["hwnd"], WM_SYSCOMMAND, SC_RESTORE, 0)
+    # The restore takes a few steps: wait until the window is back at its place (the pane can
+    # already stand beside the minimised bar before).
+    try:
+        wait_for(lambda: (lambda w: w and not w["iconic"] and w["rect"] == r)(lau.login()), 5,
+                 "the login window restored")
+    except Failure:
+        pass
     lw, pw = lau.wait_ready()
     check(not lw["iconic"] and lw["rect"] == r, "restored at the same place", lw["rect"], r)
     ctx.shot("restored")
@@ -838,8 +867,11 @@ def cache_folder(env):
 
 
 def popup_menu(lau):
+    """The shown popup menu, once it has its place: the list can catch the menu window visible
+    before it is sized and moved ([0, 0, 0, 0])."""
     for w in lau.windows():
-        if w["class"] == "#32768" and w["visible"]:
+        r = w["rect"]
+        if w["class"] == "#32768" and w["visible"] and r[2] > r[0] and r[3] > r[1]:
             return w
     return None
 
@@ -871,11 +903,26 @@ def s06_settings(ctx):
     tip = wait_for(lambda: [x for x in lau.windows() if x["class"] == "TipWnd" and x["visible"]], 10,
                    "the tip window")[0]
     t0 = time.time()
+    tx = (r[0] + r[2]) // 2 - 80
+    ty = (r[1] + r[3]) // 2 - 15
+    # The tip is created visible at the default place and centred right afterwards: the list may
+    # catch it in between, so wait for the place it settles at.
+    seen = [tip]
+
+    def centred():
+        cur = lau.window(tip["hwnd"])
+        if cur:
+            seen[0] = cur
+        return cur and cur["rect"][:2] == [tx, ty]
+
+    try:
+        wait_for(centred, 5, "the tip at its place")
+    except Failure:
+        pass
+    tip = seen[0]
     ctx.shot("tip")
     tr = tip["rect"]
     check([tr[2] - tr[0], tr[3] - tr[1]] == [160, 30], "the tip's size", [tr[2] - tr[0], tr[3] - tr[1]], [160, 30])
-    tx = (r[0] + r[2]) // 2 - 80
-    ty = (r[1] + r[3]) // 2 - 15
     check(tr[:2] == [tx, ty], "the tip is centred over the game window", tr[:2], [tx, ty])
     check(tip["owner"] == g["hwnd"], "the tip is owned by the game window", tip["owner"], g["hwnd"])
     alphas = []
@@ -1101,7 +1148,8 @@ def s09_failure_copies(ctx):
           [r[2] - r[0], r[3] - r[1]], "not 996 x 681")
     check(not lw["exstyle"] & WS_EX_LAYERED, "no per-pixel transparency without a layout", hex(lw["exstyle"]),
           "not layered")
-    others = [w for w in lau.windows() if w["class"] not in (LOGIN_CLASS, "IME")]
+    # The system's own input-method windows: "IME" (Wine 8), "Wine IME" (Wine 10).
+    others = [w for w in lau.windows() if w["class"] not in (LOGIN_CLASS, "IME", "Wine IME")]
     check(not others, "no pane and no message", others, [])
     check(lw["caption"] == "Quorvane", "the caption is still set", lw["caption"], "Quorvane")
     ctx.probe("post", lw["hwnd"], WM_SYSCOMMAND, SC_CLOSE, 0)
@@ -1218,11 +1266,26 @@ def s11_soak(ctx):
         ctx.wine_note("GetGuiResources is not implemented and Wine has no per-process USER object count; the "
                       "process's windows are counted instead")
     if first["handle_source"] != "GetProcessHandleCount":
-        ctx.wine_note("GetProcessHandleCount answers 0; handles are counted in the system handle list "
-                      "(NtQuerySystemInformation SystemHandleInformation)")
+        ctx.wine_note("GetProcessHandleCount answers 0; handles are counted by duplicating every handle "
+                      "value of the process's table (DuplicateHandle)")
     grown = [x for x in counts[-1]["classes"] if counts[-1]["classes"].count(x) > first["classes"].count(x)]
     if grown:
         ctx.info("windows of the last round that round 1 did not have: %s" % ", ".join(sorted(set(grown))))
+    if "gdi_types" in first:
+        ctx.info("GDI objects by type (Wine's type byte: count): round 1 %s; round %d %s" % (
+            first["gdi_types"], rounds, counts[-1]["gdi_types"]))
+    if wine_major() >= 10 and "gdi_types" in first:
+        # Known Wine 10 gap: a window destroyed after SetWindowRgn leaves one region object behind
+        # in its process (a bare program that hands each region to SetWindowRgn, as the launcher
+        # does, shows the same; Wine 8 frees them). Region objects (type 04) are reported and the
+        # bound applies to every other GDI object.
+        def regions(c):
+            return dict(item.split(":") for item in c["gdi_types"].split()).get("04", "0")
+        ctx.wine_note("a window with a region (SetWindowRgn) leaves one region object behind when it is "
+                      "destroyed; region objects: round 1 %s, round %d %s; the GDI bound counts the others"
+                      % (regions(first), rounds, regions(counts[-1])))
+        for c in counts:
+            c["gdi"] -= int(regions(c))
     bounds = {"gdi": 10, "user": 10, "handles": 20, "windows": 3}
     for key, bound in bounds.items():
         values = [c[key] for c in counts]
@@ -1288,6 +1351,16 @@ SCENARIOS = [
     (9, "failure_copies", s09_failure_copies), (10, "two_launchers", s10_two_launchers), (11, "soak", s11_soak),
     (12, "fullscreen", s12_fullscreen),
 ]
+
+
+def wine_major():
+    """The major version of the wine on the PATH (8 for "wine-8.0"), 0 if unknown."""
+    try:
+        out = subprocess.run(["wine", "--version"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                             stdin=subprocess.DEVNULL, timeout=30).stdout.decode("ascii", "replace")
+        return int(out.strip().split("-", 1)[1].split(".")[0])
+    except Exception:
+        return 0
 
 
 def leftovers(env):

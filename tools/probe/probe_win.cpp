@@ -561,7 +561,6 @@ bool EnterGame(HWND login, const std::wstring& url, DWORD timeoutMs) {
 }
 
 // ntdll's query functions, found at run time (both exist on every Windows NT and under Wine).
-using NtQuerySystemInformationFn = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
 using NtQueryInformationProcessFn = LONG(WINAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
 
 FARPROC NtdllFunction(const char* name) {
@@ -571,34 +570,28 @@ FARPROC NtdllFunction(const char* name) {
 
 bool UnderWine() { return NtdllFunction("wine_get_version") != nullptr; }
 
-// Handles of a process counted in the system's handle list (SystemHandleInformation, 16), for
-// where GetProcessHandleCount answers 0 (Wine). Entries: USHORT pid, USHORT creator back-trace
-// index, UCHAR type, UCHAR attributes, USHORT handle, PVOID object, ULONG access.
-long long HandlesFromSystemList(DWORD pid) {
-  auto query = reinterpret_cast<NtQuerySystemInformationFn>(
-      reinterpret_cast<void*>(NtdllFunction("NtQuerySystemInformation")));
-  if (!query) return -1;
-  std::vector<unsigned char> buf(1 << 20);
-  for (int attempt = 0; attempt < 6; ++attempt) {
-    ULONG needed = 0;
-    LONG status = query(16, buf.data(), static_cast<ULONG>(buf.size()), &needed);
-    if (status == 0) {
-      constexpr size_t kEntry = 2 + 2 + 1 + 1 + 2 + sizeof(void*) + 4;
-      ULONG count = 0;
-      memcpy(&count, buf.data(), 4);
-      const size_t first = sizeof(void*) == 8 ? 8 : 4;
-      if (count > (buf.size() - first) / kEntry) return -1;
-      long long mine = 0;
-      for (ULONG i = 0; i < count; ++i) {
-        USHORT owner = 0;
-        memcpy(&owner, buf.data() + first + i * kEntry, 2);
-        if (owner == static_cast<USHORT>(pid)) ++mine;
-      }
-      return mine;
+// Handles of a process, for where GetProcessHandleCount answers 0 (Wine): every handle value of
+// its table is tried with DuplicateHandle into this process (the copy is closed at once; the
+// process's own handles are left as they are). Handle values are multiples of 4; the search ends
+// after 1024 values in a row that are not in use. The system's handle list
+// (NtQuerySystemInformation SystemHandleInformation) is not used: under Wine 8 that query, made
+// while other processes start and end, brought the wineserver down, and with it every Wine
+// process of the prefix (they ended at once with code 0 and lost their output).
+long long HandlesByDuplication(HANDLE proc) {
+  long long count = 0;
+  unsigned misses = 0;
+  for (UINT_PTR value = 4; misses < 1024; value += 4) {
+    HANDLE copy = nullptr;
+    if (DuplicateHandle(proc, reinterpret_cast<HANDLE>(value), GetCurrentProcess(), &copy, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS)) {
+      CloseHandle(copy);
+      ++count;
+      misses = 0;
+    } else {
+      ++misses;
     }
-    buf.resize(buf.size() * 2);
   }
-  return -1;
+  return count;
 }
 
 // Live GDI objects of a process under Wine, where GetGuiResources is not implemented: Wine keeps
@@ -606,7 +599,8 @@ long long HandlesFromSystemList(DWORD pid) {
 // (GdiSharedHandleTable, offset 0x94 of the 32-bit PEB). Its entries are 24 bytes: UINT64
 // object, ULONG owner, USHORT generation, UCHAR type (0 for a free entry), UCHAR flags, UINT64
 // user pointer; 65536 of them.
-long long WineGdiObjects(HANDLE proc) {
+// byType, when given, receives the live entries per type byte ("type:count ...", types in hex).
+long long WineGdiObjects(HANDLE proc, std::wstring* byType = nullptr) {
   auto query = reinterpret_cast<NtQueryInformationProcessFn>(
       reinterpret_cast<void*>(NtdllFunction("NtQueryInformationProcess")));
   if (!query || sizeof(void*) != 4) return -1;
@@ -636,8 +630,22 @@ long long WineGdiObjects(HANDLE proc) {
   }
   if (have == 0) return -1;
   long long live = 0;
-  for (size_t i = 0; i + kEntry <= have; i += kEntry)
-    if (buf[i + 14] != 0) ++live;
+  long long perType[256] = {};
+  for (size_t i = 0; i + kEntry <= have; i += kEntry) {
+    if (buf[i + 14] != 0) {
+      ++live;
+      ++perType[buf[i + 14]];
+    }
+  }
+  if (byType) {
+    byType->clear();
+    for (int t = 1; t < 256; ++t) {
+      if (!perType[t]) continue;
+      wchar_t item[32];
+      wsprintfW(item, L"%s%02x:%d", byType->empty() ? L"" : L" ", t, static_cast<int>(perType[t]));
+      *byType += item;
+    }
+  }
   return live;
 }
 
@@ -662,8 +670,10 @@ bool Counts(const Selector& sel) {
     DWORD gdiError = gdi ? 0 : GetLastError();
     std::wstring gdiSource = L"GetGuiResources";
     if (gdi == 0 && gdiError == ERROR_CALL_NOT_IMPLEMENTED) {
-      gdi = UnderWine() ? WineGdiObjects(proc) : -1;
+      std::wstring byType;
+      gdi = UnderWine() ? WineGdiObjects(proc, &byType) : -1;
       gdiSource = gdi >= 0 ? L"wine-gdi-table" : L"none";
+      if (gdi >= 0) j.Str("gdi_types", byType);
     }
     SetLastError(0);
     long long user = GetGuiResources(proc, GR_USEROBJECTS);
@@ -677,8 +687,10 @@ bool Counts(const Selector& sel) {
     long long handles = GetProcessHandleCount(proc, &count) ? static_cast<long long>(count) : -1;
     std::wstring handleSource = L"GetProcessHandleCount";
     if (handles <= 0) {
-      handles = HandlesFromSystemList(pid);
-      handleSource = L"SystemHandleInformation";
+      HANDLE dup = OpenProcess(PROCESS_DUP_HANDLE, FALSE, pid);
+      handles = dup ? HandlesByDuplication(dup) : -1;
+      if (dup) CloseHandle(dup);
+      handleSource = L"DuplicateHandle";
     }
     j.Num("gdi", gdi).Str("gdi_source", gdiSource).Num("user", user).Str("user_source", userSource);
     j.Num("handles", handles).Str("handle_source", handleSource);

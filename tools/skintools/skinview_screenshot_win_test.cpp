@@ -56,7 +56,9 @@ TEST(skinview_screenshot, LoginPictureEqualsTheRunningLoginWindow) {
   SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
   CLoginWnd* login = StartLauncher(GetModuleHandleW(nullptr));
   ASSERT_NE(login, nullptr);
-  qvtest::PumpMessagesFor(800);
+  // Drawn once the pane, made in the layout-ready hook, is shown by the first move.
+  ASSERT_TRUE(qvtest::PumpUntil([&] { return login->PaneWindow() && IsWindowVisible(login->PaneWindow()); }, 10000));
+  qvtest::PumpQueued();
   HWND hwnd = login->GetHWND();
   ASSERT_TRUE(IsWindowVisible(hwnd));
   RECT rc;

@@ -65,6 +65,8 @@ SeenMessageBox MessageBoxAnswerer::Join() {
   return seen_;
 }
 
+bool MessageBoxAnswerer::Done() const { return !thread_ || WaitForSingleObject(thread_, 0) == WAIT_OBJECT_0; }
+
 DWORD WINAPI MessageBoxAnswerer::Run(LPVOID param) {
   auto* self = static_cast<MessageBoxAnswerer*>(param);
   DWORD start = GetTickCount();

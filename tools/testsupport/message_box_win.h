@@ -30,6 +30,8 @@ class MessageBoxAnswerer {
   MessageBoxAnswerer(int button, unsigned timeout_ms = 10000);
   ~MessageBoxAnswerer();
   SeenMessageBox Join();
+  // Whether the thread has ended: the box was answered, or none came in time.
+  bool Done() const;
 
  private:
   static DWORD WINAPI Run(LPVOID self);

@@ -141,12 +141,7 @@ bool ResetServer(const std::string& target_prefix) {
 }
 
 bool WaitForRequest(const std::string& target_prefix, unsigned timeout_ms) {
-  DWORD start = GetTickCount();
-  for (;;) {
-    if (!RecordedRequests(target_prefix).empty()) return true;
-    if (GetTickCount() - start >= timeout_ms) return false;
-    PumpMessagesFor(50);
-  }
+  return PumpUntil([&] { return !RecordedRequests(target_prefix).empty(); }, timeout_ms);
 }
 
 }  // namespace qvtest

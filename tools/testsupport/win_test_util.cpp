@@ -37,6 +37,30 @@ bool PumpUntil(const std::function<bool()>& done, unsigned timeout_ms) {
   }
 }
 
+bool PumpQueued(unsigned timeout_ms) {
+  static const UINT marker = RegisterWindowMessageW(L"qvtest.PumpQueued");
+  if (!PostThreadMessageW(GetCurrentThreadId(), marker, 0, 0)) return false;
+  bool seen = false;
+  DWORD start = GetTickCount();
+  for (;;) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.hwnd == nullptr && msg.message == marker) {
+        seen = true;
+        continue;
+      }
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    // Timers keep coming while a window has one; they are not what the caller queued.
+    if (seen && HIWORD(GetQueueStatus(QS_ALLINPUT & ~QS_TIMER)) == 0) return true;
+    DWORD spent = GetTickCount() - start;
+    if (spent >= timeout_ms) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, timeout_ms - spent < 20 ? timeout_ms - spent : 20,
+                              QS_ALLINPUT);
+  }
+}
+
 std::vector<uint32_t> CaptureScreen(const RECT& rc) {
   const int w = rc.right - rc.left, h = rc.bottom - rc.top;
   std::vector<uint32_t> out;

@@ -9,10 +9,17 @@
 
 namespace qvtest {
 
-// Dispatches this thread's pending messages for about ms milliseconds.
+// Dispatches this thread's pending messages for about ms milliseconds. A fixed time proves
+// nothing on a loaded machine: wait with PumpUntil for what the test needs, or with PumpQueued
+// for what is already queued.
 void PumpMessagesFor(unsigned ms);
 // Dispatches pending messages until the predicate holds or the time is up; returns the predicate.
 bool PumpUntil(const std::function<bool()>& done, unsigned timeout_ms);
+// Dispatches until everything queued for this thread when it was called (sent, posted and input
+// messages, and what handling them queued in turn) has been handled: a marker is posted behind
+// them, and the queue must be empty once the marker came. For checks that something did not
+// happen in reaction to what was queued. False when timeout_ms passed first.
+bool PumpQueued(unsigned timeout_ms = 5000);
 // Dispatches what is pending now, without waiting.
 void PumpPending();
 

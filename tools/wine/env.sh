@@ -8,6 +8,12 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 # winemenubuilder: it turns every shortcut saved on a desktop of the prefix (the launcher's
 # "Quorvane.lnk") into a .desktop file in the Linux user's own desktop and menus.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}"
+# Wine maps file names through the locale's character set: without a UTF-8 locale (a fresh
+# system sets none) a name such as "缓存.bin" cannot be created. C.UTF-8 is always there.
+case "${LC_ALL:-${LC_CTYPE:-${LANG:-}}}" in
+  *UTF-8* | *utf8* | *UTF8* | *utf-8*) ;;
+  *) export LC_ALL=C.UTF-8 ;;
+esac
 
 # Creates the prefix once: wineboot, then the font substitutes that let the layouts' faces
 # ("微软雅黑", "宋体") resolve to the installed CJK font.
@@ -15,7 +21,12 @@ export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe
 # otherwise wait about 2 s for one on every hide and destroy of a framed window.
 # Also: the user's shell folders (Desktop, Documents…) are folders of the prefix, not Wine's links
 # to the Linux home, so the tests see (and write) only the prefix's own desktop.
-QV_PREFIX_MARK=".qv-ready-3"
+# And no pointer grab for cursor clipping: on the private Xvfb there is no taskbar, so a maximised
+# borderless window (the game window) covers the whole screen, and Wine 10 clips the cursor to
+# such a "fullscreen" window. Its grab fails there and is retried without end inside
+# PeekMessage/GetMessage (WM_WINE_CLIPCURSOR, clip and unclip in turn): the thread never gets a
+# message again, and a message box that closed leaves an unpainted hole.
+QV_PREFIX_MARK=".qv-ready-4"
 qv_wine_prefix_init() {
   if [ -f "$WINEPREFIX/$QV_PREFIX_MARK" ]; then return 0; fi
   mkdir -p "$WINEPREFIX"
@@ -38,7 +49,7 @@ lines += ['"%s"="%s"' % (s, face) for s in subs]
 lines += ["", r"[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]"]
 lines += ['"%s"="%s"' % (s, face) for s in subs[:8]]
 lines += ["", r"[HKEY_CURRENT_USER\Software\Wine\WineDbg]", '"ShowCrashDialog"=dword:00000000']
-lines += ["", r"[HKEY_CURRENT_USER\Software\Wine\X11 Driver]", '"Managed"="N"', ""]
+lines += ["", r"[HKEY_CURRENT_USER\Software\Wine\X11 Driver]", '"Managed"="N"', '"GrabPointer"="N"', ""]
 open(sys.argv[1], "w", encoding="utf-16").write("\r\n".join(lines))
 PY
   wine regedit /S "$reg" >/dev/null 2>&1 || true

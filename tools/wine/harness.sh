@@ -30,6 +30,14 @@ stop_pid() {
   fi
 }
 
+# Waits until no wineserver runs for the prefix (a killed one takes a moment to go), killing
+# again what is still there after 30 s.
+wait_for_wineserver_end() {
+  timeout 30 wineserver -w 2>/dev/null && return 0
+  wineserver -k 2>/dev/null || true
+  timeout 30 wineserver -w 2>/dev/null || true
+}
+
 case "$cmd" in
 start)
   port=${3:?port}
@@ -44,10 +52,17 @@ start)
   echo ":$num" >"$dir/display"
   export DISPLAY=":$num"
   # A persistent wineserver keeps later wine processes from spawning one that would hold
-  # ctest's output pipes open.
-  setsid wineserver -p </dev/null >"$dir/wineserver.log" 2>&1 || true
-  # Start Wine's session processes now, detached from ctest's pipes.
-  wine cmd /c exit </dev/null >>"$dir/wineserver.log" 2>&1 || true
+  # ctest's output pipes open. It must be the only one: a server still ending (the last run's,
+  # told to go by "wineserver -k") makes "wineserver -p" exit at once, and the clients that
+  # connected to the ending one go with it ("wineserver crashed"); the tests then ran without a
+  # persistent server.
+  for _ in 1 2 3; do
+    wait_for_wineserver_end
+    setsid wineserver -p </dev/null >"$dir/wineserver.log" 2>&1 || true
+    # Start Wine's session processes now, detached from ctest's pipes.
+    wine cmd /c exit </dev/null >>"$dir/wineserver.log" 2>&1 || true
+    grep -q "wineserver crashed" "$dir/wineserver.log" || break
+  done
   # The launcher starts Internet Explorer by the full path registered in App Paths.
   if [ -n "${4:-}" ]; then
     ie_standin="Z:${4//\//\\}"
@@ -75,6 +90,8 @@ stop)
     rm -f "$dir/iexplore-registered"
   fi
   wineserver -k 2>/dev/null || true
+  # Until it has gone: the next start must not find it still ending.
+  wait_for_wineserver_end
   stop_pid "$dir/xvfb.pid"
   rm -f "$dir/display"
   echo "harness: stopped"
