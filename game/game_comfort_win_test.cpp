@@ -188,8 +188,7 @@ HWND PageWindow(CGameWnd* game) {
 bool FocusOn(HWND h) {
   SetForegroundWindow(GetAncestor(h, GA_ROOT));
   SetFocus(h);
-  qvtest::PumpMessagesFor(50);
-  return GetFocus() == h;
+  return PumpUntil([h] { return GetFocus() == h; }, 3000);
 }
 
 // ---- The fixture: the launcher started as the entry starts it.
@@ -202,12 +201,12 @@ class GameComfort : public ::testing::Test {
     SetBrowserExecForTest(&RecordExec);
     login_ = StartLauncher(GetModuleHandleW(nullptr));
     ASSERT_NE(login_, nullptr);
-    qvtest::PumpMessagesFor(200);
+    qvtest::PumpQueued();
   }
   void TearDown() override {
     for (HWND g : GameWindows()) PostMessageW(g, WM_CLOSE, 1, 0);
     PumpUntil([] { return GameWindows().empty(); }, 5000);
-    qvtest::PumpMessagesFor(100);
+    qvtest::PumpQueued();
     if (login_) ShutDownLauncher(login_);
     qvtest::PumpPending();
     SetBrowserRefreshForTest(nullptr);
@@ -228,7 +227,7 @@ class GameComfort : public ::testing::Test {
     EXPECT_TRUE(PumpUntil([&] { return IsZoomed(g) != FALSE; }, 3000)) << "the window opens maximised";
     EXPECT_TRUE(PumpUntil([&] { return game->Browser() && game->Browser()->GetWebBrowser2(); }, 5000))
         << "the browser object exists";
-    qvtest::PumpMessagesFor(100);
+    PumpUntil([&] { return PageWindow(game) != nullptr; }, 5000);
     EXPECT_NE(PageWindow(game), nullptr) << "the browser has its window";
     EXPECT_TRUE(FocusOn(PageWindow(game))) << "the game page has the keyboard focus";
     return game;
@@ -300,7 +299,8 @@ TEST_F(GameComfort, F11CoversTheMonitorAndF11AgainRestoresThePlacementMaximisedO
       MoveWindow(g, r.normal.left, r.normal.top, r.normal.right - r.normal.left, r.normal.bottom - r.normal.top,
                  TRUE);
     }
-    qvtest::PumpMessagesFor(50);
+    PumpUntil([&] { return (IsZoomed(g) != FALSE) == r.maximised; }, 3000);
+    qvtest::PumpQueued();
     ASSERT_EQ(IsZoomed(g) != FALSE, r.maximised);
     ASSERT_TRUE(FocusOn(PageWindow(game)));
     WINDOWPLACEMENT before = {};
@@ -362,7 +362,7 @@ TEST_F(GameComfort, F11AutoRepeatAndReleaseDoNotToggle) {
     keys.Clear();
     SendKeys(r.keys);
     ASSERT_TRUE(keys.WaitUps(VK_F11, 1)) << r.label;
-    qvtest::PumpMessagesFor(50);
+    qvtest::PumpQueued();
     EXPECT_EQ(game->IsFullscreen(), r.fullscreenAfter) << r.label;
     // The presses after the first come as auto-repeat: the keystroke says the key was down.
     int downs = 0;
@@ -399,11 +399,12 @@ TEST_F(GameComfort, HidingToTheTrayAndBackKeepsFullscreen) {
 
   // F11 while hidden changes nothing.
   SendKeys(Tap(VK_F11));
-  qvtest::PumpMessagesFor(100);
+  qvtest::PumpQueued();
   EXPECT_TRUE(game->IsFullscreen());
 
   SendMessageW(g, WM_TRAY_NOTIFY, IDI_GAME, WM_LBUTTONDBLCLK);
-  qvtest::PumpMessagesFor(50);
+  PumpUntil([&] { return IsWindowVisible(g) != FALSE; }, 3000);
+  qvtest::PumpQueued();
   ExpectFullscreen(game, "back from the tray");
   EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &probe)) << "the icon is gone";
 
@@ -435,7 +436,7 @@ TEST_F(GameComfort, ConfirmationAndClosingWorkFromFullscreen) {
     EXPECT_EQ(box.owner, g);
     EXPECT_EQ(box.text, L"确定要退出《Quorvane》吗？");
   }
-  qvtest::PumpMessagesFor(50);
+  qvtest::PumpQueued();
   ASSERT_TRUE(IsWindow(g));
   ExpectFullscreen(game, "after No");
 
@@ -459,7 +460,7 @@ TEST_F(GameComfort, F5RefreshesOnPressAndReleaseInFullscreen) {
   g_log = BrowserLog();
   SendKeys(Tap(VK_F5));
   ASSERT_TRUE(keys.WaitUps(VK_F5, 1));
-  qvtest::PumpMessagesFor(50);
+  qvtest::PumpQueued();
   EXPECT_EQ(g_log.refreshes, 2) << "press and release";
   EXPECT_EQ(keys.Downs(VK_F5), 1) << "F5 still reaches the page";
   EXPECT_TRUE(g_log.execs.empty()) << "a page never zoomed is not zoomed by a refresh";
@@ -485,7 +486,7 @@ TEST_F(GameComfort, WithTwoGameWindowsF11TogglesTheFocusedOneOnce) {
     g_log = BrowserLog();
     SendKeys(CtrlTap(VK_OEM_PLUS));
     ASSERT_TRUE(keys.WaitUps(VK_OEM_PLUS, 1));
-    qvtest::PumpMessagesFor(50);
+    qvtest::PumpQueued();
     ASSERT_EQ(g_log.execs.size(), 1u) << Join(g_log.events);
     EXPECT_EQ(g_log.execs[0].browser, game->Browser());
     EXPECT_EQ(game->PageZoom(), 110);
@@ -503,7 +504,7 @@ TEST_F(GameComfort, ComfortKeysOutsideTheGameWindowDoNothing) {
   SendKeys(CtrlTap(VK_OEM_PLUS));
   SendKeys(CtrlTap('0'));
   ASSERT_TRUE(keys.WaitUps('0', 1));
-  qvtest::PumpMessagesFor(50);
+  qvtest::PumpQueued();
   EXPECT_FALSE(game->IsFullscreen());
   EXPECT_TRUE(g_log.execs.empty()) << Join(g_log.events);
   EXPECT_EQ(keys.Downs(VK_F11), 1) << "the keys reach the focused window";
@@ -558,7 +559,7 @@ TEST_F(GameComfort, ZoomKeysGiveTheSequenceOfZoomValues) {
     SendKeys(r.keys);
     ASSERT_TRUE(PumpUntil([&] { return keys.Ups(r.lastKey) > ups && keys.Ups(VK_CONTROL) > ctrlUps; }, 5000))
         << r.label;
-    qvtest::PumpMessagesFor(30);
+    qvtest::PumpQueued();
     EXPECT_EQ(ZoomValues(), r.zooms) << r.label << ": actual " << Join(ZoomValues()) << ", expected " << Join(r.zooms);
     for (const ExecCall& c : g_log.execs) {
       EXPECT_EQ(c.browser, game->Browser()) << r.label;
@@ -597,7 +598,7 @@ TEST_F(GameComfort, ZoomKeysWithoutCtrlDoNothingButReachThePage) {
     const int downs = keys.Downs(r.key), ups = keys.Ups(r.key);
     SendKeys(r.keys);
     ASSERT_TRUE(keys.WaitUps(r.key, ups + 1)) << r.label;
-    qvtest::PumpMessagesFor(30);
+    qvtest::PumpQueued();
     EXPECT_EQ(keys.Downs(r.key), downs + 1) << r.label << ": the press reaches the page";
     EXPECT_TRUE(g_log.execs.empty()) << r.label << ": " << Join(g_log.events);
   }
@@ -628,7 +629,7 @@ TEST_F(GameComfort, ZoomIsAppliedAgainAfterARefreshByF5OrTheMenu) {
   SendKeys(CtrlTap(VK_OEM_PLUS));
   SendKeys(CtrlTap(VK_OEM_PLUS));
   ASSERT_TRUE(keys.WaitUps(VK_OEM_PLUS, 2));
-  qvtest::PumpMessagesFor(30);
+  qvtest::PumpQueued();
   ASSERT_EQ(game->PageZoom(), 120);
 
   struct Row {
@@ -647,7 +648,7 @@ TEST_F(GameComfort, ZoomIsAppliedAgainAfterARefreshByF5OrTheMenu) {
       const int ups = keys.Ups(VK_F5);
       SendKeys(r.keys);
       ASSERT_TRUE(keys.WaitUps(VK_F5, ups + 1)) << r.label;
-      qvtest::PumpMessagesFor(30);
+      qvtest::PumpQueued();
     }
     EXPECT_EQ(g_log.events, r.events) << r.label << ": actual " << Join(g_log.events) << ", expected "
                                       << Join(r.events);
@@ -658,7 +659,7 @@ TEST_F(GameComfort, ZoomIsAppliedAgainAfterARefreshByF5OrTheMenu) {
   g_log.events.clear();
   SendKeys(CtrlTap(VK_OEM_PLUS));
   ASSERT_TRUE(keys.WaitUps(VK_OEM_PLUS, 3));
-  qvtest::PumpMessagesFor(30);
+  qvtest::PumpQueued();
   EXPECT_EQ(game->PageZoom(), 120);
   g_log.answer = S_OK;
   SendMessageW(g, WM_COMMAND, MAKEWPARAM(ID_SET_REFRESH, 0), 0);
