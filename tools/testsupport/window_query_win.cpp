@@ -2,6 +2,7 @@
 
 #include "toolkit/base/wide.h"
 #include "toolkit/layout/values.h"
+#include "tools/testsupport/win_test_util.h"
 
 namespace qvtest {
 
@@ -45,5 +46,10 @@ std::vector<HWND> OwnWindowsOfClass(const wchar_t* cls, bool unowned) {
 }
 
 std::vector<HWND> GameWindows() { return OwnWindowsOfClass(L"游戏登陆器", true); }
+
+void CloseGameWindows(unsigned timeout_ms) {
+  for (HWND g : GameWindows()) PostMessageW(g, WM_CLOSE, 1, 0);
+  PumpUntil([] { return GameWindows().empty(); }, timeout_ms);
+}
 
 }  // namespace qvtest
