@@ -77,27 +77,7 @@ bool WaitFor(F done, DWORD timeout_ms) {
   return true;
 }
 
-struct LoginSearch {
-  DWORD pid;
-  HWND found;
-};
-
-BOOL CALLBACK FindLoginWindow(HWND h, LPARAM lp) {
-  auto* c = reinterpret_cast<LoginSearch*>(lp);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(h, &owner);
-  if (owner == c->pid && qvtest::ClassOf(h) == L"GameLoginWnd" && IsWindowVisible(h)) {
-    c->found = h;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-HWND VisibleLoginWindowOf(DWORD pid) {
-  LoginSearch ctx{pid, nullptr};
-  EnumWindows(FindLoginWindow, reinterpret_cast<LPARAM>(&ctx));
-  return ctx.found;
-}
+HWND VisibleLoginWindowOf(DWORD pid) { return qvtest::VisibleWindowOfClass(pid, L"GameLoginWnd"); }
 
 // A running copy of the launcher: started from its own folder, closed from its window menu.
 class LauncherCopy {

@@ -37,7 +37,28 @@ BOOL CALLBACK CollectWindow(HWND h, LPARAM lp) {
   return TRUE;
 }
 
+struct VisibleSearch {
+  DWORD pid;
+  const wchar_t* cls;
+  HWND found;
+};
+
+BOOL CALLBACK FindVisible(HWND h, LPARAM lp) {
+  auto* q = reinterpret_cast<VisibleSearch*>(lp);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(h, &pid);
+  if (pid != q->pid || !IsWindowVisible(h) || ClassOf(h) != q->cls) return TRUE;
+  q->found = h;
+  return FALSE;
+}
+
 }  // namespace
+
+HWND VisibleWindowOfClass(DWORD pid, const wchar_t* cls) {
+  VisibleSearch q{pid ? pid : GetCurrentProcessId(), cls, nullptr};
+  EnumWindows(FindVisible, reinterpret_cast<LPARAM>(&q));
+  return q.found;
+}
 
 std::vector<HWND> OwnWindowsOfClass(const wchar_t* cls, bool unowned) {
   WindowQuery q{cls, unowned, {}};

@@ -14,6 +14,8 @@ std::wstring ClassOf(HWND h);
 std::wstring TextOf(HWND h);
 // This process's top-level windows of a class; `unowned`: only those without an owner.
 std::vector<HWND> OwnWindowsOfClass(const wchar_t* cls, bool unowned);
+// The first visible top-level window of class `cls` in process `pid` (0: this process), or null.
+HWND VisibleWindowOfClass(DWORD pid, const wchar_t* cls);
 // The launcher's game windows: class "游戏登陆器" without an owner (the login pane has one).
 std::vector<HWND> GameWindows();
 // Posts WM_CLOSE (wParam 1: closed from outside, no question asked) to every game window and
