@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/shell_open_win.h"
+#include "tools/testsupport/files_win.h"
 #include "tools/testsupport/iexplore_standin_win.h"
 #include "tools/testsupport/win_test_util.h"
 #include "tools/testsupport/window_query_win.h"
@@ -94,18 +95,6 @@ std::wstring ExeFolder() {
   return s.substr(0, s.rfind(L'\\'));
 }
 
-std::string ReadBytes(const std::wstring& path) {
-  std::string out;
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return out;
-  char buf[4096];
-  DWORD n = 0;
-  while (ReadFile(f, buf, sizeof buf, &n, nullptr) && n > 0) out.append(buf, n);
-  CloseHandle(f);
-  return out;
-}
-
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> out;
   size_t at = 0;
@@ -124,7 +113,7 @@ class StartLog {
     SetEnvironmentVariableW(L"QV_START_LOG", nullptr);
     DeleteFileW(path_.c_str());
   }
-  std::vector<std::string> Read() const { return Lines(ReadBytes(path_)); }
+  std::vector<std::string> Read() const { return Lines(qvtest::ReadFileBytes(path_)); }
   // Waits until at least count lines are there (or the time is up).
   std::vector<std::string> WaitFor(size_t count, unsigned timeout_ms) const {
     std::vector<std::string> lines;

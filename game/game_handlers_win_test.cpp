@@ -45,8 +45,7 @@ class GameHandlers : public ::testing::Test {
   }
   void TearDown() override {
     if (sink_) sink_->Release();
-    for (HWND g : GameWindows()) PostMessageW(g, WM_CLOSE, 1, 0);
-    qvtest::PumpUntil([] { return GameWindows().empty(); }, 5000);
+    qvtest::CloseGameWindows(5000);
     if (login_) ShutDownLauncher(login_);
     qvtest::PumpPending();
   }
@@ -106,19 +105,7 @@ TEST_F(GameHandlers, NoContextMenuAnywhereTextFieldsIncluded) {
 }
 
 TEST_F(GameHandlers, HostInfoHasNoBorderNoScrollBarsAndTheDefaultDoubleClick) {
-  IDocHostUIHandler* ui = qvtest::DocHostUIHandlerOf(sink_);
-  ASSERT_NE(ui, nullptr);
-  DOCHOSTUIINFO info;
-  memset(&info, 0xCD, sizeof info);
-  OLECHAR* css = info.pchHostCss;
-  OLECHAR* ns = info.pchHostNS;
-  EXPECT_EQ(ui->GetHostInfo(&info), S_OK);
-  EXPECT_EQ(info.cbSize, 20u);
-  EXPECT_EQ(info.dwFlags, 12u) << "DOCHOSTUIFLAG_NO3DBORDER | DOCHOSTUIFLAG_SCROLL_NO";
-  EXPECT_EQ(info.dwDoubleClick, 0u) << "DOCHOSTUIDBLCLK_DEFAULT";
-  EXPECT_EQ(info.pchHostCss, css) << "the style sheet is left as it is";
-  EXPECT_EQ(info.pchHostNS, ns) << "the namespace is left as it is";
-  ui->Release();
+  qvtest::ExpectNoBorderNoScrollBarsHostInfo(sink_);
 }
 
 }  // namespace

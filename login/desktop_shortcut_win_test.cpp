@@ -9,31 +9,16 @@
 #include <string>
 
 #include "login/desktop_shortcut_win.h"
+#include "tools/testsupport/files_win.h"
 
 namespace {
+
+using qvtest::LinkTarget;
 
 std::wstring CommonDesktopLink(const wchar_t* name) {
   wchar_t dir[MAX_PATH] = {};
   if (!SHGetSpecialFolderPathW(nullptr, dir, CSIDL_COMMON_DESKTOPDIRECTORY, FALSE)) return L"";
   return std::wstring(dir) + L"\\" + name;
-}
-
-std::wstring LinkTarget(const std::wstring& link_path) {
-  IShellLinkW* link = nullptr;
-  std::wstring out;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                              reinterpret_cast<void**>(&link))))
-    return out;
-  IPersistFile* file = nullptr;
-  if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-    if (SUCCEEDED(file->Load(link_path.c_str(), STGM_READ))) {
-      wchar_t target[MAX_PATH] = {};
-      if (SUCCEEDED(link->GetPath(target, MAX_PATH, nullptr, 0))) out = target;
-    }
-    file->Release();
-  }
-  link->Release();
-  return out;
 }
 
 class DesktopShortcut : public ::testing::Test {

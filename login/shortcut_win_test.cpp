@@ -10,28 +10,19 @@
 #include <map>
 #include <string>
 
+#include "tools/testsupport/files_win.h"
 #include "tools/testsupport/iexplore_standin_win.h"
 #include "tools/testsupport/window_query_win.h"
 
 namespace {
 
+using qvtest::LinkTarget;
 using qvtest::Narrow;
 
 std::wstring Folder(int csidl) {
   wchar_t dir[MAX_PATH] = {};
   if (!SHGetSpecialFolderPathW(nullptr, dir, csidl, FALSE)) return L"";
   return dir;
-}
-
-std::string ReadBytes(const std::wstring& path) {
-  std::string out;
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return out;
-  char buf[4096];
-  DWORD n = 0;
-  while (ReadFile(f, buf, sizeof buf, &n, nullptr) && n > 0) out.append(buf, n);
-  CloseHandle(f);
-  return out;
 }
 
 bool WriteBytes(const std::wstring& path, const std::string& bytes) {
@@ -52,27 +43,10 @@ std::map<std::wstring, std::string> Snapshot(const std::wstring& dir) {
   do {
     std::wstring name = fd.cFileName;
     if (name == L"." || name == L"..") continue;
-    out[name] = (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? "<folder>" : ReadBytes(dir + L"\\" + name);
+    out[name] =
+        (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? "<folder>" : qvtest::ReadFileBytes(dir + L"\\" + name);
   } while (FindNextFileW(h, &fd));
   FindClose(h);
-  return out;
-}
-
-std::wstring LinkTarget(const std::wstring& link_path) {
-  IShellLinkW* link = nullptr;
-  std::wstring out;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                              reinterpret_cast<void**>(&link))))
-    return out;
-  IPersistFile* file = nullptr;
-  if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
-    if (SUCCEEDED(file->Load(link_path.c_str(), STGM_READ))) {
-      wchar_t target[MAX_PATH] = {};
-      if (SUCCEEDED(link->GetPath(target, MAX_PATH, nullptr, 0))) out = target;
-    }
-    file->Release();
-  }
-  link->Release();
   return out;
 }
 
@@ -103,27 +77,7 @@ bool WaitFor(F done, DWORD timeout_ms) {
   return true;
 }
 
-struct LoginSearch {
-  DWORD pid;
-  HWND found;
-};
-
-BOOL CALLBACK FindLoginWindow(HWND h, LPARAM lp) {
-  auto* c = reinterpret_cast<LoginSearch*>(lp);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(h, &owner);
-  if (owner == c->pid && qvtest::ClassOf(h) == L"GameLoginWnd" && IsWindowVisible(h)) {
-    c->found = h;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-HWND VisibleLoginWindowOf(DWORD pid) {
-  LoginSearch ctx{pid, nullptr};
-  EnumWindows(FindLoginWindow, reinterpret_cast<LPARAM>(&ctx));
-  return ctx.found;
-}
+HWND VisibleLoginWindowOf(DWORD pid) { return qvtest::VisibleWindowOfClass(pid, L"GameLoginWnd"); }
 
 // A running copy of the launcher: started from its own folder, closed from its window menu.
 class LauncherCopy {

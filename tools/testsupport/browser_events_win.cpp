@@ -2,6 +2,10 @@
 
 #include <exdispid.h>
 
+#include <gtest/gtest.h>
+
+#include <cstring>
+
 #include <vector>
 
 namespace qvtest {
@@ -94,6 +98,22 @@ STDMETHODIMP FrameDispatch::GetTypeInfoCount(UINT* n) {
 STDMETHODIMP FrameDispatch::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
   if (info) *info = nullptr;
   return E_NOTIMPL;
+}
+
+void ExpectNoBorderNoScrollBarsHostInfo(IDispatch* sink) {
+  IDocHostUIHandler* ui = DocHostUIHandlerOf(sink);
+  ASSERT_NE(ui, nullptr);
+  DOCHOSTUIINFO info;
+  memset(&info, 0xCD, sizeof info);
+  OLECHAR* css = info.pchHostCss;
+  OLECHAR* ns = info.pchHostNS;
+  EXPECT_EQ(ui->GetHostInfo(&info), S_OK);
+  EXPECT_EQ(info.cbSize, 20u);
+  EXPECT_EQ(info.dwFlags, 12u) << "DOCHOSTUIFLAG_NO3DBORDER | DOCHOSTUIFLAG_SCROLL_NO";
+  EXPECT_EQ(info.dwDoubleClick, 0u) << "DOCHOSTUIDBLCLK_DEFAULT";
+  EXPECT_EQ(info.pchHostCss, css) << "the style sheet is left as it is";
+  EXPECT_EQ(info.pchHostNS, ns) << "the namespace is left as it is";
+  ui->Release();
 }
 
 }  // namespace qvtest

@@ -23,6 +23,11 @@ HRESULT FireBeforeNavigate2(IDispatch* sink, IDispatch* navigator, const std::ws
 // The sink's IDocHostUIHandler (AddRef'ed), or null.
 IDocHostUIHandler* DocHostUIHandlerOf(IDispatch* sink);
 
+// Test expectations on the host info the sink's IDocHostUIHandler gives every browser of the
+// launcher: no 3D border, no scroll bars, the default double click, the style sheet and
+// namespace left as the caller had them.
+void ExpectNoBorderNoScrollBarsHostInfo(IDispatch* sink);
+
 // COM interfaces have no virtual destructor: the object lives as long as the test that made it.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"

@@ -2,24 +2,13 @@
 
 #include <windows.h>
 
+#include "tools/testsupport/files_win.h"
 #include "tools/testsupport/win_test_util.h"
 
 namespace qvtest {
 
 namespace {
 const wchar_t kAppPaths[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\IEXPLORE.EXE";
-
-std::string ReadFileBytes(const std::wstring& path) {
-  std::string out;
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, 0, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return out;
-  char buf[4096];
-  DWORD n = 0;
-  while (ReadFile(f, buf, sizeof buf, &n, nullptr) && n > 0) out.append(buf, n);
-  CloseHandle(f);
-  return out;
-}
 }  // namespace
 
 std::wstring BuildTreePath(const std::string& relative) {

@@ -1,33 +1,10 @@
 #include "tools/testsupport/message_box_win.h"
 
+#include "tools/testsupport/window_query_win.h"
+
 namespace qvtest {
 
-namespace {
-
-struct FindBox {
-  DWORD pid;
-  HWND found;
-};
-
-BOOL CALLBACK FindBoxProc(HWND hwnd, LPARAM lp) {
-  auto* ctx = reinterpret_cast<FindBox*>(lp);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(hwnd, &pid);
-  if (pid != ctx->pid || !IsWindowVisible(hwnd)) return TRUE;
-  wchar_t cls[64];
-  GetClassNameW(hwnd, cls, 64);
-  if (wcscmp(cls, L"#32770") != 0) return TRUE;
-  ctx->found = hwnd;
-  return FALSE;
-}
-
-}  // namespace
-
-HWND FindMessageBox(DWORD pid) {
-  FindBox ctx{pid ? pid : GetCurrentProcessId(), nullptr};
-  EnumWindows(FindBoxProc, reinterpret_cast<LPARAM>(&ctx));
-  return ctx.found;
-}
+HWND FindMessageBox(DWORD pid) { return VisibleWindowOfClass(pid, L"#32770"); }
 
 SeenMessageBox ReadMessageBox(HWND dialog) {
   SeenMessageBox seen;

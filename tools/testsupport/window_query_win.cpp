@@ -2,6 +2,7 @@
 
 #include "toolkit/base/wide.h"
 #include "toolkit/layout/values.h"
+#include "tools/testsupport/win_test_util.h"
 
 namespace qvtest {
 
@@ -36,7 +37,28 @@ BOOL CALLBACK CollectWindow(HWND h, LPARAM lp) {
   return TRUE;
 }
 
+struct VisibleSearch {
+  DWORD pid;
+  const wchar_t* cls;
+  HWND found;
+};
+
+BOOL CALLBACK FindVisible(HWND h, LPARAM lp) {
+  auto* q = reinterpret_cast<VisibleSearch*>(lp);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(h, &pid);
+  if (pid != q->pid || !IsWindowVisible(h) || ClassOf(h) != q->cls) return TRUE;
+  q->found = h;
+  return FALSE;
+}
+
 }  // namespace
+
+HWND VisibleWindowOfClass(DWORD pid, const wchar_t* cls) {
+  VisibleSearch q{pid ? pid : GetCurrentProcessId(), cls, nullptr};
+  EnumWindows(FindVisible, reinterpret_cast<LPARAM>(&q));
+  return q.found;
+}
 
 std::vector<HWND> OwnWindowsOfClass(const wchar_t* cls, bool unowned) {
   WindowQuery q{cls, unowned, {}};
@@ -45,5 +67,10 @@ std::vector<HWND> OwnWindowsOfClass(const wchar_t* cls, bool unowned) {
 }
 
 std::vector<HWND> GameWindows() { return OwnWindowsOfClass(L"游戏登陆器", true); }
+
+void CloseGameWindows(unsigned timeout_ms) {
+  for (HWND g : GameWindows()) PostMessageW(g, WM_CLOSE, 1, 0);
+  PumpUntil([] { return GameWindows().empty(); }, timeout_ms);
+}
 
 }  // namespace qvtest
