@@ -14,15 +14,9 @@ namespace {
 class Utf16Of {
  public:
   explicit Utf16Of(std::string_view s) {
-    if (s.size() <= kInline) {
-      // Two plain loops (the compiler vectorises both): is it ASCII, then widen.
-      unsigned char high = 0;
-      for (char c : s) high |= (unsigned char)c;
-      if (high < 0x80) {
-        for (size_t i = 0; i < s.size(); ++i) m_inline[i] = char16_t((unsigned char)s[i]);
-        m_view = std::u16string_view(m_inline, s.size());
-        return;
-      }
+    if (s.size() <= kInline && WidenAscii(s, m_inline)) {
+      m_view = std::u16string_view(m_inline, s.size());
+      return;
     }
     m_converted = Utf8ToUtf16(s);
     m_view = m_converted;
@@ -33,6 +27,27 @@ class Utf16Of {
 
  private:
   static constexpr size_t kInline = 120;
+
+  // Widens the text into `out` in one pass, four characters per step, and tells whether it was
+  // ASCII (no byte with its high bit set); otherwise what `out` holds is of no use.
+  static bool WidenAscii(std::string_view s, char16_t* out) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
+    size_t n = s.size();
+    unsigned high = 0;
+    for (; n >= 4; p += 4, out += 4, n -= 4) {
+      high |= p[0] | p[1] | p[2] | p[3];
+      out[0] = p[0];
+      out[1] = p[1];
+      out[2] = p[2];
+      out[3] = p[3];
+    }
+    for (; n; ++p, ++out, --n) {
+      high |= *p;
+      *out = *p;
+    }
+    return high < 0x80;
+  }
+
   char16_t m_inline[kInline];
   std::u16string m_converted;
   std::u16string_view m_view;
@@ -109,6 +124,7 @@ std::unique_ptr<CControlUI> BuildControl(const markup::Element& el, const CContr
     return nullptr;
   }
   if (IContainerUI* box = control->AsContainer()) {
+    box->Reserve(int(el.children.size()));  // an upper bound: unknown children are skipped
     for (const markup::Element& child : el.children)
       if (auto built = BuildControl(child, factory, observer)) box->Add(std::move(built));
   } else if (observer) {

@@ -2,6 +2,8 @@
 
 #include "toolkit/layout/controls.h"
 
+using namespace std::string_view_literals;
+
 // ---------------------------------------------------------------- CContainerUI
 
 CContainerUI::CContainerUI() = default;
@@ -10,7 +12,7 @@ CContainerUI::~CContainerUI() = default;
 std::u16string_view CContainerUI::GetClass() const { return u"Container"; }
 
 void* CContainerUI::GetInterface(std::u16string_view name) {
-  if (name == u"Container") return static_cast<IContainerUI*>(this);
+  if (name == u"Container"sv) return static_cast<IContainerUI*>(this);
   return CControlUI::GetInterface(name);
 }
 
@@ -50,6 +52,10 @@ void CContainerUI::RemoveAll() {
     for (auto& item : m_items) m_pHost->ControlRemoved(item.get());
   m_items.clear();
   Invalidate();
+}
+
+void CContainerUI::Reserve(int count) {
+  if (count > 0) m_items.reserve(size_t(count));
 }
 
 void CContainerUI::SetHost(IControlHost* host, CControlUI* parent) {
@@ -163,7 +169,7 @@ void Flow(const std::vector<std::unique_ptr<CControlUI>>& items, int64_t start, 
 std::u16string_view CVerticalLayoutUI::GetClass() const { return u"VerticalLayout"; }
 
 void* CVerticalLayoutUI::GetInterface(std::u16string_view name) {
-  if (name == u"VerticalLayout") return this;
+  if (name == u"VerticalLayout"sv) return this;
   return CContainerUI::GetInterface(name);
 }
 
@@ -180,7 +186,7 @@ void CVerticalLayoutUI::PlaceFlowChildren(const UiRect& rc) {
 std::u16string_view CHorizontalLayoutUI::GetClass() const { return u"HorizontalLayout"; }
 
 void* CHorizontalLayoutUI::GetInterface(std::u16string_view name) {
-  if (name == u"HorizontalLayout") return this;
+  if (name == u"HorizontalLayout"sv) return this;
   return CContainerUI::GetInterface(name);
 }
 

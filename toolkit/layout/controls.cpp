@@ -3,6 +3,9 @@
 #include "toolkit/layout/image_desc.h"
 #include "toolkit/layout/values.h"
 
+// Literals with their length known at compile time (u"..." alone is measured when compared).
+using namespace std::string_view_literals;
+
 // ---------------------------------------------------------------- CControlUI
 
 CControlUI::CControlUI() = default;
@@ -11,7 +14,7 @@ CControlUI::~CControlUI() = default;
 std::u16string_view CControlUI::GetClass() const { return u"Control"; }
 
 void* CControlUI::GetInterface(std::u16string_view name) {
-  if (name == u"Control") return this;
+  if (name == u"Control"sv) return this;
   return nullptr;
 }
 
@@ -20,33 +23,33 @@ void CControlUI::SetAttribute(std::u16string_view name, std::u16string_view valu
   // By length first: a layout sets many attributes, each compared against this list.
   switch (name.size()) {
     case 3:
-      if (name == u"pos") SetFloatPos(ParseRect(value));
+      if (name == u"pos"sv) SetFloatPos(ParseRect(value));
       break;
     case 4:
-      if (name == u"name") {
+      if (name == u"name"sv) {
         SetName(value);
-      } else if (name == u"text") {
+      } else if (name == u"text"sv) {
         SetText(value);
       }
       break;
     case 5:
-      if (name == u"float") {
+      if (name == u"float"sv) {
         SetFloat(ParseBool(value));
-      } else if (name == u"width") {
+      } else if (name == u"width"sv) {
         SetFixedWidth(ParseInt(value));
       }
       break;
     case 6:
-      if (name == u"height") SetFixedHeight(ParseInt(value));
+      if (name == u"height"sv) SetFixedHeight(ParseInt(value));
       break;
     case 7:
-      if (name == u"bkcolor") {
+      if (name == u"bkcolor"sv) {
         SetBkColor(ParseColor(value));
-      } else if (name == u"bkimage") {
+      } else if (name == u"bkimage"sv) {
         SetBkImage(value);
-      } else if (name == u"tooltip") {
+      } else if (name == u"tooltip"sv) {
         SetToolTip(value);
-      } else if (name == u"visible") {
+      } else if (name == u"visible"sv) {
         SetVisible(ParseBool(value));
       }
       break;
@@ -189,23 +192,30 @@ CLabelUI::CLabelUI() : m_uTextStyle(qv::layout::kDtLeft | qv::layout::kDtVCenter
 std::u16string_view CLabelUI::GetClass() const { return u"Label"; }
 
 void* CLabelUI::GetInterface(std::u16string_view name) {
-  if (name == u"Label") return this;
+  if (name == u"Label"sv) return this;
   return CControlUI::GetInterface(name);
 }
 
 void CLabelUI::SetAttribute(std::u16string_view name, std::u16string_view value) {
   using namespace qv::layout;
-  if (name == u"textcolor") {
-    SetTextColor(ParseColor(value));
-  } else if (name == u"font") {
-    SetFont(ParseInt(value));
-  } else if (name == u"align") {
-    SetTextStyle(AlignToTextStyle(value, m_uTextStyle));
-  } else if (name == u"textpadding") {
-    SetTextPadding(ParseRect(value));
-  } else {
-    CControlUI::SetAttribute(name, value);
+  // By length first; none of these lengths is shared with another name of this class.
+  switch (name.size()) {
+    case 9:
+      if (name == u"textcolor"sv) return SetTextColor(ParseColor(value));
+      break;
+    case 4:
+      if (name == u"font"sv) return SetFont(ParseInt(value));
+      break;
+    case 5:
+      if (name == u"align"sv) return SetTextStyle(AlignToTextStyle(value, m_uTextStyle));
+      break;
+    case 11:
+      if (name == u"textpadding"sv) return SetTextPadding(ParseRect(value));
+      break;
+    default:
+      break;
   }
+  CControlUI::SetAttribute(name, value);
 }
 
 void CLabelUI::SetTextColor(uint32_t argb) {
@@ -241,20 +251,23 @@ CButtonUI::CButtonUI() {
 std::u16string_view CButtonUI::GetClass() const { return u"Button"; }
 
 void* CButtonUI::GetInterface(std::u16string_view name) {
-  if (name == u"Button") return this;
+  if (name == u"Button"sv) return this;
   return CLabelUI::GetInterface(name);
 }
 
 void CButtonUI::SetAttribute(std::u16string_view name, std::u16string_view value) {
-  if (name == u"normalimage") {
-    SetNormalImage(value);
-  } else if (name == u"hotimage") {
-    SetHotImage(value);
-  } else if (name == u"pushedimage") {
-    SetPushedImage(value);
-  } else {
-    CLabelUI::SetAttribute(name, value);
+  switch (name.size()) {
+    case 11:
+      if (name == u"normalimage"sv) return SetNormalImage(value);
+      if (name == u"pushedimage"sv) return SetPushedImage(value);
+      break;
+    case 8:
+      if (name == u"hotimage"sv) return SetHotImage(value);
+      break;
+    default:
+      break;
   }
+  CLabelUI::SetAttribute(name, value);
 }
 
 void CButtonUI::SetNormalImage(std::u16string_view desc) {

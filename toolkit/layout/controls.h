@@ -238,6 +238,8 @@ class IContainerUI {
   // Removes and deletes the child; false when it is not a child of this container.
   virtual bool Remove(CControlUI* child) = 0;
   virtual void RemoveAll() = 0;
+  // Makes room for that many children in all (a builder that knows the count calls it first).
+  virtual void Reserve(int count) { (void)count; }
 };
 
 class CContainerUI : public CControlUI, public IContainerUI {
@@ -253,6 +255,7 @@ class CContainerUI : public CControlUI, public IContainerUI {
   bool Add(std::unique_ptr<CControlUI> child) override;
   bool Remove(CControlUI* child) override;
   void RemoveAll() override;
+  void Reserve(int count) override;
 
   void SetHost(IControlHost* host, CControlUI* parent) override;
   CControlUI* FindByName(std::u16string_view name) override;
