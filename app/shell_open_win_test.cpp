@@ -234,11 +234,23 @@ TEST(OpenInInternetExplorer, PlantedIexploreInTheCurrentFolderOrBesideTheExeNeve
     planted.Clear();
     RecorderCopies copies({r.folder + L"\\IEXPLORE.EXE", r.folder + L"\\IEXPLORE.COM"});
     ASSERT_TRUE(copies.ok());
-    // Control: a search by the bare name finds a planted copy.
+    // Control: a search by the bare name finds a planted copy. Windows and Wine 8 search the
+    // current folder and the exe's folder before App Paths; Wine 10 consults App Paths first, so
+    // there the bare name reaches the registered program and only the full-path start is shown
+    // to pass the planted copies by.
     ShellExecuteW(nullptr, L"open", L"IEXPLORE", L"control", nullptr, SW_SHOWNORMAL);
-    const std::vector<std::string> control = planted.WaitFor(1, 10000);
-    ASSERT_EQ(control.size(), 1u) << "the bare name did not reach the planted copy: the control shows nothing";
-    EXPECT_NE(control[0].find(" exe=" + Utf8(r.folder) + "\\IEXPLORE."), std::string::npos) << control[0];
+    std::vector<std::string> control;
+    auto registeredStarted = [&] { return standin.WaitForStarts(starts + 1, 0).size() > starts; };
+    qvtest::PumpUntil([&] { return !(control = planted.Read()).empty() || registeredStarted(); }, 10000);
+    if (control.empty() && registeredStarted()) {
+      ++starts;
+      std::printf("[ note     ] %s: the bare name reached the App Paths program (this system's search "
+                  "consults App Paths before the current folder)\n",
+                  r.label);
+    } else {
+      ASSERT_EQ(control.size(), 1u) << "the bare name did not reach the planted copy: the control shows nothing";
+      EXPECT_NE(control[0].find(" exe=" + Utf8(r.folder) + "\\IEXPLORE."), std::string::npos) << control[0];
+    }
     planted.Clear();
 
     for (int show : {SW_SHOWMAXIMIZED, SW_SHOWNORMAL}) {

@@ -19,10 +19,10 @@ PKGS=(
   wine wine32:i386 xvfb xdotool x11-utils imagemagick
   fonts-wqy-microhei
   python3 python3-pil zip unzip
-  osslsigncode openssl
+  osslsigncode openssl git
 )
 
-# Other helpers may run apt or dpkg on the same machine: wait for the locks instead of failing.
+# Other programs may run apt or dpkg on the same machine: wait for the locks instead of failing.
 LOCK_WAIT=600
 APT=(apt-get -o "DPkg::Lock::Timeout=$LOCK_WAIT" -y -qq)
 
