@@ -695,8 +695,9 @@ TEST_F(GameStage, TrayMenuOffersExitAndNoLeavesTheWindowHidden) {
       hidden = watcher.Join();
     }
     if (first) {
-      // Later menus of the hidden window do show under Wine.
-      QV_EXPECT_WINE_DIFFERS("TrackPopupMenu returns at once without a menu for the window just hidden by btn_hide");
+      // Later menus of the hidden window do show under Wine, and this first one does now and then,
+      // depending on when the hide's X11 focus events arrive.
+      QV_WINE_MAY_DIFFER("TrackPopupMenu returns at once without a menu for the window just hidden by btn_hide");
       EXPECT_TRUE(hidden.seen) << "the tray menu opened for the hidden window";
     }
     if (hidden.seen) return hidden;

@@ -12,8 +12,8 @@ bool UnderWine() {
   return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
-WineDifference::WineDifference(const char* reason, const char* file, int line)
-    : reason_(reason), file_(file), line_(line) {
+WineDifference::WineDifference(const char* reason, const char* file, int line, bool sometimes)
+    : reason_(reason), file_(file), line_(line), sometimes_(sometimes) {
   reporter_ = std::make_unique<::testing::ScopedFakeTestPartResultReporter>(
       ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results_);
 }
@@ -37,6 +37,11 @@ WineDifference::~WineDifference() {
     }
   }
   if (!UnderWine()) return;
+  if (failures == 0 && sometimes_) {
+    std::printf("[ wine     ] %s:%d: the known difference did not show this time: %s\n", file_, line_, reason_);
+    std::fflush(stdout);
+    return;
+  }
   if (failures == 0) {
     ADD_FAILURE_AT(file_, line_) << "marked as a Wine difference, but every check held under Wine: remove the "
                                     "mark (\""

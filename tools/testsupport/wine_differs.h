@@ -10,6 +10,10 @@
 // prints the known difference with what the checks said, and fails only if every check held,
 // which means Wine has caught up and the mark is to be removed. An ASSERT_ inside the block ends
 // the test as usual; under Wine its failure counts as the expected difference.
+//
+// QV_WINE_MAY_DIFFER(reason) marks a difference that Wine shows only some of the time (it depends
+// on when Wine's X11 events arrive): under Wine the failures are reported as the known difference,
+// and checks that held are reported too, without failing. On Windows both marks are the same.
 #pragma once
 #include <gtest/gtest.h>
 #include <gtest/gtest-spi.h>
@@ -23,7 +27,7 @@ bool UnderWine();
 
 class WineDifference {
  public:
-  WineDifference(const char* reason, const char* file, int line);
+  WineDifference(const char* reason, const char* file, int line, bool sometimes = false);
   ~WineDifference();
   WineDifference(const WineDifference&) = delete;
   WineDifference& operator=(const WineDifference&) = delete;
@@ -32,6 +36,7 @@ class WineDifference {
   const char* reason_;
   const char* file_;
   int line_;
+  bool sometimes_;
   ::testing::TestPartResultArray results_;
   std::unique_ptr<::testing::ScopedFakeTestPartResultReporter> reporter_;
 };
@@ -42,3 +47,5 @@ class WineDifference {
 #define QV_WINE_DIFFERS_CAT(a, b) QV_WINE_DIFFERS_CAT2(a, b)
 #define QV_EXPECT_WINE_DIFFERS(reason) \
   ::qvtest::WineDifference QV_WINE_DIFFERS_CAT(qv_wine_difference_, __LINE__)(reason, __FILE__, __LINE__)
+#define QV_WINE_MAY_DIFFER(reason) \
+  ::qvtest::WineDifference QV_WINE_DIFFERS_CAT(qv_wine_difference_, __LINE__)(reason, __FILE__, __LINE__, true)
