@@ -144,16 +144,8 @@ CPaintManagerUI::~CPaintManagerUI() {
     if (f.hFont) DeleteObject(f.hFont);
   if (m_hDefaultFont) DeleteObject(m_hDefaultFont);
   if (m_hwndTooltip && IsWindow(m_hwndTooltip)) DestroyWindow(m_hwndTooltip);
-  if (m_hdcLayered) {
-    SelectObject(m_hdcLayered, m_hbmpLayeredOld);
-    DeleteDC(m_hdcLayered);
-  }
-  if (m_hbmpLayered) DeleteObject(m_hbmpLayered);
-  if (m_hdcOffscreen) {
-    SelectObject(m_hdcOffscreen, m_hbmpOffscreenOld);
-    DeleteDC(m_hdcOffscreen);
-  }
-  if (m_hbmpOffscreen) DeleteObject(m_hbmpOffscreen);
+  m_layered.Release();
+  m_offscreen.Release();
 }
 
 void CPaintManagerUI::Init(HWND hWnd) {
@@ -587,26 +579,15 @@ void CPaintManagerUI::PaintNormal(HDC hdc, const RECT& rcPaint) {
   GetClientRect(m_hWndPaint, &rcClient);
   SIZE sz{rcClient.right, rcClient.bottom};
   if (sz.cx <= 0 || sz.cy <= 0) return;
-  if (!m_hdcOffscreen || sz.cx != m_szOffscreen.cx || sz.cy != m_szOffscreen.cy) {
-    if (m_hdcOffscreen) {
-      SelectObject(m_hdcOffscreen, m_hbmpOffscreenOld);
-      DeleteDC(m_hdcOffscreen);
-      m_hdcOffscreen = nullptr;
-    }
-    if (m_hbmpOffscreen) DeleteObject(m_hbmpOffscreen);
-    m_hbmpOffscreen = CreateCompatibleBitmap(hdc, sz.cx, sz.cy);
-    if (!m_hbmpOffscreen) return;
-    m_hdcOffscreen = CreateCompatibleDC(hdc);
-    m_hbmpOffscreenOld = SelectObject(m_hdcOffscreen, m_hbmpOffscreen);
-    m_szOffscreen = sz;
-  }
-  int saved = SaveDC(m_hdcOffscreen);
-  IntersectClipRect(m_hdcOffscreen, rcPaint.left, rcPaint.top, rcPaint.right, rcPaint.bottom);
-  FillRect(m_hdcOffscreen, &rcPaint, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  CGdiRenderTarget target(m_hdcOffscreen, this);
+  if (!m_offscreen.HasSize(sz) && !m_offscreen.CreateCompatible(hdc, sz.cx, sz.cy)) return;
+  HDC hdcOff = m_offscreen.GetDC();
+  int saved = SaveDC(hdcOff);
+  IntersectClipRect(hdcOff, rcPaint.left, rcPaint.top, rcPaint.right, rcPaint.bottom);
+  FillRect(hdcOff, &rcPaint, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  CGdiRenderTarget target(hdcOff, this);
   m_pRoot->Paint(target, UiRect{rcPaint.left, rcPaint.top, rcPaint.right, rcPaint.bottom});
-  RestoreDC(m_hdcOffscreen, saved);
-  BitBlt(hdc, rcPaint.left, rcPaint.top, rcPaint.right - rcPaint.left, rcPaint.bottom - rcPaint.top, m_hdcOffscreen,
+  RestoreDC(hdcOff, saved);
+  BitBlt(hdc, rcPaint.left, rcPaint.top, rcPaint.right - rcPaint.left, rcPaint.bottom - rcPaint.top, hdcOff,
          rcPaint.left, rcPaint.top, SRCCOPY);
 }
 
@@ -618,20 +599,8 @@ void CPaintManagerUI::PaintLayered(const RECT& rcPaintIn) {
   SIZE sz{rcClient.right, rcClient.bottom};
   if (sz.cx <= 0 || sz.cy <= 0) return;
   RECT rcPaint = rcPaintIn;
-  if (!m_hdcLayered || sz.cx != m_szLayered.cx || sz.cy != m_szLayered.cy) {
-    if (m_hdcLayered) {
-      SelectObject(m_hdcLayered, m_hbmpLayeredOld);
-      DeleteDC(m_hdcLayered);
-      m_hdcLayered = nullptr;
-    }
-    if (m_hbmpLayered) DeleteObject(m_hbmpLayered);
-    m_hbmpLayered = nullptr;
-    m_pLayeredBits = nullptr;
-    m_hbmpLayered = CreateTopDownDib(sz.cx, sz.cy, &m_pLayeredBits);
-    if (!m_hbmpLayered) return;
-    m_hdcLayered = CreateCompatibleDC(nullptr);
-    m_hbmpLayeredOld = SelectObject(m_hdcLayered, m_hbmpLayered);
-    m_szLayered = sz;
+  if (!m_layered.HasSize(sz)) {
+    if (!m_layered.CreateDib(sz.cx, sz.cy)) return;
     rcPaint = rcClient;  // a new bitmap holds nothing yet
     if (m_frameCache) m_frameCache->Reset();
   }
@@ -643,7 +612,8 @@ void CPaintManagerUI::PaintLayered(const RECT& rcPaintIn) {
     m_pRoot->Paint(recorder, UiRect{0, 0, sz.cx, sz.cy});
   }
   if (!m_frameCache) m_frameCache = std::make_unique<CFrameCache>();
-  rcPaint = m_frameCache->Compose(m_hdcLayered, m_pLayeredBits, sz, rcPaint, std::move(calls), this);
+  HDC hdcLayered = m_layered.GetDC();
+  rcPaint = m_frameCache->Compose(hdcLayered, m_layered.GetBits(), sz, rcPaint, std::move(calls), this);
   RECT rcWnd;
   GetWindowRect(m_hWndPaint, &rcWnd);
   POINT ptDst{rcWnd.left, rcWnd.top};
@@ -659,14 +629,14 @@ void CPaintManagerUI::PaintLayered(const RECT& rcPaintIn) {
     info.cbSize = sizeof info;
     info.pptDst = &ptDst;
     info.psize = &sz;
-    info.hdcSrc = m_hdcLayered;
+    info.hdcSrc = hdcLayered;
     info.pptSrc = &ptSrc;
     info.pblend = &bf;
     info.dwFlags = ULW_ALPHA;
     info.prcDirty = &rcPaint;
     if (update_indirect(m_hWndPaint, &info)) return;
   }
-  UpdateLayeredWindow(m_hWndPaint, nullptr, &ptDst, &sz, m_hdcLayered, &ptSrc, 0, &bf, ULW_ALPHA);
+  UpdateLayeredWindow(m_hWndPaint, nullptr, &ptDst, &sz, hdcLayered, &ptSrc, 0, &bf, ULW_ALPHA);
 }
 
 // ---------------------------------------------------------------- messages

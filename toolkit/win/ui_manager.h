@@ -26,6 +26,7 @@
 #include "toolkit/layout/events.h"
 #include "toolkit/layout/host.h"
 #include "toolkit/layout/render.h"
+#include "toolkit/win/memory_dc.h"
 
 // The module instance handle the process was started with. Written once by the entry before any
 // window exists; the toolkit registers its window classes, creates windows and finds the skin
@@ -203,8 +204,8 @@ class CPaintManagerUI : public IControlHost {
 
   // ---- per-pixel transparency: the off-screen bitmap of a bktrans window (null before the first
   // paint). 32-bit top-down, client size, premultiplied.
-  const uint32_t* GetLayeredBits() const { return m_pLayeredBits; }
-  SIZE GetLayeredSize() const { return m_szLayered; }
+  const uint32_t* GetLayeredBits() const { return m_layered.GetBits(); }
+  SIZE GetLayeredSize() const { return m_layered.GetSize(); }
 
   // ---- notifications and filters
   bool AddNotifier(INotifyUI* notifier);
@@ -287,18 +288,9 @@ class CPaintManagerUI : public IControlHost {
   CControlUI* m_pTooltipControl = nullptr;
   CControlUI* m_pHoverForTip = nullptr;
   DWORD m_dwHoverTime = 400;
-  // Layered drawing.
-  HDC m_hdcLayered = nullptr;
-  HBITMAP m_hbmpLayered = nullptr;
-  HGDIOBJ m_hbmpLayeredOld = nullptr;
-  uint32_t* m_pLayeredBits = nullptr;
-  SIZE m_szLayered{0, 0};
+  CMemoryDC m_layered;                        // layered drawing: the window's 32-bit bitmap
   std::unique_ptr<CFrameCache> m_frameCache;  // the composed static part of the layered frame
-  // Normal drawing.
-  HDC m_hdcOffscreen = nullptr;
-  HBITMAP m_hbmpOffscreen = nullptr;
-  HGDIOBJ m_hbmpOffscreenOld = nullptr;
-  SIZE m_szOffscreen{0, 0};
+  CMemoryDC m_offscreen;                      // normal drawing: the back buffer
 };
 
 // Builds layouts for a manager. The factory is the standard one with the registered classes over
