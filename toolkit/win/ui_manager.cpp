@@ -36,21 +36,6 @@ bool RemoveOne(std::vector<T*>& v, T* p) {
 
 UiPoint PointOf(LPARAM lParam) { return UiPoint{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
 
-// The Windows major version: RtlGetVersion (ntdll of Windows 2000 and later, loaded by name because
-// the import libraries do not all carry it) reports the true version; GetVersionExW is the fallback.
-DWORD WindowsMajorVersion() {
-  using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
-  OSVERSIONINFOW vi = {};
-  vi.dwOSVersionInfoSize = sizeof vi;
-  if (HMODULE ntdll = GetModuleHandleW(L"ntdll.dll")) {
-    auto fn = reinterpret_cast<RtlGetVersionFn>(reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")));
-    if (fn && fn(&vi) == 0) return vi.dwMajorVersion;
-  }
-  vi.dwOSVersionInfoSize = sizeof vi;
-  if (GetVersionExW(&vi)) return vi.dwMajorVersion;
-  return 5;
-}
-
 }  // namespace
 
 struct CPaintManagerUI::PictureEntry {
@@ -136,20 +121,18 @@ CPaintManagerUI::~CPaintManagerUI() {
   // The controls go first: hosted objects may still ask the manager for its window.
   m_input.SetRoot(nullptr);
   m_pRoot = nullptr;
-  m_pTooltipControl = nullptr;
-  m_pHoverForTip = nullptr;
+  m_tooltip.ForgetControls();
   m_ownedRoot.reset();
   m_pictures.clear();
-  for (FontEntry& f : m_fonts)
-    if (f.hFont) DeleteObject(f.hFont);
-  if (m_hDefaultFont) DeleteObject(m_hDefaultFont);
-  if (m_hwndTooltip && IsWindow(m_hwndTooltip)) DestroyWindow(m_hwndTooltip);
+  m_fonts.Clear();
+  m_tooltip.Destroy();
   m_layered.Release();
   m_offscreen.Release();
 }
 
 void CPaintManagerUI::Init(HWND hWnd) {
   m_hWndPaint = hWnd;
+  m_tooltip.Bind(hWnd);
   RemoveOne(BoundManagers(), this);
   BoundManagers().push_back(this);
 }
@@ -163,9 +146,7 @@ void CPaintManagerUI::DetachWindow() {
   m_input.SetRoot(nullptr);
   m_pRoot = nullptr;
   m_bFirstLayout = false;
-  m_pTooltipControl = nullptr;
-  m_pHoverForTip = nullptr;
-  m_hwndTooltip = nullptr;  // destroyed with its owner
+  m_tooltip.Detach();
 }
 
 CPaintManagerUI* CPaintManagerUI::FromHost(IControlHost* host) { return dynamic_cast<CPaintManagerUI*>(host); }
@@ -222,59 +203,12 @@ void CPaintManagerUI::PlaceRootToClient() {
 
 // ---------------------------------------------------------------- fonts
 
-const wchar_t* CPaintManagerUI::StandardFontFace() {
-  static const DWORD major = WindowsMajorVersion();
-  return major > 5 ? L"微软雅黑" : L"宋体";
-}
-
-std::wstring CPaintManagerUI::FontFaceFor(const UiFontDesc& desc) {
-  if (desc.size <= 10) return ToW(desc.face);
-  return StandardFontFace();
-}
-
-LOGFONTW CPaintManagerUI::FontLogFor(const UiFontDesc& desc) {
-  LOGFONTW lf = {};
-  GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
-  std::wstring face = FontFaceFor(desc);
-  lstrcpynW(lf.lfFaceName, face.c_str(), LF_FACESIZE);
-  lf.lfHeight = -desc.size;
-  if (desc.bold) lf.lfWeight += 700;
-  lf.lfItalic = desc.italic ? TRUE : FALSE;
-  lf.lfCharSet = DEFAULT_CHARSET;
-  return lf;
-}
-
 void CPaintManagerUI::SetFonts(const std::vector<UiFontDesc>& fonts) {
-  for (FontEntry& f : m_fonts)
-    if (f.hFont) DeleteObject(f.hFont);
-  m_fonts.clear();
   if (m_frameCache) m_frameCache->Reset();  // a new font may get the handle of a deleted one
-  for (const UiFontDesc& d : fonts) {
-    LOGFONTW lf = FontLogFor(d);
-    m_fonts.push_back(FontEntry{d, CreateFontIndirectW(&lf)});
-  }
+  m_fonts.SetFonts(fonts);
 }
 
-HFONT CPaintManagerUI::GetDefaultFontHandle() {
-  if (!m_hDefaultFont) {
-    LOGFONTW lf = {};
-    GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
-    lstrcpynW(lf.lfFaceName, L"微软雅黑", LF_FACESIZE);
-    lf.lfCharSet = DEFAULT_CHARSET;
-    m_hDefaultFont = CreateFontIndirectW(&lf);
-  }
-  return m_hDefaultFont;
-}
-
-HFONT CPaintManagerUI::GetFontHandle(int index) {
-  if (index >= 0 && size_t(index) < m_fonts.size() && m_fonts[size_t(index)].hFont) return m_fonts[size_t(index)].hFont;
-  return GetDefaultFontHandle();
-}
-
-const UiFontDesc* CPaintManagerUI::GetFont(int index) {
-  if (index < 0 || size_t(index) >= m_fonts.size()) return nullptr;
-  return &m_fonts[size_t(index)].desc;
-}
+const UiFontDesc* CPaintManagerUI::GetFont(int index) { return m_fonts.GetDesc(index); }
 
 // ---------------------------------------------------------------- pictures
 
@@ -466,70 +400,11 @@ void CPaintManagerUI::FocusChanged(CControlUI* focus) {
   if (focus && m_hWndPaint && GetFocus() != m_hWndPaint) SetFocus(m_hWndPaint);
 }
 
-void CPaintManagerUI::HoverChanged(CControlUI* hover) {
-  HideTooltip();
-  m_pHoverForTip = hover;
-  // The rest time counts from entering the control: restart the hover tracking.
-  if (m_bMouseTracking && m_hWndPaint) {
-    TRACKMOUSEEVENT tme = {sizeof tme, TME_HOVER | TME_LEAVE, m_hWndPaint, m_dwHoverTime};
-    TrackMouseEvent(&tme);
-  }
-}
+void CPaintManagerUI::HoverChanged(CControlUI* hover) { m_tooltip.HoverChanged(hover); }
 
 void CPaintManagerUI::ControlRemoved(CControlUI* control) {
   m_input.Forget(control);
-  if (IsWithin(m_pTooltipControl, control)) HideTooltip();
-  if (IsWithin(m_pHoverForTip, control)) m_pHoverForTip = nullptr;
-}
-
-// ---------------------------------------------------------------- tooltip
-
-void CPaintManagerUI::EnsureMouseTracking() {
-  if (m_bMouseTracking || !m_hWndPaint) return;
-  TRACKMOUSEEVENT tme = {sizeof tme, TME_HOVER | TME_LEAVE, m_hWndPaint, m_dwHoverTime};
-  if (TrackMouseEvent(&tme)) m_bMouseTracking = true;
-}
-
-void CPaintManagerUI::ShowTooltip(CControlUI* control) {
-  if (!control || control->GetToolTip().empty() || !m_hWndPaint) return;
-  if (!m_hwndTooltip) {
-    m_hwndTooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
-                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_hWndPaint, nullptr,
-                                    g_hInstance, nullptr);
-    if (!m_hwndTooltip) return;
-    m_bToolAdded = false;
-  }
-  std::wstring text = ToW(control->GetToolTip());
-  TTTOOLINFOW ti = {};
-  ti.cbSize = TTTOOLINFOW_V2_SIZE;
-  ti.uFlags = TTF_IDISHWND | TTF_TRACK | TTF_ABSOLUTE;
-  ti.hwnd = m_hWndPaint;
-  ti.uId = reinterpret_cast<UINT_PTR>(m_hWndPaint);
-  ti.hinst = g_hInstance;
-  ti.lpszText = &text[0];
-  const UiRect& r = control->GetRect();
-  ti.rect = RECT{r.left, r.top, r.right, r.bottom};
-  SendMessageW(m_hwndTooltip, m_bToolAdded ? TTM_SETTOOLINFOW : TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
-  m_bToolAdded = true;
-  POINT pt;
-  GetCursorPos(&pt);
-  SendMessageW(m_hwndTooltip, TTM_TRACKPOSITION, 0, MAKELPARAM(pt.x, pt.y + 20));
-  SendMessageW(m_hwndTooltip, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&ti));
-  m_pTooltipControl = control;
-  // Later rests use the tooltip window's own initial delay.
-  LRESULT delay = SendMessageW(m_hwndTooltip, TTM_GETDELAYTIME, TTDT_INITIAL, 0);
-  if (delay > 0) m_dwHoverTime = DWORD(delay);
-}
-
-void CPaintManagerUI::HideTooltip() {
-  if (m_hwndTooltip && m_pTooltipControl) {
-    TTTOOLINFOW ti = {};
-    ti.cbSize = TTTOOLINFOW_V2_SIZE;
-    ti.hwnd = m_hWndPaint;
-    ti.uId = reinterpret_cast<UINT_PTR>(m_hWndPaint);
-    SendMessageW(m_hwndTooltip, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&ti));
-  }
-  m_pTooltipControl = nullptr;
+  m_tooltip.ControlRemoved(control);
 }
 
 // ---------------------------------------------------------------- painting
@@ -659,7 +534,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
       }
       return false;
     case WM_MOUSEMOVE:
-      EnsureMouseTracking();
+      m_tooltip.EnsureTracking();
       m_input.OnMouseMove(PointOf(lParam));
       return false;
     case WM_LBUTTONDOWN:
@@ -670,16 +545,12 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
       m_input.OnButtonUp(PointOf(lParam));
       return false;
     case WM_MOUSELEAVE:
-      m_bMouseTracking = false;
-      HideTooltip();
+      m_tooltip.OnMouseLeave();
       m_input.OnMouseLeave();
       return false;
-    case WM_MOUSEHOVER: {
-      m_bMouseTracking = false;
-      CControlUI* c = m_pRoot ? m_pRoot->FindControlAt(PointOf(lParam)) : nullptr;
-      if (c && c == m_input.GetHover() && c != m_pTooltipControl) ShowTooltip(c);
+    case WM_MOUSEHOVER:
+      m_tooltip.OnMouseHover(m_pRoot ? m_pRoot->FindControlAt(PointOf(lParam)) : nullptr, m_input.GetHover());
       return false;
-    }
     case WM_SETCURSOR: {
       if (LOWORD(lParam) != HTCLIENT) return false;
       POINT pt;
@@ -704,15 +575,13 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
       return false;
     case WM_CLOSE: {
       // The window is closing: no hover, press or focus survives; the owner gets the focus.
-      HideTooltip();
+      m_tooltip.Hide();
       m_input.Reset();
       if (HWND owner = GetWindow(m_hWndPaint, GW_OWNER)) SetFocus(owner);
       return false;
     }
     case WM_DESTROY:
-      HideTooltip();
-      if (m_hwndTooltip && IsWindow(m_hwndTooltip)) DestroyWindow(m_hwndTooltip);
-      m_hwndTooltip = nullptr;
+      m_tooltip.Destroy();
       return false;
     default:
       return false;

@@ -26,7 +26,9 @@
 #include "toolkit/layout/events.h"
 #include "toolkit/layout/host.h"
 #include "toolkit/layout/render.h"
+#include "toolkit/win/font_table.h"
 #include "toolkit/win/memory_dc.h"
+#include "toolkit/win/tooltip.h"
 
 // The module instance handle the process was started with. Written once by the entry before any
 // window exists; the toolkit registers its window classes, creates windows and finds the skin
@@ -176,19 +178,19 @@ class CPaintManagerUI : public IControlHost {
   // The Window element's attributes, stored when the layout is built (`size` applied at once).
   void SetWindowAttributes(const qv::layout::WindowAttributes& attrs);
   const qv::layout::WindowAttributes& GetWindowAttributes() const { return m_attrs; }
-  // The declared fonts, numbered from 0; created as GDI fonts at once.
+  // The declared fonts, numbered from 0; created as GDI fonts at once (the window's font table).
   void SetFonts(const std::vector<UiFontDesc>& fonts);
   // GDI font of a declared number; the default font for −1 or a number that names none.
-  HFONT GetFontHandle(int index);
+  HFONT GetFontHandle(int index) { return m_fonts.GetHandle(index); }
   // The window's default font: face "微软雅黑", the rest from DEFAULT_GUI_FONT.
-  HFONT GetDefaultFontHandle();
-  int GetFontCount() const { return int(m_fonts.size()); }
+  HFONT GetDefaultFontHandle() { return m_fonts.GetDefaultHandle(); }
+  int GetFontCount() const { return m_fonts.GetCount(); }
   // The face a declared font is created with: its own for size ≤ 10, else the standard face.
-  static std::wstring FontFaceFor(const UiFontDesc& desc);
+  static std::wstring FontFaceFor(const UiFontDesc& desc) { return CFontTable::FaceFor(desc); }
   // "微软雅黑" on Windows whose major version is above 5, "宋体" before.
-  static const wchar_t* StandardFontFace();
+  static const wchar_t* StandardFontFace() { return CFontTable::StandardFace(); }
   // The LOGFONTW a declared font is created from.
-  static LOGFONTW FontLogFor(const UiFontDesc& desc);
+  static LOGFONTW FontLogFor(const UiFontDesc& desc) { return CFontTable::LogFor(desc); }
   // Starts reading and decoding, on a thread of its own, the pictures the first frame draws (the
   // tree placed at the client size: visible controls in their current states), so that the
   // decoding overlaps the rest of the window's creation; GetPicture takes them from there (and
@@ -233,9 +235,9 @@ class CPaintManagerUI : public IControlHost {
   // The input router that feeds the controls (hover, press, focus).
   CInputRouter& GetInputRouter() { return m_input; }
   // The tooltip window, once created (null before the first tooltip).
-  HWND GetTooltipWindow() const { return m_hwndTooltip; }
+  HWND GetTooltipWindow() const { return m_tooltip.GetWindow(); }
   // The control whose tooltip is shown, or null.
-  CControlUI* GetTooltipControl() const { return m_pTooltipControl; }
+  CControlUI* GetTooltipControl() const { return m_tooltip.GetControl(); }
 
   // ---- IControlHost
   void Invalidate(const UiRect& rc) override;
@@ -251,18 +253,11 @@ class CPaintManagerUI : public IControlHost {
  private:
   struct PictureEntry;
   struct PicturePrefetch;
-  struct FontEntry {
-    UiFontDesc desc;
-    HFONT hFont = nullptr;
-  };
 
   void Paint();
   void PaintLayered(const RECT& rcPaint);
   void PaintNormal(HDC hdc, const RECT& rcPaint);
   void PlaceRootToClient();
-  void EnsureMouseTracking();
-  void ShowTooltip(CControlUI* control);
-  void HideTooltip();
   void ReleaseTree();
 
   HWND m_hWndPaint = nullptr;
@@ -272,8 +267,7 @@ class CPaintManagerUI : public IControlHost {
   bool m_bDeferWindowInit = false;
   bool m_bPaintedWhileDeferred = false;
   qv::layout::WindowAttributes m_attrs;
-  std::vector<FontEntry> m_fonts;
-  HFONT m_hDefaultFont = nullptr;
+  CFontTable m_fonts;
   std::map<std::u16string, std::unique_ptr<PictureEntry>> m_pictures;
   std::unique_ptr<PicturePrefetch> m_prefetch;
   bool m_bCollectingPictures = false;  // GetPicture only notes the names (PrefetchFirstFramePictures)
@@ -281,13 +275,8 @@ class CPaintManagerUI : public IControlHost {
   std::vector<IMessageFilterUI*> m_preFilters;
   std::vector<ITranslateAccelerator*> m_translators;
   CInputRouter m_input;
-  bool m_bMouseTracking = false;
   bool m_bCaptured = false;
-  HWND m_hwndTooltip = nullptr;
-  bool m_bToolAdded = false;
-  CControlUI* m_pTooltipControl = nullptr;
-  CControlUI* m_pHoverForTip = nullptr;
-  DWORD m_dwHoverTime = 400;
+  CTooltip m_tooltip;
   CMemoryDC m_layered;                        // layered drawing: the window's 32-bit bitmap
   std::unique_ptr<CFrameCache> m_frameCache;  // the composed static part of the layered frame
   CMemoryDC m_offscreen;                      // normal drawing: the back buffer
