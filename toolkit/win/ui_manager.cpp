@@ -7,7 +7,6 @@
 
 #include "toolkit/base/wide.h"
 #include "toolkit/frame/frame.h"
-#include "toolkit/picture/picture.h"
 #include "toolkit/win/paint_cache.h"
 #include "toolkit/win/render_gdi.h"
 
@@ -38,64 +37,6 @@ UiPoint PointOf(LPARAM lParam) { return UiPoint{GET_X_LPARAM(lParam), GET_Y_LPAR
 
 }  // namespace
 
-struct CPaintManagerUI::PictureEntry {
-  bool ok = false;
-  UiPicture picture;
-  PicturePixels pixels;  // the bitmap's own pixels
-  HBITMAP hBitmap = nullptr;
-  ~PictureEntry() {
-    if (hBitmap) DeleteObject(hBitmap);
-  }
-};
-
-// The pictures of the first frame, read and decoded on a thread of their own. The thread only
-// reads the skin source and decodes (no GDI); the user-interface thread waits for it before it
-// takes a result, and before the skin source changes.
-struct CPaintManagerUI::PicturePrefetch {
-  struct Item {
-    std::u16string key;
-    std::wstring name;
-    std::wstring type;
-    uint32_t mask = 0;
-    bool read = false;  // the bytes were read; `decoded` holds the decoder's result
-    bool taken = false;
-    qv::picture::PictureResult decoded;
-  };
-  std::vector<Item> items;
-  HANDLE thread = nullptr;
-
-  static DWORD WINAPI Run(LPVOID param) {
-    auto* self = static_cast<PicturePrefetch*>(param);
-    for (Item& item : self->items) {
-      try {
-        std::vector<uint8_t> bytes;
-        if (!ReadPictureFile(item.name.c_str(), item.type.empty() ? nullptr : item.type.c_str(), &bytes)) continue;
-        item.decoded = qv::picture::DecodePicture(bytes.data(), bytes.size(), item.mask);
-        item.read = true;
-      } catch (...) {
-        item.read = false;  // out of memory: the user-interface thread tries again itself
-      }
-    }
-    return 0;
-  }
-  void Join() {
-    if (!thread) return;
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
-    thread = nullptr;
-  }
-  // The item of that key, once the thread has ended; null when there is none (or it was taken).
-  Item* Take(const std::u16string& key) {
-    for (Item& item : items) {
-      if (item.taken || item.key != key) continue;
-      Join();
-      item.taken = true;
-      return &item;
-    }
-    return nullptr;
-  }
-};
-
 namespace {
 // A surface that draws nothing: painting the tree into it only asks for the pictures.
 class CNullTarget : public IRenderTarget {
@@ -116,14 +57,14 @@ CPaintManagerUI::CPaintManagerUI() {
 }
 
 CPaintManagerUI::~CPaintManagerUI() {
-  if (m_prefetch) m_prefetch->Join();
+  m_pictures.WaitForPrefetch();
   RemoveOne(BoundManagers(), this);
   // The controls go first: hosted objects may still ask the manager for its window.
   m_input.SetRoot(nullptr);
   m_pRoot = nullptr;
   m_tooltip.ForgetControls();
   m_ownedRoot.reset();
-  m_pictures.clear();
+  m_pictures.Clear();
   m_fonts.Clear();
   m_tooltip.Destroy();
   m_layered.Release();
@@ -138,7 +79,7 @@ void CPaintManagerUI::Init(HWND hWnd) {
 }
 
 void CPaintManagerUI::DetachWindow() {
-  if (m_prefetch) m_prefetch->Join();
+  m_pictures.WaitForPrefetch();
   RemoveOne(BoundManagers(), this);
   m_preFilters.clear();
   m_translators.clear();
@@ -213,93 +154,22 @@ const UiFontDesc* CPaintManagerUI::GetFont(int index) { return m_fonts.GetDesc(i
 // ---------------------------------------------------------------- pictures
 
 const UiPicture* CPaintManagerUI::GetPicture(std::u16string_view name, std::u16string_view restype, uint32_t mask) {
-  if (name.empty()) return nullptr;
-  std::u16string key(name);
-  key += u'\0';
-  key.append(restype);
-  key += u'\0';
-  key += char16_t(mask >> 16);
-  key += char16_t(mask & 0xFFFF);
-  auto it = m_pictures.find(key);
-  if (m_bCollectingPictures) {
-    // Noted for the prefetch thread; nothing is drawn meanwhile.
-    if (it == m_pictures.end() && m_prefetch) {
-      bool noted = false;
-      for (const PicturePrefetch::Item& item : m_prefetch->items) noted = noted || item.key == key;
-      if (!noted) {
-        PicturePrefetch::Item item;
-        item.key = key;
-        item.name = ToW(std::u16string(name));
-        item.type = ToW(std::u16string(restype));
-        item.mask = mask;
-        m_prefetch->items.push_back(std::move(item));
-      }
-    }
-    return it != m_pictures.end() && it->second->ok ? &it->second->picture : nullptr;
-  }
-  if (it == m_pictures.end()) {
-    auto entry = std::make_unique<PictureEntry>();
-    qv::picture::PictureResult decoded;
-    bool read = false;
-    if (PicturePrefetch::Item* item = m_prefetch ? m_prefetch->Take(key) : nullptr) {
-      read = item->read;
-      if (read) decoded = std::move(item->decoded);
-    }
-    if (!read) {
-      std::wstring wname = ToW(std::u16string(name));
-      std::wstring wtype = ToW(std::u16string(restype));
-      std::vector<uint8_t> bytes;
-      read = ReadPictureFile(wname.c_str(), wtype.empty() ? nullptr : wtype.c_str(), &bytes);
-      if (read) decoded = qv::picture::DecodePicture(bytes.data(), bytes.size(), mask);
-    }
-    if (read) {
-      if (decoded.ok() && decoded.picture.width > 0 && decoded.picture.height > 0) {
-        uint32_t* bits = nullptr;
-        HBITMAP dib = CreateTopDownDib(int(decoded.picture.width), int(decoded.picture.height), &bits);
-        if (dib) {
-          memcpy(bits, decoded.picture.pixels.data(), decoded.picture.pixels.size() * sizeof(uint32_t));
-          GdiFlush();
-          entry->ok = true;
-          entry->hBitmap = dib;
-          entry->pixels = PicturePixels{bits, decoded.picture.pixels.size()};
-          entry->picture.width = int(decoded.picture.width);
-          entry->picture.height = int(decoded.picture.height);
-          entry->picture.hasAlpha = decoded.picture.has_alpha;
-          entry->picture.native = dib;
-          entry->picture.name.assign(name);
-        }
-      }
-    }
-    // A picture that cannot be obtained is remembered as such: it is not read again.
-    it = m_pictures.emplace(key, std::move(entry)).first;
-  }
-  return it->second->ok ? &it->second->picture : nullptr;
+  return m_pictures.Get(name, restype, mask);
 }
 
 void CPaintManagerUI::PrefetchFirstFramePictures() {
-  if (m_prefetch || !m_pRoot || !m_hWndPaint) return;
+  if (m_pictures.HasPrefetch() || !m_pRoot || !m_hWndPaint) return;
   PlaceRootToClient();
   RECT rc;
   GetClientRect(m_hWndPaint, &rc);
-  m_prefetch = std::make_unique<PicturePrefetch>();
-  m_bCollectingPictures = true;
+  m_pictures.BeginCollecting();
   CNullTarget sink;
   m_pRoot->Paint(sink, UiRect{0, 0, rc.right - rc.left, rc.bottom - rc.top});
-  m_bCollectingPictures = false;
-  if (m_prefetch->items.empty()) return;
-  m_prefetch->thread = CreateThread(nullptr, 0, &PicturePrefetch::Run, m_prefetch.get(), 0, nullptr);
-  // Without a thread the items stay unread: GetPicture reads and decodes them itself.
+  m_pictures.StartPrefetch();
 }
 
 void CPaintManagerUI::WaitForPicturePrefetches() {
-  for (CPaintManagerUI* m : BoundManagers())
-    if (m->m_prefetch) m->m_prefetch->Join();
-}
-
-const PicturePixels* CPaintManagerUI::GetPicturePixels(const UiPicture& picture) const {
-  for (const auto& kv : m_pictures)
-    if (kv.second->ok && &kv.second->picture == &picture) return &kv.second->pixels;
-  return nullptr;
+  for (CPaintManagerUI* m : BoundManagers()) m->m_pictures.WaitForPrefetch();
 }
 
 // ---------------------------------------------------------------- notifications and filters

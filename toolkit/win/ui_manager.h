@@ -28,6 +28,7 @@
 #include "toolkit/layout/render.h"
 #include "toolkit/win/font_table.h"
 #include "toolkit/win/memory_dc.h"
+#include "toolkit/win/picture_cache.h"
 #include "toolkit/win/tooltip.h"
 
 // The module instance handle the process was started with. Written once by the entry before any
@@ -106,13 +107,6 @@ struct LayoutFailure {
 };
 // One line in English that names the failure, for a debug build's output.
 std::wstring DescribeLayoutFailure(const LayoutFailure& failure);
-
-// A read-only view of a picture bitmap's pixels.
-struct PicturePixels {
-  const uint32_t* data = nullptr;
-  size_t size = 0;
-  uint32_t operator[](size_t i) const { return data[i]; }
-};
 
 class CPaintManagerUI : public IControlHost {
  public:
@@ -199,10 +193,10 @@ class CPaintManagerUI : public IControlHost {
   // Waits until every manager's prefetch thread has ended (the skin source is about to change).
   static void WaitForPicturePrefetches();
   // Number of decoded pictures the manager keeps (first use of each name decodes it once).
-  size_t GetPictureCacheSize() const { return m_pictures.size(); }
+  size_t GetPictureCacheSize() const { return m_pictures.GetSize(); }
   // The decoded premultiplied pixels of a cached picture (0xAARRGGBB, top row first), or null.
   // They are the picture bitmap's own: the manager keeps no second copy.
-  const PicturePixels* GetPicturePixels(const UiPicture& picture) const;
+  const PicturePixels* GetPicturePixels(const UiPicture& picture) const { return m_pictures.GetPixels(picture); }
 
   // ---- per-pixel transparency: the off-screen bitmap of a bktrans window (null before the first
   // paint). 32-bit top-down, client size, premultiplied.
@@ -251,8 +245,6 @@ class CPaintManagerUI : public IControlHost {
   void ControlRemoved(CControlUI* control) override;
 
  private:
-  struct PictureEntry;
-  struct PicturePrefetch;
 
   void Paint();
   void PaintLayered(const RECT& rcPaint);
@@ -268,9 +260,7 @@ class CPaintManagerUI : public IControlHost {
   bool m_bPaintedWhileDeferred = false;
   qv::layout::WindowAttributes m_attrs;
   CFontTable m_fonts;
-  std::map<std::u16string, std::unique_ptr<PictureEntry>> m_pictures;
-  std::unique_ptr<PicturePrefetch> m_prefetch;
-  bool m_bCollectingPictures = false;  // GetPicture only notes the names (PrefetchFirstFramePictures)
+  CPictureCache m_pictures;
   std::vector<INotifyUI*> m_notifiers;
   std::vector<IMessageFilterUI*> m_preFilters;
   std::vector<ITranslateAccelerator*> m_translators;
