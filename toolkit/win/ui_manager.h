@@ -7,8 +7,11 @@
 //   ITranslateAccelerator   accelerator translator (embedded browsers register one), asked first
 //   IDialogBuilderCallback  custom-control factory of the layout builder
 //   RegisterControlClass    process-wide element-name → control-class registry for the builder
-//   CPaintManagerUI         per-window control manager: control tree, painting, input, fonts,
-//                           pictures, tooltips, notifications; the process-wide skin source
+//   CPaintManagerUI         per-window control manager: window binding, message routing, control
+//                           tree, the two paint paths, input and notifications; it owns the
+//                           window's font table (font_table.h), picture cache (picture_cache.h),
+//                           tooltip (tooltip.h) and back buffers (memory_dc.h), and forwards the
+//                           process-wide skin source (skin_source.h)
 //   CDialogBuilder          builds a layout file into a control tree for one manager
 #pragma once
 #include <windows.h>
@@ -29,6 +32,7 @@
 #include "toolkit/win/font_table.h"
 #include "toolkit/win/memory_dc.h"
 #include "toolkit/win/picture_cache.h"
+#include "toolkit/win/skin_source.h"
 #include "toolkit/win/tooltip.h"
 
 // The module instance handle the process was started with. Written once by the entry before any
@@ -88,26 +92,6 @@ void RegisterControlClass(const char16_t* elementName, ControlCreateFn create);
 class CGdiRenderTarget;
 class CFrameCache;
 
-// Why a layout could not be read or built: the core's error kinds, kept up to the window base.
-struct LayoutFailure {
-  enum class Step : uint8_t {
-    None,
-    NoName,    // no layout name was given
-    BadName,   // the name matches no archive entry (empty, 256 or more units, not convertible)
-    Archive,   // the archive lookup or read failed: `archive` says why
-    File,      // the file in the resource folder is missing, unreadable, empty or too long
-    Resource,  // the layout resource is missing, cannot be loaded, is empty or too long
-    Build,     // the bytes do not build: `build`, and for markup faults `markup` and `pos`
-  };
-  Step step = Step::None;
-  ArchiveError archive = ArchiveError::None;
-  qv::layout::BuildError build = qv::layout::BuildError::None;
-  qv::markup::XmlError markup = qv::markup::XmlError::None;
-  qv::markup::Position pos;
-};
-// One line in English that names the failure, for a debug build's output.
-std::wstring DescribeLayoutFailure(const LayoutFailure& failure);
-
 class CPaintManagerUI : public IControlHost {
  public:
   CPaintManagerUI();  // also initialises the common controls (InitCommonControlsEx)
@@ -127,34 +111,23 @@ class CPaintManagerUI : public IControlHost {
   // The manager a control tree's host is, or null when the host is not a CPaintManagerUI.
   static CPaintManagerUI* FromHost(IControlHost* host);
 
-  // ---- process-wide skin source
-  // The program's folder (path of the module of g_hInstance through its last backslash).
-  static std::wstring GetInstancePath();
-  // The resource folder: consulted for layout files and pictures only while no archive is current.
-  static void SetResourcePath(const std::wstring& path);
-  static const std::wstring& GetResourcePath();
-  // Opens the archive from a resource of the module: FindResourceW, LoadResource, SizeofResource;
-  // the bytes are copied into memory of the toolkit's own that is never freed and opened as the
-  // current archive. False (nothing changes) when the resource is missing, cannot be loaded or is
-  // empty. If an archive opened from memory is current already, the call changes nothing more (the
-  // new copy is not used) and returns true; a current archive from a ZIP file is closed first.
-  static bool OpenResourceZip(HINSTANCE hModule, LPCWSTR name, LPCWSTR type);
-  // Makes the ZIP data in [data, data + size) (caller's memory, kept alive by the caller) the
-  // current archive, with the same rule for an archive from memory that is current already.
-  static void SetResourceZip(const void* data, size_t size);
-  // Opens a ZIP file (path relative to the resource folder, or absolute) as the current archive,
-  // closing any current one. The file's bytes are read into memory owned by the archive.
-  static bool SetResourceZipFile(const std::wstring& path);
-  // True while an archive is current (even an unusable one).
-  static bool IsResourceZipOpen();
-  // Closes the current archive; an archive's memory copy from a resource stays allocated.
-  static void CloseResourceZip();
-  // Reads a layout file by name: from the current archive, else from the resource folder. Fails
-  // when missing, unreadable, empty or longer than 4 MiB; `why` (may be null) says which.
-  static bool ReadLayoutFile(LPCWSTR name, std::string* bytes, LayoutFailure* why = nullptr);
-  // Reads the bytes of a picture: `restype` given → integer resource of that type in the module;
-  // else the current archive, else the resource folder; failing those, the name as a file path.
-  static bool ReadPictureFile(LPCWSTR name, LPCWSTR restype, std::vector<uint8_t>* bytes);
+  // ---- process-wide skin source (CSkinSource; these forward to it)
+  static std::wstring GetInstancePath() { return CSkinSource::GetInstancePath(); }
+  static void SetResourcePath(const std::wstring& path) { CSkinSource::SetResourcePath(path); }
+  static const std::wstring& GetResourcePath() { return CSkinSource::GetResourcePath(); }
+  static bool OpenResourceZip(HINSTANCE hModule, LPCWSTR name, LPCWSTR type) {
+    return CSkinSource::OpenResourceZip(hModule, name, type);
+  }
+  static void SetResourceZip(const void* data, size_t size) { CSkinSource::SetResourceZip(data, size); }
+  static bool SetResourceZipFile(const std::wstring& path) { return CSkinSource::SetResourceZipFile(path); }
+  static bool IsResourceZipOpen() { return CSkinSource::IsResourceZipOpen(); }
+  static void CloseResourceZip() { CSkinSource::CloseResourceZip(); }
+  static bool ReadLayoutFile(LPCWSTR name, std::string* bytes, LayoutFailure* why = nullptr) {
+    return CSkinSource::ReadLayoutFile(name, bytes, why);
+  }
+  static bool ReadPictureFile(LPCWSTR name, LPCWSTR restype, std::vector<uint8_t>* bytes) {
+    return CSkinSource::ReadPictureFile(name, restype, bytes);
+  }
 
   // ---- the layout
   // Takes the tree as the window's root control, attaches it (DoInit of every control) and places
