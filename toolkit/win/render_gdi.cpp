@@ -10,31 +10,6 @@ RECT ToRect(const UiRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
 int W32(int64_t v) { return v > INT_MAX ? INT_MAX : int(v); }
 }  // namespace
 
-HBITMAP CreateTopDownDib(int width, int height, uint32_t** bits) {
-  *bits = nullptr;
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = width;
-  bi.bmiHeader.biHeight = -height;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* p = nullptr;
-  HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-  if (dib && !p) {
-    DeleteObject(dib);
-    return nullptr;
-  }
-  *bits = static_cast<uint32_t*>(p);
-  return dib;
-}
-
-CGdiRenderTarget::~CGdiRenderTarget() {
-  if (m_memDC) {
-    SelectObject(m_memDC, m_memOld);
-    DeleteDC(m_memDC);
-  }
-}
-
 void CGdiRenderTarget::FillRect(const UiRect& rc, uint32_t argb) {
   if (rc.IsEmpty()) return;
   const BYTE a = BYTE(argb >> 24), r = BYTE(argb >> 16), g = BYTE(argb >> 8), b = BYTE(argb);
@@ -47,32 +22,21 @@ void CGdiRenderTarget::FillRect(const UiRect& rc, uint32_t argb) {
     return;
   }
   // One premultiplied pixel stretched over the rectangle with the colour's own alpha.
-  uint32_t* bits = nullptr;
-  HBITMAP dib = CreateTopDownDib(1, 1, &bits);
-  if (!dib) return;
-  *bits = (uint32_t(a) << 24) | (uint32_t(r * a / 255) << 16) | (uint32_t(g * a / 255) << 8) |
-                                  uint32_t(b * a / 255);
-  HDC mem = CreateCompatibleDC(m_hdc);
-  HGDIOBJ old = SelectObject(mem, dib);
+  CMemoryDC pixel;
+  if (!pixel.CreateDib(1, 1, m_hdc)) return;
+  *pixel.GetBits() = (uint32_t(a) << 24) | (uint32_t(r * a / 255) << 16) | (uint32_t(g * a / 255) << 8) |
+                     uint32_t(b * a / 255);
   BLENDFUNCTION bf = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  GdiAlphaBlend(m_hdc, box.left, box.top, box.right - box.left, box.bottom - box.top, mem, 0, 0, 1, 1, bf);
-  SelectObject(mem, old);
-  DeleteDC(mem);
-  DeleteObject(dib);
+  GdiAlphaBlend(m_hdc, box.left, box.top, box.right - box.left, box.bottom - box.top, pixel.GetDC(), 0, 0, 1, 1, bf);
 }
 
 void CGdiRenderTarget::DrawPicture(const UiPicture& picture, const UiRect& source, const UiRect& target, uint8_t fade,
                                    bool blend) {
   HBITMAP bmp = static_cast<HBITMAP>(picture.native);
   if (!bmp || source.IsEmpty() || target.IsEmpty()) return;
-  if (!m_memDC) {
-    m_memDC = CreateCompatibleDC(m_hdc);
-    if (!m_memDC) return;
-    m_memOld = SelectObject(m_memDC, bmp);
-  } else {
-    SelectObject(m_memDC, bmp);
-  }
-  HDC mem = m_memDC;
+  if (!m_memDC && !m_memDC.CreateEmpty(m_hdc)) return;
+  m_memDC.Borrow(bmp);
+  HDC mem = m_memDC.GetDC();
   const int tw = W32(target.Width()), th = W32(target.Height());
   const int sw = W32(source.Width()), sh = W32(source.Height());
   if (blend) {

@@ -6,17 +6,14 @@
 #include <vector>
 
 #include "toolkit/layout/render.h"
+#include "toolkit/win/memory_dc.h"
 
 class CPaintManagerUI;
-
-// A 32-bit top-down DIB section of width × height pixels (0xAARRGGBB, no padding); its pixels in
-// *bits. Null (and *bits null) on failure.
-HBITMAP CreateTopDownDib(int width, int height, uint32_t** bits);
 
 class CGdiRenderTarget : public IRenderTarget {
  public:
   CGdiRenderTarget(HDC hdc, CPaintManagerUI* manager) : m_hdc(hdc), m_pManager(manager) {}
-  ~CGdiRenderTarget() override;
+  ~CGdiRenderTarget() override = default;
   CGdiRenderTarget(const CGdiRenderTarget&) = delete;
   CGdiRenderTarget& operator=(const CGdiRenderTarget&) = delete;
 
@@ -37,6 +34,5 @@ class CGdiRenderTarget : public IRenderTarget {
   CPaintManagerUI* m_pManager;
   std::vector<int> m_saved;  // SaveDC levels of the pushed clips
   // One memory DC for the pictures of a paint, made at the first picture.
-  HDC m_memDC = nullptr;
-  HGDIOBJ m_memOld = nullptr;
+  CMemoryDC m_memDC;
 };

@@ -7,6 +7,7 @@
 #include "toolkit/base/wide.h"
 #include "toolkit/archive/skin_archive.h"
 #include "toolkit/layout/values.h"
+#include "toolkit/win/skin_source.h"
 #include "toolkit/win/ui_manager.h"
 
 namespace {
@@ -172,7 +173,7 @@ std::wstring DescribeLayoutFailure(const LayoutFailure& f) {
   return L"?";
 }
 
-std::wstring CPaintManagerUI::GetInstancePath() {
+std::wstring CSkinSource::GetInstancePath() {
   std::wstring buf(MAX_PATH, L'\0');
   for (;;) {
     DWORD n = GetModuleFileNameW(g_hInstance, &buf[0], DWORD(buf.size()));
@@ -189,14 +190,14 @@ std::wstring CPaintManagerUI::GetInstancePath() {
 
 // The skin source changes only after the picture prefetch threads, which read it, have ended;
 // setting what it holds already changes nothing (every window's creation does that).
-void CPaintManagerUI::SetResourcePath(const std::wstring& path) {
+void CSkinSource::SetResourcePath(const std::wstring& path) {
   if (Skin().resourcePath == path) return;
-  WaitForPicturePrefetches();
+  CPaintManagerUI::WaitForPicturePrefetches();
   Skin().resourcePath = path;
 }
-const std::wstring& CPaintManagerUI::GetResourcePath() { return Skin().resourcePath; }
+const std::wstring& CSkinSource::GetResourcePath() { return Skin().resourcePath; }
 
-bool CPaintManagerUI::OpenResourceZip(HINSTANCE hModule, LPCWSTR name, LPCWSTR type) {
+bool CSkinSource::OpenResourceZip(HINSTANCE hModule, LPCWSTR name, LPCWSTR type) {
   const LoadedResource res(hModule, name, type);
   if (!res.data() || res.size() == 0) return false;
   SkinSource& s = Skin();
@@ -209,22 +210,22 @@ bool CPaintManagerUI::OpenResourceZip(HINSTANCE hModule, LPCWSTR name, LPCWSTR t
   return true;
 }
 
-void CPaintManagerUI::SetResourceZip(const void* data, size_t size) {
+void CSkinSource::SetResourceZip(const void* data, size_t size) {
   SkinSource& s = Skin();
   if (s.open && s.fromMemory) return;
-  WaitForPicturePrefetches();
+  CPaintManagerUI::WaitForPicturePrefetches();
   if (s.open) CloseResourceZip();
   s.archive = SkinArchive::Open(static_cast<const uint8_t*>(data), size);
   s.open = true;
   s.fromMemory = true;
 }
 
-bool CPaintManagerUI::SetResourceZipFile(const std::wstring& path) {
+bool CSkinSource::SetResourceZipFile(const std::wstring& path) {
   SkinSource& s = Skin();
   std::wstring full = IsAbsolutePath(path) ? path : s.resourcePath + path;
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(full, [](uint64_t n) { return n > 0 && n <= 0x7FFFFFFFu; }, &bytes)) return false;
-  WaitForPicturePrefetches();
+  CPaintManagerUI::WaitForPicturePrefetches();
   if (s.open) CloseResourceZip();
   s.fileBytes = std::move(bytes);
   s.archive = SkinArchive::Open(s.fileBytes.data(), s.fileBytes.size());
@@ -233,10 +234,10 @@ bool CPaintManagerUI::SetResourceZipFile(const std::wstring& path) {
   return true;
 }
 
-bool CPaintManagerUI::IsResourceZipOpen() { return Skin().open; }
+bool CSkinSource::IsResourceZipOpen() { return Skin().open; }
 
-void CPaintManagerUI::CloseResourceZip() {
-  WaitForPicturePrefetches();
+void CSkinSource::CloseResourceZip() {
+  CPaintManagerUI::WaitForPicturePrefetches();
   SkinSource& s = Skin();
   s.archive = SkinArchive();
   s.fileBytes.clear();
@@ -245,14 +246,14 @@ void CPaintManagerUI::CloseResourceZip() {
   s.fromMemory = false;
 }
 
-bool CPaintManagerUI::ReadLayoutFile(LPCWSTR name, std::string* bytes, LayoutFailure* why) {
+bool CSkinSource::ReadLayoutFile(LPCWSTR name, std::string* bytes, LayoutFailure* why) {
   LayoutFailure failure;
   bool ok = ReadLayoutFileOrFail(name, bytes, &failure);
   if (why) *why = failure;
   return ok;
 }
 
-bool CPaintManagerUI::ReadPictureFile(LPCWSTR name, LPCWSTR restype, std::vector<uint8_t>* bytes) {
+bool CSkinSource::ReadPictureFile(LPCWSTR name, LPCWSTR restype, std::vector<uint8_t>* bytes) {
   bytes->clear();
   if (!name || !*name) return false;
   auto acceptPicture = [](uint64_t n) { return n > 0 && n <= kMaxPictureFileBytes; };

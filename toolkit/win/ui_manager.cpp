@@ -7,7 +7,6 @@
 
 #include "toolkit/base/wide.h"
 #include "toolkit/frame/frame.h"
-#include "toolkit/picture/picture.h"
 #include "toolkit/win/paint_cache.h"
 #include "toolkit/win/render_gdi.h"
 
@@ -36,80 +35,7 @@ bool RemoveOne(std::vector<T*>& v, T* p) {
 
 UiPoint PointOf(LPARAM lParam) { return UiPoint{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
 
-// The Windows major version: RtlGetVersion (ntdll of Windows 2000 and later, loaded by name because
-// the import libraries do not all carry it) reports the true version; GetVersionExW is the fallback.
-DWORD WindowsMajorVersion() {
-  using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
-  OSVERSIONINFOW vi = {};
-  vi.dwOSVersionInfoSize = sizeof vi;
-  if (HMODULE ntdll = GetModuleHandleW(L"ntdll.dll")) {
-    auto fn = reinterpret_cast<RtlGetVersionFn>(reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")));
-    if (fn && fn(&vi) == 0) return vi.dwMajorVersion;
-  }
-  vi.dwOSVersionInfoSize = sizeof vi;
-  if (GetVersionExW(&vi)) return vi.dwMajorVersion;
-  return 5;
-}
-
 }  // namespace
-
-struct CPaintManagerUI::PictureEntry {
-  bool ok = false;
-  UiPicture picture;
-  PicturePixels pixels;  // the bitmap's own pixels
-  HBITMAP hBitmap = nullptr;
-  ~PictureEntry() {
-    if (hBitmap) DeleteObject(hBitmap);
-  }
-};
-
-// The pictures of the first frame, read and decoded on a thread of their own. The thread only
-// reads the skin source and decodes (no GDI); the user-interface thread waits for it before it
-// takes a result, and before the skin source changes.
-struct CPaintManagerUI::PicturePrefetch {
-  struct Item {
-    std::u16string key;
-    std::wstring name;
-    std::wstring type;
-    uint32_t mask = 0;
-    bool read = false;  // the bytes were read; `decoded` holds the decoder's result
-    bool taken = false;
-    qv::picture::PictureResult decoded;
-  };
-  std::vector<Item> items;
-  HANDLE thread = nullptr;
-
-  static DWORD WINAPI Run(LPVOID param) {
-    auto* self = static_cast<PicturePrefetch*>(param);
-    for (Item& item : self->items) {
-      try {
-        std::vector<uint8_t> bytes;
-        if (!ReadPictureFile(item.name.c_str(), item.type.empty() ? nullptr : item.type.c_str(), &bytes)) continue;
-        item.decoded = qv::picture::DecodePicture(bytes.data(), bytes.size(), item.mask);
-        item.read = true;
-      } catch (...) {
-        item.read = false;  // out of memory: the user-interface thread tries again itself
-      }
-    }
-    return 0;
-  }
-  void Join() {
-    if (!thread) return;
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
-    thread = nullptr;
-  }
-  // The item of that key, once the thread has ended; null when there is none (or it was taken).
-  Item* Take(const std::u16string& key) {
-    for (Item& item : items) {
-      if (item.taken || item.key != key) continue;
-      Join();
-      item.taken = true;
-      return &item;
-    }
-    return nullptr;
-  }
-};
 
 namespace {
 // A surface that draws nothing: painting the tree into it only asks for the pictures.
@@ -131,39 +57,29 @@ CPaintManagerUI::CPaintManagerUI() {
 }
 
 CPaintManagerUI::~CPaintManagerUI() {
-  if (m_prefetch) m_prefetch->Join();
+  m_pictures.WaitForPrefetch();
   RemoveOne(BoundManagers(), this);
   // The controls go first: hosted objects may still ask the manager for its window.
   m_input.SetRoot(nullptr);
   m_pRoot = nullptr;
-  m_pTooltipControl = nullptr;
-  m_pHoverForTip = nullptr;
+  m_tooltip.ForgetControls();
   m_ownedRoot.reset();
-  m_pictures.clear();
-  for (FontEntry& f : m_fonts)
-    if (f.hFont) DeleteObject(f.hFont);
-  if (m_hDefaultFont) DeleteObject(m_hDefaultFont);
-  if (m_hwndTooltip && IsWindow(m_hwndTooltip)) DestroyWindow(m_hwndTooltip);
-  if (m_hdcLayered) {
-    SelectObject(m_hdcLayered, m_hbmpLayeredOld);
-    DeleteDC(m_hdcLayered);
-  }
-  if (m_hbmpLayered) DeleteObject(m_hbmpLayered);
-  if (m_hdcOffscreen) {
-    SelectObject(m_hdcOffscreen, m_hbmpOffscreenOld);
-    DeleteDC(m_hdcOffscreen);
-  }
-  if (m_hbmpOffscreen) DeleteObject(m_hbmpOffscreen);
+  m_pictures.Clear();
+  m_fonts.Clear();
+  m_tooltip.Destroy();
+  m_layered.Release();
+  m_offscreen.Release();
 }
 
 void CPaintManagerUI::Init(HWND hWnd) {
   m_hWndPaint = hWnd;
+  m_tooltip.Bind(hWnd);
   RemoveOne(BoundManagers(), this);
   BoundManagers().push_back(this);
 }
 
 void CPaintManagerUI::DetachWindow() {
-  if (m_prefetch) m_prefetch->Join();
+  m_pictures.WaitForPrefetch();
   RemoveOne(BoundManagers(), this);
   m_preFilters.clear();
   m_translators.clear();
@@ -171,9 +87,7 @@ void CPaintManagerUI::DetachWindow() {
   m_input.SetRoot(nullptr);
   m_pRoot = nullptr;
   m_bFirstLayout = false;
-  m_pTooltipControl = nullptr;
-  m_pHoverForTip = nullptr;
-  m_hwndTooltip = nullptr;  // destroyed with its owner
+  m_tooltip.Detach();
 }
 
 CPaintManagerUI* CPaintManagerUI::FromHost(IControlHost* host) { return dynamic_cast<CPaintManagerUI*>(host); }
@@ -230,150 +144,32 @@ void CPaintManagerUI::PlaceRootToClient() {
 
 // ---------------------------------------------------------------- fonts
 
-const wchar_t* CPaintManagerUI::StandardFontFace() {
-  static const DWORD major = WindowsMajorVersion();
-  return major > 5 ? L"微软雅黑" : L"宋体";
-}
-
-std::wstring CPaintManagerUI::FontFaceFor(const UiFontDesc& desc) {
-  if (desc.size <= 10) return ToW(desc.face);
-  return StandardFontFace();
-}
-
-LOGFONTW CPaintManagerUI::FontLogFor(const UiFontDesc& desc) {
-  LOGFONTW lf = {};
-  GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
-  std::wstring face = FontFaceFor(desc);
-  lstrcpynW(lf.lfFaceName, face.c_str(), LF_FACESIZE);
-  lf.lfHeight = -desc.size;
-  if (desc.bold) lf.lfWeight += 700;
-  lf.lfItalic = desc.italic ? TRUE : FALSE;
-  lf.lfCharSet = DEFAULT_CHARSET;
-  return lf;
-}
-
 void CPaintManagerUI::SetFonts(const std::vector<UiFontDesc>& fonts) {
-  for (FontEntry& f : m_fonts)
-    if (f.hFont) DeleteObject(f.hFont);
-  m_fonts.clear();
   if (m_frameCache) m_frameCache->Reset();  // a new font may get the handle of a deleted one
-  for (const UiFontDesc& d : fonts) {
-    LOGFONTW lf = FontLogFor(d);
-    m_fonts.push_back(FontEntry{d, CreateFontIndirectW(&lf)});
-  }
+  m_fonts.SetFonts(fonts);
 }
 
-HFONT CPaintManagerUI::GetDefaultFontHandle() {
-  if (!m_hDefaultFont) {
-    LOGFONTW lf = {};
-    GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
-    lstrcpynW(lf.lfFaceName, L"微软雅黑", LF_FACESIZE);
-    lf.lfCharSet = DEFAULT_CHARSET;
-    m_hDefaultFont = CreateFontIndirectW(&lf);
-  }
-  return m_hDefaultFont;
-}
-
-HFONT CPaintManagerUI::GetFontHandle(int index) {
-  if (index >= 0 && size_t(index) < m_fonts.size() && m_fonts[size_t(index)].hFont) return m_fonts[size_t(index)].hFont;
-  return GetDefaultFontHandle();
-}
-
-const UiFontDesc* CPaintManagerUI::GetFont(int index) {
-  if (index < 0 || size_t(index) >= m_fonts.size()) return nullptr;
-  return &m_fonts[size_t(index)].desc;
-}
+const UiFontDesc* CPaintManagerUI::GetFont(int index) { return m_fonts.GetDesc(index); }
 
 // ---------------------------------------------------------------- pictures
 
 const UiPicture* CPaintManagerUI::GetPicture(std::u16string_view name, std::u16string_view restype, uint32_t mask) {
-  if (name.empty()) return nullptr;
-  std::u16string key(name);
-  key += u'\0';
-  key.append(restype);
-  key += u'\0';
-  key += char16_t(mask >> 16);
-  key += char16_t(mask & 0xFFFF);
-  auto it = m_pictures.find(key);
-  if (m_bCollectingPictures) {
-    // Noted for the prefetch thread; nothing is drawn meanwhile.
-    if (it == m_pictures.end() && m_prefetch) {
-      bool noted = false;
-      for (const PicturePrefetch::Item& item : m_prefetch->items) noted = noted || item.key == key;
-      if (!noted) {
-        PicturePrefetch::Item item;
-        item.key = key;
-        item.name = ToW(std::u16string(name));
-        item.type = ToW(std::u16string(restype));
-        item.mask = mask;
-        m_prefetch->items.push_back(std::move(item));
-      }
-    }
-    return it != m_pictures.end() && it->second->ok ? &it->second->picture : nullptr;
-  }
-  if (it == m_pictures.end()) {
-    auto entry = std::make_unique<PictureEntry>();
-    qv::picture::PictureResult decoded;
-    bool read = false;
-    if (PicturePrefetch::Item* item = m_prefetch ? m_prefetch->Take(key) : nullptr) {
-      read = item->read;
-      if (read) decoded = std::move(item->decoded);
-    }
-    if (!read) {
-      std::wstring wname = ToW(std::u16string(name));
-      std::wstring wtype = ToW(std::u16string(restype));
-      std::vector<uint8_t> bytes;
-      read = ReadPictureFile(wname.c_str(), wtype.empty() ? nullptr : wtype.c_str(), &bytes);
-      if (read) decoded = qv::picture::DecodePicture(bytes.data(), bytes.size(), mask);
-    }
-    if (read) {
-      if (decoded.ok() && decoded.picture.width > 0 && decoded.picture.height > 0) {
-        uint32_t* bits = nullptr;
-        HBITMAP dib = CreateTopDownDib(int(decoded.picture.width), int(decoded.picture.height), &bits);
-        if (dib) {
-          memcpy(bits, decoded.picture.pixels.data(), decoded.picture.pixels.size() * sizeof(uint32_t));
-          GdiFlush();
-          entry->ok = true;
-          entry->hBitmap = dib;
-          entry->pixels = PicturePixels{bits, decoded.picture.pixels.size()};
-          entry->picture.width = int(decoded.picture.width);
-          entry->picture.height = int(decoded.picture.height);
-          entry->picture.hasAlpha = decoded.picture.has_alpha;
-          entry->picture.native = dib;
-          entry->picture.name.assign(name);
-        }
-      }
-    }
-    // A picture that cannot be obtained is remembered as such: it is not read again.
-    it = m_pictures.emplace(key, std::move(entry)).first;
-  }
-  return it->second->ok ? &it->second->picture : nullptr;
+  return m_pictures.Get(name, restype, mask);
 }
 
 void CPaintManagerUI::PrefetchFirstFramePictures() {
-  if (m_prefetch || !m_pRoot || !m_hWndPaint) return;
+  if (m_pictures.HasPrefetch() || !m_pRoot || !m_hWndPaint) return;
   PlaceRootToClient();
   RECT rc;
   GetClientRect(m_hWndPaint, &rc);
-  m_prefetch = std::make_unique<PicturePrefetch>();
-  m_bCollectingPictures = true;
+  m_pictures.BeginCollecting();
   CNullTarget sink;
   m_pRoot->Paint(sink, UiRect{0, 0, rc.right - rc.left, rc.bottom - rc.top});
-  m_bCollectingPictures = false;
-  if (m_prefetch->items.empty()) return;
-  m_prefetch->thread = CreateThread(nullptr, 0, &PicturePrefetch::Run, m_prefetch.get(), 0, nullptr);
-  // Without a thread the items stay unread: GetPicture reads and decodes them itself.
+  m_pictures.StartPrefetch();
 }
 
 void CPaintManagerUI::WaitForPicturePrefetches() {
-  for (CPaintManagerUI* m : BoundManagers())
-    if (m->m_prefetch) m->m_prefetch->Join();
-}
-
-const PicturePixels* CPaintManagerUI::GetPicturePixels(const UiPicture& picture) const {
-  for (const auto& kv : m_pictures)
-    if (kv.second->ok && &kv.second->picture == &picture) return &kv.second->pixels;
-  return nullptr;
+  for (CPaintManagerUI* m : BoundManagers()) m->m_pictures.WaitForPrefetch();
 }
 
 // ---------------------------------------------------------------- notifications and filters
@@ -474,70 +270,11 @@ void CPaintManagerUI::FocusChanged(CControlUI* focus) {
   if (focus && m_hWndPaint && GetFocus() != m_hWndPaint) SetFocus(m_hWndPaint);
 }
 
-void CPaintManagerUI::HoverChanged(CControlUI* hover) {
-  HideTooltip();
-  m_pHoverForTip = hover;
-  // The rest time counts from entering the control: restart the hover tracking.
-  if (m_bMouseTracking && m_hWndPaint) {
-    TRACKMOUSEEVENT tme = {sizeof tme, TME_HOVER | TME_LEAVE, m_hWndPaint, m_dwHoverTime};
-    TrackMouseEvent(&tme);
-  }
-}
+void CPaintManagerUI::HoverChanged(CControlUI* hover) { m_tooltip.HoverChanged(hover); }
 
 void CPaintManagerUI::ControlRemoved(CControlUI* control) {
   m_input.Forget(control);
-  if (IsWithin(m_pTooltipControl, control)) HideTooltip();
-  if (IsWithin(m_pHoverForTip, control)) m_pHoverForTip = nullptr;
-}
-
-// ---------------------------------------------------------------- tooltip
-
-void CPaintManagerUI::EnsureMouseTracking() {
-  if (m_bMouseTracking || !m_hWndPaint) return;
-  TRACKMOUSEEVENT tme = {sizeof tme, TME_HOVER | TME_LEAVE, m_hWndPaint, m_dwHoverTime};
-  if (TrackMouseEvent(&tme)) m_bMouseTracking = true;
-}
-
-void CPaintManagerUI::ShowTooltip(CControlUI* control) {
-  if (!control || control->GetToolTip().empty() || !m_hWndPaint) return;
-  if (!m_hwndTooltip) {
-    m_hwndTooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
-                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_hWndPaint, nullptr,
-                                    g_hInstance, nullptr);
-    if (!m_hwndTooltip) return;
-    m_bToolAdded = false;
-  }
-  std::wstring text = ToW(control->GetToolTip());
-  TTTOOLINFOW ti = {};
-  ti.cbSize = TTTOOLINFOW_V2_SIZE;
-  ti.uFlags = TTF_IDISHWND | TTF_TRACK | TTF_ABSOLUTE;
-  ti.hwnd = m_hWndPaint;
-  ti.uId = reinterpret_cast<UINT_PTR>(m_hWndPaint);
-  ti.hinst = g_hInstance;
-  ti.lpszText = &text[0];
-  const UiRect& r = control->GetRect();
-  ti.rect = RECT{r.left, r.top, r.right, r.bottom};
-  SendMessageW(m_hwndTooltip, m_bToolAdded ? TTM_SETTOOLINFOW : TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
-  m_bToolAdded = true;
-  POINT pt;
-  GetCursorPos(&pt);
-  SendMessageW(m_hwndTooltip, TTM_TRACKPOSITION, 0, MAKELPARAM(pt.x, pt.y + 20));
-  SendMessageW(m_hwndTooltip, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&ti));
-  m_pTooltipControl = control;
-  // Later rests use the tooltip window's own initial delay.
-  LRESULT delay = SendMessageW(m_hwndTooltip, TTM_GETDELAYTIME, TTDT_INITIAL, 0);
-  if (delay > 0) m_dwHoverTime = DWORD(delay);
-}
-
-void CPaintManagerUI::HideTooltip() {
-  if (m_hwndTooltip && m_pTooltipControl) {
-    TTTOOLINFOW ti = {};
-    ti.cbSize = TTTOOLINFOW_V2_SIZE;
-    ti.hwnd = m_hWndPaint;
-    ti.uId = reinterpret_cast<UINT_PTR>(m_hWndPaint);
-    SendMessageW(m_hwndTooltip, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&ti));
-  }
-  m_pTooltipControl = nullptr;
+  m_tooltip.ControlRemoved(control);
 }
 
 // ---------------------------------------------------------------- painting
@@ -587,26 +324,15 @@ void CPaintManagerUI::PaintNormal(HDC hdc, const RECT& rcPaint) {
   GetClientRect(m_hWndPaint, &rcClient);
   SIZE sz{rcClient.right, rcClient.bottom};
   if (sz.cx <= 0 || sz.cy <= 0) return;
-  if (!m_hdcOffscreen || sz.cx != m_szOffscreen.cx || sz.cy != m_szOffscreen.cy) {
-    if (m_hdcOffscreen) {
-      SelectObject(m_hdcOffscreen, m_hbmpOffscreenOld);
-      DeleteDC(m_hdcOffscreen);
-      m_hdcOffscreen = nullptr;
-    }
-    if (m_hbmpOffscreen) DeleteObject(m_hbmpOffscreen);
-    m_hbmpOffscreen = CreateCompatibleBitmap(hdc, sz.cx, sz.cy);
-    if (!m_hbmpOffscreen) return;
-    m_hdcOffscreen = CreateCompatibleDC(hdc);
-    m_hbmpOffscreenOld = SelectObject(m_hdcOffscreen, m_hbmpOffscreen);
-    m_szOffscreen = sz;
-  }
-  int saved = SaveDC(m_hdcOffscreen);
-  IntersectClipRect(m_hdcOffscreen, rcPaint.left, rcPaint.top, rcPaint.right, rcPaint.bottom);
-  FillRect(m_hdcOffscreen, &rcPaint, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  CGdiRenderTarget target(m_hdcOffscreen, this);
+  if (!m_offscreen.HasSize(sz) && !m_offscreen.CreateCompatible(hdc, sz.cx, sz.cy)) return;
+  HDC hdcOff = m_offscreen.GetDC();
+  int saved = SaveDC(hdcOff);
+  IntersectClipRect(hdcOff, rcPaint.left, rcPaint.top, rcPaint.right, rcPaint.bottom);
+  FillRect(hdcOff, &rcPaint, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  CGdiRenderTarget target(hdcOff, this);
   m_pRoot->Paint(target, UiRect{rcPaint.left, rcPaint.top, rcPaint.right, rcPaint.bottom});
-  RestoreDC(m_hdcOffscreen, saved);
-  BitBlt(hdc, rcPaint.left, rcPaint.top, rcPaint.right - rcPaint.left, rcPaint.bottom - rcPaint.top, m_hdcOffscreen,
+  RestoreDC(hdcOff, saved);
+  BitBlt(hdc, rcPaint.left, rcPaint.top, rcPaint.right - rcPaint.left, rcPaint.bottom - rcPaint.top, hdcOff,
          rcPaint.left, rcPaint.top, SRCCOPY);
 }
 
@@ -618,20 +344,8 @@ void CPaintManagerUI::PaintLayered(const RECT& rcPaintIn) {
   SIZE sz{rcClient.right, rcClient.bottom};
   if (sz.cx <= 0 || sz.cy <= 0) return;
   RECT rcPaint = rcPaintIn;
-  if (!m_hdcLayered || sz.cx != m_szLayered.cx || sz.cy != m_szLayered.cy) {
-    if (m_hdcLayered) {
-      SelectObject(m_hdcLayered, m_hbmpLayeredOld);
-      DeleteDC(m_hdcLayered);
-      m_hdcLayered = nullptr;
-    }
-    if (m_hbmpLayered) DeleteObject(m_hbmpLayered);
-    m_hbmpLayered = nullptr;
-    m_pLayeredBits = nullptr;
-    m_hbmpLayered = CreateTopDownDib(sz.cx, sz.cy, &m_pLayeredBits);
-    if (!m_hbmpLayered) return;
-    m_hdcLayered = CreateCompatibleDC(nullptr);
-    m_hbmpLayeredOld = SelectObject(m_hdcLayered, m_hbmpLayered);
-    m_szLayered = sz;
+  if (!m_layered.HasSize(sz)) {
+    if (!m_layered.CreateDib(sz.cx, sz.cy)) return;
     rcPaint = rcClient;  // a new bitmap holds nothing yet
     if (m_frameCache) m_frameCache->Reset();
   }
@@ -643,7 +357,8 @@ void CPaintManagerUI::PaintLayered(const RECT& rcPaintIn) {
     m_pRoot->Paint(recorder, UiRect{0, 0, sz.cx, sz.cy});
   }
   if (!m_frameCache) m_frameCache = std::make_unique<CFrameCache>();
-  rcPaint = m_frameCache->Compose(m_hdcLayered, m_pLayeredBits, sz, rcPaint, std::move(calls), this);
+  HDC hdcLayered = m_layered.GetDC();
+  rcPaint = m_frameCache->Compose(hdcLayered, m_layered.GetBits(), sz, rcPaint, std::move(calls), this);
   RECT rcWnd;
   GetWindowRect(m_hWndPaint, &rcWnd);
   POINT ptDst{rcWnd.left, rcWnd.top};
@@ -659,14 +374,14 @@ void CPaintManagerUI::PaintLayered(const RECT& rcPaintIn) {
     info.cbSize = sizeof info;
     info.pptDst = &ptDst;
     info.psize = &sz;
-    info.hdcSrc = m_hdcLayered;
+    info.hdcSrc = hdcLayered;
     info.pptSrc = &ptSrc;
     info.pblend = &bf;
     info.dwFlags = ULW_ALPHA;
     info.prcDirty = &rcPaint;
     if (update_indirect(m_hWndPaint, &info)) return;
   }
-  UpdateLayeredWindow(m_hWndPaint, nullptr, &ptDst, &sz, m_hdcLayered, &ptSrc, 0, &bf, ULW_ALPHA);
+  UpdateLayeredWindow(m_hWndPaint, nullptr, &ptDst, &sz, hdcLayered, &ptSrc, 0, &bf, ULW_ALPHA);
 }
 
 // ---------------------------------------------------------------- messages
@@ -689,7 +404,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
       }
       return false;
     case WM_MOUSEMOVE:
-      EnsureMouseTracking();
+      m_tooltip.EnsureTracking();
       m_input.OnMouseMove(PointOf(lParam));
       return false;
     case WM_LBUTTONDOWN:
@@ -700,16 +415,12 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
       m_input.OnButtonUp(PointOf(lParam));
       return false;
     case WM_MOUSELEAVE:
-      m_bMouseTracking = false;
-      HideTooltip();
+      m_tooltip.OnMouseLeave();
       m_input.OnMouseLeave();
       return false;
-    case WM_MOUSEHOVER: {
-      m_bMouseTracking = false;
-      CControlUI* c = m_pRoot ? m_pRoot->FindControlAt(PointOf(lParam)) : nullptr;
-      if (c && c == m_input.GetHover() && c != m_pTooltipControl) ShowTooltip(c);
+    case WM_MOUSEHOVER:
+      m_tooltip.OnMouseHover(m_pRoot ? m_pRoot->FindControlAt(PointOf(lParam)) : nullptr, m_input.GetHover());
       return false;
-    }
     case WM_SETCURSOR: {
       if (LOWORD(lParam) != HTCLIENT) return false;
       POINT pt;
@@ -734,15 +445,13 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
       return false;
     case WM_CLOSE: {
       // The window is closing: no hover, press or focus survives; the owner gets the focus.
-      HideTooltip();
+      m_tooltip.Hide();
       m_input.Reset();
       if (HWND owner = GetWindow(m_hWndPaint, GW_OWNER)) SetFocus(owner);
       return false;
     }
     case WM_DESTROY:
-      HideTooltip();
-      if (m_hwndTooltip && IsWindow(m_hwndTooltip)) DestroyWindow(m_hwndTooltip);
-      m_hwndTooltip = nullptr;
+      m_tooltip.Destroy();
       return false;
     default:
       return false;

@@ -7,8 +7,11 @@
 //   ITranslateAccelerator   accelerator translator (embedded browsers register one), asked first
 //   IDialogBuilderCallback  custom-control factory of the layout builder
 //   RegisterControlClass    process-wide element-name → control-class registry for the builder
-//   CPaintManagerUI         per-window control manager: control tree, painting, input, fonts,
-//                           pictures, tooltips, notifications; the process-wide skin source
+//   CPaintManagerUI         per-window control manager: window binding, message routing, control
+//                           tree, the two paint paths, input and notifications; it owns the
+//                           window's font table (font_table.h), picture cache (picture_cache.h),
+//                           tooltip (tooltip.h) and back buffers (memory_dc.h), and forwards the
+//                           process-wide skin source (skin_source.h)
 //   CDialogBuilder          builds a layout file into a control tree for one manager
 #pragma once
 #include <windows.h>
@@ -26,6 +29,11 @@
 #include "toolkit/layout/events.h"
 #include "toolkit/layout/host.h"
 #include "toolkit/layout/render.h"
+#include "toolkit/win/font_table.h"
+#include "toolkit/win/memory_dc.h"
+#include "toolkit/win/picture_cache.h"
+#include "toolkit/win/skin_source.h"
+#include "toolkit/win/tooltip.h"
 
 // The module instance handle the process was started with. Written once by the entry before any
 // window exists; the toolkit registers its window classes, creates windows and finds the skin
@@ -84,33 +92,6 @@ void RegisterControlClass(const char16_t* elementName, ControlCreateFn create);
 class CGdiRenderTarget;
 class CFrameCache;
 
-// Why a layout could not be read or built: the core's error kinds, kept up to the window base.
-struct LayoutFailure {
-  enum class Step : uint8_t {
-    None,
-    NoName,    // no layout name was given
-    BadName,   // the name matches no archive entry (empty, 256 or more units, not convertible)
-    Archive,   // the archive lookup or read failed: `archive` says why
-    File,      // the file in the resource folder is missing, unreadable, empty or too long
-    Resource,  // the layout resource is missing, cannot be loaded, is empty or too long
-    Build,     // the bytes do not build: `build`, and for markup faults `markup` and `pos`
-  };
-  Step step = Step::None;
-  ArchiveError archive = ArchiveError::None;
-  qv::layout::BuildError build = qv::layout::BuildError::None;
-  qv::markup::XmlError markup = qv::markup::XmlError::None;
-  qv::markup::Position pos;
-};
-// One line in English that names the failure, for a debug build's output.
-std::wstring DescribeLayoutFailure(const LayoutFailure& failure);
-
-// A read-only view of a picture bitmap's pixels.
-struct PicturePixels {
-  const uint32_t* data = nullptr;
-  size_t size = 0;
-  uint32_t operator[](size_t i) const { return data[i]; }
-};
-
 class CPaintManagerUI : public IControlHost {
  public:
   CPaintManagerUI();  // also initialises the common controls (InitCommonControlsEx)
@@ -130,34 +111,23 @@ class CPaintManagerUI : public IControlHost {
   // The manager a control tree's host is, or null when the host is not a CPaintManagerUI.
   static CPaintManagerUI* FromHost(IControlHost* host);
 
-  // ---- process-wide skin source
-  // The program's folder (path of the module of g_hInstance through its last backslash).
-  static std::wstring GetInstancePath();
-  // The resource folder: consulted for layout files and pictures only while no archive is current.
-  static void SetResourcePath(const std::wstring& path);
-  static const std::wstring& GetResourcePath();
-  // Opens the archive from a resource of the module: FindResourceW, LoadResource, SizeofResource;
-  // the bytes are copied into memory of the toolkit's own that is never freed and opened as the
-  // current archive. False (nothing changes) when the resource is missing, cannot be loaded or is
-  // empty. If an archive opened from memory is current already, the call changes nothing more (the
-  // new copy is not used) and returns true; a current archive from a ZIP file is closed first.
-  static bool OpenResourceZip(HINSTANCE hModule, LPCWSTR name, LPCWSTR type);
-  // Makes the ZIP data in [data, data + size) (caller's memory, kept alive by the caller) the
-  // current archive, with the same rule for an archive from memory that is current already.
-  static void SetResourceZip(const void* data, size_t size);
-  // Opens a ZIP file (path relative to the resource folder, or absolute) as the current archive,
-  // closing any current one. The file's bytes are read into memory owned by the archive.
-  static bool SetResourceZipFile(const std::wstring& path);
-  // True while an archive is current (even an unusable one).
-  static bool IsResourceZipOpen();
-  // Closes the current archive; an archive's memory copy from a resource stays allocated.
-  static void CloseResourceZip();
-  // Reads a layout file by name: from the current archive, else from the resource folder. Fails
-  // when missing, unreadable, empty or longer than 4 MiB; `why` (may be null) says which.
-  static bool ReadLayoutFile(LPCWSTR name, std::string* bytes, LayoutFailure* why = nullptr);
-  // Reads the bytes of a picture: `restype` given → integer resource of that type in the module;
-  // else the current archive, else the resource folder; failing those, the name as a file path.
-  static bool ReadPictureFile(LPCWSTR name, LPCWSTR restype, std::vector<uint8_t>* bytes);
+  // ---- process-wide skin source (CSkinSource; these forward to it)
+  static std::wstring GetInstancePath() { return CSkinSource::GetInstancePath(); }
+  static void SetResourcePath(const std::wstring& path) { CSkinSource::SetResourcePath(path); }
+  static const std::wstring& GetResourcePath() { return CSkinSource::GetResourcePath(); }
+  static bool OpenResourceZip(HINSTANCE hModule, LPCWSTR name, LPCWSTR type) {
+    return CSkinSource::OpenResourceZip(hModule, name, type);
+  }
+  static void SetResourceZip(const void* data, size_t size) { CSkinSource::SetResourceZip(data, size); }
+  static bool SetResourceZipFile(const std::wstring& path) { return CSkinSource::SetResourceZipFile(path); }
+  static bool IsResourceZipOpen() { return CSkinSource::IsResourceZipOpen(); }
+  static void CloseResourceZip() { CSkinSource::CloseResourceZip(); }
+  static bool ReadLayoutFile(LPCWSTR name, std::string* bytes, LayoutFailure* why = nullptr) {
+    return CSkinSource::ReadLayoutFile(name, bytes, why);
+  }
+  static bool ReadPictureFile(LPCWSTR name, LPCWSTR restype, std::vector<uint8_t>* bytes) {
+    return CSkinSource::ReadPictureFile(name, restype, bytes);
+  }
 
   // ---- the layout
   // Takes the tree as the window's root control, attaches it (DoInit of every control) and places
@@ -175,19 +145,19 @@ class CPaintManagerUI : public IControlHost {
   // The Window element's attributes, stored when the layout is built (`size` applied at once).
   void SetWindowAttributes(const qv::layout::WindowAttributes& attrs);
   const qv::layout::WindowAttributes& GetWindowAttributes() const { return m_attrs; }
-  // The declared fonts, numbered from 0; created as GDI fonts at once.
+  // The declared fonts, numbered from 0; created as GDI fonts at once (the window's font table).
   void SetFonts(const std::vector<UiFontDesc>& fonts);
   // GDI font of a declared number; the default font for −1 or a number that names none.
-  HFONT GetFontHandle(int index);
+  HFONT GetFontHandle(int index) { return m_fonts.GetHandle(index); }
   // The window's default font: face "微软雅黑", the rest from DEFAULT_GUI_FONT.
-  HFONT GetDefaultFontHandle();
-  int GetFontCount() const { return int(m_fonts.size()); }
+  HFONT GetDefaultFontHandle() { return m_fonts.GetDefaultHandle(); }
+  int GetFontCount() const { return m_fonts.GetCount(); }
   // The face a declared font is created with: its own for size ≤ 10, else the standard face.
-  static std::wstring FontFaceFor(const UiFontDesc& desc);
+  static std::wstring FontFaceFor(const UiFontDesc& desc) { return CFontTable::FaceFor(desc); }
   // "微软雅黑" on Windows whose major version is above 5, "宋体" before.
-  static const wchar_t* StandardFontFace();
+  static const wchar_t* StandardFontFace() { return CFontTable::StandardFace(); }
   // The LOGFONTW a declared font is created from.
-  static LOGFONTW FontLogFor(const UiFontDesc& desc);
+  static LOGFONTW FontLogFor(const UiFontDesc& desc) { return CFontTable::LogFor(desc); }
   // Starts reading and decoding, on a thread of its own, the pictures the first frame draws (the
   // tree placed at the client size: visible controls in their current states), so that the
   // decoding overlaps the rest of the window's creation; GetPicture takes them from there (and
@@ -196,15 +166,15 @@ class CPaintManagerUI : public IControlHost {
   // Waits until every manager's prefetch thread has ended (the skin source is about to change).
   static void WaitForPicturePrefetches();
   // Number of decoded pictures the manager keeps (first use of each name decodes it once).
-  size_t GetPictureCacheSize() const { return m_pictures.size(); }
+  size_t GetPictureCacheSize() const { return m_pictures.GetSize(); }
   // The decoded premultiplied pixels of a cached picture (0xAARRGGBB, top row first), or null.
   // They are the picture bitmap's own: the manager keeps no second copy.
-  const PicturePixels* GetPicturePixels(const UiPicture& picture) const;
+  const PicturePixels* GetPicturePixels(const UiPicture& picture) const { return m_pictures.GetPixels(picture); }
 
   // ---- per-pixel transparency: the off-screen bitmap of a bktrans window (null before the first
   // paint). 32-bit top-down, client size, premultiplied.
-  const uint32_t* GetLayeredBits() const { return m_pLayeredBits; }
-  SIZE GetLayeredSize() const { return m_szLayered; }
+  const uint32_t* GetLayeredBits() const { return m_layered.GetBits(); }
+  SIZE GetLayeredSize() const { return m_layered.GetSize(); }
 
   // ---- notifications and filters
   bool AddNotifier(INotifyUI* notifier);
@@ -232,9 +202,9 @@ class CPaintManagerUI : public IControlHost {
   // The input router that feeds the controls (hover, press, focus).
   CInputRouter& GetInputRouter() { return m_input; }
   // The tooltip window, once created (null before the first tooltip).
-  HWND GetTooltipWindow() const { return m_hwndTooltip; }
+  HWND GetTooltipWindow() const { return m_tooltip.GetWindow(); }
   // The control whose tooltip is shown, or null.
-  CControlUI* GetTooltipControl() const { return m_pTooltipControl; }
+  CControlUI* GetTooltipControl() const { return m_tooltip.GetControl(); }
 
   // ---- IControlHost
   void Invalidate(const UiRect& rc) override;
@@ -248,20 +218,11 @@ class CPaintManagerUI : public IControlHost {
   void ControlRemoved(CControlUI* control) override;
 
  private:
-  struct PictureEntry;
-  struct PicturePrefetch;
-  struct FontEntry {
-    UiFontDesc desc;
-    HFONT hFont = nullptr;
-  };
 
   void Paint();
   void PaintLayered(const RECT& rcPaint);
   void PaintNormal(HDC hdc, const RECT& rcPaint);
   void PlaceRootToClient();
-  void EnsureMouseTracking();
-  void ShowTooltip(CControlUI* control);
-  void HideTooltip();
   void ReleaseTree();
 
   HWND m_hWndPaint = nullptr;
@@ -271,34 +232,17 @@ class CPaintManagerUI : public IControlHost {
   bool m_bDeferWindowInit = false;
   bool m_bPaintedWhileDeferred = false;
   qv::layout::WindowAttributes m_attrs;
-  std::vector<FontEntry> m_fonts;
-  HFONT m_hDefaultFont = nullptr;
-  std::map<std::u16string, std::unique_ptr<PictureEntry>> m_pictures;
-  std::unique_ptr<PicturePrefetch> m_prefetch;
-  bool m_bCollectingPictures = false;  // GetPicture only notes the names (PrefetchFirstFramePictures)
+  CFontTable m_fonts;
+  CPictureCache m_pictures;
   std::vector<INotifyUI*> m_notifiers;
   std::vector<IMessageFilterUI*> m_preFilters;
   std::vector<ITranslateAccelerator*> m_translators;
   CInputRouter m_input;
-  bool m_bMouseTracking = false;
   bool m_bCaptured = false;
-  HWND m_hwndTooltip = nullptr;
-  bool m_bToolAdded = false;
-  CControlUI* m_pTooltipControl = nullptr;
-  CControlUI* m_pHoverForTip = nullptr;
-  DWORD m_dwHoverTime = 400;
-  // Layered drawing.
-  HDC m_hdcLayered = nullptr;
-  HBITMAP m_hbmpLayered = nullptr;
-  HGDIOBJ m_hbmpLayeredOld = nullptr;
-  uint32_t* m_pLayeredBits = nullptr;
-  SIZE m_szLayered{0, 0};
+  CTooltip m_tooltip;
+  CMemoryDC m_layered;                        // layered drawing: the window's 32-bit bitmap
   std::unique_ptr<CFrameCache> m_frameCache;  // the composed static part of the layered frame
-  // Normal drawing.
-  HDC m_hdcOffscreen = nullptr;
-  HBITMAP m_hbmpOffscreen = nullptr;
-  HGDIOBJ m_hbmpOffscreenOld = nullptr;
-  SIZE m_szOffscreen{0, 0};
+  CMemoryDC m_offscreen;                      // normal drawing: the back buffer
 };
 
 // Builds layouts for a manager. The factory is the standard one with the registered classes over

@@ -13,6 +13,7 @@
 #include "toolkit/frame/frame.h"
 #include "toolkit/layout/controls.h"
 #include "toolkit/layout/values.h"
+#include "toolkit/win/memory_dc.h"
 #include "toolkit/win/render_gdi.h"
 #include "toolkit/win/ui_manager.h"
 #include "tools/skintools/check.h"
@@ -20,29 +21,6 @@
 
 namespace qv::skintools {
 namespace {
-
-struct Dib {
-  HDC dc = nullptr;
-  HBITMAP bitmap = nullptr;
-  HGDIOBJ old = nullptr;
-  uint32_t* bits = nullptr;
-
-  bool Create(int width, int height) {
-    bitmap = CreateTopDownDib(width, height, &bits);
-    if (!bitmap) return false;
-    dc = CreateCompatibleDC(nullptr);
-    if (!dc) return false;
-    old = SelectObject(dc, bitmap);
-    return true;
-  }
-  ~Dib() {
-    if (dc) {
-      SelectObject(dc, old);
-      DeleteDC(dc);
-    }
-    if (bitmap) DeleteObject(bitmap);
-  }
-};
 
 // A point of the control where the control is the one under the pointer (a control drawn on top
 // may cover part of it); false when there is none.
@@ -113,55 +91,55 @@ bool RenderLayout(const RenderRequest& request, std::vector<uint32_t>* pixels, s
     if (!request.pushed.empty()) pm.GetInputRouter().OnButtonDown(pt);
   }
 
-  Dib dib;
-  if (!dib.Create(w, h)) {
+  CMemoryDC dib;
+  if (!dib.CreateDib(w, h)) {
     *error = "cannot create a bitmap of that size";
     return false;
   }
   namespace fr = qv::frame;
-  fr::PixelBuffer buffer{dib.bits, w, h};
+  fr::PixelBuffer buffer{dib.GetBits(), w, h};
   fr::FrameRect area{0, 0, w, h};
   RECT rcPaint{0, 0, w, h};
   const bool layered = pm.GetWindowAttributes().bktrans;
   GdiFlush();
   if (layered) fr::ClearArea(buffer, area);
-  int saved = SaveDC(dib.dc);
-  IntersectClipRect(dib.dc, rcPaint.left, rcPaint.top, rcPaint.right, rcPaint.bottom);
-  if (!layered) FillRect(dib.dc, &rcPaint, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  int saved = SaveDC(dib.GetDC());
+  IntersectClipRect(dib.GetDC(), rcPaint.left, rcPaint.top, rcPaint.right, rcPaint.bottom);
+  if (!layered) FillRect(dib.GetDC(), &rcPaint, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   {
-    CGdiRenderTarget target(dib.dc, &pm);
+    CGdiRenderTarget target(dib.GetDC(), &pm);
     root->Paint(target, UiRect{0, 0, w, h});
   }
-  RestoreDC(dib.dc, saved);
+  RestoreDC(dib.GetDC(), saved);
   GdiFlush();
   const size_t count = size_t(w) * size_t(h);
   if (layered) {
     fr::FixPaintedAlpha(buffer, area);
   } else {
-    for (size_t i = 0; i < count; ++i) dib.bits[i] |= 0xFF000000u;
+    for (size_t i = 0; i < count; ++i) dib.GetBits()[i] |= 0xFF000000u;
   }
-  pixels->assign(dib.bits, dib.bits + count);
+  pixels->assign(dib.GetBits(), dib.GetBits() + count);
   if (pm.GetInputRouter().GetPressed()) pm.GetInputRouter().CancelPress();
 
   if (request.outline) {
     // Drawn on a black sheet of its own and laid over the picture, the brightness of the outline
     // colour serving as its coverage (text edges are smoothed).
-    Dib sheet;
-    if (!sheet.Create(w, h)) {
+    CMemoryDC sheet;
+    if (!sheet.CreateDib(w, h)) {
       *error = "cannot create a bitmap of that size";
       return false;
     }
-    std::memset(sheet.bits, 0, count * sizeof(uint32_t));
+    std::memset(sheet.GetBits(), 0, count * sizeof(uint32_t));
     HBRUSH brush = CreateSolidBrush(RGB(255, 0, 255));
-    SetBkMode(sheet.dc, TRANSPARENT);
-    SetTextColor(sheet.dc, RGB(255, 0, 255));
-    HGDIOBJ oldFont = SelectObject(sheet.dc, GetStockObject(DEFAULT_GUI_FONT));
-    OutlineControls(sheet.dc, root, brush);
-    SelectObject(sheet.dc, oldFont);
+    SetBkMode(sheet.GetDC(), TRANSPARENT);
+    SetTextColor(sheet.GetDC(), RGB(255, 0, 255));
+    HGDIOBJ oldFont = SelectObject(sheet.GetDC(), GetStockObject(DEFAULT_GUI_FONT));
+    OutlineControls(sheet.GetDC(), root, brush);
+    SelectObject(sheet.GetDC(), oldFont);
     DeleteObject(brush);
     GdiFlush();
     for (size_t i = 0; i < count; ++i) {
-      uint32_t o = sheet.bits[i] & 0x00FFFFFFu;
+      uint32_t o = sheet.GetBits()[i] & 0x00FFFFFFu;
       if (!o) continue;
       uint32_t cover = std::max((o >> 16) & 0xFF, o & 0xFF);
       uint32_t d = (*pixels)[i], out = 0;

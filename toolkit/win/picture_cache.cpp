@@ -1,0 +1,160 @@
+#include "toolkit/win/picture_cache.h"
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "toolkit/base/wide.h"
+#include "toolkit/picture/picture.h"
+#include "toolkit/win/memory_dc.h"
+#include "toolkit/win/ui_manager.h"
+
+struct CPictureCache::PictureEntry {
+  bool ok = false;
+  UiPicture picture;
+  PicturePixels pixels;  // the bitmap's own pixels
+  HBITMAP hBitmap = nullptr;
+  ~PictureEntry() {
+    if (hBitmap) DeleteObject(hBitmap);
+  }
+};
+
+// The pictures of the first frame, read and decoded on a thread of their own. The thread only
+// reads the skin source and decodes (no GDI); the user-interface thread waits for it before it
+// takes a result, and before the skin source changes.
+struct CPictureCache::PicturePrefetch {
+  struct Item {
+    std::u16string key;
+    std::wstring name;
+    std::wstring type;
+    uint32_t mask = 0;
+    bool read = false;  // the bytes were read; `decoded` holds the decoder's result
+    bool taken = false;
+    qv::picture::PictureResult decoded;
+  };
+  std::vector<Item> items;
+  HANDLE thread = nullptr;
+
+  static DWORD WINAPI Run(LPVOID param) {
+    auto* self = static_cast<PicturePrefetch*>(param);
+    for (Item& item : self->items) {
+      try {
+        std::vector<uint8_t> bytes;
+        if (!CPaintManagerUI::ReadPictureFile(item.name.c_str(), item.type.empty() ? nullptr : item.type.c_str(), &bytes)) continue;
+        item.decoded = qv::picture::DecodePicture(bytes.data(), bytes.size(), item.mask);
+        item.read = true;
+      } catch (...) {
+        item.read = false;  // out of memory: the user-interface thread tries again itself
+      }
+    }
+    return 0;
+  }
+  void Join() {
+    if (!thread) return;
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    thread = nullptr;
+  }
+  // The item of that key, once the thread has ended; null when there is none (or it was taken).
+  Item* Take(const std::u16string& key) {
+    for (Item& item : items) {
+      if (item.taken || item.key != key) continue;
+      Join();
+      item.taken = true;
+      return &item;
+    }
+    return nullptr;
+  }
+};
+
+CPictureCache::CPictureCache() = default;
+
+CPictureCache::~CPictureCache() { WaitForPrefetch(); }
+
+const UiPicture* CPictureCache::Get(std::u16string_view name, std::u16string_view restype, uint32_t mask) {
+  if (name.empty()) return nullptr;
+  std::u16string key(name);
+  key += u'\0';
+  key.append(restype);
+  key += u'\0';
+  key += char16_t(mask >> 16);
+  key += char16_t(mask & 0xFFFF);
+  auto it = m_pictures.find(key);
+  if (m_bCollecting) {
+    // Noted for the prefetch thread; nothing is drawn meanwhile.
+    if (it == m_pictures.end() && m_prefetch) {
+      bool noted = false;
+      for (const PicturePrefetch::Item& item : m_prefetch->items) noted = noted || item.key == key;
+      if (!noted) {
+        PicturePrefetch::Item item;
+        item.key = key;
+        item.name = ToW(std::u16string(name));
+        item.type = ToW(std::u16string(restype));
+        item.mask = mask;
+        m_prefetch->items.push_back(std::move(item));
+      }
+    }
+    return it != m_pictures.end() && it->second->ok ? &it->second->picture : nullptr;
+  }
+  if (it == m_pictures.end()) {
+    auto entry = std::make_unique<PictureEntry>();
+    qv::picture::PictureResult decoded;
+    bool read = false;
+    if (PicturePrefetch::Item* item = m_prefetch ? m_prefetch->Take(key) : nullptr) {
+      read = item->read;
+      if (read) decoded = std::move(item->decoded);
+    }
+    if (!read) {
+      std::wstring wname = ToW(std::u16string(name));
+      std::wstring wtype = ToW(std::u16string(restype));
+      std::vector<uint8_t> bytes;
+      read = CPaintManagerUI::ReadPictureFile(wname.c_str(), wtype.empty() ? nullptr : wtype.c_str(), &bytes);
+      if (read) decoded = qv::picture::DecodePicture(bytes.data(), bytes.size(), mask);
+    }
+    if (read) {
+      if (decoded.ok() && decoded.picture.width > 0 && decoded.picture.height > 0) {
+        uint32_t* bits = nullptr;
+        HBITMAP dib = CreateTopDownDib(int(decoded.picture.width), int(decoded.picture.height), &bits);
+        if (dib) {
+          memcpy(bits, decoded.picture.pixels.data(), decoded.picture.pixels.size() * sizeof(uint32_t));
+          GdiFlush();
+          entry->ok = true;
+          entry->hBitmap = dib;
+          entry->pixels = PicturePixels{bits, decoded.picture.pixels.size()};
+          entry->picture.width = int(decoded.picture.width);
+          entry->picture.height = int(decoded.picture.height);
+          entry->picture.hasAlpha = decoded.picture.has_alpha;
+          entry->picture.native = dib;
+          entry->picture.name.assign(name);
+        }
+      }
+    }
+    // A picture that cannot be obtained is remembered as such: it is not read again.
+    it = m_pictures.emplace(key, std::move(entry)).first;
+  }
+  return it->second->ok ? &it->second->picture : nullptr;
+}
+
+void CPictureCache::BeginCollecting() {
+  m_prefetch = std::make_unique<PicturePrefetch>();
+  m_bCollecting = true;
+}
+
+void CPictureCache::StartPrefetch() {
+  m_bCollecting = false;
+  if (!m_prefetch || m_prefetch->items.empty()) return;
+  m_prefetch->thread = CreateThread(nullptr, 0, &PicturePrefetch::Run, m_prefetch.get(), 0, nullptr);
+  // Without a thread the items stay unread: Get reads and decodes them itself.
+}
+
+void CPictureCache::WaitForPrefetch() {
+  if (m_prefetch) m_prefetch->Join();
+}
+
+const PicturePixels* CPictureCache::GetPixels(const UiPicture& picture) const {
+  for (const auto& kv : m_pictures)
+    if (kv.second->ok && &kv.second->picture == &picture) return &kv.second->pixels;
+  return nullptr;
+}
+
+void CPictureCache::Clear() { m_pictures.clear(); }

@@ -1,0 +1,58 @@
+// The decoded pictures of a toolkit window (internal to the toolkit's window side; one per control
+// manager): each name (with its resource type and colour mask) is read and decoded once, into a
+// 32-bit top-down DIB the GDI surface draws from. The pictures the first frame needs can be read
+// and decoded ahead on a thread of their own.
+#pragma once
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "toolkit/layout/host.h"
+
+// A read-only view of a picture bitmap's pixels.
+struct PicturePixels {
+  const uint32_t* data = nullptr;
+  size_t size = 0;
+  uint32_t operator[](size_t i) const { return data[i]; }
+};
+
+class CPictureCache {
+ public:
+  CPictureCache();
+  ~CPictureCache();
+  CPictureCache(const CPictureCache&) = delete;
+  CPictureCache& operator=(const CPictureCache&) = delete;
+
+  // The picture of that name, type and mask, read and decoded at first use (or taken from the
+  // prefetch); null when it cannot be obtained, which is remembered too. While collecting, only
+  // notes the name for the prefetch and returns what is cached already.
+  const UiPicture* Get(std::u16string_view name, std::u16string_view restype, uint32_t mask);
+  // Number of pictures kept (obtained or not).
+  size_t GetSize() const { return m_pictures.size(); }
+  // The decoded premultiplied pixels of a cached picture (0xAARRGGBB, top row first), or null.
+  const PicturePixels* GetPixels(const UiPicture& picture) const;
+  // Drops every picture (and its bitmap).
+  void Clear();
+
+  // True once a prefetch was begun (there is one per cache).
+  bool HasPrefetch() const { return m_prefetch != nullptr; }
+  // From now on Get notes names for the prefetch instead of reading them.
+  void BeginCollecting();
+  // Ends the noting and starts the thread that reads and decodes the noted pictures.
+  void StartPrefetch();
+  // Waits until the prefetch thread (if any) has ended.
+  void WaitForPrefetch();
+
+ private:
+  struct PictureEntry;
+  struct PicturePrefetch;
+
+  std::map<std::u16string, std::unique_ptr<PictureEntry>> m_pictures;
+  std::unique_ptr<PicturePrefetch> m_prefetch;
+  bool m_bCollecting = false;
+};
