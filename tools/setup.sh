@@ -19,7 +19,7 @@ PKGS=(
   wine wine32:i386 xvfb xdotool x11-utils imagemagick
   fonts-wqy-microhei
   python3 python3-pil zip unzip
-  osslsigncode openssl git
+  osslsigncode openssl ca-certificates git
 )
 
 # Other programs may run apt or dpkg on the same machine: wait for the locks instead of failing.

@@ -174,6 +174,9 @@ def signature_covers(signed, unsigned):
 
 
 def signer_subject(path):
+    # osslsigncode prints the signer only once it has read a CA store: the system's bundle
+    # (ca-certificates, which the set-up installs). Whether the signer is trusted does not matter
+    # here, only its name.
     out = subprocess.run(["osslsigncode", "verify", "-in", path], stdin=subprocess.DEVNULL,
                          capture_output=True, text=True).stdout
     m = re.search(r"Signer #0:\s*\n\s*Subject:\s*(.+)", out)
