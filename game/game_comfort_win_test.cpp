@@ -204,8 +204,7 @@ class GameComfort : public ::testing::Test {
     qvtest::PumpQueued();
   }
   void TearDown() override {
-    for (HWND g : GameWindows()) PostMessageW(g, WM_CLOSE, 1, 0);
-    PumpUntil([] { return GameWindows().empty(); }, 5000);
+    qvtest::CloseGameWindows(5000);
     qvtest::PumpQueued();
     if (login_) ShutDownLauncher(login_);
     qvtest::PumpPending();

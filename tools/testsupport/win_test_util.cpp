@@ -15,16 +15,6 @@ void PumpPending() {
   }
 }
 
-void PumpMessagesFor(unsigned ms) {
-  DWORD start = GetTickCount();
-  for (;;) {
-    PumpPending();
-    DWORD spent = GetTickCount() - start;
-    if (spent >= ms) break;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, ms - spent, QS_ALLINPUT);
-  }
-}
-
 bool PumpUntil(const std::function<bool()>& done, unsigned timeout_ms) {
   DWORD start = GetTickCount();
   for (;;) {

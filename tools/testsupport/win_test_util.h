@@ -9,10 +9,8 @@
 
 namespace qvtest {
 
-// Dispatches this thread's pending messages for about ms milliseconds. A fixed time proves
-// nothing on a loaded machine: wait with PumpUntil for what the test needs, or with PumpQueued
-// for what is already queued.
-void PumpMessagesFor(unsigned ms);
+// There is no pump for a fixed time: a fixed time proves nothing on a loaded machine. Wait with
+// PumpUntil for what the test needs, or with PumpQueued for what is already queued.
 // Dispatches pending messages until the predicate holds or the time is up; returns the predicate.
 bool PumpUntil(const std::function<bool()>& done, unsigned timeout_ms);
 // Dispatches until everything queued for this thread when it was called (sent, posted and input
