@@ -21,6 +21,7 @@
 #include "app/endpoints.h"
 #include "app/launcher_win.h"
 #include "app/messages.h"
+#include "toolkit/base/utf8.h"
 #include "toolkit/base/wide.h"
 #include "game/alpha_tip_wnd.h"
 #include "game/game_wnd.h"
@@ -285,17 +286,9 @@ class GameStage : public ::testing::Test {
   void TearDown() override {
     // A window's fetcher stores the title and then reports; once every window has its title, no
     // fetch of this test can store into the next one.
-    EXPECT_TRUE(qvtest::PumpUntil(
-        [] {
-          for (HWND g : GameWindows()) {
-            if (TextOf(g) == L"游戏登陆器") return false;
-          }
-          return true;
-        },
-        15000))
-        << "every game window's title arrived";
-    for (HWND g : GameWindows()) PostMessageW(g, WM_CLOSE, 1, 0);
-    qvtest::PumpUntil([] { return GameWindows().empty() && TipWindows().empty(); }, 5000);
+    EXPECT_TRUE(qvtest::WaitForGameTitles(15000)) << "every game window's title arrived";
+    qvtest::CloseGameWindows(5000);
+    qvtest::PumpUntil([] { return TipWindows().empty(); }, 5000);
     qvtest::PumpQueued();
     if (login_) ShutDownLauncher(login_);
     qvtest::PumpPending();
@@ -322,12 +315,7 @@ class GameStage : public ::testing::Test {
         << "caption " << Narrow(TextOf(g)) << ", expected " << title;
     return game;
   }
-  static std::u16string U8(const std::string& s) {
-    int n = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring w(n, L'\0');
-    if (n) MultiByteToWideChar(CP_UTF8, 0, s.c_str(), static_cast<int>(s.size()), &w[0], n);
-    return ToU(w);
-  }
+  static std::u16string U8(const std::string& s) { return qv::Utf8ToUtf16(s); }
   // Closes a game window through the confirmation, answered Yes.
   static void ConfirmClose(HWND g) {
     qvtest::MessageBoxAnswerer yes(IDYES);

@@ -120,16 +120,8 @@ class LoginStage : public ::testing::Test {
   void TearDown() override {
     // A game window's title fetcher outlives the window; once every window has its title, no
     // fetch of this test is left to store into the next one.
-    qvtest::PumpUntil(
-        [] {
-          for (HWND g : GameWindows()) {
-            if (TextOf(g) == L"游戏登陆器") return false;
-          }
-          return true;
-        },
-        15000);
-    for (HWND g : GameWindows()) PostMessageW(g, WM_CLOSE, 1, 0);
-    qvtest::PumpUntil([] { return GameWindows().empty(); }, 5000);
+    qvtest::WaitForGameTitles(15000);
+    qvtest::CloseGameWindows(5000);
     qvtest::PumpQueued();
     if (login_) ShutDownLauncher(login_);
     qvtest::PumpPending();
@@ -223,8 +215,7 @@ TEST_F(LoginStage, PaneLoadsTheLoginPageAndHandsGameNavigationsOver) {
       // fetcher make theirs for the game address.
       EXPECT_FALSE(IsWindowVisible(Login()));
       EXPECT_FALSE(IsWindowVisible(login_->PaneWindow()));
-      for (HWND g : GameWindows()) PostMessageW(g, WM_CLOSE, 1, 0);
-      ASSERT_TRUE(qvtest::PumpUntil([] { return GameWindows().empty(); }, 5000));
+      ASSERT_TRUE(qvtest::CloseGameWindows(5000));
       EXPECT_TRUE(qvtest::PumpUntil([&] { return IsWindowVisible(Login()) != FALSE; }, 5000))
           << "back after the game window went";
     } else {

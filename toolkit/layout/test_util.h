@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "toolkit/base/utf8.h"
 #include "toolkit/layout/builder.h"
 #include "toolkit/layout/recording.h"
 #include "toolkit/layout/values.h"

@@ -1,5 +1,5 @@
-// The process-wide skin source (current archive, resource folder), the layout and picture reads,
-// the control-class registry and the layout builder of the window side.
+// The process-wide skin source (current archive, resource folder), the layout and picture reads
+// of the window side.
 #include <cstring>
 #include <new>
 #include <utility>
@@ -7,6 +7,7 @@
 #include "toolkit/base/wide.h"
 #include "toolkit/archive/skin_archive.h"
 #include "toolkit/layout/values.h"
+#include "toolkit/win/loaded_resource.h"
 #include "toolkit/win/skin_source.h"
 #include "toolkit/win/ui_manager.h"
 
@@ -60,45 +61,8 @@ bool ReadWholeFile(const std::wstring& path, Accept accept, Out* out) {
   return ok;
 }
 
-// One resource of a module, found, loaded and locked (FindResourceW, LoadResource,
-// SizeofResource, LockResource), released again (FreeResource) when the object goes. No data when
-// the resource is missing or cannot be loaded; size 0 for an empty one.
-class LoadedResource {
- public:
-  LoadedResource(HMODULE module, LPCWSTR name, LPCWSTR type) {
-    HRSRC res = FindResourceW(module, name, type);
-    m_loaded = res ? LoadResource(module, res) : nullptr;
-    if (!m_loaded) return;
-    m_size = SizeofResource(module, res);
-    m_data = static_cast<const uint8_t*>(LockResource(m_loaded));
-  }
-  ~LoadedResource() {
-    if (m_loaded) FreeResource(m_loaded);
-  }
-  LoadedResource(const LoadedResource&) = delete;
-  LoadedResource& operator=(const LoadedResource&) = delete;
-
-  const uint8_t* data() const { return m_data; }
-  DWORD size() const { return m_size; }
-
- private:
-  HGLOBAL m_loaded = nullptr;
-  const uint8_t* m_data = nullptr;
-  DWORD m_size = 0;
-};
-
 bool IsAbsolutePath(const std::wstring& p) {
   return (p.size() >= 2 && p[1] == L':') || (p.size() >= 2 && p[0] == L'\\' && p[1] == L'\\');
-}
-
-struct ControlClass {
-  std::u16string name;
-  ControlCreateFn create;
-};
-
-std::vector<ControlClass>& Registry() {
-  static std::vector<ControlClass> r;
-  return r;
 }
 
 }  // namespace
@@ -281,74 +245,4 @@ bool CSkinSource::ReadPictureFile(LPCWSTR name, LPCWSTR restype, std::vector<uin
   }
   // Last: the name itself as a path (a relative one against the current directory).
   return ReadWholeFile(name, acceptPicture, bytes);
-}
-
-// ---------------------------------------------------------------- registry and builder
-
-void RegisterControlClass(const char16_t* elementName, ControlCreateFn create) {
-  if (!elementName) return;
-  for (ControlClass& c : Registry()) {
-    if (c.name == elementName) {
-      c.create = create;
-      return;
-    }
-  }
-  Registry().push_back(ControlClass{elementName, create});
-}
-
-std::unique_ptr<CControlUI> CDialogBuilder::Create(LPCWSTR xml, LPCWSTR type, IDialogBuilderCallback* callback,
-                                                   CPaintManagerUI* manager, LayoutFailure* why) {
-  LayoutFailure failure;
-  if (!why) why = &failure;
-  *why = LayoutFailure();
-  if (!xml) {
-    why->step = LayoutFailure::Step::NoName;
-    return nullptr;
-  }
-  std::string bytes;
-  if (type) {
-    // The layout is a resource of the module: its name is a decimal resource number.
-    int id = qv::layout::ParseInt(U(xml));
-    const LoadedResource res(g_hInstance, MAKEINTRESOURCEW(id), type);
-    if (!res.data() || !IsAcceptedLayoutLength(res.size())) {
-      why->step = LayoutFailure::Step::Resource;
-      return nullptr;
-    }
-    bytes.assign(reinterpret_cast<const char*>(res.data()), res.size());
-  } else if (!CPaintManagerUI::ReadLayoutFile(xml, &bytes, why)) {
-    return nullptr;
-  }
-  return CreateFromBytes(bytes, callback, manager, why);
-}
-
-std::unique_ptr<CControlUI> CDialogBuilder::CreateFromBytes(std::string_view bytes, IDialogBuilderCallback* callback,
-                                                            CPaintManagerUI* manager, LayoutFailure* why) {
-  CControlFactory factory = CControlFactory::Standard();
-  for (const ControlClass& c : Registry()) {
-    ControlCreateFn fn = c.create;
-    factory.Register(c.name, [fn]() { return std::unique_ptr<CControlUI>(fn ? fn() : nullptr); });
-  }
-  if (callback) {
-    // Element names that no class knows go to the window's custom-control hook ("Font" never does).
-    factory.SetFallback([callback](std::u16string_view name) {
-      if (name == u"Font") return std::unique_ptr<CControlUI>();
-      const std::wstring wn = ToW(std::u16string(name));
-      return std::unique_ptr<CControlUI>(callback->CreateControl(wn.c_str()));
-    });
-  }
-  qv::layout::BuildResult result = qv::layout::BuildLayout(bytes, factory);
-  if (!result.ok()) {
-    if (why) {
-      why->step = LayoutFailure::Step::Build;
-      why->build = result.error;
-      why->markup = result.markupError;
-      why->pos = result.errorPos;
-    }
-    return nullptr;
-  }
-  if (manager) {
-    manager->SetFonts(result.fonts);
-    manager->SetWindowAttributes(result.window);
-  }
-  return std::move(result.root);
 }

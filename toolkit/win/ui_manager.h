@@ -17,16 +17,13 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "toolkit/archive/skin_archive.h"
 #include "toolkit/layout/builder.h"
 #include "toolkit/layout/controls.h"
-#include "toolkit/layout/events.h"
 #include "toolkit/layout/host.h"
 #include "toolkit/layout/render.h"
 #include "toolkit/win/font_table.h"
