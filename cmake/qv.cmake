@@ -104,11 +104,21 @@ function(qv_native_test name)
 endfunction()
 
 # A GoogleTest executable of Win32 code, run under Wine on the harness's Xvfb.
-# RESOURCES: .rc files linked into the test exe. Every such test runs alone on the desktop.
+# RESOURCES: .rc files linked into the test exe. LAUNCHER: the launcher's code and its resources
+# (skin package, menus, icon) linked into the test exe. DEPENDS: programs the test starts, built
+# before it. Every such test runs alone on the desktop.
 function(qv_wine_test name)
   qv_return_unless_tests(win)
-  cmake_parse_arguments(A "GUI" "TIMEOUT" "SOURCES;LIBS;RESOURCES" ${ARGN})
+  cmake_parse_arguments(A "GUI;LAUNCHER" "TIMEOUT" "SOURCES;LIBS;RESOURCES;DEPENDS" ${ARGN})
+  if(A_LAUNCHER)
+    list(APPEND A_SOURCES $<TARGET_OBJECTS:qv_skin_resources>)
+    list(APPEND A_LIBS qv_launcher_win)
+    list(APPEND A_DEPENDS qv_skin_resources)
+  endif()
   qv_test_executable(${name} "${A_SOURCES};${A_RESOURCES}" "${A_LIBS};qv_gtest_main")
+  if(A_DEPENDS)
+    add_dependencies(${name} ${A_DEPENDS})
+  endif()
   target_compile_definitions(${name} PRIVATE QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QV_BINARY_DIR="${PROJECT_BINARY_DIR}")
   if(A_GUI)
     target_link_options(${name} PRIVATE -mwindows)

@@ -3,25 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <type_traits>
 
 namespace qv {
 namespace {
 
-std::string Units(const std::u16string& s) {
+// The code units of a string in hexadecimal, for failure messages ("E5 85" / "5145 503C").
+template <typename Text>
+std::string Hex(const Text& s) {
   std::string out;
   char buf[8];
-  for (char16_t c : s) {
-    std::snprintf(buf, sizeof buf, "%s%04X", out.empty() ? "" : " ", unsigned(c));
-    out += buf;
-  }
-  return out;
-}
-
-std::string Bytes(const std::string& s) {
-  std::string out;
-  char buf[8];
-  for (unsigned char c : s) {
-    std::snprintf(buf, sizeof buf, "%s%02X", out.empty() ? "" : " ", unsigned(c));
+  for (auto c : s) {
+    std::snprintf(buf, sizeof buf, "%s%0*X", out.empty() ? "" : " ", int(2 * sizeof c),
+                  unsigned(static_cast<std::make_unsigned_t<decltype(c)>>(c)));
     out += buf;
   }
   return out;
@@ -61,7 +55,7 @@ TEST(utf8, Utf8ToUtf16) {
   for (const Row& r : rows) {
     std::size_t bad = 99;
     const std::u16string got = Utf8ToUtf16(r.utf8, &bad);
-    EXPECT_EQ(got, r.utf16) << r.label << ": actual " << Units(got) << ", expected " << Units(r.utf16);
+    EXPECT_EQ(got, r.utf16) << r.label << ": actual " << Hex(got) << ", expected " << Hex(r.utf16);
     EXPECT_EQ(bad, r.invalidBytes) << r.label;
     EXPECT_EQ(Utf8ToUtf16(r.utf8), r.utf16) << r.label << " (without the count)";
   }
@@ -85,7 +79,7 @@ TEST(utf8, Utf16ToUtf8) {
   };
   for (const Row& r : rows) {
     const std::string got = Utf16ToUtf8(r.utf16);
-    EXPECT_EQ(got, r.utf8) << r.label << ": actual " << Bytes(got) << ", expected " << Bytes(r.utf8);
+    EXPECT_EQ(got, r.utf8) << r.label << ": actual " << Hex(got) << ", expected " << Hex(r.utf8);
   }
 }
 
