@@ -104,6 +104,7 @@ class Env:
         self.probe_exe = os.path.join(self.build, "tools", "probe", "qvprobe.exe")
         self.restool_exe = os.path.join(self.build, "tools", "restool", "qvrestool.exe")
         self.skinview_exe = os.path.join(self.build, "tools", "skintools", "skinview.exe")
+        self.layouts = Layouts(self)
         self.standins = os.path.join(self.build, "tools", "standins")
         self.work = os.path.join(self.build, "e2e")
         self.shots = os.path.join(self.build, "screenshots", "e2e")
@@ -145,9 +146,6 @@ class Layouts:
         """The web login pane in the login window: x, y, width, height."""
         x, y = layout_dump.pane_offset(SOURCE)
         return (x, y) + self.get("web.xml").size
-
-
-LAYOUTS = None  # Layouts of the run, made by main()
 
 
 def winpath(path):
@@ -316,7 +314,8 @@ class Launcher:
         def ready():
             lw = self.login()
             pw = self.pane(lw) if lw else None
-            if lw and pw and lw["visible"] and pw["visible"] and pw["rect"][0] == lw["rect"][0] + LAYOUTS.pane()[0]:
+            offset = self.ctx.env.layouts.pane()[0]
+            if lw and pw and lw["visible"] and pw["visible"] and pw["rect"][0] == lw["rect"][0] + offset:
                 return lw, pw
             return None
         return wait_for(ready, timeout, "the login window and its pane")
@@ -487,7 +486,7 @@ class Ctx:
     def close_login(self, lau):
         lw = lau.login()
         r = lw["rect"]
-        x, y = LAYOUTS.login().centre("btn_sys_close")
+        x, y = self.env.layouts.login().centre("btn_sys_close")
         self.click(r[0] + x, r[1] + y)
         rc = lau.wait_exit()
         check(rc == 0, "exit code after the close button", rc, 0)
@@ -551,7 +550,7 @@ def s01_start(ctx):
     scr = ctx.screen()
     work = scr["work"]
     r = lw["rect"]
-    login = LAYOUTS.login()
+    login = ctx.env.layouts.login()
     lwidth, lheight = login.size
     check(lw["caption"] == "Quorvane", "the login window's caption", lw["caption"], "Quorvane")
     check([r[2] - r[0], r[3] - r[1]] == [lwidth, lheight], "the login window's size", [r[2] - r[0], r[3] - r[1]],
@@ -567,7 +566,7 @@ def s01_start(ctx):
     check(not lw["layered"]["ok"], "the login window is drawn with UpdateLayeredWindow (no constant alpha)",
           lw["layered"], "GetLayeredWindowAttributes fails")
     p = pw["rect"]
-    pane = list(LAYOUTS.pane())
+    pane = list(ctx.env.layouts.pane())
     check([p[0] - r[0], p[1] - r[1], p[2] - p[0], p[3] - p[1]] == pane,
           "the pane's place (offset and size)", [p[0] - r[0], p[1] - r[1], p[2] - p[0], p[3] - p[1]], pane)
     check(pw["caption"] == GAME_CLASS, "the pane's caption", pw["caption"], GAME_CLASS)
@@ -581,7 +580,8 @@ def s01_start(ctx):
     backdrop = len(set(desktop.crop((r[0], r[1], r[0] + 64, r[1] + 64)).getdata()))
     check(backdrop >= 2, "the patterned desktop behind the login window", "%d colours" % backdrop, "2 or more")
     excluded = [(pane[0], pane[1], pane[0] + pane[2], pane[1] + pane[3]),
-                login.union("btn_gwsy", "btn_zhcz", "btn_kfzx", "btn_wjlt"), login.union("btn_sys_min", "btn_sys_close")]
+                login.union("btn_gwsy", "btn_zhcz", "btn_kfzx", "btn_wjlt"),
+                login.union("btn_sys_min", "btn_sys_close")]
 
     def shape(path):
         screen = Image.open(path).convert("RGB")
@@ -642,7 +642,7 @@ def check_hover(ctx, lau, desktop, label):
     from PIL import Image
     r = lau.login()["rect"]
     expect_login, _ = login_expectation(ctx, desktop, r)
-    bx, by, bw, bh = LAYOUTS.login().rect("btn_gwsy")
+    bx, by, bw, bh = ctx.env.layouts.login().rect("btn_gwsy")
     nor = button_expectation(expect_login, "btn_gw_nor.png", bx, by)
     hot = button_expectation(expect_login, "btn_gw_hot.png", bx, by)
     box = (r[0] + bx, r[1] + by, r[0] + bx + bw, r[1] + by + bh)
@@ -684,7 +684,7 @@ def s02_drag_hover_minimise(ctx):
         w = lau.login()
         return w if w and w["rect"][:2] == [r0[0] + dx, r0[1] + dy] else None
     lw = wait_for(moved, 5, "the login window to move by (%d, %d)" % (dx, dy))
-    px, py, pwidth, pheight = LAYOUTS.pane()
+    px, py, pwidth, pheight = ctx.env.layouts.pane()
     pw = wait_for(lambda: (lambda p: p if p and p["visible"] and p["rect"][:2] == [lw["rect"][0] + px,
                                                                                    lw["rect"][1] + py] else None)(
         lau.pane()), 5, "the pane to follow")
@@ -695,7 +695,7 @@ def s02_drag_hover_minimise(ctx):
     check_hover(ctx, lau, desktop, "after-drag")
 
     # Minimise: a point of btn_sys_min.
-    mx, my, _, _ = LAYOUTS.login().rect("btn_sys_min")
+    mx, my, _, _ = ctx.env.layouts.login().rect("btn_sys_min")
     ctx.click(r[0] + mx + 12, r[1] + my + 20)
     lw = wait_for(lambda: (lambda w: w if w and w["iconic"] else None)(lau.login()), 5,
                   "the login window to be minimised (IsIconic)")
@@ -747,7 +747,7 @@ def s03_links(ctx):
     r = lw["rect"]
     n = 0
     for name, url in (("btn_gwsy", home), ("btn_zhcz", recharge), ("btn_kfzx", service), ("btn_wjlt", forum)):
-        x, y = LAYOUTS.login().centre(name)
+        x, y = ctx.env.layouts.login().centre(name)
         ctx.click(r[0] + x, r[1] + y)
         n += 1
         starts = wait_for(lambda: (lambda s: s if len(s) >= n else None)(iexplore_starts(ctx)), 10,
@@ -758,7 +758,7 @@ def s03_links(ctx):
     ctx.shot("login-links-clicked")
     ctx.enter_game(lau, "/game/e2e/03/links")
     g = ctx.wait_game(lau)
-    layout = LAYOUTS.game(g["rect"][2] - g["rect"][0], g["rect"][3] - g["rect"][1])
+    layout = ctx.env.layouts.game(g["rect"][2] - g["rect"][0], g["rect"][3] - g["rect"][1])
     for name, url in (("option_cz", recharge), ("option_gw", home), ("option_lt", forum), ("option_kf", service)):
         x, y = layout.centre(name)
         ctx.click(g["rect"][0] + x, g["rect"][1] + y)
@@ -790,7 +790,7 @@ def s04_enter_game(ctx):
     sent = ctx.enter_game(lau, target)
     check(sent["sent"], "WM_ENTER_GAME returned", sent, "sent")
     work = ctx.screen()["work"]
-    gw, gh = LAYOUTS.game().size
+    gw, gh = ctx.env.layouts.game().size
     cx = (work[0] + work[2]) // 2 - gw // 2
     cy = (work[1] + work[3]) // 2 - gh // 2
     states = sent["states"]
@@ -808,12 +808,13 @@ def s04_enter_game(ctx):
         # a busy machine can let the probe miss it. The restore button then shows the placement
         # the window had before it was maximised.
         ctx.info("the centred placement was not caught while entering; checked through the restore button")
-        x, y = LAYOUTS.game(g["rect"][2] - g["rect"][0], g["rect"][3] - g["rect"][1]).centre("btn_sys_restore")
+        placed = ctx.env.layouts.game(g["rect"][2] - g["rect"][0], g["rect"][3] - g["rect"][1])
+        x, y = placed.centre("btn_sys_restore")
         ctx.click(g["rect"][0] + x, g["rect"][1] + y)
         wait_for(lambda: (lambda x: x if x and not x["zoomed"] and x["rect"] == [cx, cy, cx + gw, cy + gh]
                           else None)(lau.game()), 5,
                  "the game window's placement before maximising: %d x %d, centred in the work area" % (gw, gh))
-        x, y = LAYOUTS.game().centre("btn_sys_max")
+        x, y = ctx.env.layouts.game().centre("btn_sys_max")
         ctx.click(cx + x, cy + y)
         g = ctx.wait_game(lau)
     check(g["caption"] == GAME_CLASS, "the caption until the title arrives", g["caption"], GAME_CLASS)
@@ -824,7 +825,8 @@ def s04_enter_game(ctx):
           (lw["visible"], pw["visible"]), (False, False))
     from PIL import Image
 
-    lx, ly, lwidth, lheight = LAYOUTS.game(g["rect"][2] - g["rect"][0], g["rect"][3] - g["rect"][1]).rect("label_title")
+    placed = ctx.env.layouts.game(g["rect"][2] - g["rect"][0], g["rect"][3] - g["rect"][1])
+    lx, ly, lwidth, lheight = placed.rect("label_title")
 
     def yellow_in_label():
         path = os.path.join(env.work, "label.png")
@@ -861,8 +863,8 @@ def s05_title_buttons(ctx):
     ctx.enter_game(lau, "/game/e2e/05/buttons")
     g = ctx.wait_game(lau)
     work = g["rect"]
-    big = LAYOUTS.game(work[2] - work[0], work[3] - work[1])  # the layout placed in the maximised window
-    gw, gh = LAYOUTS.game().size
+    big = ctx.env.layouts.game(work[2] - work[0], work[3] - work[1])  # the layout placed in the maximised window
+    gw, gh = ctx.env.layouts.game().size
     ctx.shot("maximised")
     cx = (work[0] + work[2]) // 2 - gw // 2
     cy = (work[1] + work[3]) // 2 - gh // 2
@@ -873,7 +875,7 @@ def s05_title_buttons(ctx):
                           else None)(lau.game()), 5, "the game window restored to %d x %d, centred" % (gw, gh))
     ctx.shot("restored")
     r = g["rect"]
-    x, y = LAYOUTS.game().centre("btn_sys_max")
+    x, y = ctx.env.layouts.game().centre("btn_sys_max")
     ctx.click(r[0] + x, r[1] + y)
     g = ctx.wait_game(lau)
     ctx.shot("maximised-again")
@@ -942,7 +944,7 @@ def s06_settings(ctx):
     wait_for(lambda: len(ctx.server.log(target)) >= 2, 10, "the game's requests")
     r = g["rect"]
     w = r[2] - r[0]
-    x, y = LAYOUTS.game(w, r[3] - r[1]).centre("option_set")
+    x, y = ctx.env.layouts.game(w, r[3] - r[1]).centre("option_set")
     settings = (r[0] + x, r[1] + y)
     ctx.click(*settings)
     menu = wait_for(lambda: popup_menu(lau), 5, "the settings menu")
@@ -1037,7 +1039,7 @@ def s07_close_game(ctx):
     ctx.enter_game(lau, "/game/e2e/07/close")
     g = ctx.wait_game(lau)
     r = g["rect"]
-    layout = LAYOUTS.game(r[2] - r[0], r[3] - r[1])
+    layout = ctx.env.layouts.game(r[2] - r[0], r[3] - r[1])
     x, y = layout.centre("btn_sys_close")
     close = (r[0] + x, r[1] + y)
     ctx.click(*close)
@@ -1101,7 +1103,7 @@ def s08_close_login(ctx):
     lau = ctx.start(tag="08-button")
     lw, _ = lau.wait_ready()
     r = lw["rect"]
-    x, y = LAYOUTS.login().centre("btn_sys_close")
+    x, y = ctx.env.layouts.login().centre("btn_sys_close")
     ctx.click(r[0] + x, r[1] + y)
     rc = lau.wait_exit()
     check(rc == 0, "exit code after the close button", rc, 0)
@@ -1198,7 +1200,7 @@ def s09_failure_copies(ctx):
     pic.save(ctx.shot_path("skin-removed-outlined"))
     ctx.info("without the skin: %r caption %r style %#x" % (r, lw["caption"], lw["style"]))
     check(not lw["style"] & WS_CAPTION, "a frameless window", hex(lw["style"]), "no WS_CAPTION")
-    lwidth, lheight = LAYOUTS.login().size
+    lwidth, lheight = ctx.env.layouts.login().size
     check([r[2] - r[0], r[3] - r[1]] != [lwidth, lheight], "the system's default size, not the layout's",
           [r[2] - r[0], r[3] - r[1]], "not %d x %d" % (lwidth, lheight))
     check(not lw["exstyle"] & WS_EX_LAYERED, "no per-pixel transparency without a layout", hex(lw["exstyle"]),
@@ -1263,7 +1265,7 @@ def s10_two_launchers(ctx):
     ctx.drag(r[0] + 150, r[1] + 400, dx, dy)
     lb = wait_for(lambda: (lambda w: w if w and w["rect"][:2] == [r[0] + dx, r[1] + dy] else None)(b.login()), 5,
                   "the second login window to move")
-    px, py = LAYOUTS.pane()[:2]
+    px, py = ctx.env.layouts.pane()[:2]
     pb = wait_for(lambda: (lambda p: p if p and p["rect"][:2] == [lb["rect"][0] + px, lb["rect"][1] + py]
                            else None)(b.pane()), 5, "the second pane to follow")
     la2, pa2 = a.login(), a.pane()
@@ -1452,8 +1454,6 @@ def main():
         print("e2e: no scenario matches %s (see --list)" % " ".join(args.scenarios))
         return 2
     env = Env(args.build)
-    global LAYOUTS
-    LAYOUTS = Layouts(env)
     leftovers(env)
     t0 = time.time()
     passed, failed = [], []
