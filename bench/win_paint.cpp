@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/launcher_win.h"
@@ -127,11 +128,19 @@ int main() {
     }) / kFrames;
   };
   const qvbench::Pair part = qvbench::Alternate(15, barePart, bareFrame);
-  char hoverInfo[200];
+  // The same push when the bare window shows the login frame's own pixels (pushed whole once):
+  // Wine derives the window's shape from the alpha of the whole bitmap on every push, so a frame
+  // with transparent parts costs more than the opaque one. Alternated with our hover repaint.
+  std::memcpy(bitmap.bits, bits, size_t(996) * 681 * sizeof(uint32_t));
+  qvbench::PushBitmap(bare, bitmap, 996, 681);
+  const qvbench::Pair same = qvbench::Alternate(15, hover, barePart);
+  char hoverInfo[400];
   std::snprintf(hoverInfo, sizeof hoverInfo,
                 "bare push of the button's 130x43 part (UpdateLayeredWindowIndirect, dirty rectangle): %.2f ms = %.2f of "
-                "a bare full push, %.2f of our full frame",
-                part.ours, part.ratio(), h.baseline > 0 ? part.ours / h.baseline : 0);
+                "a bare full push, %.2f of our full frame; the same push of the login frame's own pixels %.2f ms = %.2f "
+                "of our full frame, our hover repaint %.2f x that push",
+                part.ours, part.ratio(), h.baseline > 0 ? part.ours / h.baseline : 0, same.baseline,
+                h.baseline > 0 ? same.baseline / h.baseline : 0, same.ratio());
   qvbench::CheckedRow("2", kHoverWhat, h.ours, h.baseline, "ms/frame", h.ratio(), "<= 0.3", h.ratio() <= 0.3, hoverNote,
                       hoverInfo);
   // The run is measured; the launcher's own shut-down is not part of it.

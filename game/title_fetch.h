@@ -50,11 +50,16 @@ class TitleScanner {
   // The title once Done() after a complete title; nothing before, nothing past the bound.
   std::optional<std::string> Title() const;
   // Bytes held now, for the memory bound.
-  std::size_t HeldBytes() const { return carry_.size() + title_.size(); }
+  std::size_t HeldBytes() const { return carry_size_ + title_.size(); }
 
  private:
   enum class State { kSeekOpen, kSeekClose, kFound, kNoTitle };
+  // Takes text of the body; `open` is the offset of the first "<title>" in it when that is known
+  // already (npos: none), looked for only while seeking the opening tag.
+  void Take(std::string_view text, std::string_view::size_type open);
+
   State state_ = State::kSeekOpen;
-  std::string carry_;  // last bytes of the body seen while looking for "<title>" (at most 6)
-  std::string title_;  // bytes behind "<title>": the title candidate
+  char carry_[6] = {};          // last bytes of the body seen while looking for "<title>"
+  std::size_t carry_size_ = 0;  // how many of them (at most 6)
+  std::string title_;           // bytes behind "<title>": the title candidate
 };
