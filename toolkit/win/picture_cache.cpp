@@ -21,7 +21,8 @@ struct CPictureCache::PictureEntry {
 
 // The pictures of the first frame, read and decoded on a thread of their own. The thread only
 // reads the skin source and decodes (no GDI); the user-interface thread waits for it before it
-// takes a result, and before the skin source changes.
+// takes a result, and before the skin archive changes. The resource folder is the thread's own
+// copy, taken when it starts.
 struct CPictureCache::PicturePrefetch {
   struct Item {
     std::u16string key;
@@ -33,6 +34,7 @@ struct CPictureCache::PicturePrefetch {
     qv::picture::PictureResult decoded;
   };
   std::vector<Item> items;
+  std::wstring folder;
   HANDLE thread = nullptr;
 
   static DWORD WINAPI Run(LPVOID param) {
@@ -40,7 +42,9 @@ struct CPictureCache::PicturePrefetch {
     for (Item& item : self->items) {
       try {
         std::vector<uint8_t> bytes;
-        if (!CPaintManagerUI::ReadPictureFile(item.name.c_str(), item.type.empty() ? nullptr : item.type.c_str(), &bytes)) continue;
+        if (!CPaintManagerUI::ReadPictureFileIn(self->folder, item.name.c_str(),
+                                                item.type.empty() ? nullptr : item.type.c_str(), &bytes))
+          continue;
         item.decoded = qv::picture::DecodePicture(bytes.data(), bytes.size(), item.mask);
         item.read = true;
       } catch (...) {
@@ -143,6 +147,7 @@ void CPictureCache::BeginCollecting() {
 void CPictureCache::StartPrefetch() {
   m_bCollecting = false;
   if (!m_prefetch || m_prefetch->items.empty()) return;
+  m_prefetch->folder = CPaintManagerUI::GetResourcePath();
   m_prefetch->thread = CreateThread(nullptr, 0, &PicturePrefetch::Run, m_prefetch.get(), 0, nullptr);
   // Without a thread the items stay unread: Get reads and decodes them itself.
 }
