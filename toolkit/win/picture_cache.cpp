@@ -19,9 +19,10 @@ struct CPictureCache::PictureEntry {
   }
 };
 
-// The pictures of the first frame, read and decoded on a thread of their own. The thread only
-// reads the skin source and decodes (no GDI); the user-interface thread waits for it before it
-// takes a result, and before the skin archive changes. The resource folder is the thread's own
+// The pictures of the first frame, read and decoded on a thread of their own, which also copies
+// each into a DIB section of its own (GDI objects belong to the process, not to the thread that
+// made them); the user-interface thread waits for it before it takes a result, and before the skin
+// archive changes. The resource folder is the thread's own
 // copy, taken when it starts.
 struct CPictureCache::PicturePrefetch {
   struct Item {
@@ -32,6 +33,9 @@ struct CPictureCache::PicturePrefetch {
     bool read = false;  // the bytes were read; `decoded` holds the decoder's result
     bool taken = false;
     qv::picture::PictureResult decoded;
+    HBITMAP dib = nullptr;  // the decoded pixels (then no longer in `decoded`), until taken
+    uint32_t* bits = nullptr;
+    size_t count = 0;  // pixels in `bits`
   };
   std::vector<Item> items;
   std::wstring folder;
@@ -47,11 +51,26 @@ struct CPictureCache::PicturePrefetch {
           continue;
         item.decoded = qv::picture::DecodePicture(bytes.data(), bytes.size(), item.mask);
         item.read = true;
+        qv::picture::Picture& p = item.decoded.picture;
+        if (item.decoded.ok() && p.width > 0 && p.height > 0) {
+          item.dib = CreateTopDownDib(int(p.width), int(p.height), &item.bits);
+          if (item.dib) {
+            std::memcpy(item.bits, p.pixels.data(), p.pixels.size() * sizeof(uint32_t));
+            GdiFlush();
+            item.count = p.pixels.size();
+            std::vector<uint32_t>().swap(p.pixels);
+          }
+        }
       } catch (...) {
         item.read = false;  // out of memory: the user-interface thread tries again itself
       }
     }
     return 0;
+  }
+  ~PicturePrefetch() {
+    Join();
+    for (Item& item : items)
+      if (item.dib) DeleteObject(item.dib);
   }
   void Join() {
     if (!thread) return;
@@ -104,9 +123,15 @@ const UiPicture* CPictureCache::Get(std::u16string_view name, std::u16string_vie
     auto entry = std::make_unique<PictureEntry>();
     qv::picture::PictureResult decoded;
     bool read = false;
+    HBITMAP dib = nullptr;  // made by the prefetch thread, pixels in place
+    uint32_t* bits = nullptr;
+    size_t count = 0;
     if (PicturePrefetch::Item* item = m_prefetch ? m_prefetch->Take(key) : nullptr) {
       read = item->read;
       if (read) decoded = std::move(item->decoded);
+      std::swap(dib, item->dib);
+      bits = item->bits;
+      count = item->count;
     }
     if (!read) {
       std::wstring wname = ToW(std::u16string(name));
@@ -117,14 +142,18 @@ const UiPicture* CPictureCache::Get(std::u16string_view name, std::u16string_vie
     }
     if (read) {
       if (decoded.ok() && decoded.picture.width > 0 && decoded.picture.height > 0) {
-        uint32_t* bits = nullptr;
-        HBITMAP dib = CreateTopDownDib(int(decoded.picture.width), int(decoded.picture.height), &bits);
+        if (!dib) {
+          dib = CreateTopDownDib(int(decoded.picture.width), int(decoded.picture.height), &bits);
+          if (dib) {
+            count = decoded.picture.pixels.size();
+            memcpy(bits, decoded.picture.pixels.data(), count * sizeof(uint32_t));
+            GdiFlush();
+          }
+        }
         if (dib) {
-          memcpy(bits, decoded.picture.pixels.data(), decoded.picture.pixels.size() * sizeof(uint32_t));
-          GdiFlush();
           entry->ok = true;
           entry->hBitmap = dib;
-          entry->pixels = PicturePixels{bits, decoded.picture.pixels.size()};
+          entry->pixels = PicturePixels{bits, count};
           entry->picture.width = int(decoded.picture.width);
           entry->picture.height = int(decoded.picture.height);
           entry->picture.hasAlpha = decoded.picture.has_alpha;
