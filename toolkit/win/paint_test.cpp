@@ -266,7 +266,7 @@ TEST(ToolkitLayered, FirstPictureOntoTheClearedBitmapMatchesTheBlend) {
   auto* w = new TestWnd(L"layered_states.xml");
   WindowHolder h(w);
   ASSERT_NE(nullptr, h.Create());
-  ShowAt(h, 100, 250);
+  // The pictures of the layout, from the window's own cache (no paint needed).
   CPaintManagerUI& pm = w->GetPaintManager();
   const UiPicture* shape = pm.GetPicture(u"halfshape.png", u"", 0);
   const UiPicture* half = pm.GetPicture(u"half_red.png", u"", 0);
