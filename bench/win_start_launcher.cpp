@@ -10,7 +10,7 @@
 //   frame     process creation to the return of the first push
 //   entry     process creation to wWinMain
 //   prewindow wWinMain to the login window's CreateWindowExW (OLE, skin archive, classes)
-//   create    the login window's CreateWindowExW (its WM_CREATE: layout, fonts, pane, shortcut)
+//   create    the login window's CreateWindowExW (its WM_CREATE: layout, fonts, pane)
 //   pane      the pane's CreateWindowExW inside it (its layout, the WebBrowser control)
 //   browser   inside CoCreateInstance of the WebBrowser control
 //   shortcut  from CoCreateInstance of the shell link to the end of the login window's creation,

@@ -142,6 +142,65 @@ class LoginStage : public ::testing::Test {
   CLoginWnd* login_ = nullptr;
 };
 
+// ---- The order of the start: the first frame, then the login page.
+
+struct StartWatch {
+  HWND login = nullptr;
+  HWND pane = nullptr;
+  CLoginWnd* window = nullptr;
+  std::vector<std::string> events;  // first time each watched message is taken from the queue
+};
+StartWatch g_start;
+HHOOK g_startHook = nullptr;
+
+void NoteOnce(const std::string& event) {
+  for (const std::string& e : g_start.events)
+    if (e == event) return;
+  g_start.events.push_back(event);
+}
+
+LRESULT CALLBACK StartTakenProc(int code, WPARAM wp, LPARAM lp) {
+  if (code == HC_ACTION && wp == PM_REMOVE) {
+    const MSG* m = reinterpret_cast<const MSG*>(lp);
+    if (m->hwnd == g_start.login && m->message == WM_PAINT) NoteOnce("login WM_PAINT");
+    if (m->hwnd == g_start.pane && m->message == WM_WEBBROWSER_NAVIGATED) {
+      // The notice follows Navigate2 at once; the login window's frame exists by then.
+      const bool framed = g_start.window->GetPaintManager().GetLayeredBits() != nullptr;
+      NoteOnce(std::string("pane navigated, login frame ") + (framed ? "pushed" : "not pushed"));
+    }
+  }
+  return CallNextHookEx(g_startHook, code, wp, lp);
+}
+
+// The login page is requested only once the login window's first frame is on the screen: the
+// start-up itself issues no navigation, the first paint comes before it.
+TEST(LoginStart, TheFirstFrameIsPushedBeforeTheLoginPageIsRequested) {
+  qvtest::ResetServer("/client_login.php");
+  g_start = StartWatch();
+  g_startHook = SetWindowsHookExW(WH_GETMESSAGE, StartTakenProc, nullptr, GetCurrentThreadId());
+  ASSERT_NE(g_startHook, nullptr);
+  CLoginWnd* login = StartLauncher(GetModuleHandleW(nullptr));
+  ASSERT_NE(login, nullptr);
+  g_start.window = login;
+  g_start.login = login->GetHWND();
+  g_start.pane = login->PaneWindow();
+  ASSERT_NE(g_start.pane, nullptr);
+  EXPECT_EQ(login->GetPaintManager().GetLayeredBits(), nullptr) << "no frame inside the start-up";
+  const bool requested = !PumpLikeTheLoop(
+      [] { return !qvtest::RecordedRequests("/client_login.php").empty(); }, 10000) &&
+      !qvtest::RecordedRequests("/client_login.php").empty();
+  UnhookWindowsHookEx(g_startHook);
+  g_startHook = nullptr;
+  EXPECT_TRUE(requested) << "the login page was requested";
+  const std::vector<std::string> expected = {"login WM_PAINT", "pane navigated, login frame pushed"};
+  std::string actual;
+  for (const std::string& e : g_start.events) actual += "[" + e + "] ";
+  EXPECT_EQ(g_start.events, expected) << "taken in this order: " << actual;
+  qvtest::PumpQueued();
+  ShutDownLauncher(login);
+  qvtest::PumpPending();
+}
+
 TEST_F(LoginStage, StartUpShowsTheShapedWindowWithThePaneGluedOnIt) {
   HWND login = Login();
   EXPECT_EQ(ClassOf(login), L"GameLoginWnd");

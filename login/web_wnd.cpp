@@ -48,7 +48,7 @@ void CWebWnd::OnWindowFinished(HWND hWnd) {
   delete this;
 }
 
-// The pane's browser starts loading the login page while the pane is still hidden.
+// The pane's browser gets its event handler; the login page is requested later (LoadLoginPage).
 void CWebWnd::OnLayoutReady() {
   CControlUI* control = FindControl(L"web");
   m_webHandler.m_hTargetWnd = m_hOwnerWnd;
@@ -56,8 +56,13 @@ void CWebWnd::OnLayoutReady() {
   if (m_pBrowser) {
     m_pBrowser->SetWebBrowserEventHandler(&m_webHandler);
     m_pBrowser->SetNotifyWindow(m_hWnd);
-    m_pBrowser->Navigate(W(URL_LOGIN_PAGE));
   }
+}
+
+void CWebWnd::LoadLoginPage() {
+  if (m_bLoginPageRequested || !m_pBrowser) return;
+  m_bLoginPageRequested = true;
+  m_pBrowser->Navigate(W(URL_LOGIN_PAGE));
 }
 
 LPCWSTR CWebWnd::SkinFolderName() const { return L""; }

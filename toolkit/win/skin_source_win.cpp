@@ -152,11 +152,11 @@ std::wstring CSkinSource::GetInstancePath() {
   return slash == std::wstring::npos ? std::wstring() : buf.substr(0, slash + 1);
 }
 
-// The skin source changes only after the picture prefetch threads, which read it, have ended;
-// setting what it holds already changes nothing (every window's creation does that).
+// The picture prefetch threads read a copy of the folder taken when they started: a new folder
+// waits for none of them (the web login pane's creation sets one while the login window's first
+// pictures are still being decoded).
 void CSkinSource::SetResourcePath(const std::wstring& path) {
   if (Skin().resourcePath == path) return;
-  CPaintManagerUI::WaitForPicturePrefetches();
   Skin().resourcePath = path;
 }
 const std::wstring& CSkinSource::GetResourcePath() { return Skin().resourcePath; }
@@ -218,6 +218,11 @@ bool CSkinSource::ReadLayoutFile(LPCWSTR name, std::string* bytes, LayoutFailure
 }
 
 bool CSkinSource::ReadPictureFile(LPCWSTR name, LPCWSTR restype, std::vector<uint8_t>* bytes) {
+  return ReadPictureFileIn(Skin().resourcePath, name, restype, bytes);
+}
+
+bool CSkinSource::ReadPictureFileIn(const std::wstring& folder, LPCWSTR name, LPCWSTR restype,
+                                    std::vector<uint8_t>* bytes) {
   bytes->clear();
   if (!name || !*name) return false;
   auto acceptPicture = [](uint64_t n) { return n > 0 && n <= kMaxPictureFileBytes; };
@@ -240,7 +245,7 @@ bool CSkinSource::ReadPictureFile(LPCWSTR name, LPCWSTR restype, std::vector<uin
         return true;
       }
     }
-  } else if (ReadWholeFile(s.resourcePath + name, acceptPicture, bytes)) {
+  } else if (ReadWholeFile(folder + name, acceptPicture, bytes)) {
     return true;
   }
   // Last: the name itself as a path (a relative one against the current directory).

@@ -379,6 +379,7 @@ void CPaintManagerUI::PaintLayered(const RECT& rcPaintIn) {
   using UpdateIndirectFn = BOOL(WINAPI*)(HWND, const UPDATELAYEREDWINDOWINFO*);
   static const UpdateIndirectFn update_indirect = reinterpret_cast<UpdateIndirectFn>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "UpdateLayeredWindowIndirect")));
+  bool pushed = false;
   if (update_indirect) {
     UPDATELAYEREDWINDOWINFO info = {};
     info.cbSize = sizeof info;
@@ -389,9 +390,11 @@ void CPaintManagerUI::PaintLayered(const RECT& rcPaintIn) {
     info.pblend = &bf;
     info.dwFlags = ULW_ALPHA;
     info.prcDirty = &rcPaint;
-    if (update_indirect(m_hWndPaint, &info)) return;
+    pushed = update_indirect(m_hWndPaint, &info) != FALSE;
   }
-  UpdateLayeredWindow(m_hWndPaint, nullptr, &ptDst, &sz, hdcLayered, &ptSrc, 0, &bf, ULW_ALPHA);
+  if (!pushed) UpdateLayeredWindow(m_hWndPaint, nullptr, &ptDst, &sz, hdcLayered, &ptSrc, 0, &bf, ULW_ALPHA);
+  // What the next frames start from is copied once this one is on the screen.
+  m_frameCache->KeepComposedCopies(m_layered.GetBits());
 }
 
 // ---------------------------------------------------------------- messages

@@ -125,6 +125,10 @@ class CPaintManagerUI : public IControlHost {
   static bool ReadPictureFile(LPCWSTR name, LPCWSTR restype, std::vector<uint8_t>* bytes) {
     return CSkinSource::ReadPictureFile(name, restype, bytes);
   }
+  static bool ReadPictureFileIn(const std::wstring& folder, LPCWSTR name, LPCWSTR restype,
+                                std::vector<uint8_t>* bytes) {
+    return CSkinSource::ReadPictureFileIn(folder, name, restype, bytes);
+  }
 
   // ---- the layout
   // Takes the tree as the window's root control, attaches it (DoInit of every control) and places
