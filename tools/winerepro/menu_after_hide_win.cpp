@@ -6,10 +6,11 @@
 // Each round shows a window and gives it the keyboard focus, then twice hides it, makes it the
 // foreground window and opens a one-item popup menu for it: once at once after the hide, once
 // after the hide's X events have been taken. A watcher thread leaves an open menu up for half a
-// second and then closes it; a menu that went earlier was closed by something else. On Windows
-// every menu stays open. Under Wine the first kind is closed within milliseconds whenever the X
-// server's focus-out of the hide arrives while the menu is open: the display driver sends
-// WM_CANCELMODE to the window that is the foreground window by then, which ends the menu (with
+// second and then closes it; a menu that went earlier was closed by something else. Both kinds
+// are meant to stay open (the tray-menu pattern of Windows). Under Wine the first kind is closed
+// within milliseconds whenever the X server's focus-out of the hide arrives while the menu is
+// open: the display driver sends WM_CANCELMODE to the window that is the foreground window by
+// then, which ends the menu (with
 // WINEDEBUG=+event,+menu: "FocusOut ... NotifyAncestor" and "focus_out lost focus" between
 // TrackPopupMenuEx and exit_tracking). Prints the counts; exit code 0 if every menu stayed open.
 #include <windows.h>
