@@ -435,7 +435,41 @@ class Ctx:
     def screen(self):
         return self.probe.one("screen")
 
+    def x_focus(self):
+        """The X window that holds the X server's input focus (XGetInputFocus; 0 for none, 1 for
+        the pointer's window)."""
+        import ctypes
+        if not hasattr(self, "_xlib"):
+            xlib = ctypes.CDLL("libX11.so.6")
+            xlib.XOpenDisplay.restype = ctypes.c_void_p
+            xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+            xlib.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_ulong),
+                                            ctypes.POINTER(ctypes.c_int)]
+            xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+            self._xlib = xlib
+            self._xdisplay = xlib.XOpenDisplay(self.env.display.encode())
+            check(self._xdisplay, "the harness's X display opens", None, self.env.display)
+        win, revert = ctypes.c_ulong(0), ctypes.c_int(0)
+        self._xlib.XGetInputFocus(self._xdisplay, ctypes.byref(win), ctypes.byref(revert))
+        return win.value
+
+    def wait_hide_settled(self, lau, hwnd):
+        """Waits until a window hidden a moment ago is off the display and its owner has taken the
+        hide's focus change: the X server no longer gives the window's X window the input focus,
+        and the launcher has answered two sent messages since (each is answered from its message
+        loop, which takes the X events already there before it waits again). A player never acts
+        before that; under Wine a focus-out of the hide taken later is sent to whatever window is
+        in the foreground by then as WM_CANCELMODE, which closes a menu just opened for it."""
+        w = lau.window(hwnd)
+        check(w and not w["visible"], "the window is hidden", w and w["visible"], False)
+        xwin = w.get("xwindow", 0)
+        wait_for(lambda: not xwin or self.x_focus() != xwin, 5, "the X input focus to leave the hidden window")
+        for _ in range(2):
+            check(self.probe.one("send", hwnd, 0, 0, 0)["sent"], "the launcher answers WM_NULL")
+
     def close(self):
+        if hasattr(self, "_xlib"):
+            self._xlib.XCloseDisplay(self._xdisplay)
         for lau in self.launchers:
             lau.stop()
         self.probe.close()
@@ -1070,6 +1104,7 @@ def s07_close_game(ctx):
                   "(1127, 107, WM_RBUTTONUP) from the probe, the menu item is clicked with the mouse")
     for answer in (IDNO, IDYES):
         ctx.move(1300, 800)
+        ctx.wait_hide_settled(lau, g["hwnd"])
         ctx.probe("post", g["hwnd"], WM_TRAY_NOTIFY, IDI_GAME, WM_RBUTTONUP)
         menu = wait_for(lambda: popup_menu(lau), 5, "the tray menu")
         mr = menu["rect"]

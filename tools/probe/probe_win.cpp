@@ -198,6 +198,9 @@ Json WindowJson(HWND h) {
   j.Bool("visible", IsWindowVisible(h) != FALSE).Bool("iconic", IsIconic(h) != FALSE);
   j.Bool("zoomed", IsZoomed(h) != FALSE).Bool("enabled", IsWindowEnabled(h) != FALSE);
   j.Num("owner", HandleNumber(GetWindow(h, GW_OWNER)));
+  // The X11 window Wine's display driver made for a top-level window (its window property), 0
+  // without one: the scenarios ask the X server about it.
+  j.Num("xwindow", static_cast<long long>(reinterpret_cast<uintptr_t>(GetPropW(h, L"__wine_x11_whole_window"))));
   j.Num("style", static_cast<DWORD>(style)).Num("exstyle", static_cast<DWORD>(exstyle));
   WINDOWPLACEMENT wp = {};
   wp.length = sizeof wp;
