@@ -218,7 +218,7 @@ class GameComfort : public ::testing::Test {
   CGameWnd* EnterGame(const std::string& tail) {
     const std::string target = "/game/comfort/" + tail;
     EXPECT_TRUE(qvtest::ServePage(target, "<html><head><title>comfort</title></head><body>game</body></html>"));
-    std::wstring address = ToW(URL_GAME_PREFIX) + L"/comfort/" + std::wstring(tail.begin(), tail.end());
+    std::wstring address = qv::ToWide(URL_GAME_PREFIX) + L"/comfort/" + std::wstring(tail.begin(), tail.end());
     SendMessageW(Login(), WM_ENTER_GAME, reinterpret_cast<WPARAM>(address.c_str()), 0);
     CGameWnd* game = login_->GameWindow();
     if (!game) return nullptr;

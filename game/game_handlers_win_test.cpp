@@ -27,7 +27,7 @@ namespace {
 using qvtest::GameWindows;
 using qvtest::Narrow;
 
-std::wstring GamePrefix() { return ToW(URL_GAME_PREFIX); }
+std::wstring GamePrefix() { return qv::ToWide(URL_GAME_PREFIX); }
 
 class GameHandlers : public ::testing::Test {
  protected:
@@ -65,7 +65,7 @@ TEST_F(GameHandlers, EveryNewWindowRequestIsCancelledAndOpensInternetExplorerMax
   } cases[] = {
       {"the game address itself", address_},
       {"another game address", GamePrefix() + L"/gh/other?server=2"},
-      {"the forum", ToW(URL_FORUM)},
+      {"the forum", qv::ToWide(URL_FORUM)},
   };
   HWND g = game_->GetHWND();
   size_t n = 0;

@@ -50,7 +50,7 @@ CLabelUI* LabelOf(WindowImplBase* wnd, const wchar_t* name) {
 
 std::wstring LabelText(WindowImplBase* wnd, const wchar_t* name) {
   CLabelUI* label = LabelOf(wnd, name);
-  return label ? ToW(label->GetText()) : L"<no label>";
+  return label ? qv::ToWide(label->GetText()) : L"<no label>";
 }
 
 int LayeredAlpha(HWND h) {
@@ -305,7 +305,7 @@ class GameStage : public ::testing::Test {
 
   // Sends WM_ENTER_GAME as the pane does, from a copy that dies right after the call.
   CGameWnd* EnterGame(const std::u16string& address) {
-    std::wstring copy = ToW(address);
+    std::wstring copy = qv::ToWide(address);
     SendMessageW(Login(), WM_ENTER_GAME, reinterpret_cast<WPARAM>(copy.c_str()), 0);
     copy.assign(copy.size(), L'x');
     return login_->GameWindow();
@@ -317,7 +317,7 @@ class GameStage : public ::testing::Test {
     CGameWnd* game = EnterGame(GameAddress(tail));
     if (!game) return nullptr;
     HWND g = game->GetHWND();
-    std::wstring want = ToW(std::u16string(U8(title)));
+    std::wstring want = qv::ToWide(std::u16string(U8(title)));
     EXPECT_TRUE(qvtest::PumpUntil([&] { return TextOf(g) == want; }, 10000))
         << "caption " << Narrow(TextOf(g)) << ", expected " << title;
     return game;
@@ -326,7 +326,7 @@ class GameStage : public ::testing::Test {
     int n = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), static_cast<int>(s.size()), nullptr, 0);
     std::wstring w(n, L'\0');
     if (n) MultiByteToWideChar(CP_UTF8, 0, s.c_str(), static_cast<int>(s.size()), &w[0], n);
-    return ToU(w);
+    return qv::ToUtf16(w);
   }
   // Closes a game window through the confirmation, answered Yes.
   static void ConfirmClose(HWND g) {
@@ -369,7 +369,7 @@ TEST_F(GameStage, FirstGameWindowShowsNoTitleUntilThePageTitleArrives) {
   EXPECT_EQ(TextOf(g), L"游戏登陆器") << "the caption until the title arrives";
   EXPECT_EQ(LabelText(game, L"label_title"), L"") << "the layout's \"Quorvane\" is replaced by the empty title";
 
-  const std::wstring want = ToW(U8(title));
+  const std::wstring want = qv::ToWide(U8(title));
   ASSERT_TRUE(qvtest::PumpUntil([&] { return TextOf(g) == want; }, 10000))
       << "caption " << Narrow(TextOf(g)) << ", expected " << title;
   EXPECT_EQ(LabelText(game, L"label_title"), want);
@@ -381,7 +381,7 @@ TEST_F(GameStage, LabelAndCaptionShowThePageTitleAndLaterWindowsStartWithIt) {
   CGameWnd* game = EnterGameWithTitle("title", title);
   ASSERT_NE(game, nullptr);
   HWND g = game->GetHWND();
-  const std::wstring want = ToW(U8(title));
+  const std::wstring want = qv::ToWide(U8(title));
   EXPECT_EQ(LabelText(game, L"label_title"), want);
   ASSERT_TRUE(qvtest::PumpUntil([&] { return IsZoomed(g) != FALSE; }, 3000));
   qvtest::PumpQueued();
@@ -407,7 +407,7 @@ TEST_F(GameStage, FailedTitleRequestShowsQuorvane) {
   const int port = FreePort();
   ASSERT_NE(port, 0);
   StoreGameTitle(L"gs8 marker");
-  std::u16string address = u"http://127.0.0.1:" + ToU(std::to_wstring(port)) + u"/game/gs8/nobody";
+  std::u16string address = u"http://127.0.0.1:" + qv::ToUtf16(std::to_wstring(port)) + u"/game/gs8/nobody";
   CGameWnd* game = EnterGame(address);
   ASSERT_NE(game, nullptr);
   HWND g = game->GetHWND();
@@ -602,7 +602,7 @@ TEST_F(GameStage, HideButtonMovesTheWindowToTheTrayAndADoubleClickBringsItBack) 
   EXPECT_EQ(nid.uFlags, 7u);
   EXPECT_EQ(nid.uCallbackMessage, 1127u);
   EXPECT_NE(nid.hIcon, nullptr) << "the icon group 107";
-  EXPECT_EQ(std::wstring(nid.szTip), ToW(U8(title)));
+  EXPECT_EQ(std::wstring(nid.szTip), qv::ToWide(U8(title)));
   EXPECT_EQ(nid.szInfo[0], L'\0');
   EXPECT_EQ(nid.dwState, 0u);
   EXPECT_TRUE(TrayIconShown(game)) << "the shell has the icon";

@@ -93,7 +93,7 @@ void CGameWnd::OnLayoutReady() {
 
   if (m_pTitleLabel) {
     std::wstring title = CopyGameTitle();
-    m_pTitleLabel->SetText(U(title.c_str()));
+    m_pTitleLabel->SetText(qv::AsUtf16(title.c_str()));
   }
 
   PostMessageW(m_hWnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
@@ -109,7 +109,7 @@ void CGameWnd::OnControlClick(TNotifyUI& msg) {
   if (!sender) {
     WindowImplBase::OnControlClick(msg);
   } else if (const char16_t* address = siteButton ? SiteButtonAddress(sender->GetName()) : nullptr) {
-    OpenInInternetExplorer(W(address), SW_SHOWNORMAL);
+    OpenInInternetExplorer(qv::AsWide(address), SW_SHOWNORMAL);
   } else if (sender == m_pBtnSettings) {
     ShowSettingsMenu();
   } else if (sender == m_pBtnHide) {
@@ -152,7 +152,7 @@ LRESULT CGameWnd::OnSystemCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&
 
 void CGameWnd::OpenTip() {
   CAlphaTipWnd* tip = new CAlphaTipWnd(L"IE缓存清理完毕");
-  HWND hwnd = tip->Create(m_hWnd, tip->WindowClassName(), 0x10CE0000, 0, CW_USEDEFAULT, CW_USEDEFAULT,
+  HWND hwnd = tip->Create(m_hWnd, tip->WindowClassName(), CAlphaTipWnd::kWindowStyle, 0, CW_USEDEFAULT, CW_USEDEFAULT,
                           CW_USEDEFAULT, CW_USEDEFAULT);
   // The tip deletes itself with its native window; a creation that failed after the window
   // existed has deleted it already.
@@ -169,7 +169,7 @@ LRESULT CGameWnd::OnCustomMessage(UINT uMsg, WPARAM, LPARAM lParam, BOOL& bHandl
     case WM_TITLE_READY: {
       bHandled = TRUE;
       std::wstring title = CopyGameTitle();
-      if (m_pTitleLabel) m_pTitleLabel->SetText(U(title.c_str()));
+      if (m_pTitleLabel) m_pTitleLabel->SetText(qv::AsUtf16(title.c_str()));
       SetWindowTextW(m_hWnd, title.c_str());
       break;
     }

@@ -40,7 +40,7 @@ RECT WorkAreaOf(HWND h) {
 
 std::string Target(const std::u16string& url) {
   // The request target the server sees for a loopback address: the text after the host.
-  std::wstring w = ToW(url);
+  std::wstring w = qv::ToWide(url);
   size_t p = w.find(L'/', 7);
   return p == std::wstring::npos ? "/" : Narrow(w.substr(p));
 }
@@ -141,7 +141,7 @@ class LoginStage : public ::testing::Test {
   }
   // Sends WM_ENTER_GAME as the pane does, from a copy that dies right after the call.
   CGameWnd* EnterGame(const std::u16string& address) {
-    std::wstring copy = ToW(address);
+    std::wstring copy = qv::ToWide(address);
     SendMessageW(Login(), WM_ENTER_GAME, reinterpret_cast<WPARAM>(copy.c_str()), 0);
     copy.assign(copy.size(), L'x');
     return login_->GameWindow();
@@ -213,7 +213,7 @@ TEST_F(LoginStage, PaneLoadsTheLoginPageAndHandsGameNavigationsOver) {
     SCOPED_TRACE(c.label);
     qvtest::ResetServer(Target(c.address));
     size_t before = GameWindows().size();
-    pane->m_pBrowser->Navigate(W(c.address.c_str()));
+    pane->m_pBrowser->Navigate(qv::AsWide(c.address.c_str()));
     if (c.entersGame) {
       // BeforeNavigate2 comes through the browser's own machinery; the game window follows it.
       qvtest::PumpUntil([&] { return GameWindows().size() > before; }, 10000);
@@ -251,7 +251,7 @@ TEST_F(LoginStage, CancelledGameNavigationNeverReachesTheServerFromThePane) {
   qvtest::ResetServer("/ls7/never");
   CWebWnd* pane = Pane();
   ASSERT_NE(pane, nullptr);
-  pane->m_pBrowser->Navigate(W(address.c_str()));
+  pane->m_pBrowser->Navigate(qv::AsWide(address.c_str()));
   ASSERT_TRUE(qvtest::PumpUntil([] { return GameWindows().size() == 1; }, 10000));
   // The game window's browser loads the address and its title fetcher ("Http-connect") fetches it:
   // one browser request. A pane that let the navigation through would have made a second one.
@@ -275,7 +275,7 @@ TEST_F(LoginStage, CancelledGameNavigationNeverReachesTheServerFromThePane) {
   EXPECT_EQ(fetches, 1);
   CGameWnd* game = login_->GameWindow();
   ASSERT_NE(game, nullptr);
-  EXPECT_EQ(game->GameUrl(), ToW(address)) << "the game window got the whole address";
+  EXPECT_EQ(game->GameUrl(), qv::ToWide(address)) << "the game window got the whole address";
 }
 
 TEST_F(LoginStage, GameWindowOpensCentredThenMaximisedAndLoadsTheGame) {
@@ -287,7 +287,7 @@ TEST_F(LoginStage, GameWindowOpensCentredThenMaximisedAndLoadsTheGame) {
   ASSERT_TRUE(IsWindow(g));
   EXPECT_EQ(ClassOf(g), L"游戏登陆器");
   EXPECT_EQ(TextOf(g), L"游戏登陆器") << "the caption until the title arrives";
-  EXPECT_EQ(game->GameUrl(), ToW(address)) << "copied before the send returned";
+  EXPECT_EQ(game->GameUrl(), qv::ToWide(address)) << "copied before the send returned";
   RECT rc;
   GetWindowRect(g, &rc);
   EXPECT_EQ(rc.right - rc.left, 900);
@@ -329,7 +329,7 @@ TEST_F(LoginStage, LinkButtonsOpenInternetExplorer) {
     ASSERT_EQ(starts.size(), n) << Narrow(l.name);
     EXPECT_EQ(starts.back().show, SW_SHOWMAXIMIZED) << Narrow(l.name);
     ASSERT_EQ(starts.back().args.size(), 1u) << Narrow(l.name);
-    EXPECT_EQ(starts.back().args[0], Narrow(ToW(l.url))) << Narrow(l.name);
+    EXPECT_EQ(starts.back().args[0], Narrow(qv::ToWide(l.url))) << Narrow(l.name);
   }
 
   CGameWnd* game = EnterGame(std::u16string(URL_GAME_PREFIX) + u"/ls7/links");
@@ -346,7 +346,7 @@ TEST_F(LoginStage, LinkButtonsOpenInternetExplorer) {
     ASSERT_EQ(starts.size(), n) << Narrow(l.name);
     EXPECT_EQ(starts.back().show, SW_SHOWNORMAL) << Narrow(l.name);
     ASSERT_EQ(starts.back().args.size(), 1u) << Narrow(l.name);
-    EXPECT_EQ(starts.back().args[0], Narrow(ToW(l.url))) << Narrow(l.name);
+    EXPECT_EQ(starts.back().args[0], Narrow(qv::ToWide(l.url))) << Narrow(l.name);
   }
 }
 
@@ -418,7 +418,7 @@ TEST_F(LoginStage, PagesNewWindowStartsTheRegisteredInternetExplorerNeverAPlante
     bool starts;
   } rows[] = {
       {"a page's popup", L"http://127.0.0.1/t/ls7/popup.html", true},
-      {"a game address is dropped", ToW(std::u16string(URL_GAME_PREFIX) + u"/ls7/popup"), false},
+      {"a game address is dropped", qv::ToWide(std::u16string(URL_GAME_PREFIX) + u"/ls7/popup"), false},
       {"an address with CR LF opens nothing", L"http://127.0.0.1/t/ls7/a\r\nb", false},
       {"an address with a TAB opens nothing", L"http://127.0.0.1/t/ls7/a\tb", false},
       {"the next popup", L"http://127.0.0.1/t/ls7/next.html", true},

@@ -96,7 +96,7 @@ void CLoginWnd::OnControlClick(TNotifyUI& msg) {
   const bool siteButton =
       sender && (sender == m_pBtnHome || sender == m_pBtnService || sender == m_pBtnForum || sender == m_pBtnRecharge);
   if (const char16_t* address = siteButton ? SiteButtonAddress(sender->GetName()) : nullptr) {
-    OpenInInternetExplorer(W(address), SW_SHOWMAXIMIZED);
+    OpenInInternetExplorer(qv::AsWide(address), SW_SHOWMAXIMIZED);
   } else {
     WindowImplBase::OnControlClick(msg);
   }

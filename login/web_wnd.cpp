@@ -21,7 +21,7 @@ void CMyWebEventHandler::OnBeforeNavigate(IDispatch*, VARIANT*& url, VARIANT*&, 
                                           VARIANT_BOOL*& cancel) {
   if (!url || url->vt != VT_BSTR) return;
   std::wstring address = CopyBstr(url->bstrVal);
-  if (!IsGameEntryAddress(U(address.c_str()))) return;
+  if (!IsGameEntryAddress(qv::AsUtf16(address.c_str()))) return;
   // Cancelled first, so the navigation stays cancelled whatever the login window does.
   if (cancel) *cancel = VARIANT_TRUE;
   SendMessageW(m_hTargetWnd, WM_ENTER_GAME, reinterpret_cast<WPARAM>(address.c_str()), 0);
@@ -30,7 +30,7 @@ void CMyWebEventHandler::OnBeforeNavigate(IDispatch*, VARIANT*& url, VARIANT*&, 
 void CMyWebEventHandler::OnNewWindow(IDispatch**, VARIANT_BOOL*& cancel, DWORD, BSTR, BSTR bstrUrl) {
   if (cancel) *cancel = VARIANT_TRUE;
   std::wstring address = CopyBstr(bstrUrl);
-  if (!IsGameEntryAddress(U(address.c_str()))) OpenInInternetExplorer(address.c_str(), SW_SHOWMAXIMIZED);
+  if (!IsGameEntryAddress(qv::AsUtf16(address.c_str()))) OpenInInternetExplorer(address.c_str(), SW_SHOWMAXIMIZED);
 }
 
 HRESULT CMyWebEventHandler::OnShowContextMenu(DWORD dwID, POINT*, IUnknown*, IDispatch*) {
@@ -56,7 +56,7 @@ void CWebWnd::OnLayoutReady() {
   if (m_pBrowser) {
     m_pBrowser->SetWebBrowserEventHandler(&m_webHandler);
     m_pBrowser->SetNotifyWindow(m_hWnd);
-    m_pBrowser->Navigate(W(URL_LOGIN_PAGE));
+    m_pBrowser->Navigate(qv::AsWide(URL_LOGIN_PAGE));
   }
 }
 

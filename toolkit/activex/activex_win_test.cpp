@@ -263,7 +263,7 @@ class TestWnd final : public WindowImplBase {
       browserAtReady.push_back(std::string("ax ") + (ax->IsCreated() ? "created" : "none"));
   }
   void OnControlClick(TNotifyUI& msg) override {
-    clicks.push_back(msg.pSender ? Narrow(std::wstring(W(msg.pSender->GetName()))) : "?");
+    clicks.push_back(msg.pSender ? Narrow(std::wstring(AsWide(msg.pSender->GetName()))) : "?");
   }
   LRESULT OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override {
     if (uMsg == WM_USER + 600) ++navigatedNotices;
@@ -288,7 +288,7 @@ class TestWnd final : public WindowImplBase {
   bool finished = false;
 
  private:
-  static const wchar_t* W(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+  static const wchar_t* AsWide(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
   LPCWSTR m_layout;
 };
 

@@ -88,8 +88,8 @@ const UiPicture* CPictureCache::Get(std::u16string_view name, std::u16string_vie
       if (!noted) {
         PicturePrefetch::Item item;
         item.key = key;
-        item.name = ToW(std::u16string(name));
-        item.type = ToW(std::u16string(restype));
+        item.name = qv::ToWide(std::u16string(name));
+        item.type = qv::ToWide(std::u16string(restype));
         item.mask = mask;
         m_prefetch->items.push_back(std::move(item));
       }
@@ -105,8 +105,8 @@ const UiPicture* CPictureCache::Get(std::u16string_view name, std::u16string_vie
       if (read) decoded = std::move(item->decoded);
     }
     if (!read) {
-      std::wstring wname = ToW(std::u16string(name));
-      std::wstring wtype = ToW(std::u16string(restype));
+      std::wstring wname = qv::ToWide(std::u16string(name));
+      std::wstring wtype = qv::ToWide(std::u16string(restype));
       std::vector<uint8_t> bytes;
       read = CPaintManagerUI::ReadPictureFile(wname.c_str(), wtype.empty() ? nullptr : wtype.c_str(), &bytes);
       if (read) decoded = qv::picture::DecodePicture(bytes.data(), bytes.size(), mask);

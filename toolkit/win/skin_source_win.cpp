@@ -260,7 +260,7 @@ bool CSkinSource::ReadPictureFile(LPCWSTR name, LPCWSTR restype, std::vector<uin
   if (restype && *restype) {
     // A resource of the program's module: the name is a decimal resource number.
     if (name[0] < L'0' || name[0] > L'9') return false;
-    int id = qv::layout::ParseInt(U(name));
+    int id = qv::layout::ParseInt(qv::AsUtf16(name));
     const LoadedResource res(g_hInstance, MAKEINTRESOURCEW(id), restype);
     if (!res.data() || res.size() == 0) return false;
     bytes->assign(res.data(), res.data() + res.size());
@@ -308,7 +308,7 @@ std::unique_ptr<CControlUI> CDialogBuilder::Create(LPCWSTR xml, LPCWSTR type, ID
   std::string bytes;
   if (type) {
     // The layout is a resource of the module: its name is a decimal resource number.
-    int id = qv::layout::ParseInt(U(xml));
+    int id = qv::layout::ParseInt(qv::AsUtf16(xml));
     const LoadedResource res(g_hInstance, MAKEINTRESOURCEW(id), type);
     if (!res.data() || !IsAcceptedLayoutLength(res.size())) {
       why->step = LayoutFailure::Step::Resource;
@@ -332,7 +332,7 @@ std::unique_ptr<CControlUI> CDialogBuilder::CreateFromBytes(std::string_view byt
     // Element names that no class knows go to the window's custom-control hook ("Font" never does).
     factory.SetFallback([callback](std::u16string_view name) {
       if (name == u"Font") return std::unique_ptr<CControlUI>();
-      const std::wstring wn = ToW(std::u16string(name));
+      const std::wstring wn = qv::ToWide(std::u16string(name));
       return std::unique_ptr<CControlUI>(callback->CreateControl(wn.c_str()));
     });
   }

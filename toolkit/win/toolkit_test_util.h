@@ -42,7 +42,7 @@ class TestWnd : public WindowImplBase {
     WindowImplBase::OnWindowFinished(hWnd);
   }
   void OnControlClick(TNotifyUI& msg) override {
-    clicks.push_back(msg.pSender ? ToW(msg.pSender->GetName()) : L"");
+    clicks.push_back(msg.pSender ? qv::ToWide(msg.pSender->GetName()) : L"");
     WindowImplBase::OnControlClick(msg);
   }
   void OnCloseRequest() override {

@@ -47,7 +47,7 @@ void CTooltip::Show(CControlUI* control) {
     if (!m_hwndTooltip) return;
     m_bToolAdded = false;
   }
-  std::wstring text = ToW(control->GetToolTip());
+  std::wstring text = qv::ToWide(control->GetToolTip());
   TTTOOLINFOW ti = {};
   ti.cbSize = TTTOOLINFOW_V2_SIZE;
   ti.uFlags = TTF_IDISHWND | TTF_TRACK | TTF_ABSOLUTE;

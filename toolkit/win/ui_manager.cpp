@@ -116,7 +116,7 @@ void CPaintManagerUI::DeferWindowInit(bool defer) {
 
 CControlUI* CPaintManagerUI::FindControl(LPCWSTR name) const {
   if (!name) return nullptr;
-  return FindControl(std::u16string_view(U(name)));
+  return FindControl(std::u16string_view(qv::AsUtf16(name)));
 }
 
 CControlUI* CPaintManagerUI::FindControl(std::u16string_view name) const {
@@ -203,7 +203,7 @@ void CPaintManagerUI::SendNotify(CControlUI* sender, LPCWSTR type, WPARAM wParam
 }
 
 void CPaintManagerUI::SendNotify(CControlUI* sender, std::u16string_view type) {
-  std::wstring t = ToW(std::u16string(type));
+  std::wstring t = qv::ToWide(std::u16string(type));
   SendNotify(sender, t.c_str());
 }
 

@@ -49,9 +49,9 @@ namespace {
 
 // ---------------------------------------------------------------- output
 
-std::string Utf8(const std::wstring& s) { return qv::layout::Utf16ToUtf8(ToU(s)); }
+std::string Utf8(const std::wstring& s) { return qv::layout::Utf16ToUtf8(qv::ToUtf16(s)); }
 
-std::wstring Wide(const std::string& s) { return ToW(qv::layout::Utf8ToUtf16(s)); }
+std::wstring Wide(const std::string& s) { return qv::ToWide(qv::layout::Utf8ToUtf16(s)); }
 
 std::string JsonString(const std::wstring& w) {
   std::string s = Utf8(w), out = "\"";

@@ -47,7 +47,7 @@ void OutlineControls(HDC dc, CControlUI* c, HBRUSH brush) {
     RECT rc{r.left, r.top, r.right, r.bottom};
     FrameRect(dc, &rc, brush);
     if (!c->GetName().empty()) {
-      std::wstring name = ToW(c->GetName());
+      std::wstring name = qv::ToWide(c->GetName());
       RECT text{r.left + 2, r.top + 1, r.right - 1, r.bottom - 1};
       DrawTextW(dc, name.c_str(), int(name.size()), &text, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
     }

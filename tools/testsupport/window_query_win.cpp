@@ -6,7 +6,7 @@
 
 namespace qvtest {
 
-std::string Narrow(const std::wstring& s) { return qv::layout::Utf16ToUtf8(ToU(s)); }
+std::string Narrow(const std::wstring& s) { return qv::layout::Utf16ToUtf8(qv::ToUtf16(s)); }
 
 std::wstring ClassOf(HWND h) {
   wchar_t buf[256] = {};
