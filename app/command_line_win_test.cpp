@@ -9,6 +9,8 @@
 #include "app/command_line.h"
 #include "toolkit/base/wide.h"
 
+using namespace qv::app;
+
 namespace {
 
 TEST(QuoteCommandLineArgumentWin, CommandLineToArgvReadsOneEqualArgument) {

@@ -6,6 +6,8 @@
 #include "toolkit/activex/activex.h"
 #include "toolkit/win/ui_manager.h"
 
+namespace qv::app {
+
 CLoginWnd* StartLauncher(HINSTANCE instance) {
   OleInitialize(nullptr);
   g_hInstance = instance;
@@ -43,3 +45,5 @@ int RunLauncher(HINSTANCE instance) {
   ShutDownLauncher(login);
   return 0;
 }
+
+}  // namespace qv::app

@@ -9,6 +9,8 @@
 #include "app/link_open.h"
 #include "toolkit/base/wide.h"
 
+namespace qv::app {
+
 namespace {
 
 // The longest registry value read, in bytes: far more than any path the launcher would use.
@@ -94,3 +96,5 @@ HINSTANCE OpenLink(const wchar_t* address, int showCommand, const IexploreLookup
 HINSTANCE OpenInInternetExplorer(const wchar_t* address, int showCommand) {
   return OpenLink(address, showCommand, SystemIexploreLookup());
 }
+
+}  // namespace qv::app

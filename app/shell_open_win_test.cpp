@@ -16,14 +16,16 @@
 #include "tools/testsupport/win_test_util.h"
 #include "tools/testsupport/window_query_win.h"
 
+using namespace qv::app;
+
 namespace {
 
-std::string Utf8(const std::wstring& s) { return qvtest::Narrow(s); }
+std::string Utf8(const std::wstring& s) { return qv::test::Narrow(s); }
 
 bool Refused(HINSTANCE result) { return reinterpret_cast<INT_PTR>(result) <= 32; }
 
 TEST(OpenInInternetExplorer, HostileAddressesArriveAsOneEqualArgument) {
-  qvtest::IexploreStandIn standin;
+  qv::test::IexploreStandIn standin;
   ASSERT_TRUE(standin.ok()) << "App Paths does not name the stand-in";
   const struct {
     const wchar_t* label;
@@ -52,7 +54,7 @@ TEST(OpenInInternetExplorer, HostileAddressesArriveAsOneEqualArgument) {
 }
 
 TEST(OpenInInternetExplorer, AddressWithControlCharactersOpensNothing) {
-  qvtest::IexploreStandIn standin;
+  qv::test::IexploreStandIn standin;
   ASSERT_TRUE(standin.ok()) << "App Paths does not name the stand-in";
   const struct {
     const char* label;
@@ -78,7 +80,7 @@ TEST(OpenInInternetExplorer, AddressWithControlCharactersOpensNothing) {
 }
 
 TEST(OpenInInternetExplorer, TheSystemLookupFindsTheRegisteredStandIn) {
-  qvtest::IexploreStandIn standin;
+  qv::test::IexploreStandIn standin;
   ASSERT_TRUE(standin.ok()) << "App Paths does not name the stand-in";
   EXPECT_EQ(Utf8(FindInternetExplorer(SystemIexploreLookup())), Utf8(standin.path()));
   wchar_t folder[MAX_PATH] = {};
@@ -113,11 +115,11 @@ class StartLog {
     SetEnvironmentVariableW(L"QV_START_LOG", nullptr);
     DeleteFileW(path_.c_str());
   }
-  std::vector<std::string> Read() const { return Lines(qvtest::ReadFileBytes(path_)); }
+  std::vector<std::string> Read() const { return Lines(qv::test::ReadFileBytes(path_)); }
   // Waits until at least count lines are there (or the time is up).
   std::vector<std::string> WaitFor(size_t count, unsigned timeout_ms) const {
     std::vector<std::string> lines;
-    qvtest::PumpUntil([&] { return (lines = Read()).size() >= count; }, timeout_ms);
+    qv::test::PumpUntil([&] { return (lines = Read()).size() >= count; }, timeout_ms);
     return lines;
   }
   void Clear() const { DeleteFileW(path_.c_str()); }
@@ -138,7 +140,7 @@ std::string StartLine(int show, const std::wstring& exe, const std::vector<std::
 class RecorderCopies {
  public:
   explicit RecorderCopies(const std::vector<std::wstring>& files) {
-    const std::wstring source = qvtest::BuildTreePath("app/testdata/start_recorder.exe");
+    const std::wstring source = qv::test::BuildTreePath("app/testdata/start_recorder.exe");
     for (const std::wstring& f : files) {
       MakeFolders(f.substr(0, f.rfind(L'\\')));
       files_.push_back(f);
@@ -213,7 +215,7 @@ const wchar_t kTestAppPaths[] = L"Software\\QuorvaneTest\\App Paths\\IEXPLORE.EX
 // ---- Programs planted under Internet Explorer's name never run. ----
 
 TEST(OpenInInternetExplorer, PlantedIexploreInTheCurrentFolderOrBesideTheExeNeverRuns) {
-  qvtest::IexploreStandIn standin;
+  qv::test::IexploreStandIn standin;
   ASSERT_TRUE(standin.ok()) << "App Paths does not name the stand-in";
   StartLog planted;
   const std::wstring cwd = ExeFolder() + L"\\planted-cwd";
@@ -241,7 +243,7 @@ TEST(OpenInInternetExplorer, PlantedIexploreInTheCurrentFolderOrBesideTheExeNeve
     ShellExecuteW(nullptr, L"open", L"IEXPLORE", L"control", nullptr, SW_SHOWNORMAL);
     std::vector<std::string> control;
     auto registeredStarted = [&] { return standin.WaitForStarts(starts + 1, 0).size() > starts; };
-    qvtest::PumpUntil([&] { return !(control = planted.Read()).empty() || registeredStarted(); }, 10000);
+    qv::test::PumpUntil([&] { return !(control = planted.Read()).empty() || registeredStarted(); }, 10000);
     if (control.empty() && registeredStarted()) {
       ++starts;
       std::printf("[ note     ] %s: the bare name reached the App Paths program (this system's search "

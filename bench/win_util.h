@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace qvbench {
+namespace qv::bench {
 
 // Milliseconds from the creation of this process (GetProcessTimes) to now, on the system clock.
 inline double MsSinceProcessStart() {
@@ -128,4 +128,4 @@ inline void WriteTextFile(const std::wstring& path, const std::string& text) {
   CloseHandle(f);
 }
 
-}  // namespace qvbench
+}  // namespace qv::bench

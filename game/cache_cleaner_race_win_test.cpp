@@ -12,6 +12,8 @@
 
 #include <string>
 
+using namespace qv::game;
+
 namespace {
 
 std::string Narrow(const std::wstring& s) {

@@ -14,6 +14,8 @@
 #include "tools/testsupport/win_test_util.h"
 #include "tools/testsupport/wine_differs.h"
 
+using namespace qv::game;
+
 namespace {
 
 std::wstring CacheFolder() {
@@ -209,14 +211,14 @@ TEST_F(GameCacheCleaner, ThreadEmptiesTheCacheThenPostsToTheWindow) {
   g_cacheMessages.clear();
   HANDLE thread = StartCacheThread(probe);
   ASSERT_NE(thread, nullptr);
-  EXPECT_TRUE(qvtest::PumpUntil([] { return !g_cacheMessages.empty(); }, 10000));
+  EXPECT_TRUE(qv::test::PumpUntil([] { return !g_cacheMessages.empty(); }, 10000));
   EXPECT_EQ(WaitForSingleObject(thread, 5000), static_cast<DWORD>(WAIT_OBJECT_0));
   DWORD code = 1;
   GetExitCodeThread(thread, &code);
   EXPECT_EQ(code, 0u);
   CloseHandle(thread);
   // The thread has ended, so whatever it posted is in the queue now.
-  qvtest::PumpQueued();
+  qv::test::PumpQueued();
   EXPECT_EQ(g_cacheMessages.size(), 1u);
   EXPECT_FALSE(Exists(cache_ + L"\\qv_thread"));
   EXPECT_TRUE(Exists(cache_));

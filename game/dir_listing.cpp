@@ -1,5 +1,7 @@
 #include "game/dir_listing.h"
 
+namespace qv::game {
+
 namespace {
 
 uint32_t Read32(const uint8_t* p) {
@@ -62,3 +64,5 @@ bool IsChildName(const uint8_t* bytes, const DirRecord& record) {
   }
   return n != 0;
 }
+
+}  // namespace qv::game

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace qv::game {
+
 // One listed entry. The name is UTF-16 in the listing's bytes at name_offset (an even offset),
 // name_units code units long, never zero.
 struct DirRecord {
@@ -51,3 +53,5 @@ class DirListingReader {
 // True when the record's name can be opened as a child of its folder: not "." or "..", and
 // no path separator ("\" or "/") that would reach past the child.
 bool IsChildName(const uint8_t* bytes, const DirRecord& record);
+
+}  // namespace qv::game

@@ -24,30 +24,30 @@
 
 namespace {
 
-using qvtest::GameWindows;
-using qvtest::Narrow;
+using qv::test::GameWindows;
+using qv::test::Narrow;
 
-std::wstring GamePrefix() { return qv::ToWide(URL_GAME_PREFIX); }
+std::wstring GamePrefix() { return qv::ToWide(qv::app::URL_GAME_PREFIX); }
 
 class GameHandlers : public ::testing::Test {
  protected:
   void SetUp() override {
-    login_ = StartLauncher(GetModuleHandleW(nullptr));
+    login_ = qv::app::StartLauncher(GetModuleHandleW(nullptr));
     ASSERT_NE(login_, nullptr);
     address_ = GamePrefix() + L"/gh/play?id=3";
     SendMessageW(login_->GetHWND(), WM_ENTER_GAME, reinterpret_cast<WPARAM>(address_.c_str()), 0);
     game_ = login_->GameWindow();
     ASSERT_NE(game_, nullptr);
-    ASSERT_TRUE(qvtest::PumpUntil([&] { return game_->Browser() && game_->Browser()->GetWebBrowser2(); }, 10000))
+    ASSERT_TRUE(qv::test::PumpUntil([&] { return game_->Browser() && game_->Browser()->GetWebBrowser2(); }, 10000))
         << "the game browser's object";
     sink_ = game_->Browser()->GetEventSink();
     ASSERT_NE(sink_, nullptr);
   }
   void TearDown() override {
     if (sink_) sink_->Release();
-    qvtest::CloseGameWindows(5000);
-    if (login_) ShutDownLauncher(login_);
-    qvtest::PumpPending();
+    qv::test::CloseGameWindows(5000);
+    if (login_) qv::app::ShutDownLauncher(login_);
+    qv::test::PumpPending();
   }
 
   CLoginWnd* login_ = nullptr;
@@ -57,7 +57,7 @@ class GameHandlers : public ::testing::Test {
 };
 
 TEST_F(GameHandlers, EveryNewWindowRequestIsCancelledAndOpensInternetExplorerMaximised) {
-  qvtest::IexploreStandIn standin;
+  qv::test::IexploreStandIn standin;
   ASSERT_TRUE(standin.ok());
   const struct {
     const char* label;
@@ -65,14 +65,14 @@ TEST_F(GameHandlers, EveryNewWindowRequestIsCancelledAndOpensInternetExplorerMax
   } cases[] = {
       {"the game address itself", address_},
       {"another game address", GamePrefix() + L"/gh/other?server=2"},
-      {"the forum", qv::ToWide(URL_FORUM)},
+      {"the forum", qv::ToWide(qv::app::URL_FORUM)},
   };
   HWND g = game_->GetHWND();
   size_t n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     VARIANT_BOOL cancel = VARIANT_FALSE;
-    EXPECT_EQ(qvtest::FireNewWindow3(sink_, c.address, address_, &cancel), S_OK);
+    EXPECT_EQ(qv::test::FireNewWindow3(sink_, c.address, address_, &cancel), S_OK);
     EXPECT_EQ(cancel, VARIANT_TRUE) << "the control never opens a window of its own";
     auto starts = standin.WaitForStarts(++n, 10000);
     ASSERT_EQ(starts.size(), n) << "one Internet Explorer per request";
@@ -87,7 +87,7 @@ TEST_F(GameHandlers, EveryNewWindowRequestIsCancelledAndOpensInternetExplorerMax
 
 // No menu anywhere in the game page, text fields included: every ShowContextMenu is S_OK.
 TEST_F(GameHandlers, NoContextMenuAnywhereTextFieldsIncluded) {
-  IDocHostUIHandler* ui = qvtest::DocHostUIHandlerOf(sink_);
+  IDocHostUIHandler* ui = qv::test::DocHostUIHandlerOf(sink_);
   ASSERT_NE(ui, nullptr);
   const struct {
     const char* label;
@@ -105,7 +105,7 @@ TEST_F(GameHandlers, NoContextMenuAnywhereTextFieldsIncluded) {
 }
 
 TEST_F(GameHandlers, HostInfoHasNoBorderNoScrollBarsAndTheDefaultDoubleClick) {
-  qvtest::ExpectNoBorderNoScrollBarsHostInfo(sink_);
+  qv::test::ExpectNoBorderNoScrollBarsHostInfo(sink_);
 }
 
 }  // namespace

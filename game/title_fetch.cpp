@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace qv::game {
+
 namespace {
 
 constexpr std::string_view kOpenTag = "<title>";
@@ -159,3 +161,5 @@ std::optional<std::string> TitleScanner::Title() const {
   if (state_ != State::kFound) return std::nullopt;
   return title_;
 }
+
+}  // namespace qv::game

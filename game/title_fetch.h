@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace qv::game {
+
 // Splits a game address into host (with its ":port" if any) and path. The first "http://"
 // anywhere in the address is cut off together with everything before it; another scheme stays.
 // Host is the text before the first "/", path the rest from that "/" on (query included).
@@ -58,3 +60,5 @@ class TitleScanner {
   std::string carry_;  // last bytes of the body seen while looking for "<title>" (at most 6)
   std::string title_;  // bytes behind "<title>": the title candidate
 };
+
+}  // namespace qv::game

@@ -11,6 +11,8 @@
 #include "game/title_fetch.h"
 #include "toolkit/base/boundary_guard_win.h"
 
+namespace qv::game {
+
 namespace {
 
 // The title and its lock in storage whose destructor never runs: the union's destructor does
@@ -113,7 +115,7 @@ void FetchOrThrow(const std::wstring& url) {
   // the Referer line, in the path or query the request line, and start lines (or a whole second
   // request) of the address's choosing; NUL would cut the path short. Such an address is never
   // requested: the request counts as not sent.
-  if (HasControlCharacter(qv::ToUtf16(url))) Fail(L"发送HTTP请求失败");
+  if (qv::app::HasControlCharacter(qv::ToUtf16(url))) Fail(L"发送HTTP请求失败");
 
   std::u16string host, path;
   SplitUrl(qv::ToUtf16(url), host, path);
@@ -244,3 +246,5 @@ bool StartTitleThread(const std::wstring& url, HWND hwnd) {
   CloseHandle(thread);
   return true;
 }
+
+}  // namespace qv::game

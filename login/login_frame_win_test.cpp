@@ -152,7 +152,7 @@ class PopupWatcher {
     const DWORD start = GetTickCount();
     HWND popup = nullptr;
     while (!popup && !self->stop_ && GetTickCount() - start < 3000) {
-      for (HWND h : qvtest::OwnWindowsOfClass(L"#32768", false))
+      for (HWND h : qv::test::OwnWindowsOfClass(L"#32768", false))
         if (IsWindowVisible(h)) popup = h;
       if (!popup) Sleep(20);
     }
@@ -189,15 +189,15 @@ class LoginFrame : public ::testing::Test {
   void TearDown() override {
     UnhookWindowsHookEx(g_sentHook);
     UnhookWindowsHookEx(g_takenHook);
-    if (login_) ShutDownLauncher(login_);
+    if (login_) qv::app::ShutDownLauncher(login_);
     login_ = nullptr;
     g_watch = Watched();
-    qvtest::PumpPending();
+    qv::test::PumpPending();
   }
   void Start() {
-    login_ = StartLauncher(GetModuleHandleW(nullptr));
+    login_ = qv::app::StartLauncher(GetModuleHandleW(nullptr));
     ASSERT_NE(login_, nullptr);
-    ASSERT_TRUE(qvtest::PumpUntil([&] { return IsWindowVisible(login_->PaneWindow()) != FALSE; }, 5000));
+    ASSERT_TRUE(qv::test::PumpUntil([&] { return IsWindowVisible(login_->PaneWindow()) != FALSE; }, 5000));
     g_watch = Watched();
     g_watch.login = login_->GetHWND();
     g_watch.pane = login_->PaneWindow();
@@ -208,7 +208,7 @@ class LoginFrame : public ::testing::Test {
     SetForegroundWindow(h);
     SetActiveWindow(h);
     SetFocus(h);
-    return qvtest::PumpUntil([&] { return GetForegroundWindow() == h && GetFocus() == h; }, 2000);
+    return qv::test::PumpUntil([&] { return GetForegroundWindow() == h && GetFocus() == h; }, 2000);
   }
 
  protected:
@@ -224,8 +224,8 @@ TEST_F(LoginFrame, DoubleClickOnTheDragAreaDoesNotMaximise) {
   const POINT p{before.left + 150, before.top + 400};
   ASSERT_EQ(SendMessageW(login, WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y)), HTCAPTION) << "the drag area";
   DoubleClickAt(p);
-  ASSERT_TRUE(qvtest::PumpUntil([] { return g_watch.dblclk; }, 5000)) << "the double-click reached the window";
-  qvtest::PumpPending();
+  ASSERT_TRUE(qv::test::PumpUntil([] { return g_watch.dblclk; }, 5000)) << "the double-click reached the window";
+  qv::test::PumpPending();
   EXPECT_FALSE(g_watch.maximiseSent) << "no SC_MAXIMIZE";
   EXPECT_FALSE(IsZoomed(login));
   RECT after;
@@ -241,9 +241,9 @@ TEST_F(LoginFrame, WindowMenuOffersNoMaximize) {
   // Alt+Space's command: the window menu at the window.
   PostMessageW(login, WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE);
   // The menu's loop runs inside the dispatch of the posted command; the watcher ends it.
-  qvtest::PumpUntil([&] { return watcher.seen; }, 5000);
+  qv::test::PumpUntil([&] { return watcher.seen; }, 5000);
   watcher.Join();
-  qvtest::PumpPending();
+  qv::test::PumpPending();
   ASSERT_TRUE(watcher.seen) << "the window menu opened";
   const bool absent = watcher.state == 0xFFFFFFFFu;
   const bool disabled = !absent && (watcher.state & (MF_GRAYED | MF_DISABLED)) != 0;
@@ -285,7 +285,7 @@ TEST_F(LoginFrame, ClosePathsCloseThePaneBeforeTheQuitMessage) {
   for (const Way& way : ways) {
     SCOPED_TRACE(way.label);
     if (!first) {
-      ShutDownLauncher(login_);
+      qv::app::ShutDownLauncher(login_);
       login_ = nullptr;
       Start();
       ASSERT_NE(login_, nullptr);

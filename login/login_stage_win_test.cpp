@@ -26,10 +26,10 @@
 
 namespace {
 
-using qvtest::ClassOf;
-using qvtest::GameWindows;
-using qvtest::Narrow;
-using qvtest::TextOf;
+using qv::test::ClassOf;
+using qv::test::GameWindows;
+using qv::test::Narrow;
+using qv::test::TextOf;
 
 RECT WorkAreaOf(HWND h) {
   MONITORINFO mi = {};
@@ -45,7 +45,7 @@ std::string Target(const std::u16string& url) {
   return p == std::wstring::npos ? "/" : Narrow(w.substr(p));
 }
 
-const UINT kQueuedMarker = RegisterWindowMessageW(L"qvtest.login_stage.queued");
+const UINT kQueuedMarker = RegisterWindowMessageW(L"qv::test.login_stage.queued");
 bool g_markerSeen = false;
 bool g_quitSeen = false;  // set by PumpLikeTheLoop when it takes WM_QUIT
 
@@ -110,17 +110,17 @@ void FocusWindow(HWND top, HWND focus) {
 class LoginStage : public ::testing::Test {
  protected:
   void SetUp() override {
-    login_ = StartLauncher(GetModuleHandleW(nullptr));
+    login_ = qv::app::StartLauncher(GetModuleHandleW(nullptr));
     ASSERT_NE(login_, nullptr);
-    ASSERT_TRUE(qvtest::PumpUntil(
+    ASSERT_TRUE(qv::test::PumpUntil(
         [&] { return login_->PaneWindow() && IsWindowVisible(login_->PaneWindow()); }, 10000))
         << "the login window with its pane";
-    qvtest::PumpQueued();
+    qv::test::PumpQueued();
   }
   void TearDown() override {
     // A game window's title fetcher outlives the window; once every window has its title, no
     // fetch of this test is left to store into the next one.
-    qvtest::PumpUntil(
+    qv::test::PumpUntil(
         [] {
           for (HWND g : GameWindows()) {
             if (TextOf(g) == L"游戏登陆器") return false;
@@ -129,10 +129,10 @@ class LoginStage : public ::testing::Test {
         },
         15000);
     for (HWND g : GameWindows()) PostMessageW(g, WM_CLOSE, 1, 0);
-    qvtest::PumpUntil([] { return GameWindows().empty(); }, 5000);
-    qvtest::PumpQueued();
-    if (login_) ShutDownLauncher(login_);
-    qvtest::PumpPending();
+    qv::test::PumpUntil([] { return GameWindows().empty(); }, 5000);
+    qv::test::PumpQueued();
+    if (login_) qv::app::ShutDownLauncher(login_);
+    qv::test::PumpPending();
   }
   HWND Login() const { return login_->GetHWND(); }
   CWebWnd* Pane() const {
@@ -178,22 +178,22 @@ TEST_F(LoginStage, StartUpShowsTheShapedWindowWithThePaneGluedOnIt) {
 
   // Later moves carry the pane along.
   MoveWindow(login, rc.left - 37, rc.top + 11, 996, 681, TRUE);
-  qvtest::PumpQueued();
+  qv::test::PumpQueued();
   GetWindowRect(login, &rc);
   GetWindowRect(pane, &rp);
   EXPECT_EQ(rp.left - rc.left, 290);
   EXPECT_EQ(rp.top - rc.top, 172);
-  qvtest::SaveScreenshot("login_stage_start");
+  qv::test::SaveScreenshot("login_stage_start");
 }
 
 TEST_F(LoginStage, PaneLoadsTheLoginPageAndHandsGameNavigationsOver) {
-  ASSERT_TRUE(qvtest::WaitForRequest("/client_login.php", 10000)) << "the login page was requested";
+  ASSERT_TRUE(qv::test::WaitForRequest("/client_login.php", 10000)) << "the login page was requested";
   CWebWnd* pane = Pane();
   ASSERT_NE(pane, nullptr);
   ASSERT_NE(pane->m_pBrowser, nullptr);
   ASSERT_NE(pane->m_pBrowser->GetWebBrowser2(), nullptr);
 
-  const std::u16string prefix = URL_GAME_PREFIX;
+  const std::u16string prefix = qv::app::URL_GAME_PREFIX;
   const std::u16string host = u"http://" + std::u16string(prefix.substr(7, prefix.find(u'/', 7) - 7));
   struct Case {
     const char* label;
@@ -211,30 +211,30 @@ TEST_F(LoginStage, PaneLoadsTheLoginPageAndHandsGameNavigationsOver) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    qvtest::ResetServer(Target(c.address));
+    qv::test::ResetServer(Target(c.address));
     size_t before = GameWindows().size();
     pane->m_pBrowser->Navigate(qv::AsWide(c.address.c_str()));
     if (c.entersGame) {
       // BeforeNavigate2 comes through the browser's own machinery; the game window follows it.
-      qvtest::PumpUntil([&] { return GameWindows().size() > before; }, 10000);
-      qvtest::PumpQueued();
+      qv::test::PumpUntil([&] { return GameWindows().size() > before; }, 10000);
+      qv::test::PumpQueued();
       EXPECT_EQ(GameWindows().size(), before + 1) << "exactly one game window per navigation";
       // The pane's own browser never made the request; the game window's browser and the title
       // fetcher make theirs for the game address.
       EXPECT_FALSE(IsWindowVisible(Login()));
       EXPECT_FALSE(IsWindowVisible(login_->PaneWindow()));
       for (HWND g : GameWindows()) PostMessageW(g, WM_CLOSE, 1, 0);
-      ASSERT_TRUE(qvtest::PumpUntil([] { return GameWindows().empty(); }, 5000));
-      EXPECT_TRUE(qvtest::PumpUntil([&] { return IsWindowVisible(Login()) != FALSE; }, 5000))
+      ASSERT_TRUE(qv::test::PumpUntil([] { return GameWindows().empty(); }, 5000));
+      EXPECT_TRUE(qv::test::PumpUntil([&] { return IsWindowVisible(Login()) != FALSE; }, 5000))
           << "back after the game window went";
     } else {
       // The browser may send "%67" as it is or decoded; either way the request reaches the server.
       std::string target = Target(c.address);
       size_t tail = target.find("/ls7/");
       std::string decoded = "/game" + target.substr(tail);
-      EXPECT_TRUE(qvtest::PumpUntil(
+      EXPECT_TRUE(qv::test::PumpUntil(
           [&] {
-            return !qvtest::RecordedRequests(target).empty() || !qvtest::RecordedRequests(decoded).empty();
+            return !qv::test::RecordedRequests(target).empty() || !qv::test::RecordedRequests(decoded).empty();
           },
           10000))
           << "the navigation went through";
@@ -245,20 +245,20 @@ TEST_F(LoginStage, PaneLoadsTheLoginPageAndHandsGameNavigationsOver) {
 
 TEST_F(LoginStage, CancelledGameNavigationNeverReachesTheServerFromThePane) {
   // The query form: the cancelled address itself names a path the game window does not load.
-  const std::u16string prefix = URL_GAME_PREFIX;
+  const std::u16string prefix = qv::app::URL_GAME_PREFIX;
   const std::u16string host = u"http://" + std::u16string(prefix.substr(7, prefix.find(u'/', 7) - 7));
   const std::u16string address = host + u"/ls7/never?to=" + prefix;
-  qvtest::ResetServer("/ls7/never");
+  qv::test::ResetServer("/ls7/never");
   CWebWnd* pane = Pane();
   ASSERT_NE(pane, nullptr);
   pane->m_pBrowser->Navigate(qv::AsWide(address.c_str()));
-  ASSERT_TRUE(qvtest::PumpUntil([] { return GameWindows().size() == 1; }, 10000));
+  ASSERT_TRUE(qv::test::PumpUntil([] { return GameWindows().size() == 1; }, 10000));
   // The game window's browser loads the address and its title fetcher ("Http-connect") fetches it:
   // one browser request. A pane that let the navigation through would have made a second one.
   int browserRequests = 0, fetches = 0;
   auto count = [&] {
     browserRequests = fetches = 0;
-    for (const auto& r : qvtest::RecordedRequests("/ls7/never")) {
+    for (const auto& r : qv::test::RecordedRequests("/ls7/never")) {
       if (r.raw.find("User-Agent: Http-connect") != std::string::npos) {
         ++fetches;
       } else {
@@ -267,9 +267,9 @@ TEST_F(LoginStage, CancelledGameNavigationNeverReachesTheServerFromThePane) {
     }
     return browserRequests >= 1 && fetches >= 1;
   };
-  EXPECT_TRUE(qvtest::PumpUntil(count, 10000)) << "the game window's two requests";
+  EXPECT_TRUE(qv::test::PumpUntil(count, 10000)) << "the game window's two requests";
   // The pane's navigation, had it gone through, started before the game window's.
-  qvtest::PumpQueued();
+  qv::test::PumpQueued();
   count();
   EXPECT_EQ(browserRequests, 1);
   EXPECT_EQ(fetches, 1);
@@ -279,8 +279,8 @@ TEST_F(LoginStage, CancelledGameNavigationNeverReachesTheServerFromThePane) {
 }
 
 TEST_F(LoginStage, GameWindowOpensCentredThenMaximisedAndLoadsTheGame) {
-  const std::u16string address = std::u16string(URL_GAME_PREFIX) + u"/ls7/open?x=1";
-  qvtest::ResetServer("/game/ls7/open");
+  const std::u16string address = std::u16string(qv::app::URL_GAME_PREFIX) + u"/ls7/open?x=1";
+  qv::test::ResetServer("/game/ls7/open");
   CGameWnd* game = EnterGame(address);
   ASSERT_NE(game, nullptr);
   HWND g = game->GetHWND();
@@ -298,26 +298,26 @@ TEST_F(LoginStage, GameWindowOpensCentredThenMaximisedAndLoadsTheGame) {
   EXPECT_FALSE(IsWindowVisible(Login()));
   EXPECT_FALSE(IsWindowVisible(login_->PaneWindow()));
 
-  ASSERT_TRUE(qvtest::PumpUntil([&] { return IsZoomed(g) != FALSE; }, 3000)) << "maximised right afterwards";
+  ASSERT_TRUE(qv::test::PumpUntil([&] { return IsZoomed(g) != FALSE; }, 3000)) << "maximised right afterwards";
   CControlUI* restore = game->FindControl(L"btn_sys_restore");
   CControlUI* maximise = game->FindControl(L"btn_sys_max");
   ASSERT_NE(restore, nullptr);
   ASSERT_NE(maximise, nullptr);
   EXPECT_TRUE(restore->IsVisible());
   EXPECT_FALSE(maximise->IsVisible());
-  EXPECT_TRUE(qvtest::WaitForRequest("/game/ls7/open?x=1", 10000)) << "the game address was requested";
-  qvtest::SaveScreenshot("login_stage_game_window");
+  EXPECT_TRUE(qv::test::WaitForRequest("/game/ls7/open?x=1", 10000)) << "the game address was requested";
+  qv::test::SaveScreenshot("login_stage_game_window");
 }
 
 TEST_F(LoginStage, LinkButtonsOpenInternetExplorer) {
-  qvtest::IexploreStandIn standin;
+  qv::test::IexploreStandIn standin;
   ASSERT_TRUE(standin.ok());
   struct Link {
     const wchar_t* name;
     const char16_t* url;
   };
   const Link loginLinks[] = {
-      {L"btn_gwsy", URL_HOME}, {L"btn_zhcz", URL_RECHARGE}, {L"btn_kfzx", URL_SERVICE}, {L"btn_wjlt", URL_FORUM}};
+      {L"btn_gwsy", qv::app::URL_HOME}, {L"btn_zhcz", qv::app::URL_RECHARGE}, {L"btn_kfzx", qv::app::URL_SERVICE}, {L"btn_wjlt", qv::app::URL_FORUM}};
   size_t n = 0;
   for (const Link& l : loginLinks) {
     TNotifyUI msg;
@@ -332,10 +332,10 @@ TEST_F(LoginStage, LinkButtonsOpenInternetExplorer) {
     EXPECT_EQ(starts.back().args[0], Narrow(qv::ToWide(l.url))) << Narrow(l.name);
   }
 
-  CGameWnd* game = EnterGame(std::u16string(URL_GAME_PREFIX) + u"/ls7/links");
+  CGameWnd* game = EnterGame(std::u16string(qv::app::URL_GAME_PREFIX) + u"/ls7/links");
   ASSERT_NE(game, nullptr);
   const Link gameLinks[] = {
-      {L"option_gw", URL_HOME}, {L"option_cz", URL_RECHARGE}, {L"option_kf", URL_SERVICE}, {L"option_lt", URL_FORUM}};
+      {L"option_gw", qv::app::URL_HOME}, {L"option_cz", qv::app::URL_RECHARGE}, {L"option_kf", qv::app::URL_SERVICE}, {L"option_lt", qv::app::URL_FORUM}};
   for (const Link& l : gameLinks) {
     TNotifyUI msg;
     msg.sType = L"click";
@@ -386,7 +386,7 @@ std::wstring ExeFolder() {
 }
 
 TEST_F(LoginStage, PagesNewWindowStartsTheRegisteredInternetExplorerNeverAPlantedOne) {
-  qvtest::IexploreStandIn standin;
+  qv::test::IexploreStandIn standin;
   ASSERT_TRUE(standin.ok()) << "App Paths does not name the stand-in";
   CWebWnd* pane = Pane();
   ASSERT_NE(pane, nullptr);
@@ -405,7 +405,7 @@ TEST_F(LoginStage, PagesNewWindowStartsTheRegisteredInternetExplorerNeverAPlante
   GetCurrentDirectoryW(MAX_PATH, previous);
   SetCurrentDirectoryW(cwd.c_str());
   std::vector<std::wstring> planted;
-  const std::wstring recorder = qvtest::BuildTreePath("app/testdata/start_recorder.exe");
+  const std::wstring recorder = qv::test::BuildTreePath("app/testdata/start_recorder.exe");
   for (const std::wstring& folder : {cwd, ExeFolder()})
     for (const wchar_t* name : {L"\\IEXPLORE.EXE", L"\\IEXPLORE.COM"}) {
       planted.push_back(folder + name);
@@ -418,7 +418,7 @@ TEST_F(LoginStage, PagesNewWindowStartsTheRegisteredInternetExplorerNeverAPlante
     bool starts;
   } rows[] = {
       {"a page's popup", L"http://127.0.0.1/t/ls7/popup.html", true},
-      {"a game address is dropped", qv::ToWide(std::u16string(URL_GAME_PREFIX) + u"/ls7/popup"), false},
+      {"a game address is dropped", qv::ToWide(std::u16string(qv::app::URL_GAME_PREFIX) + u"/ls7/popup"), false},
       {"an address with CR LF opens nothing", L"http://127.0.0.1/t/ls7/a\r\nb", false},
       {"an address with a TAB opens nothing", L"http://127.0.0.1/t/ls7/a\tb", false},
       {"the next popup", L"http://127.0.0.1/t/ls7/next.html", true},
@@ -450,11 +450,11 @@ TEST_F(LoginStage, PagesNewWindowStartsTheRegisteredInternetExplorerNeverAPlante
 }
 
 TEST_F(LoginStage, EveryWayOfClosingTheGameWindowAsksFirst) {
-  CGameWnd* game = EnterGame(std::u16string(URL_GAME_PREFIX) + u"/ls7/close");
+  CGameWnd* game = EnterGame(std::u16string(qv::app::URL_GAME_PREFIX) + u"/ls7/close");
   ASSERT_NE(game, nullptr);
   HWND g = game->GetHWND();
-  ASSERT_TRUE(qvtest::PumpUntil([&] { return IsZoomed(g) != FALSE; }, 5000)) << "maximised right afterwards";
-  qvtest::PumpQueued();
+  ASSERT_TRUE(qv::test::PumpUntil([&] { return IsZoomed(g) != FALSE; }, 5000)) << "maximised right afterwards";
+  qv::test::PumpQueued();
 
   struct Way {
     const char* label;
@@ -473,37 +473,37 @@ TEST_F(LoginStage, EveryWayOfClosingTheGameWindowAsksFirst) {
   };
   for (const Way& way : ways) {
     SCOPED_TRACE(way.label);
-    qvtest::MessageBoxAnswerer no(IDNO);
+    qv::test::MessageBoxAnswerer no(IDNO);
     way.close(game);
-    qvtest::SeenMessageBox box = no.Join();
+    qv::test::SeenMessageBox box = no.Join();
     ASSERT_TRUE(box.seen);
     EXPECT_EQ(box.text, L"确定要退出《Quorvane》吗？");
     EXPECT_EQ(box.caption, L"提示：");
     EXPECT_EQ(box.owner, g);
     EXPECT_TRUE(box.hasYes && box.hasNo);
-    qvtest::PumpQueued();
+    qv::test::PumpQueued();
     EXPECT_TRUE(IsWindow(g)) << "No leaves everything as it was";
     EXPECT_FALSE(IsWindowVisible(Login()));
   }
 
-  qvtest::MessageBoxAnswerer yes(IDYES);
+  qv::test::MessageBoxAnswerer yes(IDYES);
   SendMessageW(g, WM_SYSCOMMAND, SC_CLOSE, 0);
   ASSERT_TRUE(yes.Join().seen);
-  ASSERT_TRUE(qvtest::PumpUntil([&] { return !IsWindow(g); }, 5000)) << "Yes destroys the game window";
-  EXPECT_TRUE(qvtest::PumpUntil([&] { return IsWindowVisible(Login()) != FALSE; }, 5000));
+  ASSERT_TRUE(qv::test::PumpUntil([&] { return !IsWindow(g); }, 5000)) << "Yes destroys the game window";
+  EXPECT_TRUE(qv::test::PumpUntil([&] { return IsWindowVisible(Login()) != FALSE; }, 5000));
   EXPECT_TRUE(IsWindowVisible(login_->PaneWindow()));
   EXPECT_EQ(login_->GameWindow(), nullptr);
 }
 
 TEST_F(LoginStage, GameWindowClosedFromOutsideBringsTheLoginWindowBack) {
-  CGameWnd* game = EnterGame(std::u16string(URL_GAME_PREFIX) + u"/ls7/outside");
+  CGameWnd* game = EnterGame(std::u16string(qv::app::URL_GAME_PREFIX) + u"/ls7/outside");
   ASSERT_NE(game, nullptr);
   HWND g = game->GetHWND();
-  ASSERT_TRUE(qvtest::PumpUntil([&] { return IsZoomed(g) != FALSE; }, 5000));
-  qvtest::PumpQueued();
+  ASSERT_TRUE(qv::test::PumpUntil([&] { return IsZoomed(g) != FALSE; }, 5000));
+  qv::test::PumpQueued();
   PostMessageW(g, WM_CLOSE, 0, 0);  // not through the confirmation
-  ASSERT_TRUE(qvtest::PumpUntil([&] { return !IsWindow(g); }, 5000));
-  EXPECT_TRUE(qvtest::PumpUntil([&] { return IsWindowVisible(Login()) != FALSE; }, 5000)) << "the player is never left with an invisible process";
+  ASSERT_TRUE(qv::test::PumpUntil([&] { return !IsWindow(g); }, 5000));
+  EXPECT_TRUE(qv::test::PumpUntil([&] { return IsWindowVisible(Login()) != FALSE; }, 5000)) << "the player is never left with an invisible process";
 }
 
 // The three ways of closing the login window, each with its own order of events. In every one the
@@ -534,7 +534,7 @@ TEST_F(LoginStage, ClosingTheLoginWindowEndsTheLoop) {
   for (const Way& way : ways) {
     SCOPED_TRACE(way.label);
     if (!login_) {
-      login_ = StartLauncher(GetModuleHandleW(nullptr));
+      login_ = qv::app::StartLauncher(GetModuleHandleW(nullptr));
       ASSERT_NE(login_, nullptr);
       PumpLikeTheLoop([&] { return login_->PaneWindow() && IsWindowVisible(login_->PaneWindow()); }, 10000);
       PumpLikeTheLoopQueued();
@@ -547,7 +547,7 @@ TEST_F(LoginStage, ClosingTheLoginWindowEndsTheLoop) {
     EXPECT_TRUE(quit) << "PostQuitMessage(0)";
     EXPECT_FALSE(IsWindow(pane)) << "the pane got WM_CLOSE";
     EXPECT_EQ(IsWindow(login) != FALSE, !way.loginDestroyed) << "the login window's own fate";
-    ShutDownLauncher(login_);
+    qv::app::ShutDownLauncher(login_);
     login_ = nullptr;
   }
 }
@@ -556,7 +556,7 @@ TEST_F(LoginStage, AltF4InsideThePaneDoesNothing) {
   HWND pane = login_->PaneWindow();
   ASSERT_NE(pane, nullptr);
   FocusWindow(pane, pane);
-  ASSERT_TRUE(qvtest::PumpUntil([&] { return GetForegroundWindow() == pane && GetFocus() == pane; }, 2000))
+  ASSERT_TRUE(qv::test::PumpUntil([&] { return GetForegroundWindow() == pane && GetFocus() == pane; }, 2000))
       << "the pane in front with the focus, or the keys go elsewhere";
   SendAltF4();
   EXPECT_FALSE(PumpLikeTheLoopQueued()) << "the pane's layout has no close button: swallowed";
@@ -565,7 +565,7 @@ TEST_F(LoginStage, AltF4InsideThePaneDoesNothing) {
 }
 
 TEST_F(LoginStage, AltF4InTheGameBrowserAsksForConfirmation) {
-  CGameWnd* game = EnterGame(std::u16string(URL_GAME_PREFIX) + u"/ls7/altf4");
+  CGameWnd* game = EnterGame(std::u16string(qv::app::URL_GAME_PREFIX) + u"/ls7/altf4");
   ASSERT_NE(game, nullptr);
   HWND g = game->GetHWND();
   ASSERT_NE(game->Browser(), nullptr);
@@ -577,11 +577,11 @@ TEST_F(LoginStage, AltF4InTheGameBrowserAsksForConfirmation) {
   HWND focus = inner;
   while (HWND child = GetWindow(focus, GW_CHILD)) focus = child;
   FocusWindow(g, focus);
-  qvtest::MessageBoxAnswerer no(IDNO);
+  qv::test::MessageBoxAnswerer no(IDNO);
   SendAltF4();
   // The confirmation runs its own loop inside this one, until the answerer has answered it.
   PumpLikeTheLoop([&] { return no.Done(); }, 15000);
-  qvtest::SeenMessageBox box = no.Join();
+  qv::test::SeenMessageBox box = no.Join();
   EXPECT_TRUE(box.seen) << "Alt+F4 from inside the browser reached the window's filter";
   EXPECT_EQ(box.text, L"确定要退出《Quorvane》吗？");
   EXPECT_TRUE(IsWindow(g));

@@ -65,7 +65,7 @@ void CLoginWnd::InitWindow() {
 void CLoginWnd::CreateShortcutIfPending() {
   if (!m_bShortcutPending) return;
   m_bShortcutPending = false;
-  CreateDesktopShortcut();
+  qv::login::CreateDesktopShortcut();
 }
 
 void CLoginWnd::ClosePane() {
@@ -95,8 +95,8 @@ void CLoginWnd::OnControlClick(TNotifyUI& msg) {
   CControlUI* sender = msg.pSender;
   const bool siteButton =
       sender && (sender == m_pBtnHome || sender == m_pBtnService || sender == m_pBtnForum || sender == m_pBtnRecharge);
-  if (const char16_t* address = siteButton ? SiteButtonAddress(sender->GetName()) : nullptr) {
-    OpenInInternetExplorer(qv::AsWide(address), SW_SHOWMAXIMIZED);
+  if (const char16_t* address = siteButton ? qv::app::SiteButtonAddress(sender->GetName()) : nullptr) {
+    qv::app::OpenInInternetExplorer(qv::AsWide(address), SW_SHOWMAXIMIZED);
   } else {
     WindowImplBase::OnControlClick(msg);
   }

@@ -16,8 +16,8 @@
 
 namespace {
 
-using qvtest::LinkTarget;
-using qvtest::Narrow;
+using qv::test::LinkTarget;
+using qv::test::Narrow;
 
 std::wstring Folder(int csidl) {
   wchar_t dir[MAX_PATH] = {};
@@ -44,7 +44,7 @@ std::map<std::wstring, std::string> Snapshot(const std::wstring& dir) {
     std::wstring name = fd.cFileName;
     if (name == L"." || name == L"..") continue;
     out[name] =
-        (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? "<folder>" : qvtest::ReadFileBytes(dir + L"\\" + name);
+        (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? "<folder>" : qv::test::ReadFileBytes(dir + L"\\" + name);
   } while (FindNextFileW(h, &fd));
   FindClose(h);
   return out;
@@ -77,7 +77,7 @@ bool WaitFor(F done, DWORD timeout_ms) {
   return true;
 }
 
-HWND VisibleLoginWindowOf(DWORD pid) { return qvtest::VisibleWindowOfClass(pid, L"GameLoginWnd"); }
+HWND VisibleLoginWindowOf(DWORD pid) { return qv::test::VisibleWindowOfClass(pid, L"GameLoginWnd"); }
 
 // A running copy of the launcher: started from its own folder, closed from its window menu.
 class LauncherCopy {
@@ -126,8 +126,8 @@ class DesktopShortcutOfCopies : public ::testing::Test {
     ASSERT_FALSE(common_.empty());
     ASSERT_FALSE(user_.empty());
     ASSERT_NE(common_, user_);
-    const std::wstring built = qvtest::BuildTreePath("app/Quorvane.exe");
-    const std::wstring root = qvtest::BuildTreePath("shortcut-copies");
+    const std::wstring built = qv::test::BuildTreePath("app/Quorvane.exe");
+    const std::wstring root = qv::test::BuildTreePath("shortcut-copies");
     CreateDirectoryW(root.c_str(), nullptr);
     for (const wchar_t* name : {L"first", L"second"}) {
       std::wstring dir = root + L"\\" + name;

@@ -299,7 +299,7 @@ TestWnd* OpenWindow(LPCWSTR layout) {
   // hidden or destroyed.
   wnd->Create(nullptr, L"activex test", WS_POPUP, 0, 20, 20, 640, 480);
   wnd->ShowWindow(true, false);
-  qvtest::PumpQueued();
+  qv::test::PumpQueued();
   return wnd;
 }
 
@@ -308,7 +308,7 @@ void CloseWindow(TestWnd* wnd) {
   if (!wnd) return;
   if (wnd->GetHWND() && IsWindow(wnd->GetHWND())) DestroyWindow(wnd->GetHWND());
   delete wnd;
-  qvtest::PumpQueued();
+  qv::test::PumpQueued();
 }
 
 // The control's rectangle against its hosted window's rectangle, in the host's client coordinates.
@@ -324,7 +324,7 @@ std::string RectText(const RECT& r) {
 }
 std::string RectText(const UiRect& r) { return RectText(RECT{r.left, r.top, r.right, r.bottom}); }
 
-std::wstring ServerUrl(const std::string& path) { return L"http://" + Wide(qvtest::TestServerHost()) + Wide(path); }
+std::wstring ServerUrl(const std::string& path) { return L"http://" + Wide(qv::test::TestServerHost()) + Wide(path); }
 
 // ---------------------------------------------------------------- the test's own control
 
@@ -866,7 +866,7 @@ TEST_F(ActiveX, HostedWindowFollowsTheControlWhenTheLayoutResizes) {
   EXPECT_EQ(RectText(ClientRectOf(hosted, wnd->GetHWND())), RectText(first));
 
   SetWindowPos(wnd->GetHWND(), nullptr, 0, 0, 800, 620, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  qvtest::PumpQueued();
+  qv::test::PumpQueued();
   UiRect second = web->GetRect();
   EXPECT_NE(RectText(second), RectText(first));
   EXPECT_EQ(RectText(ClientRectOf(hosted, wnd->GetHWND())), RectText(second));
@@ -875,7 +875,7 @@ TEST_F(ActiveX, HostedWindowFollowsTheControlWhenTheLayoutResizes) {
   CControlUI* band = wnd->FindControl(L"band");
   ASSERT_NE(band, nullptr);
   band->SetVisible(false);
-  qvtest::PumpQueued();
+  qv::test::PumpQueued();
   EXPECT_EQ(web->GetRect().top, 0);
   EXPECT_EQ(RectText(ClientRectOf(hosted, wnd->GetHWND())), RectText(web->GetRect()));
 }
@@ -897,9 +897,9 @@ TEST_F(ActiveX, HostedWindowIsShownAndHiddenWithTheControl) {
 // ================================================================= navigation
 
 TEST_F(ActiveX, NavigateReachesTheServerUnlessTheHandlerCancels) {
-  ASSERT_TRUE(qvtest::ResetServer("/t/activex/"));
-  ASSERT_TRUE(qvtest::ServePage("/t/activex/allowed", "<html><body>allowed</body></html>"));
-  ASSERT_TRUE(qvtest::ServePage("/t/activex/cancelled", "<html><body>cancelled</body></html>"));
+  ASSERT_TRUE(qv::test::ResetServer("/t/activex/"));
+  ASSERT_TRUE(qv::test::ServePage("/t/activex/allowed", "<html><body>allowed</body></html>"));
+  ASSERT_TRUE(qv::test::ServePage("/t/activex/cancelled", "<html><body>cancelled</body></html>"));
   TestWnd* wnd = Open(L"201");
   CWebBrowserUI* web = wnd->Browser();
   ASSERT_NE(web, nullptr);
@@ -912,27 +912,27 @@ TEST_F(ActiveX, NavigateReachesTheServerUnlessTheHandlerCancels) {
   web->Navigate(cancelled.c_str());
   EXPECT_EQ(handler.urlType, VT_BSTR);
   EXPECT_EQ(Narrow(handler.urlText), Narrow(cancelled));
-  EXPECT_TRUE(qvtest::PumpUntil([&] { return wnd->navigatedNotices == 1; }, 2000))
+  EXPECT_TRUE(qv::test::PumpUntil([&] { return wnd->navigatedNotices == 1; }, 2000))
       << "notices: " << wnd->navigatedNotices;
-  EXPECT_FALSE(qvtest::WaitForRequest("/t/activex/cancelled", 1500));
-  EXPECT_TRUE(qvtest::RecordedRequests("/t/activex/cancelled").empty());
+  EXPECT_FALSE(qv::test::WaitForRequest("/t/activex/cancelled", 1500));
+  EXPECT_TRUE(qv::test::RecordedRequests("/t/activex/cancelled").empty());
 
   const std::wstring allowed = ServerUrl("/t/activex/allowed");
   web->Navigate(allowed.c_str());
   EXPECT_EQ(handler.urlType, VT_BSTR);
   EXPECT_EQ(Narrow(handler.urlText), Narrow(allowed));
-  EXPECT_TRUE(qvtest::WaitForRequest("/t/activex/allowed", 5000));
-  auto requests = qvtest::RecordedRequests("/t/activex/allowed");
+  EXPECT_TRUE(qv::test::WaitForRequest("/t/activex/allowed", 5000));
+  auto requests = qv::test::RecordedRequests("/t/activex/allowed");
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].method, "GET");
-  EXPECT_TRUE(qvtest::PumpUntil([&] { return wnd->navigatedNotices == 2; }, 2000))
+  EXPECT_TRUE(qv::test::PumpUntil([&] { return wnd->navigatedNotices == 2; }, 2000))
       << "notices: " << wnd->navigatedNotices;
   EXPECT_EQ(CountOf(handler.events, "BeforeNavigate " + Narrow(allowed)), 1u) << Join(handler.events);
   EXPECT_EQ(CountOf(handler.events, "BeforeNavigate " + Narrow(cancelled)), 1u) << Join(handler.events);
   {
     // The loaded page completes: NavigateComplete, DocumentComplete and the ready-state notice.
     QV_EXPECT_WINE_DIFFERS("no HTML engine: the page ends in NavigateError instead of completing");
-    EXPECT_TRUE(qvtest::PumpUntil([&] { return wnd->documentNotices == 1; }, 3000)) << Join(handler.events);
+    EXPECT_TRUE(qv::test::PumpUntil([&] { return wnd->documentNotices == 1; }, 3000)) << Join(handler.events);
     EXPECT_EQ(CountOf(handler.events, "NavigateComplete"), 1u) << Join(handler.events);
     EXPECT_EQ(CountOf(handler.events, "DocumentComplete"), 1u) << Join(handler.events);
   }
@@ -947,7 +947,7 @@ TEST_F(ActiveX, NavigateWithoutBrowserObjectOrNotifyWindowDoesNothing) {
   lazy->SetNotifyWindow(wnd->GetHWND());
   lazy->Navigate(L"http://127.0.0.1:1/");
   lazy->Navigate(nullptr);
-  qvtest::PumpQueued();
+  qv::test::PumpQueued();
   EXPECT_EQ(wnd->navigatedNotices, 0);
 }
 
@@ -1063,7 +1063,7 @@ TEST_F(EventSink, DocumentCompleteMappingAndReadyStateNotice) {
   // has loaded nothing is not).
   READYSTATE state = READYSTATE_UNINITIALIZED;
   ASSERT_EQ(web->GetWebBrowser2()->get_ReadyState(&state), S_OK);
-  qvtest::PumpQueued();
+  qv::test::PumpQueued();
   EXPECT_EQ(m_wnd->documentNotices, state == READYSTATE_COMPLETE ? 1 : 0) << "ready state " << state;
 }
 
@@ -1271,7 +1271,7 @@ TEST_F(ActiveX, DestroyingTheWindowReleasesTheBrowserObject) {
   g_sites.calls.clear();
 
   Close();
-  qvtest::PumpQueued();
+  qv::test::PumpQueued();
   CheckCalls(g_sites.calls, {{"GetWindowContext", Expect::Forbidden}});
   {
     // The order of the release calls is checked with the test's own control below.
@@ -1312,7 +1312,7 @@ TEST_F(ActiveX, HostActivatesMovesAndReleasesItsObjectInOrder) {
   EXPECT_EQ(g_fake.calls[1], "DoVerb -5");
 
   SetWindowPos(wnd->GetHWND(), nullptr, 0, 0, 560, 450, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  qvtest::PumpQueued();
+  qv::test::PumpQueued();
   EXPECT_EQ(CountOf(g_fake.calls, "SetObjectRects " + RectText(ax->GetRect())), 1u) << Join(g_fake.calls);
   EXPECT_EQ(RectText(ClientRectOf(g_fake.window, wnd->GetHWND())), RectText(ax->GetRect()));
 

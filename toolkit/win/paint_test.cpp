@@ -10,11 +10,11 @@
 #include "toolkit/win/toolkit_test_util.h"
 #include "tools/testsupport/wine_differs.h"
 
-using qvtk::CentreOf;
-using qvtk::PumpToolkit;
-using qvtk::PumpToolkitUntil;
-using qvtk::TestWnd;
-using qvtk::WindowHolder;
+using qv::test::CentreOf;
+using qv::test::PumpToolkit;
+using qv::test::PumpToolkitUntil;
+using qv::test::TestWnd;
+using qv::test::WindowHolder;
 
 namespace {
 
@@ -23,7 +23,7 @@ struct ScreenGrab {
   int left = 0, top = 0, width = 0, height = 0;
   std::vector<uint32_t> px;
   ScreenGrab(int x, int y, int w, int h)
-      : left(x), top(y), width(w), height(h), px(qvtest::CaptureScreen(RECT{x, y, x + w, y + h})) {
+      : left(x), top(y), width(w), height(h), px(qv::test::CaptureScreen(RECT{x, y, x + w, y + h})) {
     px.resize(size_t(w) * h);
   }
   uint32_t At(int x, int y) const { return px[size_t(y - top) * width + (x - left)]; }
@@ -60,7 +60,7 @@ TEST(ToolkitPaint, ColoursAndPictures) {
   const int X = 100, Y = 100;
   ShowAt(h, X, Y);
   ScreenGrab g(X, Y, 200, 100);
-  qvtest::SaveScreenshot("toolkit_paint");
+  qv::test::SaveScreenshot("toolkit_paint");
   struct Row {
     const char* label;
     int x, y;
@@ -227,7 +227,7 @@ TEST(ToolkitLayered, DrawsThroughTheLayeredBitmap) {
       }
   EXPECT_GT(textPixels, 20);
   PumpToolkit(200);
-  qvtest::SaveScreenshot("toolkit_layered");
+  qv::test::SaveScreenshot("toolkit_layered");
   ScreenGrab g(X, Y, 200, 100);
   EXPECT_EQ(0xFFFFFFu, g.At(X + 5, Y + 90));
   EXPECT_EQ(0x0000FFu, g.At(X + 190, Y + 90)) << "the window behind shows through";

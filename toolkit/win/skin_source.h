@@ -26,7 +26,7 @@ struct LayoutFailure {
     Build,     // the bytes do not build: `build`, and for markup faults `markup` and `pos`
   };
   Step step = Step::None;
-  ArchiveError archive = ArchiveError::None;
+  qv::archive::ArchiveError archive = qv::archive::ArchiveError::None;
   qv::layout::BuildError build = qv::layout::BuildError::None;
   qv::markup::XmlError markup = qv::markup::XmlError::None;
   qv::markup::Position pos;

@@ -14,13 +14,13 @@ namespace {
 
 // Largest picture file read from disk or a resource; the same bound the archive puts on entries,
 // so a huge file in the resource folder cannot exhaust the process's memory.
-constexpr uint64_t kMaxPictureFileBytes = kMaxArchiveEntryBytes;
+constexpr uint64_t kMaxPictureFileBytes = qv::archive::kMaxArchiveEntryBytes;
 
 struct SkinSource {
   std::wstring resourcePath;
   bool open = false;        // an archive is current (usable or not)
   bool fromMemory = false;  // opened from memory (a resource copy or the caller's span)
-  SkinArchive archive;
+  qv::archive::SkinArchive archive;
   std::vector<uint8_t> fileBytes;  // the data of an archive opened from a ZIP file
 };
 
@@ -33,7 +33,7 @@ SkinSource& Skin() {
 // never matches (256 or more UTF-16 units) or that cannot be converted.
 bool ToAnsiName(LPCWSTR name, std::string* out) {
   size_t len = wcslen(name);
-  if (len == 0 || len >= kMaxLookupNameUnits) return false;
+  if (len == 0 || len >= qv::archive::kMaxLookupNameUnits) return false;
   int n = WideCharToMultiByte(CP_ACP, 0, name, int(len), nullptr, 0, nullptr, nullptr);
   if (n <= 0) return false;
   out->assign(size_t(n), '\0');
@@ -120,7 +120,7 @@ bool ReadLayoutFileOrFail(LPCWSTR name, std::string* bytes, LayoutFailure* why) 
       why->step = LayoutFailure::Step::BadName;
       return false;
     }
-    LayoutReadResult r = ReadLayoutBytes(s.archive, ansi, wcslen(name));
+    qv::archive::LayoutReadResult r = qv::archive::ReadLayoutBytes(s.archive, ansi, wcslen(name));
     if (!r.ok()) {
       why->step = LayoutFailure::Step::Archive;
       why->archive = r.error;
@@ -129,7 +129,7 @@ bool ReadLayoutFileOrFail(LPCWSTR name, std::string* bytes, LayoutFailure* why) 
     *bytes = std::move(r.bytes);
     return true;
   }
-  if (!ReadWholeFile(s.resourcePath + name, [](uint64_t n) { return IsAcceptedLayoutLength(n); }, bytes)) {
+  if (!ReadWholeFile(s.resourcePath + name, [](uint64_t n) { return qv::archive::IsAcceptedLayoutLength(n); }, bytes)) {
     why->step = LayoutFailure::Step::File;
     return false;
   }
@@ -159,7 +159,7 @@ std::wstring DescribeLayoutFailure(const LayoutFailure& f) {
     case LayoutFailure::Step::None: return L"no failure";
     case LayoutFailure::Step::NoName: return L"no layout name";
     case LayoutFailure::Step::BadName: return L"the layout name matches no archive entry";
-    case LayoutFailure::Step::Archive: return L"archive: " + Widened(ArchiveErrorName(f.archive));
+    case LayoutFailure::Step::Archive: return L"archive: " + Widened(qv::archive::ArchiveErrorName(f.archive));
     case LayoutFailure::Step::File: return L"the layout file is missing, unreadable, empty or too long";
     case LayoutFailure::Step::Resource: return L"the layout resource is missing, unloadable, empty or too long";
     case LayoutFailure::Step::Build: {
@@ -215,7 +215,7 @@ void CSkinSource::SetResourceZip(const void* data, size_t size) {
   if (s.open && s.fromMemory) return;
   CPaintManagerUI::WaitForPicturePrefetches();
   if (s.open) CloseResourceZip();
-  s.archive = SkinArchive::Open(static_cast<const uint8_t*>(data), size);
+  s.archive = qv::archive::SkinArchive::Open(static_cast<const uint8_t*>(data), size);
   s.open = true;
   s.fromMemory = true;
 }
@@ -228,7 +228,7 @@ bool CSkinSource::SetResourceZipFile(const std::wstring& path) {
   CPaintManagerUI::WaitForPicturePrefetches();
   if (s.open) CloseResourceZip();
   s.fileBytes = std::move(bytes);
-  s.archive = SkinArchive::Open(s.fileBytes.data(), s.fileBytes.size());
+  s.archive = qv::archive::SkinArchive::Open(s.fileBytes.data(), s.fileBytes.size());
   s.open = true;
   s.fromMemory = false;
   return true;
@@ -239,7 +239,7 @@ bool CSkinSource::IsResourceZipOpen() { return Skin().open; }
 void CSkinSource::CloseResourceZip() {
   CPaintManagerUI::WaitForPicturePrefetches();
   SkinSource& s = Skin();
-  s.archive = SkinArchive();
+  s.archive = qv::archive::SkinArchive();
   s.fileBytes.clear();
   s.fileBytes.shrink_to_fit();
   s.open = false;
@@ -270,7 +270,7 @@ bool CSkinSource::ReadPictureFile(LPCWSTR name, LPCWSTR restype, std::vector<uin
   if (s.open) {
     std::string ansi;
     if (ToAnsiName(name, &ansi)) {
-      ArchiveReadResult r = s.archive.Read(ansi, wcslen(name));
+      qv::archive::ArchiveReadResult r = s.archive.Read(ansi, wcslen(name));
       if (r.ok() && !r.bytes.empty()) {
         *bytes = std::move(r.bytes);
         return true;
@@ -310,7 +310,7 @@ std::unique_ptr<CControlUI> CDialogBuilder::Create(LPCWSTR xml, LPCWSTR type, ID
     // The layout is a resource of the module: its name is a decimal resource number.
     int id = qv::layout::ParseInt(qv::AsUtf16(xml));
     const LoadedResource res(g_hInstance, MAKEINTRESOURCEW(id), type);
-    if (!res.data() || !IsAcceptedLayoutLength(res.size())) {
+    if (!res.data() || !qv::archive::IsAcceptedLayoutLength(res.size())) {
       why->step = LayoutFailure::Step::Resource;
       return nullptr;
     }

@@ -10,7 +10,7 @@
 #include "toolkit/win/uilib.h"
 #include "tools/testsupport/win_test_util.h"
 
-namespace qvtk {
+namespace qv::test {
 
 // One call of OnCustomMessage as the window saw it.
 struct CustomCall {
@@ -180,4 +180,4 @@ struct WindowHolder {
   }
 };
 
-}  // namespace qvtk
+}  // namespace qv::test

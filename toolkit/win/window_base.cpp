@@ -6,7 +6,7 @@
 #include "toolkit/base/toolkit_messages.h"
 #include "toolkit/frame/frame.h"
 
-static_assert(qv_msg::kUser == WM_USER && qv_msg::kApp == WM_APP, "the toolkit's message bases");
+static_assert(qv::msg::kUser == WM_USER && qv::msg::kApp == WM_APP, "the toolkit's message bases");
 
 namespace {
 CButtonUI* AsButton(CControlUI* c) { return InterfaceOf<CButtonUI>(c, u"Button"); }

@@ -5,7 +5,7 @@
 #include "tools/testsupport/files_win.h"
 #include "tools/testsupport/win_test_util.h"
 
-namespace qvtest {
+namespace qv::test {
 
 namespace {
 const wchar_t kAppPaths[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\IEXPLORE.EXE";
@@ -67,4 +67,4 @@ std::vector<IexploreStart> IexploreStandIn::WaitForStarts(size_t count, unsigned
   return starts;
 }
 
-}  // namespace qvtest
+}  // namespace qv::test

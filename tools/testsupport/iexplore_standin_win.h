@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace qvtest {
+namespace qv::test {
 
 struct IexploreStart {
   int show = -1;                  // wShowWindow the stand-in was started with
@@ -34,4 +34,4 @@ class IexploreStandIn {
 // The Windows path of a file in the build tree (Wine maps / to drive Z:).
 std::wstring BuildTreePath(const std::string& relative);
 
-}  // namespace qvtest
+}  // namespace qv::test

@@ -2,7 +2,7 @@
 
 #include "tools/testsupport/window_query_win.h"
 
-namespace qvtest {
+namespace qv::test {
 
 HWND FindMessageBox(DWORD pid) { return VisibleWindowOfClass(pid, L"#32770"); }
 
@@ -64,4 +64,4 @@ DWORD WINAPI MessageBoxAnswerer::Run(LPVOID param) {
   return 0;
 }
 
-}  // namespace qvtest
+}  // namespace qv::test

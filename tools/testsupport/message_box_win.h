@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace qvtest {
+namespace qv::test {
 
 struct SeenMessageBox {
   bool seen = false;
@@ -41,4 +41,4 @@ class MessageBoxAnswerer {
   SeenMessageBox seen_;
 };
 
-}  // namespace qvtest
+}  // namespace qv::test

@@ -4,7 +4,7 @@
 #include "toolkit/layout/values.h"
 #include "tools/testsupport/win_test_util.h"
 
-namespace qvtest {
+namespace qv::test {
 
 std::string Narrow(const std::wstring& s) { return qv::layout::Utf16ToUtf8(qv::ToUtf16(s)); }
 
@@ -73,4 +73,4 @@ void CloseGameWindows(unsigned timeout_ms) {
   PumpUntil([] { return GameWindows().empty(); }, timeout_ms);
 }
 
-}  // namespace qvtest
+}  // namespace qv::test

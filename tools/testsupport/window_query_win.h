@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace qvtest {
+namespace qv::test {
 
 // UTF-8 of a wide string, for test messages.
 std::string Narrow(const std::wstring& s);
@@ -22,4 +22,4 @@ std::vector<HWND> GameWindows();
 // pumps until they are gone or timeout_ms is up.
 void CloseGameWindows(unsigned timeout_ms);
 
-}  // namespace qvtest
+}  // namespace qv::test

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-namespace qvtest {
+namespace qv::test {
 
 bool UnderWine() {
   HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
@@ -53,4 +53,4 @@ WineDifference::~WineDifference() {
   std::fflush(stdout);
 }
 
-}  // namespace qvtest
+}  // namespace qv::test

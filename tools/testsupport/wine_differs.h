@@ -20,7 +20,7 @@
 
 #include <memory>
 
-namespace qvtest {
+namespace qv::test {
 
 // True when the process runs under Wine (ntdll exports wine_get_version).
 bool UnderWine();
@@ -41,11 +41,11 @@ class WineDifference {
   std::unique_ptr<::testing::ScopedFakeTestPartResultReporter> reporter_;
 };
 
-}  // namespace qvtest
+}  // namespace qv::test
 
 #define QV_WINE_DIFFERS_CAT2(a, b) a##b
 #define QV_WINE_DIFFERS_CAT(a, b) QV_WINE_DIFFERS_CAT2(a, b)
 #define QV_EXPECT_WINE_DIFFERS(reason) \
-  ::qvtest::WineDifference QV_WINE_DIFFERS_CAT(qv_wine_difference_, __LINE__)(reason, __FILE__, __LINE__)
+  ::qv::test::WineDifference QV_WINE_DIFFERS_CAT(qv_wine_difference_, __LINE__)(reason, __FILE__, __LINE__)
 #define QV_WINE_MAY_DIFFER(reason) \
-  ::qvtest::WineDifference QV_WINE_DIFFERS_CAT(qv_wine_difference_, __LINE__)(reason, __FILE__, __LINE__, true)
+  ::qv::test::WineDifference QV_WINE_DIFFERS_CAT(qv_wine_difference_, __LINE__)(reason, __FILE__, __LINE__, true)
