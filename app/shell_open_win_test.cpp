@@ -107,25 +107,25 @@ std::vector<std::string> Lines(const std::string& text) {
 // The start recorder's log (QV_START_LOG), fresh for each object.
 class StartLog {
  public:
-  StartLog() : path_(ExeFolder() + L"\\start-recorder.log") {
-    DeleteFileW(path_.c_str());
-    SetEnvironmentVariableW(L"QV_START_LOG", path_.c_str());
+  StartLog() : m_strPath(ExeFolder() + L"\\start-recorder.log") {
+    DeleteFileW(m_strPath.c_str());
+    SetEnvironmentVariableW(L"QV_START_LOG", m_strPath.c_str());
   }
   ~StartLog() {
     SetEnvironmentVariableW(L"QV_START_LOG", nullptr);
-    DeleteFileW(path_.c_str());
+    DeleteFileW(m_strPath.c_str());
   }
-  std::vector<std::string> Read() const { return Lines(qv::test::ReadFileBytes(path_)); }
+  std::vector<std::string> Read() const { return Lines(qv::test::ReadFileBytes(m_strPath)); }
   // Waits until at least count lines are there (or the time is up).
   std::vector<std::string> WaitFor(size_t count, unsigned timeout_ms) const {
     std::vector<std::string> lines;
     qv::test::PumpUntil([&] { return (lines = Read()).size() >= count; }, timeout_ms);
     return lines;
   }
-  void Clear() const { DeleteFileW(path_.c_str()); }
+  void Clear() const { DeleteFileW(m_strPath.c_str()); }
 
  private:
-  std::wstring path_;
+  std::wstring m_strPath;
 };
 
 // The line the start recorder writes for a start of exe with these arguments.
@@ -143,25 +143,25 @@ class RecorderCopies {
     const std::wstring source = qv::test::BuildTreePath("app/testdata/start_recorder.exe");
     for (const std::wstring& f : files) {
       MakeFolders(f.substr(0, f.rfind(L'\\')));
-      files_.push_back(f);
-      ok_ = CopyFileW(source.c_str(), f.c_str(), FALSE) && ok_;
+      m_files.push_back(f);
+      m_bOk = CopyFileW(source.c_str(), f.c_str(), FALSE) && m_bOk;
     }
   }
   ~RecorderCopies() {
-    for (const std::wstring& f : files_) DeleteFileW(f.c_str());
-    for (auto it = folders_.rbegin(); it != folders_.rend(); ++it) RemoveDirectoryW(it->c_str());
+    for (const std::wstring& f : m_files) DeleteFileW(f.c_str());
+    for (auto it = m_folders.rbegin(); it != m_folders.rend(); ++it) RemoveDirectoryW(it->c_str());
   }
-  bool ok() const { return ok_; }
+  bool ok() const { return m_bOk; }
 
  private:
   void MakeFolders(const std::wstring& folder) {
     if (GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES) return;
     MakeFolders(folder.substr(0, folder.rfind(L'\\')));
-    if (CreateDirectoryW(folder.c_str(), nullptr)) folders_.push_back(folder);
+    if (CreateDirectoryW(folder.c_str(), nullptr)) m_folders.push_back(folder);
   }
-  bool ok_ = true;
-  std::vector<std::wstring> files_;
-  std::vector<std::wstring> folders_;
+  bool m_bOk = true;
+  std::vector<std::wstring> m_files;
+  std::vector<std::wstring> m_folders;
 };
 
 // Sets the default value of a registry key and gives back what it was (or removes the key it
@@ -169,45 +169,45 @@ class RecorderCopies {
 class DefaultValueOverride {
  public:
   DefaultValueOverride(HKEY root, const std::wstring& subkey, const std::wstring& value, DWORD type = REG_SZ)
-      : root_(root), subkey_(subkey) {
+      : m_hRoot(root), m_strSubkey(subkey) {
     HKEY key = nullptr;
     DWORD disposition = 0;
     if (RegCreateKeyExW(root, subkey.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key, &disposition) !=
         ERROR_SUCCESS)
       return;
-    created_ = disposition == REG_CREATED_NEW_KEY;
+    m_bCreated = disposition == REG_CREATED_NEW_KEY;
     wchar_t previous[1024] = {};
     DWORD size = sizeof previous - sizeof previous[0];
-    if (RegQueryValueExW(key, nullptr, nullptr, &previous_type_, reinterpret_cast<BYTE*>(previous), &size) ==
+    if (RegQueryValueExW(key, nullptr, nullptr, &m_dwPreviousType, reinterpret_cast<BYTE*>(previous), &size) ==
         ERROR_SUCCESS)
-      previous_ = std::wstring(previous);
-    ok_ = RegSetValueExW(key, nullptr, 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
+      m_previous = std::wstring(previous);
+    m_bOk = RegSetValueExW(key, nullptr, 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
                          static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
     RegCloseKey(key);
   }
   ~DefaultValueOverride() {
-    if (created_) {
-      RegDeleteKeyW(root_, subkey_.c_str());
+    if (m_bCreated) {
+      RegDeleteKeyW(m_hRoot, m_strSubkey.c_str());
       return;
     }
     HKEY key = nullptr;
-    if (RegOpenKeyExW(root_, subkey_.c_str(), 0, KEY_WRITE, &key) != ERROR_SUCCESS) return;
-    if (previous_)
-      RegSetValueExW(key, nullptr, 0, previous_type_, reinterpret_cast<const BYTE*>(previous_->c_str()),
-                     static_cast<DWORD>((previous_->size() + 1) * sizeof(wchar_t)));
+    if (RegOpenKeyExW(m_hRoot, m_strSubkey.c_str(), 0, KEY_WRITE, &key) != ERROR_SUCCESS) return;
+    if (m_previous)
+      RegSetValueExW(key, nullptr, 0, m_dwPreviousType, reinterpret_cast<const BYTE*>(m_previous->c_str()),
+                     static_cast<DWORD>((m_previous->size() + 1) * sizeof(wchar_t)));
     else
       RegDeleteValueW(key, nullptr);
     RegCloseKey(key);
   }
-  bool ok() const { return ok_; }
+  bool ok() const { return m_bOk; }
 
  private:
-  HKEY root_;
-  std::wstring subkey_;
-  bool ok_ = false;
-  bool created_ = false;
-  DWORD previous_type_ = REG_SZ;
-  std::optional<std::wstring> previous_;
+  HKEY m_hRoot;
+  std::wstring m_strSubkey;
+  bool m_bOk = false;
+  bool m_bCreated = false;
+  DWORD m_dwPreviousType = REG_SZ;
+  std::optional<std::wstring> m_previous;
 };
 
 const wchar_t kTestAppPaths[] = L"Software\\QuorvaneTest\\App Paths\\IEXPLORE.EXE";

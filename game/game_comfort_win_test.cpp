@@ -132,17 +132,17 @@ class KeyRecorder {
     WPARAM vk;
     LPARAM flags;
   };
-  explicit KeyRecorder(HWND target) : target_(target) {
+  explicit KeyRecorder(HWND target) : m_hTarget(target) {
     s_self = this;
-    old_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(target, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Proc)));
+    m_pfnOldProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(target, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Proc)));
   }
   ~KeyRecorder() {
-    if (IsWindow(target_) && old_) SetWindowLongPtrW(target_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old_));
+    if (IsWindow(m_hTarget) && m_pfnOldProc) SetWindowLongPtrW(m_hTarget, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnOldProc));
     s_self = nullptr;
   }
   int Count(UINT msg, WPARAM vk) const {
     int n = 0;
-    for (const Seen& s : seen_) n += s.msg == msg && s.vk == vk;
+    for (const Seen& s : m_seen) n += s.msg == msg && s.vk == vk;
     return n;
   }
   int Downs(WPARAM vk) const { return Count(WM_KEYDOWN, vk); }
@@ -151,19 +151,19 @@ class KeyRecorder {
   bool WaitUps(WPARAM vk, int ups) const {
     return PumpUntil([&] { return Ups(vk) >= ups; }, 3000);
   }
-  const std::vector<Seen>& seen() const { return seen_; }
-  void Clear() { seen_.clear(); }
+  const std::vector<Seen>& seen() const { return m_seen; }
+  void Clear() { m_seen.clear(); }
 
  private:
   static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
     KeyRecorder* self = s_self;
-    if (self && (m == WM_KEYDOWN || m == WM_KEYUP)) self->seen_.push_back(Seen{m, w, l});
-    return CallWindowProcW(self ? self->old_ : DefWindowProcW, h, m, w, l);
+    if (self && (m == WM_KEYDOWN || m == WM_KEYUP)) self->m_seen.push_back(Seen{m, w, l});
+    return CallWindowProcW(self ? self->m_pfnOldProc : DefWindowProcW, h, m, w, l);
   }
   static KeyRecorder* s_self;
-  HWND target_;
-  WNDPROC old_ = nullptr;
-  std::vector<Seen> seen_;
+  HWND m_hTarget;
+  WNDPROC m_pfnOldProc = nullptr;
+  std::vector<Seen> m_seen;
 };
 KeyRecorder* KeyRecorder::s_self = nullptr;
 
@@ -201,19 +201,19 @@ class GameComfort : public ::testing::Test {
     g_log = BrowserLog();
     SetBrowserRefreshForTest(&RecordRefresh);
     SetBrowserExecForTest(&RecordExec);
-    login_ = qv::app::StartLauncher(GetModuleHandleW(nullptr));
-    ASSERT_NE(login_, nullptr);
+    m_pLogin = qv::app::StartLauncher(GetModuleHandleW(nullptr));
+    ASSERT_NE(m_pLogin, nullptr);
     qv::test::PumpQueued();
   }
   void TearDown() override {
     qv::test::CloseGameWindows(5000);
     qv::test::PumpQueued();
-    if (login_) qv::app::ShutDownLauncher(login_);
+    if (m_pLogin) qv::app::ShutDownLauncher(m_pLogin);
     qv::test::PumpPending();
     SetBrowserRefreshForTest(nullptr);
     SetBrowserExecForTest(nullptr);
   }
-  HWND Login() const { return login_->GetHWND(); }
+  HWND Login() const { return m_pLogin->GetHWND(); }
 
   // Enters the game as the pane does, waits until the window is maximised and its browser object
   // exists, and gives it the keyboard focus.
@@ -222,7 +222,7 @@ class GameComfort : public ::testing::Test {
     EXPECT_TRUE(qv::test::ServePage(target, "<html><head><title>comfort</title></head><body>game</body></html>"));
     std::wstring address = qv::ToWide(qv::app::URL_GAME_PREFIX) + L"/comfort/" + std::wstring(tail.begin(), tail.end());
     SendMessageW(Login(), WM_ENTER_GAME, reinterpret_cast<WPARAM>(address.c_str()), 0);
-    CGameWnd* game = login_->GameWindow();
+    CGameWnd* game = m_pLogin->GameWindow();
     if (!game) return nullptr;
     HWND g = game->GetHWND();
     EXPECT_TRUE(PumpUntil([&] { return IsZoomed(g) != FALSE; }, 3000)) << "the window opens maximised";
@@ -262,7 +262,7 @@ class GameComfort : public ::testing::Test {
     DeleteObject(rgn);
   }
 
-  CLoginWnd* login_ = nullptr;
+  CLoginWnd* m_pLogin = nullptr;
 };
 
 // ---- Fullscreen.

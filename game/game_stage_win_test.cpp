@@ -152,17 +152,17 @@ struct SeenMenu {
 class MenuWatcher {
  public:
   enum Action { kCancel, kChooseFirst };
-  explicit MenuWatcher(Action action) : action_(action) { thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr); }
+  explicit MenuWatcher(Action action) : m_action(action) { m_hThread = CreateThread(nullptr, 0, Run, this, 0, nullptr); }
   ~MenuWatcher() { Join(); }
   // Also ends the wait when no menu has appeared (the UI thread's TrackPopupMenu has returned).
   SeenMenu Join() {
-    InterlockedExchange(&stop_, 1);
-    if (thread_) {
-      WaitForSingleObject(thread_, INFINITE);
-      CloseHandle(thread_);
-      thread_ = nullptr;
+    InterlockedExchange(&m_lStop, 1);
+    if (m_hThread) {
+      WaitForSingleObject(m_hThread, INFINITE);
+      CloseHandle(m_hThread);
+      m_hThread = nullptr;
     }
-    return seen_;
+    return m_seen;
   }
 
  private:
@@ -179,7 +179,7 @@ class MenuWatcher {
     int n = 0;
     // A popup window counts once it answers with its menu: one caught while it is made or while
     // it goes (Wine 10 shows and ends the popup of a hidden owner at once) is passed over.
-    while (!self->stop_ && GetTickCount() - start < 10000) {
+    while (!self->m_lStop && GetTickCount() - start < 10000) {
       popup = FindPopup();
       if (popup) {
         DWORD_PTR result = 0;
@@ -192,15 +192,15 @@ class MenuWatcher {
       Sleep(20);
     }
     if (!popup) return 0;
-    self->seen_.seen = true;
-    GetWindowRect(popup, &self->seen_.rect);
+    self->m_seen.seen = true;
+    GetWindowRect(popup, &self->m_seen.rect);
     for (int i = 0; i < n; ++i) {
       wchar_t text[128] = {};
       GetMenuStringW(menu, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
-      self->seen_.items.push_back(text);
-      self->seen_.ids.push_back(GetMenuItemID(menu, i));
+      self->m_seen.items.push_back(text);
+      self->m_seen.ids.push_back(GetMenuItemID(menu, i));
     }
-    if (self->action_ == kChooseFirst) {
+    if (self->m_action == kChooseFirst) {
       PostMessageW(popup, WM_KEYDOWN, VK_DOWN, 0);
       PostMessageW(popup, WM_KEYDOWN, VK_RETURN, 0);
     } else {
@@ -209,14 +209,14 @@ class MenuWatcher {
     start = GetTickCount();
     while (IsWindowVisible(popup) && GetTickCount() - start < 3000) Sleep(20);
     if (IsWindowVisible(popup)) PostMessageW(popup, WM_KEYDOWN, VK_ESCAPE, 0);  // last resort
-    self->seen_.closed = !IsWindowVisible(popup) || !IsWindow(popup);
+    self->m_seen.closed = !IsWindowVisible(popup) || !IsWindow(popup);
     return 0;
   }
 
-  Action action_;
-  volatile LONG stop_ = 0;
-  HANDLE thread_ = nullptr;
-  SeenMenu seen_;
+  Action m_action;
+  volatile LONG m_lStop = 0;
+  HANDLE m_hThread = nullptr;
+  SeenMenu m_seen;
 };
 
 // ---- Real keyboard input.
@@ -277,10 +277,10 @@ class GameStage : public ::testing::Test {
   void SetUp() override {
     g_refreshes = RefreshLog();
     SetBrowserRefreshForTest(&RecordRefresh);
-    login_ = qv::app::StartLauncher(GetModuleHandleW(nullptr));
-    ASSERT_NE(login_, nullptr);
+    m_pLogin = qv::app::StartLauncher(GetModuleHandleW(nullptr));
+    ASSERT_NE(m_pLogin, nullptr);
     ASSERT_TRUE(qv::test::PumpUntil(
-        [&] { return login_->PaneWindow() && IsWindowVisible(login_->PaneWindow()); }, 10000))
+        [&] { return m_pLogin->PaneWindow() && IsWindowVisible(m_pLogin->PaneWindow()); }, 10000))
         << "the login window with its pane";
     qv::test::PumpQueued();
   }
@@ -299,18 +299,18 @@ class GameStage : public ::testing::Test {
     for (HWND g : GameWindows()) PostMessageW(g, WM_CLOSE, 1, 0);
     qv::test::PumpUntil([] { return GameWindows().empty() && TipWindows().empty(); }, 5000);
     qv::test::PumpQueued();
-    if (login_) qv::app::ShutDownLauncher(login_);
+    if (m_pLogin) qv::app::ShutDownLauncher(m_pLogin);
     qv::test::PumpPending();
     SetBrowserRefreshForTest(nullptr);
   }
-  HWND Login() const { return login_->GetHWND(); }
+  HWND Login() const { return m_pLogin->GetHWND(); }
 
   // Sends WM_ENTER_GAME as the pane does, from a copy that dies right after the call.
   CGameWnd* EnterGame(const std::u16string& address) {
     std::wstring copy = qv::ToWide(address);
     SendMessageW(Login(), WM_ENTER_GAME, reinterpret_cast<WPARAM>(copy.c_str()), 0);
     copy.assign(copy.size(), L'x');
-    return login_->GameWindow();
+    return m_pLogin->GameWindow();
   }
   // Serves a page with this title at the window's address, enters the game and waits for the
   // title to arrive in the caption (the window's own fetch has stored then).
@@ -352,7 +352,7 @@ class GameStage : public ::testing::Test {
     return Shell_NotifyIconW(NIM_MODIFY, &probe) != FALSE;
   }
 
-  CLoginWnd* login_ = nullptr;
+  CLoginWnd* m_pLogin = nullptr;
 };
 
 // ---- The title.

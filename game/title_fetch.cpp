@@ -110,14 +110,14 @@ void TitleScanner::FeedChunk(const char* data, std::size_t size) {
 }
 
 void TitleScanner::Feed(std::string_view text) {
-  if (state_ == State::kSeekOpen) {
+  if (m_state == State::kSeekOpen) {
     // An opening tag that starts in the carried bytes ends within the first six new ones.
-    std::string seam = carry_;
+    std::string seam = m_strCarry;
     seam.append(text.substr(0, kOpenTag.size() - 1));
     std::string_view::size_type behind = std::string_view::npos;
     const std::string::size_type at_seam = seam.find(kOpenTag);
     if (at_seam != std::string::npos) {
-      behind = at_seam + kOpenTag.size() - carry_.size();
+      behind = at_seam + kOpenTag.size() - m_strCarry.size();
     } else {
       const std::string_view::size_type at = FindTag(text, kOpenTag);
       if (at != std::string_view::npos) behind = at + kOpenTag.size();
@@ -125,41 +125,41 @@ void TitleScanner::Feed(std::string_view text) {
     if (behind == std::string_view::npos) {
       const std::size_t keep = kOpenTag.size() - 1;
       if (text.size() >= keep) {
-        carry_.assign(text.substr(text.size() - keep));
+        m_strCarry.assign(text.substr(text.size() - keep));
       } else {
-        carry_.append(text);
-        if (carry_.size() > keep) carry_.erase(0, carry_.size() - keep);
+        m_strCarry.append(text);
+        if (m_strCarry.size() > keep) m_strCarry.erase(0, m_strCarry.size() - keep);
       }
       return;
     }
-    carry_.clear();
-    carry_.shrink_to_fit();
-    state_ = State::kSeekClose;
+    m_strCarry.clear();
+    m_strCarry.shrink_to_fit();
+    m_state = State::kSeekClose;
     text.remove_prefix(behind);
   }
-  if (state_ == State::kSeekClose) {
+  if (m_state == State::kSeekClose) {
     // A closing tag may start in the last seven bytes already held. Only what a closing tag
     // starting within the bound can need is taken in: at most kMaxTitleBytes plus the tag.
-    const std::size_t from = title_.size() >= kCloseTag.size() - 1 ? title_.size() - (kCloseTag.size() - 1) : 0;
-    const std::size_t room = kMaxTitleBytes + kCloseTag.size() - title_.size();
-    title_.append(text.substr(0, room));
-    const std::string::size_type close = title_.find(kCloseTag, from);
+    const std::size_t from = m_strTitle.size() >= kCloseTag.size() - 1 ? m_strTitle.size() - (kCloseTag.size() - 1) : 0;
+    const std::size_t room = kMaxTitleBytes + kCloseTag.size() - m_strTitle.size();
+    m_strTitle.append(text.substr(0, room));
+    const std::string::size_type close = m_strTitle.find(kCloseTag, from);
     if (close != std::string::npos && close <= kMaxTitleBytes) {
-      title_.resize(close);
-      title_.shrink_to_fit();
-      state_ = State::kFound;
-    } else if (close != std::string::npos || title_.size() == kMaxTitleBytes + kCloseTag.size()) {
+      m_strTitle.resize(close);
+      m_strTitle.shrink_to_fit();
+      m_state = State::kFound;
+    } else if (close != std::string::npos || m_strTitle.size() == kMaxTitleBytes + kCloseTag.size()) {
       // No closing tag within the bound: the page has no title.
-      title_.clear();
-      title_.shrink_to_fit();
-      state_ = State::kNoTitle;
+      m_strTitle.clear();
+      m_strTitle.shrink_to_fit();
+      m_state = State::kNoTitle;
     }
   }
 }
 
 std::optional<std::string> TitleScanner::Title() const {
-  if (state_ != State::kFound) return std::nullopt;
-  return title_;
+  if (m_state != State::kFound) return std::nullopt;
+  return m_strTitle;
 }
 
 }  // namespace qv::game

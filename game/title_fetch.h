@@ -48,17 +48,17 @@ class TitleScanner {
   // Text that belongs to the body as it stands (no zero-byte rule applied here).
   void Feed(std::string_view text);
 
-  bool Done() const { return state_ == State::kFound || state_ == State::kNoTitle; }
+  bool Done() const { return m_state == State::kFound || m_state == State::kNoTitle; }
   // The title once Done() after a complete title; nothing before, nothing past the bound.
   std::optional<std::string> Title() const;
   // Bytes held now, for the memory bound.
-  std::size_t HeldBytes() const { return carry_.size() + title_.size(); }
+  std::size_t HeldBytes() const { return m_strCarry.size() + m_strTitle.size(); }
 
  private:
   enum class State { kSeekOpen, kSeekClose, kFound, kNoTitle };
-  State state_ = State::kSeekOpen;
-  std::string carry_;  // last bytes of the body seen while looking for "<title>" (at most 6)
-  std::string title_;  // bytes behind "<title>": the title candidate
+  State m_state = State::kSeekOpen;
+  std::string m_strCarry;  // last bytes of the body seen while looking for "<title>" (at most 6)
+  std::string m_strTitle;  // bytes behind "<title>": the title candidate
 };
 
 }  // namespace qv::game

@@ -90,17 +90,17 @@ LoadedWinInet& WinInet() {
 // request closes before its connection and the connection before the root.
 class InetHandle {
  public:
-  InetHandle(const WinInetFunctions& api, HINTERNET h) : api_(api), h_(h) {}
+  InetHandle(const WinInetFunctions& api, HINTERNET h) : m_api(api), m_hInternet(h) {}
   ~InetHandle() {
-    if (h_) api_.InternetCloseHandle(h_);
+    if (m_hInternet) m_api.InternetCloseHandle(m_hInternet);
   }
   InetHandle(const InetHandle&) = delete;
   InetHandle& operator=(const InetHandle&) = delete;
-  HINTERNET get() const { return h_; }
+  HINTERNET get() const { return m_hInternet; }
 
  private:
-  const WinInetFunctions& api_;
-  HINTERNET h_;
+  const WinInetFunctions& m_api;
+  HINTERNET m_hInternet;
 };
 
 [[noreturn]] void Fail(const wchar_t* message) { throw TitleFetchError{message}; }

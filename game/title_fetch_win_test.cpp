@@ -524,18 +524,18 @@ class CommittedGrowth {
   static SIZE_T During(const std::function<void()>& work) {
     CommittedGrowth g;
     const PROCESS_MEMORY_COUNTERS before = Counters();
-    g.base_ = before.PagefileUsage;
+    g.m_nBase = before.PagefileUsage;
     HANDLE sampler = CreateThread(nullptr, 0, Sample, &g, 0, nullptr);
     work();
-    InterlockedExchange(&g.stop_, 1);
+    InterlockedExchange(&g.m_lStop, 1);
     if (sampler) {
       WaitForSingleObject(sampler, INFINITE);
       CloseHandle(sampler);
     }
     const PROCESS_MEMORY_COUNTERS after = Counters();
-    SIZE_T most = g.most_;
-    if (after.PeakPagefileUsage > before.PeakPagefileUsage && after.PeakPagefileUsage - g.base_ > most)
-      most = after.PeakPagefileUsage - g.base_;
+    SIZE_T most = g.m_nMost;
+    if (after.PeakPagefileUsage > before.PeakPagefileUsage && after.PeakPagefileUsage - g.m_nBase > most)
+      most = after.PeakPagefileUsage - g.m_nBase;
     return most;
   }
 
@@ -548,16 +548,16 @@ class CommittedGrowth {
   }
   static DWORD WINAPI Sample(LPVOID p) {
     CommittedGrowth& g = *static_cast<CommittedGrowth*>(p);
-    while (!InterlockedCompareExchange(&g.stop_, 0, 0)) {
+    while (!InterlockedCompareExchange(&g.m_lStop, 0, 0)) {
       const SIZE_T now = Counters().PagefileUsage;
-      if (now > g.base_ && now - g.base_ > g.most_) g.most_ = now - g.base_;
+      if (now > g.m_nBase && now - g.m_nBase > g.m_nMost) g.m_nMost = now - g.m_nBase;
       Sleep(1);
     }
     return 0;
   }
-  SIZE_T base_ = 0;
-  SIZE_T most_ = 0;
-  volatile LONG stop_ = 0;
+  SIZE_T m_nBase = 0;
+  SIZE_T m_nMost = 0;
+  volatile LONG m_lStop = 0;
 };
 
 TEST_F(GameTitleFetch, TitleLengthIsBoundedAndReadingStopsPastTheBound) {

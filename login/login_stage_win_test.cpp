@@ -110,10 +110,10 @@ void FocusWindow(HWND top, HWND focus) {
 class LoginStage : public ::testing::Test {
  protected:
   void SetUp() override {
-    login_ = qv::app::StartLauncher(GetModuleHandleW(nullptr));
-    ASSERT_NE(login_, nullptr);
+    m_pLogin = qv::app::StartLauncher(GetModuleHandleW(nullptr));
+    ASSERT_NE(m_pLogin, nullptr);
     ASSERT_TRUE(qv::test::PumpUntil(
-        [&] { return login_->PaneWindow() && IsWindowVisible(login_->PaneWindow()); }, 10000))
+        [&] { return m_pLogin->PaneWindow() && IsWindowVisible(m_pLogin->PaneWindow()); }, 10000))
         << "the login window with its pane";
     qv::test::PumpQueued();
   }
@@ -131,12 +131,12 @@ class LoginStage : public ::testing::Test {
     for (HWND g : GameWindows()) PostMessageW(g, WM_CLOSE, 1, 0);
     qv::test::PumpUntil([] { return GameWindows().empty(); }, 5000);
     qv::test::PumpQueued();
-    if (login_) qv::app::ShutDownLauncher(login_);
+    if (m_pLogin) qv::app::ShutDownLauncher(m_pLogin);
     qv::test::PumpPending();
   }
-  HWND Login() const { return login_->GetHWND(); }
+  HWND Login() const { return m_pLogin->GetHWND(); }
   CWebWnd* Pane() const {
-    HWND h = login_->PaneWindow();
+    HWND h = m_pLogin->PaneWindow();
     return h ? static_cast<CWebWnd*>(CWindowWnd::FromHandle(h)) : nullptr;
   }
   // Sends WM_ENTER_GAME as the pane does, from a copy that dies right after the call.
@@ -144,10 +144,10 @@ class LoginStage : public ::testing::Test {
     std::wstring copy = qv::ToWide(address);
     SendMessageW(Login(), WM_ENTER_GAME, reinterpret_cast<WPARAM>(copy.c_str()), 0);
     copy.assign(copy.size(), L'x');
-    return login_->GameWindow();
+    return m_pLogin->GameWindow();
   }
 
-  CLoginWnd* login_ = nullptr;
+  CLoginWnd* m_pLogin = nullptr;
 };
 
 TEST_F(LoginStage, StartUpShowsTheShapedWindowWithThePaneGluedOnIt) {
@@ -164,7 +164,7 @@ TEST_F(LoginStage, StartUpShowsTheShapedWindowWithThePaneGluedOnIt) {
   EXPECT_EQ(rc.left, (work.left + work.right) / 2 - 996 / 2);
   EXPECT_EQ(rc.top, std::max<LONG>(work.top, (work.top + work.bottom) / 2 - 681 / 2));
 
-  HWND pane = login_->PaneWindow();
+  HWND pane = m_pLogin->PaneWindow();
   ASSERT_NE(pane, nullptr);
   EXPECT_EQ(ClassOf(pane), L"游戏登陆器");
   EXPECT_EQ(GetWindow(pane, GW_OWNER), login);
@@ -222,7 +222,7 @@ TEST_F(LoginStage, PaneLoadsTheLoginPageAndHandsGameNavigationsOver) {
       // The pane's own browser never made the request; the game window's browser and the title
       // fetcher make theirs for the game address.
       EXPECT_FALSE(IsWindowVisible(Login()));
-      EXPECT_FALSE(IsWindowVisible(login_->PaneWindow()));
+      EXPECT_FALSE(IsWindowVisible(m_pLogin->PaneWindow()));
       for (HWND g : GameWindows()) PostMessageW(g, WM_CLOSE, 1, 0);
       ASSERT_TRUE(qv::test::PumpUntil([] { return GameWindows().empty(); }, 5000));
       EXPECT_TRUE(qv::test::PumpUntil([&] { return IsWindowVisible(Login()) != FALSE; }, 5000))
@@ -273,7 +273,7 @@ TEST_F(LoginStage, CancelledGameNavigationNeverReachesTheServerFromThePane) {
   count();
   EXPECT_EQ(browserRequests, 1);
   EXPECT_EQ(fetches, 1);
-  CGameWnd* game = login_->GameWindow();
+  CGameWnd* game = m_pLogin->GameWindow();
   ASSERT_NE(game, nullptr);
   EXPECT_EQ(game->GameUrl(), qv::ToWide(address)) << "the game window got the whole address";
 }
@@ -296,7 +296,7 @@ TEST_F(LoginStage, GameWindowOpensCentredThenMaximisedAndLoadsTheGame) {
   EXPECT_EQ(rc.left, (work.left + work.right) / 2 - 450);
   EXPECT_EQ(rc.top, (work.top + work.bottom) / 2 - 300);
   EXPECT_FALSE(IsWindowVisible(Login()));
-  EXPECT_FALSE(IsWindowVisible(login_->PaneWindow()));
+  EXPECT_FALSE(IsWindowVisible(m_pLogin->PaneWindow()));
 
   ASSERT_TRUE(qv::test::PumpUntil([&] { return IsZoomed(g) != FALSE; }, 3000)) << "maximised right afterwards";
   CControlUI* restore = game->FindControl(L"btn_sys_restore");
@@ -322,9 +322,9 @@ TEST_F(LoginStage, LinkButtonsOpenInternetExplorer) {
   for (const Link& l : loginLinks) {
     TNotifyUI msg;
     msg.sType = L"click";
-    msg.pSender = login_->FindControl(l.name);
+    msg.pSender = m_pLogin->FindControl(l.name);
     ASSERT_NE(msg.pSender, nullptr) << Narrow(l.name);
-    login_->OnControlClick(msg);
+    m_pLogin->OnControlClick(msg);
     auto starts = standin.WaitForStarts(++n, 10000);
     ASSERT_EQ(starts.size(), n) << Narrow(l.name);
     EXPECT_EQ(starts.back().show, SW_SHOWMAXIMIZED) << Narrow(l.name);
@@ -491,8 +491,8 @@ TEST_F(LoginStage, EveryWayOfClosingTheGameWindowAsksFirst) {
   ASSERT_TRUE(yes.Join().seen);
   ASSERT_TRUE(qv::test::PumpUntil([&] { return !IsWindow(g); }, 5000)) << "Yes destroys the game window";
   EXPECT_TRUE(qv::test::PumpUntil([&] { return IsWindowVisible(Login()) != FALSE; }, 5000));
-  EXPECT_TRUE(IsWindowVisible(login_->PaneWindow()));
-  EXPECT_EQ(login_->GameWindow(), nullptr);
+  EXPECT_TRUE(IsWindowVisible(m_pLogin->PaneWindow()));
+  EXPECT_EQ(m_pLogin->GameWindow(), nullptr);
 }
 
 TEST_F(LoginStage, GameWindowClosedFromOutsideBringsTheLoginWindowBack) {
@@ -533,27 +533,27 @@ TEST_F(LoginStage, ClosingTheLoginWindowEndsTheLoop) {
   };
   for (const Way& way : ways) {
     SCOPED_TRACE(way.label);
-    if (!login_) {
-      login_ = qv::app::StartLauncher(GetModuleHandleW(nullptr));
-      ASSERT_NE(login_, nullptr);
-      PumpLikeTheLoop([&] { return login_->PaneWindow() && IsWindowVisible(login_->PaneWindow()); }, 10000);
+    if (!m_pLogin) {
+      m_pLogin = qv::app::StartLauncher(GetModuleHandleW(nullptr));
+      ASSERT_NE(m_pLogin, nullptr);
+      PumpLikeTheLoop([&] { return m_pLogin->PaneWindow() && IsWindowVisible(m_pLogin->PaneWindow()); }, 10000);
       PumpLikeTheLoopQueued();
     }
     HWND login = Login();
-    HWND pane = login_->PaneWindow();
+    HWND pane = m_pLogin->PaneWindow();
     ASSERT_NE(pane, nullptr);
-    way.close(login_);
+    way.close(m_pLogin);
     bool quit = PumpLikeTheLoop([] { return g_quitSeen; }, 10000);
     EXPECT_TRUE(quit) << "PostQuitMessage(0)";
     EXPECT_FALSE(IsWindow(pane)) << "the pane got WM_CLOSE";
     EXPECT_EQ(IsWindow(login) != FALSE, !way.loginDestroyed) << "the login window's own fate";
-    qv::app::ShutDownLauncher(login_);
-    login_ = nullptr;
+    qv::app::ShutDownLauncher(m_pLogin);
+    m_pLogin = nullptr;
   }
 }
 
 TEST_F(LoginStage, AltF4InsideThePaneDoesNothing) {
-  HWND pane = login_->PaneWindow();
+  HWND pane = m_pLogin->PaneWindow();
   ASSERT_NE(pane, nullptr);
   FocusWindow(pane, pane);
   ASSERT_TRUE(qv::test::PumpUntil([&] { return GetForegroundWindow() == pane && GetFocus() == pane; }, 2000))

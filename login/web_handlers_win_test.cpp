@@ -40,28 +40,28 @@ class PaneHandlers : public ::testing::Test {
  protected:
   void SetUp() override {
     qv::test::ResetServer("/client_login.php");
-    login_ = qv::app::StartLauncher(GetModuleHandleW(nullptr));
-    ASSERT_NE(login_, nullptr);
+    m_pLogin = qv::app::StartLauncher(GetModuleHandleW(nullptr));
+    ASSERT_NE(m_pLogin, nullptr);
     ASSERT_TRUE(qv::test::PumpUntil([&] { return Browser() && Browser()->GetWebBrowser2(); }, 10000))
         << "the pane's browser object";
-    sink_ = Browser()->GetEventSink();
-    ASSERT_NE(sink_, nullptr);
-    ASSERT_TRUE(qv::test::PumpUntil([&] { return IsWindowVisible(login_->PaneWindow()) != FALSE; }, 5000));
+    m_pSink = Browser()->GetEventSink();
+    ASSERT_NE(m_pSink, nullptr);
+    ASSERT_TRUE(qv::test::PumpUntil([&] { return IsWindowVisible(m_pLogin->PaneWindow()) != FALSE; }, 5000));
   }
   void TearDown() override {
-    if (sink_) sink_->Release();
+    if (m_pSink) m_pSink->Release();
     qv::test::CloseGameWindows(5000);
-    if (login_) qv::app::ShutDownLauncher(login_);
+    if (m_pLogin) qv::app::ShutDownLauncher(m_pLogin);
     qv::test::PumpPending();
   }
   CWebBrowserUI* Browser() const {
-    HWND h = login_->PaneWindow();
+    HWND h = m_pLogin->PaneWindow();
     auto* pane = h ? static_cast<CWebWnd*>(CWindowWnd::FromHandle(h)) : nullptr;
     return pane ? pane->m_pBrowser : nullptr;
   }
 
-  CLoginWnd* login_ = nullptr;
-  IDispatch* sink_ = nullptr;
+  CLoginWnd* m_pLogin = nullptr;
+  IDispatch* m_pSink = nullptr;
 };
 
 TEST_F(PaneHandlers, NewWindowRequestsAreCancelledAndOnlyOtherThanGameAddressesReachInternetExplorer) {
@@ -86,11 +86,11 @@ TEST_F(PaneHandlers, NewWindowRequestsAreCancelledAndOnlyOtherThanGameAddressesR
     SCOPED_TRACE(c.label);
     const size_t gamesBefore = GameWindows().size();
     VARIANT_BOOL cancel = VARIANT_FALSE;
-    EXPECT_EQ(qv::test::FireNewWindow3(sink_, c.address, qv::ToWide(qv::app::URL_LOGIN_PAGE), &cancel), S_OK);
+    EXPECT_EQ(qv::test::FireNewWindow3(m_pSink, c.address, qv::ToWide(qv::app::URL_LOGIN_PAGE), &cancel), S_OK);
     EXPECT_EQ(cancel, VARIANT_TRUE) << "the control never opens a window of its own";
     EXPECT_EQ(GameWindows().size(), gamesBefore) << "a new-window request never enters the game";
-    EXPECT_TRUE(IsWindowVisible(login_->GetHWND()));
-    EXPECT_TRUE(IsWindowVisible(login_->PaneWindow())) << "the pane keeps its page";
+    EXPECT_TRUE(IsWindowVisible(m_pLogin->GetHWND()));
+    EXPECT_TRUE(IsWindowVisible(m_pLogin->PaneWindow())) << "the pane keeps its page";
     if (c.opens) {
       expected.push_back(Narrow(c.address));
       auto starts = standin.WaitForStarts(expected.size(), 10000);
@@ -110,7 +110,7 @@ TEST_F(PaneHandlers, NewWindowRequestsAreCancelledAndOnlyOtherThanGameAddressesR
 // The menu identifiers of the document's ShowContextMenu: only form controls get the browser's
 // own menu (E_NOTIMPL); every other place gets none (S_OK).
 TEST_F(PaneHandlers, ContextMenuOnlyOnFormControls) {
-  IDocHostUIHandler* ui = qv::test::DocHostUIHandlerOf(sink_);
+  IDocHostUIHandler* ui = qv::test::DocHostUIHandlerOf(m_pSink);
   ASSERT_NE(ui, nullptr);
   const struct {
     const char* label;
@@ -130,7 +130,7 @@ TEST_F(PaneHandlers, ContextMenuOnlyOnFormControls) {
 }
 
 TEST_F(PaneHandlers, HostInfoHasNoBorderNoScrollBarsAndTheDefaultDoubleClick) {
-  qv::test::ExpectNoBorderNoScrollBarsHostInfo(sink_);
+  qv::test::ExpectNoBorderNoScrollBarsHostInfo(m_pSink);
 }
 
 // A frame of the login page navigating is intercepted like the page itself.
@@ -153,13 +153,13 @@ TEST_F(PaneHandlers, FrameNavigationToAGameAddressIsInterceptedLikeTheTopLevelOn
     SCOPED_TRACE(c.label);
     const size_t before = GameWindows().size();
     VARIANT_BOOL cancel = VARIANT_FALSE;
-    EXPECT_EQ(qv::test::FireBeforeNavigate2(sink_, &frame, c.address, &cancel), S_OK);
+    EXPECT_EQ(qv::test::FireBeforeNavigate2(m_pSink, &frame, c.address, &cancel), S_OK);
     EXPECT_EQ(cancel, c.entersGame ? VARIANT_TRUE : VARIANT_FALSE);
     ASSERT_EQ(GameWindows().size(), before + (c.entersGame ? 1 : 0)) << "the game window opened within the event";
     if (c.entersGame) {
-      ASSERT_NE(login_->GameWindow(), nullptr);
-      EXPECT_EQ(login_->GameWindow()->GameUrl(), c.address);
-      EXPECT_FALSE(IsWindowVisible(login_->GetHWND()));
+      ASSERT_NE(m_pLogin->GameWindow(), nullptr);
+      EXPECT_EQ(m_pLogin->GameWindow()->GameUrl(), c.address);
+      EXPECT_FALSE(IsWindowVisible(m_pLogin->GetHWND()));
     }
   }
 }
@@ -169,17 +169,17 @@ TEST_F(PaneHandlers, ClosingTheGameWindowBringsThePaneBackWithoutReloadingIt) {
   ASSERT_TRUE(qv::test::WaitForRequest("/client_login.php", 10000));
   ASSERT_EQ(qv::test::RecordedRequests("/client_login.php").size(), 1u);
   Browser()->Navigate((GamePrefix() + L"/wh/back").c_str());
-  ASSERT_TRUE(qv::test::PumpUntil([&] { return login_->GameWindow() != nullptr; }, 5000)) << "the game window";
-  HWND g = login_->GameWindow()->GetHWND();
-  ASSERT_FALSE(IsWindowVisible(login_->PaneWindow()));
+  ASSERT_TRUE(qv::test::PumpUntil([&] { return m_pLogin->GameWindow() != nullptr; }, 5000)) << "the game window";
+  HWND g = m_pLogin->GameWindow()->GetHWND();
+  ASSERT_FALSE(IsWindowVisible(m_pLogin->PaneWindow()));
   {
     qv::test::MessageBoxAnswerer yes(IDYES);
     SendMessageW(g, WM_SYSCOMMAND, SC_CLOSE, 0);
     ASSERT_TRUE(yes.Join().seen);
   }
-  ASSERT_TRUE(qv::test::PumpUntil([&] { return !IsWindow(g) && IsWindowVisible(login_->PaneWindow()); }, 5000))
+  ASSERT_TRUE(qv::test::PumpUntil([&] { return !IsWindow(g) && IsWindowVisible(m_pLogin->PaneWindow()); }, 5000))
       << "the pane shows again";
-  EXPECT_TRUE(IsWindowVisible(login_->GetHWND()));
+  EXPECT_TRUE(IsWindowVisible(m_pLogin->GetHWND()));
   // A reload would reach the server as fast as the first load did; nothing may arrive.
   EXPECT_FALSE(qv::test::PumpUntil([] { return qv::test::RecordedRequests("/client_login.php").size() > 1; }, 2000))
       << "the login page was requested again";

@@ -33,12 +33,12 @@ class WineDifference {
   WineDifference& operator=(const WineDifference&) = delete;
 
  private:
-  const char* reason_;
-  const char* file_;
-  int line_;
-  bool sometimes_;
-  ::testing::TestPartResultArray results_;
-  std::unique_ptr<::testing::ScopedFakeTestPartResultReporter> reporter_;
+  const char* m_pszReason;
+  const char* m_pszFile;
+  int m_nLine;
+  bool m_bSometimes;
+  ::testing::TestPartResultArray m_results;
+  std::unique_ptr<::testing::ScopedFakeTestPartResultReporter> m_reporter;
 };
 
 }  // namespace qv::test
