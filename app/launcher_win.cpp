@@ -11,7 +11,7 @@ namespace qv::app {
 CLoginWnd* StartLauncher(HINSTANCE instance) {
   OleInitialize(nullptr);
   g_hInstance = instance;
-  RegisterActiveXControls();
+  qv::activex::RegisterActiveXControls();
 
   CLoginWnd* login = new CLoginWnd();
   HWND hwnd = login->Create(nullptr, login->WindowClassName(), WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0,

@@ -23,7 +23,7 @@ inline constexpr unsigned kCustomMessages[] = {WM_ENTER_GAME, WM_GAME_CLOSED, WM
 
 constexpr bool CustomMessagesAreFree() {
   for (unsigned m : kCustomMessages) {
-    if (m <= qv::msg::kUser || IsToolkitMessage(m)) return false;
+    if (m <= qv::msg::kUser || qv::msg::IsToolkitMessage(m)) return false;
   }
   return true;
 }

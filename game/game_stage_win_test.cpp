@@ -47,7 +47,7 @@ std::vector<HWND> TipWindows() { return qv::test::OwnWindowsOfClass(L"TipWnd", f
 
 CLabelUI* LabelOf(WindowImplBase* wnd, const wchar_t* name) {
   CControlUI* c = wnd ? wnd->FindControl(name) : nullptr;
-  return InterfaceOf<CLabelUI>(c, u"Label");
+  return qv::layout::InterfaceOf<CLabelUI>(c, u"Label");
 }
 
 std::wstring LabelText(WindowImplBase* wnd, const wchar_t* name) {

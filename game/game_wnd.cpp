@@ -74,7 +74,7 @@ void CGameWnd::OnLayoutReady() {
   qv::game::StartTitleThread(m_strGameUrl, m_hWnd);
 
   CControlUI* web = FindControl(L"web");
-  m_pBrowser = InterfaceOf<CWebBrowserUI>(web, u"WebBrowser");
+  m_pBrowser = qv::layout::InterfaceOf<CWebBrowserUI>(web, u"WebBrowser");
   m_pBtnRecharge = FindControl(L"option_cz");
   m_pBtnHome = FindControl(L"option_gw");
   m_pBtnForum = FindControl(L"option_lt");
@@ -82,7 +82,7 @@ void CGameWnd::OnLayoutReady() {
   m_pBtnSettings = FindControl(L"option_set");
   m_pBtnHide = FindControl(L"btn_hide");
   CControlUI* label = FindControl(L"label_title");
-  m_pTitleLabel = InterfaceOf<CLabelUI>(label, u"Label");
+  m_pTitleLabel = qv::layout::InterfaceOf<CLabelUI>(label, u"Label");
 
   qv::game::g_pGameBrowser = m_pBrowser;
   if (m_pBrowser) {

@@ -52,7 +52,7 @@ void CWebWnd::OnWindowFinished(HWND hWnd) {
 void CWebWnd::OnLayoutReady() {
   CControlUI* control = FindControl(L"web");
   m_webHandler.m_hTargetWnd = m_hOwnerWnd;
-  m_pBrowser = InterfaceOf<CWebBrowserUI>(control, u"WebBrowser");
+  m_pBrowser = qv::layout::InterfaceOf<CWebBrowserUI>(control, u"WebBrowser");
   if (m_pBrowser) {
     m_pBrowser->SetWebBrowserEventHandler(&m_webHandler);
     m_pBrowser->SetNotifyWindow(m_hWnd);

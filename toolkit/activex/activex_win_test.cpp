@@ -536,7 +536,7 @@ const auto* const g_env = ::testing::AddGlobalTestEnvironment(new ActiveXEnviron
 class ActiveX : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterActiveXControls();
+    qv::activex::RegisterActiveXControls();
     RegisterControlClass(u"WebBrowser", &CreateRecordingBrowser);
     g_sites.calls.clear();
     g_hostServiceThrows = nullptr;
@@ -593,7 +593,7 @@ struct Bstr {
 // ================================================================= registration and attributes
 
 TEST_F(ActiveX, RegistrationBuildsTheControlClassesForTheirElementNames) {
-  RegisterActiveXControls();  // the system's classes, without the recording one
+  qv::activex::RegisterActiveXControls();  // the system's classes, without the recording one
   CPaintManagerUI manager;
   CDialogBuilder builder;
   auto root = builder.CreateFromBytes(

@@ -16,6 +16,8 @@ inline constexpr unsigned QV_MSG_DELAYED_RELEASE = qv::msg::kApp + 1;
 inline constexpr unsigned QV_MSG_BROWSER_NAVIGATED = qv::msg::kUser + 600;
 inline constexpr unsigned QV_MSG_BROWSER_DOCUMENT_DONE = qv::msg::kUser + 601;
 
+namespace qv::msg {
+
 inline constexpr unsigned kToolkitMessages[] = {QV_MSG_TOOLKIT_RESERVED, QV_MSG_DELAYED_RELEASE,
                                                 QV_MSG_BROWSER_NAVIGATED, QV_MSG_BROWSER_DOCUMENT_DONE};
 
@@ -25,3 +27,5 @@ constexpr bool IsToolkitMessage(unsigned message) {
     if (m == message) return true;
   return false;
 }
+
+}  // namespace qv::msg

@@ -34,8 +34,8 @@ void CTooltip::HoverChanged(CControlUI* hover) {
 }
 
 void CTooltip::ControlRemoved(CControlUI* control) {
-  if (IsWithin(m_pTooltipControl, control)) Hide();
-  if (IsWithin(m_pHoverForTip, control)) m_pHoverForTip = nullptr;
+  if (qv::layout::IsWithin(m_pTooltipControl, control)) Hide();
+  if (qv::layout::IsWithin(m_pHoverForTip, control)) m_pHoverForTip = nullptr;
 }
 
 void CTooltip::Show(CControlUI* control) {

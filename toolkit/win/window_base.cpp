@@ -9,7 +9,7 @@
 static_assert(qv::msg::kUser == WM_USER && qv::msg::kApp == WM_APP, "the toolkit's message bases");
 
 namespace {
-CButtonUI* AsButton(CControlUI* c) { return InterfaceOf<CButtonUI>(c, u"Button"); }
+CButtonUI* AsButton(CControlUI* c) { return qv::layout::InterfaceOf<CButtonUI>(c, u"Button"); }
 bool NameIs(const CControlUI* c, std::u16string_view name) { return c && c->GetName() == name; }
 }  // namespace
 

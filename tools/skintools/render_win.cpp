@@ -77,7 +77,7 @@ bool RenderLayout(const RenderRequest& request, std::vector<uint32_t>* pixels, s
   const std::u16string& stateName = request.pushed.empty() ? request.hot : request.pushed;
   if (!stateName.empty()) {
     CControlUI* c = pm.FindControl(stateName);
-    auto* button = InterfaceOf<CButtonUI>(c, u"Button");
+    auto* button = qv::layout::InterfaceOf<CButtonUI>(c, u"Button");
     UiPoint pt;
     if (!button) {
       *error = "no button named \"" + layout::Utf16ToUtf8(stateName) + "\" in the layout";

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace qv::test {
+
 namespace {
 
 std::string Utf8(const wchar_t* s) {
@@ -44,3 +46,5 @@ int RecordStart(const wchar_t* log_variable, bool with_exe) {
   CloseHandle(f);
   return 0;
 }
+
+}  // namespace qv::test
