@@ -537,7 +537,7 @@ class ActiveX : public ::testing::Test {
  protected:
   void SetUp() override {
     qv::activex::RegisterActiveXControls();
-    RegisterControlClass(u"WebBrowser", &CreateRecordingBrowser);
+    qv::win::RegisterControlClass(u"WebBrowser", &CreateRecordingBrowser);
     g_sites.calls.clear();
     g_hostServiceThrows = nullptr;
     g_fake.calls.clear();

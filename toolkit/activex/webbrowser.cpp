@@ -401,8 +401,8 @@ CControlUI* CreateWebBrowserControl() { return new CWebBrowserUI; }
 namespace qv::activex {
 
 void RegisterActiveXControls() {
-  RegisterControlClass(u"ActiveX", &CreateActiveXControl);
-  RegisterControlClass(u"WebBrowser", &CreateWebBrowserControl);
+  qv::win::RegisterControlClass(u"ActiveX", &CreateActiveXControl);
+  qv::win::RegisterControlClass(u"WebBrowser", &CreateWebBrowserControl);
 }
 
 }  // namespace qv::activex

@@ -1,5 +1,7 @@
 #include "toolkit/win/memory_dc.h"
 
+namespace qv::win {
+
 HBITMAP CreateTopDownDib(int width, int height, uint32_t** bits) {
   *bits = nullptr;
   BITMAPINFO bi = {};
@@ -18,10 +20,12 @@ HBITMAP CreateTopDownDib(int width, int height, uint32_t** bits) {
   return dib;
 }
 
+}  // namespace qv::win
+
 bool CMemoryDC::CreateDib(int width, int height, HDC compatible) {
   Release();
   uint32_t* bits = nullptr;
-  HBITMAP dib = CreateTopDownDib(width, height, &bits);
+  HBITMAP dib = qv::win::CreateTopDownDib(width, height, &bits);
   if (!Adopt(compatible, dib, width, height)) return false;
   m_pBits = bits;
   return true;

@@ -5,9 +5,13 @@
 
 #include <cstdint>
 
+namespace qv::win {
+
 // A 32-bit top-down DIB section of width × height pixels (0xAARRGGBB, no padding); its pixels in
 // *bits. Null (and *bits null) on failure.
 HBITMAP CreateTopDownDib(int width, int height, uint32_t** bits);
+
+}  // namespace qv::win
 
 // Owns a memory DC and, unless it only borrows bitmaps, the bitmap selected into it. Releasing
 // (or destroying) it selects the DC's original bitmap back, deletes the DC, then its own bitmap.

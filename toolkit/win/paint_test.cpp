@@ -101,7 +101,7 @@ TEST(ToolkitPaint, PicturesDecodedOncePerWindowAndName) {
   ASSERT_NE(nullptr, half);
   EXPECT_EQ(half, pm.GetPicture(u"half_red.png", u"", 0)) << "served from the cache";
   EXPECT_TRUE(half->hasAlpha);
-  const PicturePixels* px = pm.GetPicturePixels(*half);
+  const qv::win::PicturePixels* px = pm.GetPicturePixels(*half);
   ASSERT_NE(nullptr, px);
   EXPECT_EQ(0x80800000u, (*px)[0]) << "alpha premultiplied into the colour";
   const UiPicture* green = pm.GetPicture(u"green.png", u"", 0);

@@ -12,7 +12,7 @@
 struct CPictureCache::PictureEntry {
   bool ok = false;
   UiPicture picture;
-  PicturePixels pixels;  // the bitmap's own pixels
+  qv::win::PicturePixels pixels;  // the bitmap's own pixels
   HBITMAP hBitmap = nullptr;
   ~PictureEntry() {
     if (hBitmap) DeleteObject(hBitmap);
@@ -114,13 +114,13 @@ const UiPicture* CPictureCache::Get(std::u16string_view name, std::u16string_vie
     if (read) {
       if (decoded.ok() && decoded.picture.width > 0 && decoded.picture.height > 0) {
         uint32_t* bits = nullptr;
-        HBITMAP dib = CreateTopDownDib(int(decoded.picture.width), int(decoded.picture.height), &bits);
+        HBITMAP dib = qv::win::CreateTopDownDib(int(decoded.picture.width), int(decoded.picture.height), &bits);
         if (dib) {
           memcpy(bits, decoded.picture.pixels.data(), decoded.picture.pixels.size() * sizeof(uint32_t));
           GdiFlush();
           entry->ok = true;
           entry->hBitmap = dib;
-          entry->pixels = PicturePixels{bits, decoded.picture.pixels.size()};
+          entry->pixels = qv::win::PicturePixels{bits, decoded.picture.pixels.size()};
           entry->picture.width = int(decoded.picture.width);
           entry->picture.height = int(decoded.picture.height);
           entry->picture.hasAlpha = decoded.picture.has_alpha;
@@ -151,7 +151,7 @@ void CPictureCache::WaitForPrefetch() {
   if (m_prefetch) m_prefetch->Join();
 }
 
-const PicturePixels* CPictureCache::GetPixels(const UiPicture& picture) const {
+const qv::win::PicturePixels* CPictureCache::GetPixels(const UiPicture& picture) const {
   for (const auto& kv : m_pictures)
     if (kv.second->ok && &kv.second->picture == &picture) return &kv.second->pixels;
   return nullptr;

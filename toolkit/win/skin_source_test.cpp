@@ -153,7 +153,7 @@ struct RecordingCallback final : IDialogBuilderCallback {
 
 // Registered classes and the custom-control hook: the builder consults both.
 TEST(ToolkitBuilder, RegisteredClassesAndCustomControlHook) {
-  RegisterControlClass(u"Fancy", []() -> CControlUI* { return new CFancyUI(); });
+  qv::win::RegisterControlClass(u"Fancy", []() -> CControlUI* { return new CFancyUI(); });
   const std::string xml =
       "<Window size=\"50,50\"><VerticalLayout>"
       "<Fancy name=\"f\" /><Custom name=\"c\" /><Unknown name=\"u\"><Label name=\"inner\" /></Unknown>"
@@ -179,7 +179,7 @@ TEST(ToolkitBuilder, RegisteredClassesAndCustomControlHook) {
 // A layout that cannot be built says why, up to the caller.
 TEST(ToolkitBuilder, FailureKeepsItsReason) {
   EnsureArchive();
-  using Step = LayoutFailure::Step;
+  using Step = qv::win::LayoutFailure::Step;
   const struct {
     const char* label;
     const wchar_t* name;  // read through the archive, or null: `bytes` built directly
@@ -200,7 +200,7 @@ TEST(ToolkitBuilder, FailureKeepsItsReason) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     CDialogBuilder builder;
-    LayoutFailure why;
+    qv::win::LayoutFailure why;
     std::unique_ptr<CControlUI> root =
         c.name ? builder.Create(c.name, nullptr, nullptr, nullptr, &why) : builder.CreateFromBytes(c.bytes, nullptr, nullptr, &why);
     EXPECT_EQ(nullptr, root);
@@ -212,9 +212,9 @@ TEST(ToolkitBuilder, FailureKeepsItsReason) {
       EXPECT_EQ(c.line, why.pos.line);
       EXPECT_EQ(c.column, why.pos.column);
     }
-    EXPECT_FALSE(DescribeLayoutFailure(why).empty());
+    EXPECT_FALSE(qv::win::DescribeLayoutFailure(why).empty());
   }
-  LayoutFailure why;
+  qv::win::LayoutFailure why;
   std::string bytes;
   EXPECT_TRUE(CPaintManagerUI::ReadLayoutFile(L"basic.xml", &bytes, &why));
   EXPECT_EQ(int(Step::None), int(why.step)) << "a layout that reads leaves no reason";

@@ -10,6 +10,9 @@
 #include "toolkit/win/skin_source.h"
 #include "toolkit/win/ui_manager.h"
 
+using qv::win::LayoutFailure;
+using qv::win::ControlCreateFn;
+
 namespace {
 
 // Largest picture file read from disk or a resource; the same bound the archive puts on entries,
@@ -154,6 +157,8 @@ std::wstring Widened(const char* ascii) {
 
 }  // namespace
 
+namespace qv::win {
+
 std::wstring DescribeLayoutFailure(const LayoutFailure& f) {
   switch (f.step) {
     case LayoutFailure::Step::None: return L"no failure";
@@ -172,6 +177,8 @@ std::wstring DescribeLayoutFailure(const LayoutFailure& f) {
   }
   return L"?";
 }
+
+}  // namespace qv::win
 
 std::wstring CSkinSource::GetInstancePath() {
   std::wstring buf(MAX_PATH, L'\0');
@@ -285,6 +292,8 @@ bool CSkinSource::ReadPictureFile(LPCWSTR name, LPCWSTR restype, std::vector<uin
 
 // ---------------------------------------------------------------- registry and builder
 
+namespace qv::win {
+
 void RegisterControlClass(const char16_t* elementName, ControlCreateFn create) {
   if (!elementName) return;
   for (ControlClass& c : Registry()) {
@@ -295,6 +304,8 @@ void RegisterControlClass(const char16_t* elementName, ControlCreateFn create) {
   }
   Registry().push_back(ControlClass{elementName, create});
 }
+
+}  // namespace qv::win
 
 std::unique_ptr<CControlUI> CDialogBuilder::Create(LPCWSTR xml, LPCWSTR type, IDialogBuilderCallback* callback,
                                                    CPaintManagerUI* manager, LayoutFailure* why) {

@@ -351,7 +351,7 @@ void CPaintManagerUI::PaintLayered(const RECT& rcPaintIn) {
   }
   // What the tree draws is recorded first; the frame cache draws only what its composed static
   // part does not hold already.
-  std::vector<DrawCall> calls;
+  std::vector<qv::win::DrawCall> calls;
   {
     CDrawRecorder recorder(&calls, this);
     m_pRoot->Paint(recorder, UiRect{0, 0, sz.cx, sz.cy});
