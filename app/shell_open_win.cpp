@@ -72,7 +72,8 @@ std::optional<std::wstring> ReadDefaultString(HKEY root, const std::wstring& sub
 
 std::wstring FindInternetExplorer(const IexploreLookup& lookup) {
   std::optional<std::u16string> registered, programFiles;
-  if (std::optional<std::wstring> value = ReadDefaultString(lookup.root, lookup.appPathsKey)) registered = qv::ToUtf16(*value);
+  if (std::optional<std::wstring> value = ReadDefaultString(lookup.root, lookup.appPathsKey))
+    registered = qv::ToUtf16(*value);
   if (lookup.programFiles) programFiles = qv::ToUtf16(*lookup.programFiles);
   return qv::ToWide(ChooseInternetExplorer(registered, programFiles, IsFile));
 }
@@ -84,7 +85,8 @@ HINSTANCE OpenLink(const wchar_t* address, int showCommand, const IexploreLookup
   const LinkOpenPlan plan = PlanLinkOpen(text, qv::ToUtf16(FindInternetExplorer(lookup)));
   switch (plan.kind) {
     case LinkOpenKind::kProgram:
-      return ShellExecuteW(nullptr, L"open", qv::AsWide(plan.file.c_str()), qv::AsWide(plan.parameters.c_str()), nullptr, showCommand);
+      return ShellExecuteW(nullptr, L"open", qv::AsWide(plan.file.c_str()), qv::AsWide(plan.parameters.c_str()),
+                           nullptr, showCommand);
     case LinkOpenKind::kDefaultBrowser:
       return ShellExecuteW(nullptr, L"open", qv::AsWide(plan.file.c_str()), nullptr, nullptr, showCommand);
     case LinkOpenKind::kNothing:

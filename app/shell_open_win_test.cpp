@@ -182,7 +182,7 @@ class DefaultValueOverride {
         ERROR_SUCCESS)
       m_previous = std::wstring(previous);
     m_bOk = RegSetValueExW(key, nullptr, 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
-                         static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+                           static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
     RegCloseKey(key);
   }
   ~DefaultValueOverride() {

@@ -61,7 +61,7 @@ int main() {
     });
   };
   const qv::bench::Pair q = qv::bench::Alternate(21, parseOnly, base);
-  qv::bench::Row("4", "layouts: markup reader alone vs pugixml load_buffer", q.ours, q.baseline, "ms", q.ratio(), "<= 1.5",
-               q.ratio() <= 1.5);
+  qv::bench::Row("4", "layouts: markup reader alone vs pugixml load_buffer", q.ours, q.baseline, "ms", q.ratio(),
+                 "<= 1.5", q.ratio() <= 1.5);
   return 0;
 }

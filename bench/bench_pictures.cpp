@@ -106,7 +106,8 @@ int main() {
     bytes += f.bytes.size();
     auto r = qv::picture::DecodePicture(f.bytes.data(), f.bytes.size());
     std::vector<uint8_t> ref;
-    const bool refOk = qv::bench::EndsWith(f.name, ".jpg") ? DecodeWithLibjpeg(f.bytes, ref) : DecodeWithLibpng(f.bytes, ref);
+    const bool refOk =
+        qv::bench::EndsWith(f.name, ".jpg") ? DecodeWithLibjpeg(f.bytes, ref) : DecodeWithLibpng(f.bytes, ref);
     if (!r.ok() || !refOk || ref.size() != r.picture.pixels.size() * 4) {
       std::fprintf(stderr, "%s: decoders disagree (ours %s)\n", f.name.c_str(), qv::picture::PictureErrorName(r.error));
       return 1;
@@ -125,7 +126,8 @@ int main() {
   auto base = [&] {
     return qv::bench::TimeMs(1, [&] {
       for (const auto& f : files) {
-        const bool ok = qv::bench::EndsWith(f.name, ".jpg") ? DecodeWithLibjpeg(f.bytes, scratch) : DecodeWithLibpng(f.bytes, scratch);
+        const bool ok = qv::bench::EndsWith(f.name, ".jpg") ? DecodeWithLibjpeg(f.bytes, scratch)
+                                                            : DecodeWithLibpng(f.bytes, scratch);
         if (!ok) std::abort();
       }
     });

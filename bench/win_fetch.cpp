@@ -84,8 +84,8 @@ std::string g_label;
 double g_goal = 1.2;
 std::string GoalText() { return g_goal < 1.15 ? "<= 1.1" : "<= 1.2"; }
 void ReportLate(const char* reason) {
-  qv::bench::CheckedRow("5", "title fetch: " + g_label + " page, title near the end, vs minimal WinInet read loop", 0, 0,
-                      "ms", 0, GoalText(), false, reason);
+  qv::bench::CheckedRow("5", "title fetch: " + g_label + " page, title near the end, vs minimal WinInet read loop", 0,
+                        0, "ms", 0, GoalText(), false, reason);
 }
 
 std::string Spread(std::vector<double> v) {
@@ -149,9 +149,9 @@ int main() {
   std::sort(ratios.begin(), ratios.end());
   std::snprintf(note, sizeof note, "%d alternated runs; ours %s ms, baseline %s ms; per-run ratio %.2f-%.2f; same header block",
                 rounds, Spread(a).c_str(), Spread(b).c_str(), ratios.front(), ratios.back());
-  qv::bench::CheckedRow("5", "title fetch: " + label + " page, title near the end, vs minimal WinInet read loop", p.ours,
-                      p.baseline, "ms", p.ratio(), GoalText(), p.ratio() <= g_goal,
-                      titleOk ? "" : "INVALID: the fetch did not find the title (or the plain read failed)", note);
+  qv::bench::CheckedRow("5", "title fetch: " + label + " page, title near the end, vs minimal WinInet read loop",
+                        p.ours, p.baseline, "ms", p.ratio(), GoalText(), p.ratio() <= g_goal,
+                        titleOk ? "" : "INVALID: the fetch did not find the title (or the plain read failed)", note);
   if (args.size() > 4 && args[4] == L"memory") {
     // The sampler must see memory that is taken: 8 MiB written and held for a moment. The
     // first counter that sees it is used.
@@ -166,14 +166,14 @@ int main() {
     while (g_counter < 3 && probe() < 7.5) ++g_counter;
     if (g_counter == 3) {
       qv::bench::CheckedRow("5", "title fetch: private memory growth during the " + label + " fetch", 0, 0, "MiB", 0,
-                          "< 4 MiB", false, "INVALID: no memory counter sees an 8 MiB allocation");
+                            "< 4 MiB", false, "INVALID: no memory counter sees an 8 MiB allocation");
       return 0;
     }
     const double ours_mib = GrowthMiB([&] { qv::game::FetchPageTitle(url); });
     const double base_mib = GrowthMiB([&] { PlainRead(host, port, path); });
     qv::bench::Row("5", "title fetch: private memory growth during the " + label + " fetch (baseline: plain read loop)",
-                 ours_mib, base_mib, "MiB", ours_mib / 4.0, "< 4 MiB", ours_mib < 4.0,
-                 std::string("counter ") + kCounterNames[g_counter] + "; ratio column: growth / 4 MiB");
+                   ours_mib, base_mib, "MiB", ours_mib / 4.0, "< 4 MiB", ours_mib < 4.0,
+                   std::string("counter ") + kCounterNames[g_counter] + "; ratio column: growth / 4 MiB");
   }
   return 0;
 }

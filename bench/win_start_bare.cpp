@@ -24,6 +24,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   const BOOL ok = qv::bench::PushBitmap(hwnd, b, 996, 681);
   const double ms = qv::bench::MsSinceProcessStart();
   if (!ok) return Report("INVALID: the push failed"), 1;
-  qv::bench::WriteTextFile(g_resultPath, "ok\nframe " + std::to_string(ms) + "\nentry " + std::to_string(entryMs) + "\n");
+  qv::bench::WriteTextFile(g_resultPath,
+                           "ok\nframe " + std::to_string(ms) + "\nentry " + std::to_string(entryMs) + "\n");
   return 0;
 }

@@ -146,7 +146,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   const BOOL ok = qv::bench::PushBitmap(hwnd, b, 996, 681);
   const double ms = qv::bench::MsSinceProcessStart();
   if (!ok) return Report("INVALID: the push failed"), 1;
-  qv::bench::WriteTextFile(g_resultPath, "ok\nframe " + std::to_string(ms) + "\nentry " + std::to_string(entryMs) + "\n");
+  qv::bench::WriteTextFile(g_resultPath,
+                           "ok\nframe " + std::to_string(ms) + "\nentry " + std::to_string(entryMs) + "\n");
   // The measurement ends with the push; the control's own shut-down is not part of it.
   TerminateProcess(GetCurrentProcess(), 0);
   return 0;

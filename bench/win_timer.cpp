@@ -58,7 +58,7 @@ double Watch(HWND hwnd, DWORD limitMs, Done done) {
 
 void ReportLate(const char* reason) {
   qv::bench::CheckedRow("7", "responsiveness: longest 10 ms timer delay while fetch+clean run vs idle", 0, 0, "ms", 0,
-                      "< 16 ms", false, reason);
+                        "< 16 ms", false, reason);
 }
 
 }  // namespace
@@ -104,6 +104,6 @@ int main() {
                 "responsiveness: longest %u ms timer delay while fetch+clean run (%.0f ms, %d ticks) vs idle",
                 kInterval, busyMs, busyTicks);
   qv::bench::Row("7", what, busyMax, idleMax, "ms", idleMax > 0 ? busyMax / idleMax : 0, "< 16 ms", busyMax < 16.0,
-               "goal on the absolute delay");
+                 "goal on the absolute delay");
   return 0;
 }

@@ -134,10 +134,12 @@ class KeyRecorder {
   };
   explicit KeyRecorder(HWND target) : m_hTarget(target) {
     s_self = this;
-    m_pfnOldProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(target, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Proc)));
+    m_pfnOldProc =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrW(target, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Proc)));
   }
   ~KeyRecorder() {
-    if (IsWindow(m_hTarget) && m_pfnOldProc) SetWindowLongPtrW(m_hTarget, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnOldProc));
+    if (IsWindow(m_hTarget) && m_pfnOldProc)
+      SetWindowLongPtrW(m_hTarget, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnOldProc));
     s_self = nullptr;
   }
   int Count(UINT msg, WPARAM vk) const {

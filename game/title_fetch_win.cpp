@@ -122,16 +122,18 @@ void FetchOrThrow(const std::wstring& url) {
   const int port = SplitHostPort(host);
 
   // The port is handed over as WinInet's 16-bit port number.
-  InetHandle connection(*api, api->InternetConnectW(root.get(), qv::AsWide(host.c_str()), static_cast<INTERNET_PORT>(port),
-                                                    nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+  InetHandle connection(
+      *api, api->InternetConnectW(root.get(), qv::AsWide(host.c_str()), static_cast<INTERNET_PORT>(port), nullptr,
+                                  nullptr, INTERNET_SERVICE_HTTP, 0, 0));
   if (!connection.get()) Fail(L"连接HTTP服务器失败");
 
-  InetHandle request(*api, api->HttpOpenRequestW(connection.get(), L"GET", qv::AsWide(path.c_str()), L"HTTP/1.1", nullptr,
-                                                 nullptr, INTERNET_FLAG_RELOAD, 0));
+  InetHandle request(*api, api->HttpOpenRequestW(connection.get(), L"GET", qv::AsWide(path.c_str()), L"HTTP/1.1",
+                                                 nullptr, nullptr, INTERNET_FLAG_RELOAD, 0));
   if (!request.get()) Fail(L"初始化HTTP请求失败");
 
   const std::u16string headers = TitleRequestHeaders(host);
-  if (!api->HttpSendRequestW(request.get(), qv::AsWide(headers.c_str()), static_cast<DWORD>(headers.size()), nullptr, 0))
+  if (!api->HttpSendRequestW(request.get(), qv::AsWide(headers.c_str()), static_cast<DWORD>(headers.size()), nullptr,
+                             0))
     Fail(L"发送HTTP请求失败");
 
   // The title is searched for while the body arrives; reading stops at the first complete one, or

@@ -288,7 +288,8 @@ TEST_F(GameTitleHandles, HostWithControlCharactersIsNeverConnected) {
   for (const char* bad : {"127.0.0.1\r\nX-Injected: yes\r\nY", "127.0.0.1\nX-Injected", "127.0.0.1\t", "127.0.0.1\x7f"}) {
     SCOPED_TRACE(testing::PrintToString(std::string(bad)));
     g_calls = Calls();
-    const std::wstring url = Widen(std::string("http://") + bad + ":" + std::to_string(qv::test::TestServerPort()) + target);
+    const std::wstring url =
+        Widen(std::string("http://") + bad + ":" + std::to_string(qv::test::TestServerPort()) + target);
     EXPECT_FALSE(FetchPageTitle(url));
     const std::vector<std::string> expected = {"open root", "close root"};
     EXPECT_EQ(g_calls.events, expected);

@@ -75,8 +75,7 @@ TEST(GameWindowLifetime, RefusedBeforeTheNativeWindowExistsTheObjectIsDeleted) {
     std::function<WindowImplBase*()> make;
     DWORD style;
   } rows[] = {
-      {"the fading tip (CAlphaTipWnd)", [] { return new CAlphaTipWnd(L"IE缓存清理完毕"); },
-       CAlphaTipWnd::kWindowStyle},
+      {"the fading tip (CAlphaTipWnd)", [] { return new CAlphaTipWnd(L"IE缓存清理完毕"); }, CAlphaTipWnd::kWindowStyle},
       {"the game window (CGameWnd)", [] { return new CGameWnd(L"http://127.0.0.1/game/x", nullptr); },
        WS_VISIBLE | WS_OVERLAPPEDWINDOW},
   };

@@ -130,7 +130,8 @@ LRESULT CLoginWnd::OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, BOOL& bHand
         if (HWND pane = PaneWindow()) {
           RECT rc;
           GetWindowRect(m_hWnd, &rc);
-          MoveWindow(pane, rc.left + qv::login::kPaneOffsetX, rc.top + qv::login::kPaneOffsetY, qv::login::kPaneWidth, qv::login::kPaneHeight, TRUE);
+          MoveWindow(pane, rc.left + qv::login::kPaneOffsetX, rc.top + qv::login::kPaneOffsetY, qv::login::kPaneWidth,
+                     qv::login::kPaneHeight, TRUE);
           ::ShowWindow(pane, SW_SHOWNORMAL);
         }
         InvalidateRect(m_hWnd, nullptr, TRUE);

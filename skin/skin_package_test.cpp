@@ -87,8 +87,8 @@ std::vector<PictureRow> PictureTable() {
 const char* const kLayouts[] = {"login.xml", "web.xml", "GameWnd.xml", "TipWnd.xml"};
 
 TEST_F(SkinPackage, ArchiveOpensWithLayoutsDeflatedAndPicturesStored) {
-  ASSERT_TRUE(s_archive->usable()) << "open error " << qv::archive::ArchiveErrorName(s_archive->openError())
-                                   << " for " << QV_SKIN_ZIP << " (" << s_bytes->size() << " bytes)";
+  ASSERT_TRUE(s_archive->usable()) << "open error " << qv::archive::ArchiveErrorName(s_archive->openError()) << " for "
+                                   << QV_SKIN_ZIP << " (" << s_bytes->size() << " bytes)";
   std::set<std::string> layouts(std::begin(kLayouts), std::end(kLayouts));
   std::set<std::string> pictures;
   for (const PictureRow& row : PictureTable()) pictures.insert(row.name);

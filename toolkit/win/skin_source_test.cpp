@@ -190,8 +190,8 @@ TEST(ToolkitBuilder, FailureKeepsItsReason) {
     qv::markup::XmlError markup;
     int line, column;
   } cases[] = {
-      {"missing entry", L"nothing.xml", "", Step::Archive, qv::archive::ArchiveError::NotFound, qv::layout::BuildError::None,
-       qv::markup::XmlError::None, 0, 0},
+      {"missing entry", L"nothing.xml", "", Step::Archive, qv::archive::ArchiveError::NotFound,
+       qv::layout::BuildError::None, qv::markup::XmlError::None, 0, 0},
       {"mismatched end tag", nullptr, "<Window>\n  <VerticalLayout></Label>\n</Window>", Step::Build,
        qv::archive::ArchiveError::None, qv::layout::BuildError::Markup, qv::markup::XmlError::MismatchedEndTag, 2, 19},
       {"no control", nullptr, "<Window><Font name=\"a\"/></Window>", Step::Build, qv::archive::ArchiveError::None,

@@ -10,8 +10,8 @@
 #include "toolkit/win/skin_source.h"
 #include "toolkit/win/ui_manager.h"
 
-using qv::win::LayoutFailure;
 using qv::win::ControlCreateFn;
+using qv::win::LayoutFailure;
 
 namespace {
 
@@ -132,7 +132,8 @@ bool ReadLayoutFileOrFail(LPCWSTR name, std::string* bytes, LayoutFailure* why) 
     *bytes = std::move(r.bytes);
     return true;
   }
-  if (!ReadWholeFile(s.resourcePath + name, [](uint64_t n) { return qv::archive::IsAcceptedLayoutLength(n); }, bytes)) {
+  const auto acceptLayout = [](uint64_t n) { return qv::archive::IsAcceptedLayoutLength(n); };
+  if (!ReadWholeFile(s.resourcePath + name, acceptLayout, bytes)) {
     why->step = LayoutFailure::Step::File;
     return false;
   }

@@ -173,7 +173,9 @@ class CPaintManagerUI : public IControlHost {
   size_t GetPictureCacheSize() const { return m_pictures.GetSize(); }
   // The decoded premultiplied pixels of a cached picture (0xAARRGGBB, top row first), or null.
   // They are the picture bitmap's own: the manager keeps no second copy.
-  const qv::win::PicturePixels* GetPicturePixels(const UiPicture& picture) const { return m_pictures.GetPixels(picture); }
+  const qv::win::PicturePixels* GetPicturePixels(const UiPicture& picture) const {
+    return m_pictures.GetPixels(picture);
+  }
 
   // ---- per-pixel transparency: the off-screen bitmap of a bktrans window (null before the first
   // paint). 32-bit top-down, client size, premultiplied.

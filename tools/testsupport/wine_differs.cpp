@@ -28,9 +28,9 @@ WineDifference::~WineDifference() {
     ++failures;
     if (!UnderWine()) {
       // Windows: the checks count as written.
-      GTEST_MESSAGE_AT_(r.file_name() ? r.file_name() : m_pszFile, r.line_number(), r.message(),
-                        r.fatally_failed() ? ::testing::TestPartResult::kFatalFailure
-                                           : ::testing::TestPartResult::kNonFatalFailure);
+      GTEST_MESSAGE_AT_(
+          r.file_name() ? r.file_name() : m_pszFile, r.line_number(), r.message(),
+          r.fatally_failed() ? ::testing::TestPartResult::kFatalFailure : ::testing::TestPartResult::kNonFatalFailure);
     } else {
       said += "\n    ";
       said += r.summary();
@@ -38,18 +38,19 @@ WineDifference::~WineDifference() {
   }
   if (!UnderWine()) return;
   if (failures == 0 && m_bSometimes) {
-    std::printf("[ wine     ] %s:%d: the known difference did not show this time: %s\n", m_pszFile, m_nLine, m_pszReason);
+    std::printf("[ wine     ] %s:%d: the known difference did not show this time: %s\n", m_pszFile, m_nLine,
+                m_pszReason);
     std::fflush(stdout);
     return;
   }
   if (failures == 0) {
     ADD_FAILURE_AT(m_pszFile, m_nLine) << "marked as a Wine difference, but every check held under Wine: remove the "
-                                    "mark (\""
-                                 << m_pszReason << "\")";
+                                          "mark (\""
+                                       << m_pszReason << "\")";
     return;
   }
-  std::printf("[ wine     ] %s:%d: known difference: %s (%d check%s differ)%s\n", m_pszFile, m_nLine, m_pszReason, failures,
-              failures == 1 ? "" : "s", said.c_str());
+  std::printf("[ wine     ] %s:%d: known difference: %s (%d check%s differ)%s\n", m_pszFile, m_nLine, m_pszReason,
+              failures, failures == 1 ? "" : "s", said.c_str());
   std::fflush(stdout);
 }
 
