@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app/launcher_win.h"
@@ -98,8 +99,7 @@ int main() {
   const std::string hoverNote = hoverPaints ? "" : "INVALID: the hover repaint does not change the button's pixels";
   hover();
   const qv::bench::Pair p = qv::bench::Alternate(15, full, bareFrame);
-  qv::bench::CheckedRow("2", kFullWhat, p.ours, p.baseline, "ms/frame", p.ratio(), "<= 1.2", p.ratio() <= 1.2,
-                        fullNote);
+  qv::bench::CheckedRow("2", kFullWhat, p.ours, p.baseline, "ms/frame", p.ratio(), "<= 1.2", p.ratio() <= 1.2, fullNote);
   const qv::bench::Pair h = qv::bench::Alternate(15, hover, full);
   // What the platform asks for a change of one button's area, with nothing of ours: the bare
   // window's push with the button's rectangle as the changed part (UpdateLayeredWindowIndirect,
@@ -128,13 +128,21 @@ int main() {
     }) / kFrames;
   };
   const qv::bench::Pair part = qv::bench::Alternate(15, barePart, bareFrame);
-  char hoverInfo[200];
+  // The same push when the bare window shows the login frame's own pixels (pushed whole once):
+  // Wine derives the window's shape from the alpha of the whole bitmap on every push, so a frame
+  // with transparent parts costs more than the opaque one. Alternated with our hover repaint.
+  std::memcpy(bitmap.bits, bits, size_t(996) * 681 * sizeof(uint32_t));
+  qv::bench::PushBitmap(bare, bitmap, 996, 681);
+  const qv::bench::Pair same = qv::bench::Alternate(15, hover, barePart);
+  char hoverInfo[400];
   std::snprintf(hoverInfo, sizeof hoverInfo,
                 "bare push of the button's 130x43 part (UpdateLayeredWindowIndirect, dirty rectangle): %.2f ms = %.2f of "
-                "a bare full push, %.2f of our full frame",
-                part.ours, part.ratio(), h.baseline > 0 ? part.ours / h.baseline : 0);
-  qv::bench::CheckedRow("2", kHoverWhat, h.ours, h.baseline, "ms/frame", h.ratio(), "<= 0.3", h.ratio() <= 0.3,
-                        hoverNote, hoverInfo);
+                "a bare full push, %.2f of our full frame; the same push of the login frame's own pixels %.2f ms = %.2f "
+                "of our full frame, our hover repaint %.2f x that push",
+                part.ours, part.ratio(), h.baseline > 0 ? part.ours / h.baseline : 0, same.baseline,
+                h.baseline > 0 ? same.baseline / h.baseline : 0, same.ratio());
+  qv::bench::CheckedRow("2", kHoverWhat, h.ours, h.baseline, "ms/frame", h.ratio(), "<= 0.3", h.ratio() <= 0.3, hoverNote,
+                      hoverInfo);
   // The run is measured; the launcher's own shut-down is not part of it.
   std::fflush(stdout);
   TerminateProcess(GetCurrentProcess(), 0);

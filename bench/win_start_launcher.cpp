@@ -10,14 +10,15 @@
 //   frame     process creation to the return of the first push
 //   entry     process creation to wWinMain
 //   prewindow wWinMain to the login window's CreateWindowExW (OLE, skin archive, classes)
-//   create    the login window's CreateWindowExW (its WM_CREATE: layout, fonts, pane, shortcut)
+//   create    the login window's CreateWindowExW (its WM_CREATE: layout, fonts, pane)
 //   pane      the pane's CreateWindowExW inside it (its layout, the WebBrowser control)
 //   browser   inside CoCreateInstance of the WebBrowser control
 //   shortcut  from CoCreateInstance of the shell link to the end of the login window's creation,
 //             when it happens before the first frame
 //   fonts     inside CreateFontIndirectW before the first frame (count in "fontcount")
-//   topaint   the login window's creation to its first BeginPaint (centring, showing, messages)
-//   compose   first BeginPaint to the push
+//   topaint   the login window's creation to its first paint (centring, showing, messages): the
+//             layered window's paint starts with GetUpdateRect, any other with BeginPaint
+//   compose   first paint to the push
 //   pictures  reading and decoding pictures on the user-interface thread before the first frame
 //             (from the name lookup of a picture to the creation of its bitmap; count in
 //             "picturecount"); the first frame's own are decoded on a thread beside it
@@ -51,6 +52,7 @@ void Report(const char* reason) { qv::bench::WriteTextFile(g_resultPath, std::st
 void WriteResult(BOOL ok) {
   const double end = Now();
   if (!ok) return Report("INVALID: the first push of the login frame failed");
+  if (g.firstPaint < 0) return Report("INVALID: the login frame was pushed before any paint of the window was seen");
   std::string s = "ok\n";
   auto put = [&](const char* name, double v) { s += std::string(name) + " " + std::to_string(v) + "\n"; };
   put("frame", end);
@@ -176,10 +178,22 @@ HFONT WINAPI FontHook(const LOGFONTW* lf) {
 using BeginPaintFn = HDC(WINAPI*)(HWND, LPPAINTSTRUCT);
 BeginPaintFn g_realBeginPaint = nullptr;
 
-HDC WINAPI BeginPaintHook(HWND hwnd, LPPAINTSTRUCT ps) {
+void MarkPaint(HWND hwnd) {
   g.pictureSpan = -1;
   if (hwnd == g.login && g.firstPaint < 0) g.firstPaint = Now();
+}
+
+HDC WINAPI BeginPaintHook(HWND hwnd, LPPAINTSTRUCT ps) {
+  MarkPaint(hwnd);
   return g_realBeginPaint(hwnd, ps);
+}
+
+using GetUpdateRectFn = BOOL(WINAPI*)(HWND, LPRECT, BOOL);
+GetUpdateRectFn g_realGetUpdateRect = nullptr;
+
+BOOL WINAPI GetUpdateRectHook(HWND hwnd, LPRECT rect, BOOL erase) {
+  MarkPaint(hwnd);
+  return g_realGetUpdateRect(hwnd, rect, erase);
 }
 
 // A picture read starts with the ANSI conversion of its name for the archive lookup; its bitmap is
@@ -258,6 +272,9 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR, int) {
     missing = "CreateFontIndirectW";
   else if (!HookImport<BeginPaintFn>(hInstance, L"user32.dll", "BeginPaint", &BeginPaintHook, &g_realBeginPaint))
     missing = "BeginPaint";
+  else if (!HookImport<GetUpdateRectFn>(hInstance, L"user32.dll", "GetUpdateRect", &GetUpdateRectHook,
+                                        &g_realGetUpdateRect))
+    missing = "GetUpdateRect";
   else if (!HookImport<WideCharToMultiByteFn>(hInstance, L"kernel32.dll", "WideCharToMultiByte", &W2MHook,
                                               &g_realW2M))
     missing = "WideCharToMultiByte";

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/win/memory_dc.h"
+
 namespace qv::bench {
 
 // Milliseconds from the creation of this process (GetProcessTimes) to now, on the system clock.
@@ -33,16 +35,8 @@ struct Bitmap {
   HBITMAP bmp = nullptr;
   uint32_t* bits = nullptr;
   bool Create(int w, int h, uint32_t argb) {
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* p = nullptr;
-    bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-    if (!bmp || !p) return false;
-    bits = static_cast<uint32_t*>(p);
+    bmp = qv::win::CreateTopDownDib(w, h, &bits);
+    if (!bmp) return false;
     for (size_t i = 0; i < size_t(w) * size_t(h); ++i) bits[i] = argb;
     dc = CreateCompatibleDC(nullptr);
     SelectObject(dc, bmp);

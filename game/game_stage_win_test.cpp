@@ -21,6 +21,7 @@
 #include "app/endpoints.h"
 #include "app/launcher_win.h"
 #include "app/messages.h"
+#include "toolkit/base/utf8.h"
 #include "toolkit/base/wide.h"
 #include "game/alpha_tip_wnd.h"
 #include "game/game_wnd.h"
@@ -152,9 +153,7 @@ struct SeenMenu {
 class MenuWatcher {
  public:
   enum Action { kCancel, kChooseFirst };
-  explicit MenuWatcher(Action action) : m_action(action) {
-    m_hThread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
-  }
+  explicit MenuWatcher(Action action) : m_action(action) { m_hThread = CreateThread(nullptr, 0, Run, this, 0, nullptr); }
   ~MenuWatcher() { Join(); }
   // Also ends the wait when no menu has appeared (the UI thread's TrackPopupMenu has returned).
   SeenMenu Join() {
@@ -278,32 +277,24 @@ class GameStage : public ::testing::Test {
  protected:
   void SetUp() override {
     g_refreshes = RefreshLog();
-    SetBrowserRefreshForTest(&RecordRefresh);
+    qv::game::SetBrowserRefreshForTest(&RecordRefresh);
     m_pLogin = qv::app::StartLauncher(GetModuleHandleW(nullptr));
     ASSERT_NE(m_pLogin, nullptr);
-    ASSERT_TRUE(
-        qv::test::PumpUntil([&] { return m_pLogin->PaneWindow() && IsWindowVisible(m_pLogin->PaneWindow()); }, 10000))
+    ASSERT_TRUE(qv::test::PumpUntil(
+        [&] { return m_pLogin->PaneWindow() && IsWindowVisible(m_pLogin->PaneWindow()); }, 10000))
         << "the login window with its pane";
     qv::test::PumpQueued();
   }
   void TearDown() override {
     // A window's fetcher stores the title and then reports; once every window has its title, no
     // fetch of this test can store into the next one.
-    EXPECT_TRUE(qv::test::PumpUntil(
-        [] {
-          for (HWND g : GameWindows()) {
-            if (TextOf(g) == L"游戏登陆器") return false;
-          }
-          return true;
-        },
-        15000))
-        << "every game window's title arrived";
-    for (HWND g : GameWindows()) PostMessageW(g, WM_CLOSE, 1, 0);
-    qv::test::PumpUntil([] { return GameWindows().empty() && TipWindows().empty(); }, 5000);
+    EXPECT_TRUE(qv::test::WaitForGameTitles(15000)) << "every game window's title arrived";
+    qv::test::CloseGameWindows(5000);
+    qv::test::PumpUntil([] { return TipWindows().empty(); }, 5000);
     qv::test::PumpQueued();
     if (m_pLogin) qv::app::ShutDownLauncher(m_pLogin);
     qv::test::PumpPending();
-    SetBrowserRefreshForTest(nullptr);
+    qv::game::SetBrowserRefreshForTest(nullptr);
   }
   HWND Login() const { return m_pLogin->GetHWND(); }
 
@@ -326,12 +317,7 @@ class GameStage : public ::testing::Test {
         << "caption " << Narrow(TextOf(g)) << ", expected " << title;
     return game;
   }
-  static std::u16string U8(const std::string& s) {
-    int n = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring w(n, L'\0');
-    if (n) MultiByteToWideChar(CP_UTF8, 0, s.c_str(), static_cast<int>(s.size()), &w[0], n);
-    return qv::ToUtf16(w);
-  }
+  static std::u16string U8(const std::string& s) { return qv::Utf8ToUtf16(s); }
   // Closes a game window through the confirmation, answered Yes.
   static void ConfirmClose(HWND g) {
     qv::test::MessageBoxAnswerer yes(IDYES);
@@ -361,7 +347,7 @@ class GameStage : public ::testing::Test {
 
 TEST_F(GameStage, FirstGameWindowShowsNoTitleUntilThePageTitleArrives) {
   // The stored title of a process that has not fetched one yet.
-  StoreGameTitle(L"");
+  qv::game::StoreGameTitle(L"");
   // The title arrives late, so the window's state before it can be seen.
   const std::string target = GameTarget("first");
   const std::string title = "第一个 gs8 窗口";
@@ -377,7 +363,7 @@ TEST_F(GameStage, FirstGameWindowShowsNoTitleUntilThePageTitleArrives) {
   ASSERT_TRUE(qv::test::PumpUntil([&] { return TextOf(g) == want; }, 10000))
       << "caption " << Narrow(TextOf(g)) << ", expected " << title;
   EXPECT_EQ(LabelText(game, L"label_title"), want);
-  EXPECT_EQ(CopyGameTitle(), want);
+  EXPECT_EQ(qv::game::CopyGameTitle(), want);
 }
 
 TEST_F(GameStage, LabelAndCaptionShowThePageTitleAndLaterWindowsStartWithIt) {
@@ -395,9 +381,9 @@ TEST_F(GameStage, LabelAndCaptionShowThePageTitleAndLaterWindowsStartWithIt) {
   // the class name until its own fetch reports.
   ConfirmClose(g);
   qv::test::PumpQueued();
-  ASSERT_TRUE(qv::test::ScriptResponse(
-      GameTarget("second"),
-      "\"delay_ms\": 1500, \"body\": \"" + qv::test::JsonEscape(PageWithTitle("second gs8")) + "\""));
+  ASSERT_TRUE(qv::test::ScriptResponse(GameTarget("second"),
+                                     "\"delay_ms\": 1500, \"body\": \"" +
+                                         qv::test::JsonEscape(PageWithTitle("second gs8")) + "\""));
   CGameWnd* second = EnterGame(GameAddress("second"));
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(LabelText(second, L"label_title"), want);
@@ -410,7 +396,7 @@ TEST_F(GameStage, LabelAndCaptionShowThePageTitleAndLaterWindowsStartWithIt) {
 TEST_F(GameStage, FailedTitleRequestShowsQuorvane) {
   const int port = FreePort();
   ASSERT_NE(port, 0);
-  StoreGameTitle(L"gs8 marker");
+  qv::game::StoreGameTitle(L"gs8 marker");
   std::u16string address = u"http://127.0.0.1:" + qv::ToUtf16(std::to_wstring(port)) + u"/game/gs8/nobody";
   CGameWnd* game = EnterGame(address);
   ASSERT_NE(game, nullptr);
@@ -426,7 +412,7 @@ TEST_F(GameStage, FailedTitleRequestShowsQuorvane) {
 
 TEST_F(GameStage, PageWithoutTitleKeepsTheStoredOne) {
   // A page without a complete title pair stores nothing; the window still shows the stored value.
-  StoreGameTitle(L"gs8 kept");
+  qv::game::StoreGameTitle(L"gs8 kept");
   ASSERT_TRUE(qv::test::ServePage(GameTarget("untitled"), "<html><head><title>open only</head></html>"));
   CGameWnd* game = EnterGame(GameAddress("untitled"));
   ASSERT_NE(game, nullptr);
@@ -661,7 +647,7 @@ TEST_F(GameStage, TrayTipIsTheTitleCutTo127Characters) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    StoreGameTitle(c.title);
+    qv::game::StoreGameTitle(c.title);
     HideToTray(game);
     const NOTIFYICONDATAW& nid = game->TrayIconData();
     EXPECT_EQ(std::wstring(nid.szTip), c.tip);
@@ -865,8 +851,8 @@ TEST_F(GameStage, F5RefreshesOnPressAndReleaseAndStillReachesTheFocusedWindow) {
   qv::test::PumpQueued();
   EXPECT_EQ(KeySink::downs, 3);
   EXPECT_EQ(g_refreshes.count, 0) << "no refresh after the game window is gone";
-  EXPECT_EQ(g_pGameBrowser, nullptr);
-  EXPECT_EQ(g_hKeyboardHook, nullptr);
+  EXPECT_EQ(qv::game::g_pGameBrowser, nullptr);
+  EXPECT_EQ(qv::game::g_hKeyboardHook, nullptr);
 }
 
 TEST_F(GameStage, HeldF5RefreshesForEveryRepeat) {
@@ -930,8 +916,8 @@ TEST_F(GameStage, F5NeverReachesTheBrowserOfAGoneGameWindow) {
   EXPECT_TRUE(qv::test::PumpUntil([] { return KeySink::ups >= 3; }, 3000));
   qv::test::PumpQueued();
   EXPECT_EQ(g_refreshes.count, 0);
-  EXPECT_EQ(g_pGameBrowser, nullptr);
-  EXPECT_EQ(g_hKeyboardHook, nullptr);
+  EXPECT_EQ(qv::game::g_pGameBrowser, nullptr);
+  EXPECT_EQ(qv::game::g_hKeyboardHook, nullptr);
 }
 
 TEST_F(GameStage, OlderGameWindowGoingFirstLeavesTheNewerOnesRefreshKey) {

@@ -4,23 +4,31 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__i386__) || defined(__x86_64__)
+#include <emmintrin.h>
+
 namespace qv::game {
+
+#endif
 
 namespace {
 
 constexpr std::string_view kOpenTag = "<title>";
 constexpr std::string_view kCloseTag = "</title>";
 
+// Whether one of the eight bytes of `x` is zero.
+constexpr bool HasZeroByte(std::uint64_t x) {
+  return ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0;
+}
+
 // The first `c` in [p, p + n), or null; eight bytes at a time. The fetch scans every byte of the
 // page, and the C library's memchr is a plain byte loop in some runtimes (Wine's msvcrt).
 const char* FindByte(const char* p, std::size_t n, char c) {
-  const std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
-  const std::uint64_t pattern = ones * static_cast<unsigned char>(c);
+  const std::uint64_t pattern = 0x0101010101010101ull * static_cast<unsigned char>(c);
   while (n >= 8) {
     std::uint64_t w;
     std::memcpy(&w, p, 8);
-    const std::uint64_t x = w ^ pattern;
-    if ((x - ones) & ~x & highs) break;  // a byte of x is zero: c is among these eight
+    if (HasZeroByte(w ^ pattern)) break;  // c is among these eight
     p += 8;
     n -= 8;
   }
@@ -28,6 +36,54 @@ const char* FindByte(const char* p, std::size_t n, char c) {
     if (*p == c) return p;
   return nullptr;
 }
+
+// The first zero byte or `c` in [p, p + n), or null: the two searches of a chunk in one pass,
+// eight bytes at a time.
+const char* FindZeroOrByteWords(const char* p, std::size_t n, char c) {
+  const std::uint64_t pattern = 0x0101010101010101ull * static_cast<unsigned char>(c);
+  while (n >= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    if (HasZeroByte(w) || HasZeroByte(w ^ pattern)) break;
+    p += 8;
+    n -= 8;
+  }
+  for (; n > 0; --n, ++p)
+    if (*p == '\0' || *p == c) return p;
+  return nullptr;
+}
+
+#if defined(__i386__) || defined(__x86_64__)
+// The same sixteen bytes at a time with SSE2, which the program is not compiled for (it runs on
+// 32-bit processors without it), used where the processor has it: nearly every byte of a page
+// passes this loop, and the word loop above costs about a tenth of a 200 MB fetch under Wine.
+// The stack is realigned on entry: 32-bit Windows code keeps it aligned to four bytes only.
+#if defined(__i386__)
+__attribute__((target("sse2"), force_align_arg_pointer))
+#endif
+const char* FindZeroOrByteSse2(const char* p, std::size_t n, char c) {
+  const __m128i zero = _mm_setzero_si128(), pattern = _mm_set1_epi8(c);
+  while (n >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(v, pattern)));
+    if (hits) return p + __builtin_ctz(static_cast<unsigned>(hits));
+    p += 16;
+    n -= 16;
+  }
+  return FindZeroOrByteWords(p, n, c);
+}
+
+const bool kHasSse2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("sse2") != 0;
+}();
+
+const char* FindZeroOrByte(const char* p, std::size_t n, char c) {
+  return kHasSse2 ? FindZeroOrByteSse2(p, n, c) : FindZeroOrByteWords(p, n, c);
+}
+#else
+const char* FindZeroOrByte(const char* p, std::size_t n, char c) { return FindZeroOrByteWords(p, n, c); }
+#endif
 
 // The offset of the first `tag` in `text`, or npos.
 std::string_view::size_type FindTag(std::string_view text, std::string_view tag) {
@@ -104,36 +160,69 @@ std::optional<std::string> FindTitleInBody(std::string_view body) {
 }
 
 void TitleScanner::FeedChunk(const char* data, std::size_t size) {
-  const char* zero = size ? FindByte(data, size, '\0') : nullptr;
-  const std::size_t used = zero ? static_cast<std::size_t>(zero - data) : size;
-  Feed(std::string_view(data, used));
+  if (m_state != State::kSeekOpen) {
+    const char* zero = size ? FindByte(data, size, '\0') : nullptr;
+    Take(std::string_view(data, zero ? static_cast<std::size_t>(zero - data) : size), std::string_view::npos);
+    return;
+  }
+  // Before the opening tag (nearly the whole page): one pass over the chunk finds both its first
+  // zero byte, which ends what counts of it, and the first "<title>" before that.
+  const char* const end = data + size;
+  std::size_t used = size, open = std::string_view::npos;
+  for (const char* p = data; p < end;) {
+    const char* q = FindZeroOrByte(p, static_cast<std::size_t>(end - p), kOpenTag[0]);
+    if (!q) break;
+    if (*q == '\0') {
+      used = static_cast<std::size_t>(q - data);
+      break;
+    }
+    if (static_cast<std::size_t>(end - q) >= kOpenTag.size() && std::string_view(q, kOpenTag.size()) == kOpenTag) {
+      open = static_cast<std::size_t>(q - data);
+      const std::size_t behind = open + kOpenTag.size();
+      const char* zero = FindByte(data + behind, size - behind, '\0');
+      if (zero) used = static_cast<std::size_t>(zero - data);
+      break;
+    }
+    p = q + 1;
+  }
+  Take(std::string_view(data, used), open);
 }
 
 void TitleScanner::Feed(std::string_view text) {
+  Take(text, m_state == State::kSeekOpen ? FindTag(text, kOpenTag) : std::string_view::npos);
+}
+
+void TitleScanner::Take(std::string_view text, std::string_view::size_type open) {
   if (m_state == State::kSeekOpen) {
-    // An opening tag that starts in the carried bytes ends within the first six new ones.
-    std::string seam = m_strCarry;
-    seam.append(text.substr(0, kOpenTag.size() - 1));
+    // An opening tag that starts in the carried bytes ends within the first six new ones; it comes
+    // before any in the new bytes. The seam is at most twelve bytes, on the stack.
+    constexpr std::size_t keep = kOpenTag.size() - 1;
+    char seam[2 * keep];
+    const std::size_t head = text.size() < keep ? text.size() : keep;
+    std::memcpy(seam, m_strCarry, carry_size_);
+    std::memcpy(seam + carry_size_, text.data(), head);
     std::string_view::size_type behind = std::string_view::npos;
-    const std::string::size_type at_seam = seam.find(kOpenTag);
-    if (at_seam != std::string::npos) {
-      behind = at_seam + kOpenTag.size() - m_strCarry.size();
-    } else {
-      const std::string_view::size_type at = FindTag(text, kOpenTag);
-      if (at != std::string_view::npos) behind = at + kOpenTag.size();
+    const std::string_view::size_type at_seam = std::string_view(seam, carry_size_ + head).find(kOpenTag);
+    if (at_seam != std::string_view::npos) {
+      behind = at_seam + kOpenTag.size() - carry_size_;
+    } else if (open != std::string_view::npos) {
+      behind = open + kOpenTag.size();
     }
     if (behind == std::string_view::npos) {
-      const std::size_t keep = kOpenTag.size() - 1;
-      if (text.size() >= keep) {
-        m_strCarry.assign(text.substr(text.size() - keep));
+      // The last six bytes of the body so far.
+      const std::size_t total = carry_size_ + text.size();
+      const std::size_t n = total < keep ? total : keep;
+      if (text.size() >= n) {
+        std::memcpy(m_strCarry, text.data() + text.size() - n, n);
       } else {
-        m_strCarry.append(text);
-        if (m_strCarry.size() > keep) m_strCarry.erase(0, m_strCarry.size() - keep);
+        const std::size_t from_carry = n - text.size();
+        std::memmove(m_strCarry, m_strCarry + carry_size_ - from_carry, from_carry);
+        std::memcpy(m_strCarry + from_carry, text.data(), text.size());
       }
+      carry_size_ = n;
       return;
     }
-    m_strCarry.clear();
-    m_strCarry.shrink_to_fit();
+    carry_size_ = 0;
     m_state = State::kSeekClose;
     text.remove_prefix(behind);
   }

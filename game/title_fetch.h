@@ -52,13 +52,18 @@ class TitleScanner {
   // The title once Done() after a complete title; nothing before, nothing past the bound.
   std::optional<std::string> Title() const;
   // Bytes held now, for the memory bound.
-  std::size_t HeldBytes() const { return m_strCarry.size() + m_strTitle.size(); }
+  std::size_t HeldBytes() const { return carry_size_ + m_strTitle.size(); }
 
  private:
   enum class State { kSeekOpen, kSeekClose, kFound, kNoTitle };
+  // Takes text of the body; `open` is the offset of the first "<title>" in it when that is known
+  // already (npos: none), looked for only while seeking the opening tag.
+  void Take(std::string_view text, std::string_view::size_type open);
+
   State m_state = State::kSeekOpen;
-  std::string m_strCarry;  // last bytes of the body seen while looking for "<title>" (at most 6)
-  std::string m_strTitle;  // bytes behind "<title>": the title candidate
+  char m_strCarry[6] = {};          // last bytes of the body seen while looking for "<title>"
+  std::size_t carry_size_ = 0;  // how many of them (at most 6)
+  std::string m_strTitle;           // bytes behind "<title>": the title candidate
 };
 
 }  // namespace qv::game

@@ -256,6 +256,32 @@ TEST(GameTitleSearch, ZeroByteDropsTheRestOfItsChunkOnly) {
   EXPECT_EQ(ScannedTitle(joined), std::optional<std::string>("y"));
 }
 
+// A chunk is searched eight bytes at a time: the tag, a lone "<" and the zero byte that ends the
+// chunk are found at every offset from a word's start, in a long chunk and across a chunk's end.
+TEST(GameTitleSearch, TagsAndZeroBytesAtEveryOffsetOfALongChunk) {
+  struct Mark {
+    const char* label;
+    std::string text;
+  };
+  const Mark marks[] = {
+      {"title", "<title>t</title>"},
+      {"lone '<' before the title", "<<title>u</title>"},
+      {"zero byte before the title", std::string("\0<title>v</title>", 17)},
+      {"zero byte inside the opening tag", std::string("<tit\0le>w</title>", 18)},
+      {"zero byte inside the title", std::string("<title>x\0y</title>", 19)},
+  };
+  for (const Mark& m : marks) {
+    SCOPED_TRACE(m.label);
+    for (std::size_t at = 0; at < 40; ++at) {
+      std::string body(80, 'h');
+      body.replace(at, m.text.size(), m.text);
+      EXPECT_EQ(ScannedTitle({body}), NaiveTitle({body})) << "at " << at;
+      const std::vector<std::string> split = Cut(body, {at + 3});
+      EXPECT_EQ(ScannedTitle(split), NaiveTitle(split)) << "at " << at << ", cut three bytes in";
+    }
+  }
+}
+
 TEST(GameTitleSearch, MemoryStaysSmallBeforeTheTitleAndStopsAfterIt) {
   TitleScanner scan;
   const std::string filler(10240, 'a');

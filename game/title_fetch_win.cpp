@@ -3,10 +3,12 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "app/address_text.h"
 #include "app/messages.h"
+#include "toolkit/base/utf8.h"
 #include "toolkit/base/wide.h"
 #include "game/title_fetch.h"
 #include "toolkit/base/boundary_guard_win.h"
@@ -187,15 +189,12 @@ bool SplitUrl(const std::wstring& url, std::wstring& host, std::wstring& path) {
 }
 
 std::wstring Utf8ToUnicode(const char* utf8) {
-  // MB_ERR_INVALID_CHARS: without it the system replaces invalid sequences with U+FFFD (Vista
-  // and later) or drops them, and never reports them.
-  const int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, nullptr, 0);
-  if (n == 0 && GetLastError() == ERROR_NO_UNICODE_TRANSLATION) Fail(L"Utf8ToUnicode出错：无效的UTF-8字符串。");
-  if (n <= 1) return std::wstring();
-  std::unique_ptr<wchar_t[]> buffer(new wchar_t[static_cast<size_t>(n) + 1]);
-  buffer[n] = L'\0';
-  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, buffer.get(), n) == 0) return std::wstring();
-  return std::wstring(buffer.get());
+  // Strict: a title that is not valid UTF-8 is a failure of the fetch, never a text with
+  // replacement characters.
+  std::size_t invalidBytes = 0;
+  const std::u16string text = qv::Utf8ToUtf16(std::string_view(utf8), &invalidBytes);
+  if (invalidBytes != 0) Fail(L"Utf8ToUnicode出错：无效的UTF-8字符串。");
+  return qv::ToWide(text);
 }
 
 bool FetchPageTitle(const std::wstring& url) {

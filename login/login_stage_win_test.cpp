@@ -112,24 +112,16 @@ class LoginStage : public ::testing::Test {
   void SetUp() override {
     m_pLogin = qv::app::StartLauncher(GetModuleHandleW(nullptr));
     ASSERT_NE(m_pLogin, nullptr);
-    ASSERT_TRUE(
-        qv::test::PumpUntil([&] { return m_pLogin->PaneWindow() && IsWindowVisible(m_pLogin->PaneWindow()); }, 10000))
+    ASSERT_TRUE(qv::test::PumpUntil(
+        [&] { return m_pLogin->PaneWindow() && IsWindowVisible(m_pLogin->PaneWindow()); }, 10000))
         << "the login window with its pane";
     qv::test::PumpQueued();
   }
   void TearDown() override {
     // A game window's title fetcher outlives the window; once every window has its title, no
     // fetch of this test is left to store into the next one.
-    qv::test::PumpUntil(
-        [] {
-          for (HWND g : GameWindows()) {
-            if (TextOf(g) == L"游戏登陆器") return false;
-          }
-          return true;
-        },
-        15000);
-    for (HWND g : GameWindows()) PostMessageW(g, WM_CLOSE, 1, 0);
-    qv::test::PumpUntil([] { return GameWindows().empty(); }, 5000);
+    qv::test::WaitForGameTitles(15000);
+    qv::test::CloseGameWindows(5000);
     qv::test::PumpQueued();
     if (m_pLogin) qv::app::ShutDownLauncher(m_pLogin);
     qv::test::PumpPending();
@@ -149,6 +141,65 @@ class LoginStage : public ::testing::Test {
 
   CLoginWnd* m_pLogin = nullptr;
 };
+
+// ---- The order of the start: the first frame, then the login page.
+
+struct StartWatch {
+  HWND login = nullptr;
+  HWND pane = nullptr;
+  CLoginWnd* window = nullptr;
+  std::vector<std::string> events;  // first time each watched message is taken from the queue
+};
+StartWatch g_start;
+HHOOK g_startHook = nullptr;
+
+void NoteOnce(const std::string& event) {
+  for (const std::string& e : g_start.events)
+    if (e == event) return;
+  g_start.events.push_back(event);
+}
+
+LRESULT CALLBACK StartTakenProc(int code, WPARAM wp, LPARAM lp) {
+  if (code == HC_ACTION && wp == PM_REMOVE) {
+    const MSG* m = reinterpret_cast<const MSG*>(lp);
+    if (m->hwnd == g_start.login && m->message == WM_PAINT) NoteOnce("login WM_PAINT");
+    if (m->hwnd == g_start.pane && m->message == WM_WEBBROWSER_NAVIGATED) {
+      // The notice follows Navigate2 at once; the login window's frame exists by then.
+      const bool framed = g_start.window->GetPaintManager().GetLayeredBits() != nullptr;
+      NoteOnce(std::string("pane navigated, login frame ") + (framed ? "pushed" : "not pushed"));
+    }
+  }
+  return CallNextHookEx(g_startHook, code, wp, lp);
+}
+
+// The login page is requested only once the login window's first frame is on the screen: the
+// start-up itself issues no navigation, the first paint comes before it.
+TEST(LoginStart, TheFirstFrameIsPushedBeforeTheLoginPageIsRequested) {
+  qv::test::ResetServer("/client_login.php");
+  g_start = StartWatch();
+  g_startHook = SetWindowsHookExW(WH_GETMESSAGE, StartTakenProc, nullptr, GetCurrentThreadId());
+  ASSERT_NE(g_startHook, nullptr);
+  CLoginWnd* login = qv::app::StartLauncher(GetModuleHandleW(nullptr));
+  ASSERT_NE(login, nullptr);
+  g_start.window = login;
+  g_start.login = login->GetHWND();
+  g_start.pane = login->PaneWindow();
+  ASSERT_NE(g_start.pane, nullptr);
+  EXPECT_EQ(login->GetPaintManager().GetLayeredBits(), nullptr) << "no frame inside the start-up";
+  const bool requested = !PumpLikeTheLoop(
+      [] { return !qv::test::RecordedRequests("/client_login.php").empty(); }, 10000) &&
+      !qv::test::RecordedRequests("/client_login.php").empty();
+  UnhookWindowsHookEx(g_startHook);
+  g_startHook = nullptr;
+  EXPECT_TRUE(requested) << "the login page was requested";
+  const std::vector<std::string> expected = {"login WM_PAINT", "pane navigated, login frame pushed"};
+  std::string actual;
+  for (const std::string& e : g_start.events) actual += "[" + e + "] ";
+  EXPECT_EQ(g_start.events, expected) << "taken in this order: " << actual;
+  qv::test::PumpQueued();
+  qv::app::ShutDownLauncher(login);
+  qv::test::PumpPending();
+}
 
 TEST_F(LoginStage, StartUpShowsTheShapedWindowWithThePaneGluedOnIt) {
   HWND login = Login();
@@ -223,8 +274,7 @@ TEST_F(LoginStage, PaneLoadsTheLoginPageAndHandsGameNavigationsOver) {
       // fetcher make theirs for the game address.
       EXPECT_FALSE(IsWindowVisible(Login()));
       EXPECT_FALSE(IsWindowVisible(m_pLogin->PaneWindow()));
-      for (HWND g : GameWindows()) PostMessageW(g, WM_CLOSE, 1, 0);
-      ASSERT_TRUE(qv::test::PumpUntil([] { return GameWindows().empty(); }, 5000));
+      ASSERT_TRUE(qv::test::CloseGameWindows(5000));
       EXPECT_TRUE(qv::test::PumpUntil([&] { return IsWindowVisible(Login()) != FALSE; }, 5000))
           << "back after the game window went";
     } else {
@@ -233,7 +283,9 @@ TEST_F(LoginStage, PaneLoadsTheLoginPageAndHandsGameNavigationsOver) {
       size_t tail = target.find("/ls7/");
       std::string decoded = "/game" + target.substr(tail);
       EXPECT_TRUE(qv::test::PumpUntil(
-          [&] { return !qv::test::RecordedRequests(target).empty() || !qv::test::RecordedRequests(decoded).empty(); },
+          [&] {
+            return !qv::test::RecordedRequests(target).empty() || !qv::test::RecordedRequests(decoded).empty();
+          },
           10000))
           << "the navigation went through";
       EXPECT_EQ(GameWindows().size(), before);
@@ -314,10 +366,8 @@ TEST_F(LoginStage, LinkButtonsOpenInternetExplorer) {
     const wchar_t* name;
     const char16_t* url;
   };
-  const Link loginLinks[] = {{L"btn_gwsy", qv::app::URL_HOME},
-                             {L"btn_zhcz", qv::app::URL_RECHARGE},
-                             {L"btn_kfzx", qv::app::URL_SERVICE},
-                             {L"btn_wjlt", qv::app::URL_FORUM}};
+  const Link loginLinks[] = {
+      {L"btn_gwsy", qv::app::URL_HOME}, {L"btn_zhcz", qv::app::URL_RECHARGE}, {L"btn_kfzx", qv::app::URL_SERVICE}, {L"btn_wjlt", qv::app::URL_FORUM}};
   size_t n = 0;
   for (const Link& l : loginLinks) {
     TNotifyUI msg;
@@ -334,10 +384,8 @@ TEST_F(LoginStage, LinkButtonsOpenInternetExplorer) {
 
   CGameWnd* game = EnterGame(std::u16string(qv::app::URL_GAME_PREFIX) + u"/ls7/links");
   ASSERT_NE(game, nullptr);
-  const Link gameLinks[] = {{L"option_gw", qv::app::URL_HOME},
-                            {L"option_cz", qv::app::URL_RECHARGE},
-                            {L"option_kf", qv::app::URL_SERVICE},
-                            {L"option_lt", qv::app::URL_FORUM}};
+  const Link gameLinks[] = {
+      {L"option_gw", qv::app::URL_HOME}, {L"option_cz", qv::app::URL_RECHARGE}, {L"option_kf", qv::app::URL_SERVICE}, {L"option_lt", qv::app::URL_FORUM}};
   for (const Link& l : gameLinks) {
     TNotifyUI msg;
     msg.sType = L"click";
@@ -505,8 +553,7 @@ TEST_F(LoginStage, GameWindowClosedFromOutsideBringsTheLoginWindowBack) {
   qv::test::PumpQueued();
   PostMessageW(g, WM_CLOSE, 0, 0);  // not through the confirmation
   ASSERT_TRUE(qv::test::PumpUntil([&] { return !IsWindow(g); }, 5000));
-  EXPECT_TRUE(qv::test::PumpUntil([&] { return IsWindowVisible(Login()) != FALSE; }, 5000))
-      << "the player is never left with an invisible process";
+  EXPECT_TRUE(qv::test::PumpUntil([&] { return IsWindowVisible(Login()) != FALSE; }, 5000)) << "the player is never left with an invisible process";
 }
 
 // The three ways of closing the login window, each with its own order of events. In every one the

@@ -30,8 +30,8 @@ void CLoginWnd::ShowPane(int command) {
   if (HWND pane = PaneWindow()) ::ShowWindow(pane, command);
 }
 
-// Runs inside the login window's creation: creates the hidden pane; the desktop shortcut follows
-// the first frame (nothing on screen depends on it, see InitWindow).
+// Runs inside the login window's creation: creates the hidden pane; the login page's request and
+// the desktop shortcut follow the first frame (see InitWindow).
 void CLoginWnd::OnLayoutReady() {
   LONG style = GetWindowLongW(m_hWnd, GWL_STYLE);
   if (style & WS_MAXIMIZEBOX) SetWindowLongW(m_hWnd, GWL_STYLE, style & ~WS_MAXIMIZEBOX);
@@ -53,10 +53,10 @@ void CLoginWnd::OnLayoutReady() {
 }
 
 // "windowinit" comes inside the first paint, before its frame is composed and pushed. A posted
-// message is taken only after that paint has returned: the shortcut is written once the player
-// sees the window.
+// message is taken only after that paint has returned: the login page is requested and the
+// shortcut written once the player sees the window (neither shows in its first frame).
 void CLoginWnd::InitWindow() {
-  if (m_bShortcutPending && IsWindow(m_hWnd)) PostMessageW(m_hWnd, kMsgCreateShortcut, 0, 0);
+  if (IsWindow(m_hWnd)) PostMessageW(m_hWnd, kMsgFirstFrameShown, 0, 0);
 }
 
 // Writes the shortcut unless it has been written already. Every start writes it once: at the
@@ -103,8 +103,8 @@ void CLoginWnd::OnControlClick(TNotifyUI& msg) {
 }
 
 // WM_ENTER_GAME (wParam: the game address, valid during the call), WM_MOVE (screen position of
-// the client area), WM_GAME_CLOSED, and its own request to write the shortcut. WM_ENTER_GAME and
-// the shortcut request are claimed.
+// the client area), WM_GAME_CLOSED, and its own notice that the first frame is on the screen.
+// WM_ENTER_GAME and that notice are claimed.
 LRESULT CLoginWnd::OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, BOOL& bHandled) {
   switch (uMsg) {
     case WM_ENTER_GAME: {
@@ -137,7 +137,8 @@ LRESULT CLoginWnd::OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, BOOL& bHand
         InvalidateRect(m_hWnd, nullptr, TRUE);
       }
       return 0;
-    case kMsgCreateShortcut:
+    case kMsgFirstFrameShown:
+      if (PaneWindow()) m_pWebWnd->LoadLoginPage();
       CreateShortcutIfPending();
       bHandled = TRUE;
       return 0;

@@ -34,8 +34,9 @@ class CLoginWnd : public WindowImplBase {
   void InitWindow() override;
 
  private:
-  // Posted to itself at the first paint: write the desktop shortcut.
-  static constexpr UINT kMsgCreateShortcut = WM_APP + 0x51;
+  // Posted to itself at the first paint, taken once that frame is on the screen: the pane starts
+  // loading the login page, then the desktop shortcut is written.
+  static constexpr UINT kMsgFirstFrameShown = WM_APP + 0x51;
 
   void CreateShortcutIfPending();
   void ClosePane();

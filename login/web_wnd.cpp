@@ -30,8 +30,7 @@ void CMyWebEventHandler::OnBeforeNavigate(IDispatch*, VARIANT*& url, VARIANT*&, 
 void CMyWebEventHandler::OnNewWindow(IDispatch**, VARIANT_BOOL*& cancel, DWORD, BSTR, BSTR bstrUrl) {
   if (cancel) *cancel = VARIANT_TRUE;
   std::wstring address = CopyBstr(bstrUrl);
-  if (!qv::app::IsGameEntryAddress(qv::AsUtf16(address.c_str())))
-    qv::app::OpenInInternetExplorer(address.c_str(), SW_SHOWMAXIMIZED);
+  if (!qv::app::IsGameEntryAddress(qv::AsUtf16(address.c_str()))) qv::app::OpenInInternetExplorer(address.c_str(), SW_SHOWMAXIMIZED);
 }
 
 HRESULT CMyWebEventHandler::OnShowContextMenu(DWORD dwID, POINT*, IUnknown*, IDispatch*) {
@@ -49,7 +48,7 @@ void CWebWnd::OnWindowFinished(HWND hWnd) {
   delete this;
 }
 
-// The pane's browser starts loading the login page while the pane is still hidden.
+// The pane's browser gets its event handler; the login page is requested later (LoadLoginPage).
 void CWebWnd::OnLayoutReady() {
   CControlUI* control = FindControl(L"web");
   m_webHandler.m_hTargetWnd = m_hOwnerWnd;
@@ -57,8 +56,13 @@ void CWebWnd::OnLayoutReady() {
   if (m_pBrowser) {
     m_pBrowser->SetWebBrowserEventHandler(&m_webHandler);
     m_pBrowser->SetNotifyWindow(m_hWnd);
-    m_pBrowser->Navigate(qv::AsWide(qv::app::URL_LOGIN_PAGE));
   }
+}
+
+void CWebWnd::LoadLoginPage() {
+  if (m_bLoginPageRequested || !m_pBrowser) return;
+  m_bLoginPageRequested = true;
+  m_pBrowser->Navigate(qv::AsWide(qv::app::URL_LOGIN_PAGE));
 }
 
 LPCWSTR CWebWnd::SkinFolderName() const { return L""; }

@@ -35,8 +35,14 @@ class CWebWnd : public WindowImplBase {
   void OnLayoutReady() override;
   LPCWSTR SkinFolderName() const override;
   LPCWSTR LayoutFileName() const override;
+  // Starts loading the login page, the first time only (the login window asks once its first
+  // frame is on the screen).
+  void LoadLoginPage();
 
   HWND m_hOwnerWnd = nullptr;  // the login window; set by the creator before Create
   CWebBrowserUI* m_pBrowser = nullptr;
   CMyWebEventHandler m_webHandler;
+
+ private:
+  bool m_bLoginPageRequested = false;
 };

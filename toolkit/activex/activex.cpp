@@ -32,15 +32,22 @@ void* CActiveXUI::GetInterface(std::u16string_view name) {
 }
 
 void CActiveXUI::SetAttribute(std::u16string_view name, std::u16string_view value) {
-  if (name == u"clsid") {
-    SetClsidText(value);
-    // A class given after delaycreate "false" is created at once as well.
-    if (!m_bDelayCreate) CreateControl();
-  } else if (name == u"delaycreate") {
-    SetDelayCreate(qv::layout::ParseBool(value));
-  } else {
-    CControlUI::SetAttribute(name, value);
+  using qv::layout::HostingAttribute;
+  switch (static_cast<HostingAttribute>(qv::layout::FindHostingAttribute(name))) {
+    case HostingAttribute::Clsid:
+      SetClsidText(value);
+      // A class given after delaycreate "false" is created at once as well.
+      if (!m_bDelayCreate) CreateControl();
+      return;
+    case HostingAttribute::DelayCreate:
+      SetDelayCreate(qv::layout::ParseBool(value));
+      return;
   }
+  CControlUI::SetAttribute(name, value);
+}
+
+bool CActiveXUI::KnowsAttribute(std::u16string_view name) const {
+  return qv::layout::FindHostingAttribute(name) >= 0 || CControlUI::KnowsAttribute(name);
 }
 
 bool CActiveXUI::SetClsidText(std::u16string_view text) {

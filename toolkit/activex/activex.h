@@ -40,6 +40,7 @@ class CActiveXUI : public CControlUI {
   std::u16string_view GetClass() const override;        // "ActiveX"
   void* GetInterface(std::u16string_view name) override;  // "ActiveX": this control
   void SetAttribute(std::u16string_view name, std::u16string_view value) override;
+  bool KnowsAttribute(std::u16string_view name) const override;
 
   void SetHost(IControlHost* host, CControlUI* parent) override;
   void DoInit() override;

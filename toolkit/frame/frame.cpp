@@ -105,13 +105,19 @@ void ClearArea(const PixelBuffer& buffer, const FrameRect& area) {
   }
 }
 
-void FixPaintedAlpha(const PixelBuffer& buffer, const FrameRect& area) {
+void FixPaintedAlpha(const PixelBuffer& buffer, const FrameRect& area) { FixPaintedAlpha(buffer, area, nullptr); }
+
+void FixPaintedAlpha(const PixelBuffer& buffer, const FrameRect& area, std::vector<size_t>* fixed) {
   if (buffer.pixels == nullptr) return;
   const FrameRect r = Clip(buffer, area);
   for (int y = r.top; y < r.bottom; ++y) {
-    uint32_t* row = buffer.pixels + static_cast<long long>(y) * buffer.width;
+    const size_t rowAt = static_cast<size_t>(y) * static_cast<size_t>(buffer.width);
+    uint32_t* row = buffer.pixels + rowAt;
     for (int x = r.left; x < r.right; ++x) {
-      if ((row[x] & 0xFF000000u) == 0 && (row[x] & 0x00FFFFFFu) != 0) row[x] |= 0xFF000000u;
+      if ((row[x] & 0xFF000000u) == 0 && (row[x] & 0x00FFFFFFu) != 0) {
+        row[x] |= 0xFF000000u;
+        if (fixed) fixed->push_back(rowAt + static_cast<size_t>(x));
+      }
     }
   }
 }

@@ -3,8 +3,10 @@
 // alpha fix-ups of per-pixel transparent drawing. Portable: no Windows headers; the Windows
 // side feeds in rectangles and states and turns the results into Win32 calls.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace qv::frame {
 
@@ -153,5 +155,8 @@ void ClearArea(const PixelBuffer& buffer, const FrameRect& area);
 // After painting: every pixel of `area` (cut to the buffer) whose alpha is 0 but whose colour
 // is not black gets alpha 255 — what plain GDI drawing (text, opaque fills) leaves behind.
 void FixPaintedAlpha(const PixelBuffer& buffer, const FrameRect& area);
+// The same, and the index (y * width + x) of every pixel it changed is added to `fixed`, in
+// buffer order.
+void FixPaintedAlpha(const PixelBuffer& buffer, const FrameRect& area, std::vector<size_t>* fixed);
 
 }  // namespace qv::frame

@@ -276,6 +276,18 @@ TEST(FrameLayeredPixels, PaintedAlphaFixUp) {
   EXPECT_EQ(0xFFFFFFFFu, grid[1]);
   EXPECT_EQ(0x00FFFFFFu, grid[3]);
   EXPECT_EQ(0xFFFFFFFFu, grid[8]);
+  // Noting: the index of every pixel changed, in buffer order, and of none other.
+  px.clear();
+  for (const Row& row : rows) px.push_back(row.before);
+  std::vector<size_t> fixed, expected;
+  for (int i = 0; i < count; ++i)
+    if (rows[i].before != rows[i].after) expected.push_back(size_t(i));
+  FixPaintedAlpha({px.data(), count, 1}, Rect(0, 0, count, 1), &fixed);
+  EXPECT_EQ(expected, fixed);
+  grid = Filled(3 * 3, 0x00FFFFFF);
+  fixed.clear();
+  FixPaintedAlpha({grid.data(), 3, 3}, Rect(1, 1, 3, 3), &fixed);
+  EXPECT_EQ((std::vector<size_t>{4, 5, 7, 8}), fixed) << "index = y * width + x";
 }
 
 }  // namespace

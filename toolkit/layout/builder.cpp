@@ -1,8 +1,9 @@
 #include "toolkit/layout/builder.h"
 
-#include <initializer_list>
+#include <cstddef>
 #include <new>
 
+#include "toolkit/base/utf8.h"
 #include "toolkit/layout/values.h"
 
 namespace qv::layout {
@@ -53,66 +54,57 @@ class Utf16Of {
   std::u16string_view m_view;
 };
 
+// The attributes of <Window> and of <Font>; reading and IsWindowAttribute/IsFontAttribute use the
+// same tables.
+const UiAttribute<WindowAttributes, char> kWindowAttributes[] = {
+    {"size",
+     [](WindowAttributes& w, std::u16string_view v) {
+       auto s = ParseIntList<2>(v);
+       w.hasSize = true;
+       w.size = UiSize{s[0], s[1]};
+     }},
+    {"caption", [](WindowAttributes& w, std::u16string_view v) { w.caption = ParseRect(v); }},
+    {"sizebox", [](WindowAttributes& w, std::u16string_view v) { w.sizebox = ParseRect(v); }},
+    {"roundcorner", [](WindowAttributes& w, std::u16string_view v) { w.roundcorner = ParseRect(v); }},
+    {"mininfo",
+     [](WindowAttributes& w, std::u16string_view v) {
+       auto s = ParseIntList<2>(v);
+       w.mininfo = UiSize{s[0], s[1]};
+     }},
+    {"bktrans", [](WindowAttributes& w, std::u16string_view v) { w.bktrans = ParseBool(v); }},
+};
+
+const UiAttribute<UiFontDesc, char> kFontAttributes[] = {
+    {"name", [](UiFontDesc& f, std::u16string_view v) { f.face = v; }},
+    {"size", [](UiFontDesc& f, std::u16string_view v) { f.size = ParseInt(v); }},
+    {"bold", [](UiFontDesc& f, std::u16string_view v) { f.bold = ParseBool(v); }},
+    {"italic", [](UiFontDesc& f, std::u16string_view v) { f.italic = ParseBool(v); }},
+};
+
+// Applies the attributes of `el` that `table` names to `target`, in document order.
+template <typename T, std::size_t N>
+void ApplyAttributes(const markup::Element& el, const UiAttribute<T, char> (&table)[N], T& target) {
+  for (const markup::Attribute& a : el.attributes)
+    if (const auto* entry = FindAttribute(table, std::string_view(a.name))) entry->apply(target, Utf16Of(a.value).view());
+}
+
 }  // namespace
 
 WindowAttributes ReadWindowAttributes(const markup::Element& window) {
   WindowAttributes w;
-  for (const markup::Attribute& a : window.attributes) {
-    const Utf16Of value(a.value);
-    const std::u16string_view v = value.view();
-    if (a.name == "size") {
-      auto s = ParseIntList<2>(v);
-      w.hasSize = true;
-      w.size = UiSize{s[0], s[1]};
-    } else if (a.name == "caption") {
-      w.caption = ParseRect(v);
-    } else if (a.name == "sizebox") {
-      w.sizebox = ParseRect(v);
-    } else if (a.name == "roundcorner") {
-      w.roundcorner = ParseRect(v);
-    } else if (a.name == "mininfo") {
-      auto s = ParseIntList<2>(v);
-      w.mininfo = UiSize{s[0], s[1]};
-    } else if (a.name == "bktrans") {
-      w.bktrans = ParseBool(v);
-    }
-  }
+  ApplyAttributes(window, kWindowAttributes, w);
   return w;
 }
 
 bool ReadFont(const markup::Element& font, UiFontDesc* out) {
   UiFontDesc f;
-  for (const markup::Attribute& a : font.attributes) {
-    const Utf16Of value(a.value);
-    const std::u16string_view v = value.view();
-    if (a.name == "name") {
-      f.face = v;
-    } else if (a.name == "size") {
-      f.size = ParseInt(v);
-    } else if (a.name == "bold") {
-      f.bold = ParseBool(v);
-    } else if (a.name == "italic") {
-      f.italic = ParseBool(v);
-    }
-  }
+  ApplyAttributes(font, kFontAttributes, f);
   if (f.face.empty()) return false;  // declares nothing and takes no number
   if (out) *out = f;
   return true;
 }
 
 namespace {
-
-bool OneOf(std::u16string_view name, std::initializer_list<std::u16string_view> names) {
-  for (std::u16string_view n : names)
-    if (n == name) return true;
-  return false;
-}
-
-bool OneOf(std::string_view name, std::initializer_list<std::string_view> names) {
-  for (std::string_view n : names)
-    if (n == name) return true;
-  return false;
-}
 
 // Creates the control of an element, builds and adds its children, then applies its attributes
 // in document order. Null for an element that names no class (its subtree is skipped).
@@ -141,22 +133,11 @@ std::unique_ptr<CControlUI> BuildControl(const markup::Element& el, const CContr
 
 }  // namespace
 
-bool KnowsAttribute(CControlUI& control, std::u16string_view name) {
-  if (OneOf(name, {u"name", u"float", u"pos", u"width", u"height", u"bkcolor", u"bkimage", u"text", u"tooltip",
-                   u"visible"}))
-    return true;
-  if (control.GetInterface(u"Label") && OneOf(name, {u"textcolor", u"font", u"align", u"textpadding"})) return true;
-  if (control.GetInterface(u"Button") && OneOf(name, {u"normalimage", u"hotimage", u"pushedimage"})) return true;
-  // The hosting classes live on the window side; natively WebBrowser is a placeholder of that class.
-  bool hosts = control.GetInterface(u"ActiveX") || control.GetClass() == u"WebBrowser" || control.GetClass() == u"ActiveX";
-  return hosts && OneOf(name, {u"clsid", u"delaycreate"});
-}
+bool KnowsAttribute(CControlUI& control, std::u16string_view name) { return control.KnowsAttribute(name); }
 
-bool IsWindowAttribute(std::string_view name) {
-  return OneOf(name, {"size", "caption", "sizebox", "roundcorner", "mininfo", "bktrans"});
-}
+bool IsWindowAttribute(std::string_view name) { return FindAttribute(kWindowAttributes, name) != nullptr; }
 
-bool IsFontAttribute(std::string_view name) { return OneOf(name, {"name", "size", "bold", "italic"}); }
+bool IsFontAttribute(std::string_view name) { return FindAttribute(kFontAttributes, name) != nullptr; }
 
 BuildResult BuildLayout(std::string_view bytes, const CControlFactory& factory) {
   return BuildLayout(bytes, factory, nullptr);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/base/utf8.h"
 #include "toolkit/layout/builder.h"
 #include "toolkit/layout/values.h"
 

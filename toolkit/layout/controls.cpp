@@ -18,45 +18,34 @@ void* CControlUI::GetInterface(std::u16string_view name) {
   return nullptr;
 }
 
+namespace {
+
+using qv::layout::FindAttribute;
+using qv::layout::UiAttribute;
+
+// The common attributes of every control.
+const UiAttribute<CControlUI> kControlAttributes[] = {
+    {u"name", [](CControlUI& c, std::u16string_view v) { c.SetName(v); }},
+    {u"float", [](CControlUI& c, std::u16string_view v) { c.SetFloat(qv::layout::ParseBool(v)); }},
+    {u"pos", [](CControlUI& c, std::u16string_view v) { c.SetFloatPos(qv::layout::ParseRect(v)); }},
+    {u"width", [](CControlUI& c, std::u16string_view v) { c.SetFixedWidth(qv::layout::ParseInt(v)); }},
+    {u"height", [](CControlUI& c, std::u16string_view v) { c.SetFixedHeight(qv::layout::ParseInt(v)); }},
+    {u"bkcolor", [](CControlUI& c, std::u16string_view v) { c.SetBkColor(qv::layout::ParseColor(v)); }},
+    {u"bkimage", [](CControlUI& c, std::u16string_view v) { c.SetBkImage(v); }},
+    {u"text", [](CControlUI& c, std::u16string_view v) { c.SetText(v); }},
+    {u"tooltip", [](CControlUI& c, std::u16string_view v) { c.SetToolTip(v); }},
+    {u"visible", [](CControlUI& c, std::u16string_view v) { c.SetVisible(qv::layout::ParseBool(v)); }},
+};
+
+}  // namespace
+
 void CControlUI::SetAttribute(std::u16string_view name, std::u16string_view value) {
-  using namespace qv::layout;
-  // By length first: a layout sets many attributes, each compared against this list.
-  switch (name.size()) {
-    case 3:
-      if (name == u"pos"sv) SetFloatPos(ParseRect(value));
-      break;
-    case 4:
-      if (name == u"name"sv) {
-        SetName(value);
-      } else if (name == u"text"sv) {
-        SetText(value);
-      }
-      break;
-    case 5:
-      if (name == u"float"sv) {
-        SetFloat(ParseBool(value));
-      } else if (name == u"width"sv) {
-        SetFixedWidth(ParseInt(value));
-      }
-      break;
-    case 6:
-      if (name == u"height"sv) SetFixedHeight(ParseInt(value));
-      break;
-    case 7:
-      if (name == u"bkcolor"sv) {
-        SetBkColor(ParseColor(value));
-      } else if (name == u"bkimage"sv) {
-        SetBkImage(value);
-      } else if (name == u"tooltip"sv) {
-        SetToolTip(value);
-      } else if (name == u"visible"sv) {
-        SetVisible(ParseBool(value));
-      }
-      break;
-    default:
-      break;
-  }
+  if (const auto* a = FindAttribute(kControlAttributes, name)) a->apply(*this, value);
   // any other attribute: not one of this class chain's, ignored
+}
+
+bool CControlUI::KnowsAttribute(std::u16string_view name) const {
+  return FindAttribute(kControlAttributes, name) != nullptr;
 }
 
 void CControlUI::SetHost(IControlHost* host, CControlUI* parent) {
@@ -196,26 +185,25 @@ void* CLabelUI::GetInterface(std::u16string_view name) {
   return CControlUI::GetInterface(name);
 }
 
+namespace {
+
+const UiAttribute<CLabelUI> kLabelAttributes[] = {
+    {u"textcolor", [](CLabelUI& c, std::u16string_view v) { c.SetTextColor(qv::layout::ParseColor(v)); }},
+    {u"font", [](CLabelUI& c, std::u16string_view v) { c.SetFont(qv::layout::ParseInt(v)); }},
+    {u"align",
+     [](CLabelUI& c, std::u16string_view v) { c.SetTextStyle(qv::layout::AlignToTextStyle(v, c.GetTextStyle())); }},
+    {u"textpadding", [](CLabelUI& c, std::u16string_view v) { c.SetTextPadding(qv::layout::ParseRect(v)); }},
+};
+
+}  // namespace
+
 void CLabelUI::SetAttribute(std::u16string_view name, std::u16string_view value) {
-  using namespace qv::layout;
-  // By length first; none of these lengths is shared with another name of this class.
-  switch (name.size()) {
-    case 9:
-      if (name == u"textcolor"sv) return SetTextColor(ParseColor(value));
-      break;
-    case 4:
-      if (name == u"font"sv) return SetFont(ParseInt(value));
-      break;
-    case 5:
-      if (name == u"align"sv) return SetTextStyle(AlignToTextStyle(value, m_uTextStyle));
-      break;
-    case 11:
-      if (name == u"textpadding"sv) return SetTextPadding(ParseRect(value));
-      break;
-    default:
-      break;
-  }
+  if (const auto* a = FindAttribute(kLabelAttributes, name)) return a->apply(*this, value);
   CControlUI::SetAttribute(name, value);
+}
+
+bool CLabelUI::KnowsAttribute(std::u16string_view name) const {
+  return FindAttribute(kLabelAttributes, name) || CControlUI::KnowsAttribute(name);
 }
 
 void CLabelUI::SetTextColor(uint32_t argb) {
@@ -255,19 +243,23 @@ void* CButtonUI::GetInterface(std::u16string_view name) {
   return CLabelUI::GetInterface(name);
 }
 
+namespace {
+
+const UiAttribute<CButtonUI> kButtonAttributes[] = {
+    {u"normalimage", [](CButtonUI& c, std::u16string_view v) { c.SetNormalImage(v); }},
+    {u"hotimage", [](CButtonUI& c, std::u16string_view v) { c.SetHotImage(v); }},
+    {u"pushedimage", [](CButtonUI& c, std::u16string_view v) { c.SetPushedImage(v); }},
+};
+
+}  // namespace
+
 void CButtonUI::SetAttribute(std::u16string_view name, std::u16string_view value) {
-  switch (name.size()) {
-    case 11:
-      if (name == u"normalimage"sv) return SetNormalImage(value);
-      if (name == u"pushedimage"sv) return SetPushedImage(value);
-      break;
-    case 8:
-      if (name == u"hotimage"sv) return SetHotImage(value);
-      break;
-    default:
-      break;
-  }
+  if (const auto* a = FindAttribute(kButtonAttributes, name)) return a->apply(*this, value);
   CLabelUI::SetAttribute(name, value);
+}
+
+bool CButtonUI::KnowsAttribute(std::u16string_view name) const {
+  return FindAttribute(kButtonAttributes, name) || CLabelUI::KnowsAttribute(name);
 }
 
 void CButtonUI::SetNormalImage(std::u16string_view desc) {
@@ -353,6 +345,13 @@ void CButtonUI::DoEvent(const UiEvent& event) {
     default:
       break;
   }
+}
+
+// ---------------------------------------------------------------- CPlaceholderUI
+
+bool CPlaceholderUI::KnowsAttribute(std::u16string_view name) const {
+  const bool hosting = m_sClass == u"WebBrowser"sv || m_sClass == u"ActiveX"sv;
+  return (hosting && qv::layout::FindHostingAttribute(name) >= 0) || CControlUI::KnowsAttribute(name);
 }
 
 // ---------------------------------------------------------------- helpers

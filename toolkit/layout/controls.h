@@ -5,10 +5,14 @@
 //
 // Each class handles its own attributes in SetAttribute and passes every other one to its base
 // class, so an element accepts the attributes of its whole class chain; an attribute that no class
-// of the chain knows is ignored. Controls are owned by their container (the root by whoever built
+// of the chain knows is ignored. A class's attributes are one table (name and how the value is
+// applied) that both SetAttribute and KnowsAttribute read, so the builder's and the skin check's
+// question "is this attribute known" always has the answer SetAttribute gives. Controls are owned by their container (the root by whoever built
 // it) and live in one window, reached through IControlHost once the tree is attached.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +24,36 @@
 #include "toolkit/layout/render.h"
 
 class IContainerUI;
+
+namespace qv::layout {
+
+// One attribute a class handles itself: its name and how its value (already UTF-16) is applied.
+template <typename T, typename Char = char16_t>
+struct UiAttribute {
+  std::basic_string_view<Char> name;
+  void (*apply)(T& target, std::u16string_view value);
+};
+
+// The entry of `name` in an attribute table, or null. Names are case-sensitive.
+template <typename T, typename Char, std::size_t N>
+const UiAttribute<T, Char>* FindAttribute(const UiAttribute<T, Char> (&table)[N], std::basic_string_view<Char> name) {
+  for (const UiAttribute<T, Char>& a : table)
+    if (a.name == name) return &a;
+  return nullptr;
+}
+
+// The attributes of the browser-hosting classes ("ActiveX", "WebBrowser"): CActiveXUI on the
+// window side applies them, and a placeholder of those classes knows them.
+enum class HostingAttribute { Clsid, DelayCreate };
+inline constexpr std::u16string_view kHostingAttributeNames[] = {u"clsid", u"delaycreate"};
+// The hosting attribute of that name, or -1.
+inline int FindHostingAttribute(std::u16string_view name) {
+  for (std::size_t i = 0; i < std::size(kHostingAttributeNames); ++i)
+    if (kHostingAttributeNames[i] == name) return int(i);
+  return -1;
+}
+
+}  // namespace qv::layout
 
 class CControlUI {
  public:
@@ -40,6 +74,9 @@ class CControlUI {
   // Applies one layout attribute (value already UTF-16). Common attributes: name, float, pos,
   // width, height, bkcolor, bkimage, text, tooltip, visible.
   virtual void SetAttribute(std::u16string_view name, std::u16string_view value);
+  // True when SetAttribute of this class or of a base class handles `name` (both read the same
+  // attribute tables).
+  virtual bool KnowsAttribute(std::u16string_view name) const;
 
   // ---- tree and host
   CControlUI* GetParent() const { return m_pParent; }
@@ -171,6 +208,7 @@ class CLabelUI : public CControlUI {
   std::u16string_view GetClass() const override;
   void* GetInterface(std::u16string_view name) override;
   void SetAttribute(std::u16string_view name, std::u16string_view value) override;
+  bool KnowsAttribute(std::u16string_view name) const override;
   void PaintText(IRenderTarget& target) override;
 
   // Text colour 0xAARRGGBB as set (0: the default, black); the alpha byte is not used.
@@ -200,6 +238,7 @@ class CButtonUI : public CLabelUI {
   std::u16string_view GetClass() const override;
   void* GetInterface(std::u16string_view name) override;
   void SetAttribute(std::u16string_view name, std::u16string_view value) override;
+  bool KnowsAttribute(std::u16string_view name) const override;
   void PaintStatusImage(IRenderTarget& target) override;
   void DoEvent(const UiEvent& event) override;
   bool WantsHandCursor() const override { return true; }
@@ -305,6 +344,8 @@ class CPlaceholderUI : public CControlUI {
  public:
   explicit CPlaceholderUI(std::u16string_view className) : m_sClass(className) {}
   std::u16string_view GetClass() const override { return m_sClass; }
+  // A placeholder of a hosting class ("WebBrowser", "ActiveX") knows the hosting attributes.
+  bool KnowsAttribute(std::u16string_view name) const override;
 
  private:
   std::u16string m_sClass;

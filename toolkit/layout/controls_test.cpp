@@ -1,5 +1,6 @@
 // Control behaviour: attribute chains, placement, visibility, setters, hit-testing, button states,
 // state pictures, text drawing and the order of painting.
+#include "toolkit/base/utf8.h"
 #include "toolkit/layout/controls.h"
 
 #include <gtest/gtest.h>

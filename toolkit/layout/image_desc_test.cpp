@@ -1,3 +1,4 @@
+#include "toolkit/base/utf8.h"
 #include "toolkit/layout/image_desc.h"
 
 #include <gtest/gtest.h>

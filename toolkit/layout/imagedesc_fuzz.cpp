@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "toolkit/base/utf8.h"
 #include "toolkit/layout/image_desc.h"
 #include "toolkit/layout/values.h"
 
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int pw = data[16] | (data[17] & 0x0F) << 8;  // up to 4095 pixels
   int ph = data[18] | (data[19] & 0x0F) << 8;
   std::u16string desc =
-      qv::layout::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(data + 20), size - 20));
+      qv::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(data + 20), size - 20));
   auto draws = qv::layout::ParseImageDescription(desc);
   if (desc.empty() != draws.empty()) std::abort();
   for (const auto& d : draws) {

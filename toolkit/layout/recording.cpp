@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "toolkit/base/utf8.h"
 #include "toolkit/layout/values.h"
 
 namespace qv::layout {

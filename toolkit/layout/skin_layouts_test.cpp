@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "toolkit/base/utf8.h"
 #include "toolkit/layout/events.h"
 #include "toolkit/layout/test_util.h"
 

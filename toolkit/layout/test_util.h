@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "toolkit/base/utf8.h"
 #include "toolkit/layout/builder.h"
 #include "toolkit/layout/recording.h"
 #include "toolkit/layout/values.h"
@@ -32,7 +33,7 @@ struct Window {
   void Place(int width, int height) { layout::PlaceRoot(root(), width, height); }
   CControlUI* root() const { return built.root.get(); }
   CControlUI* Find(const char* name) const {
-    CControlUI* c = root() ? root()->FindByName(layout::Utf8ToUtf16(name)) : nullptr;
+    CControlUI* c = root() ? root()->FindByName(Utf8ToUtf16(name)) : nullptr;
     EXPECT_NE(c, nullptr) << "no control named " << name;
     return c;
   }

@@ -1,4 +1,4 @@
-// Value syntaxes of layout attributes and the UTF-8 to UTF-16 conversion of layout text.
+// Value syntaxes of layout attributes. Layout text is converted by toolkit/base/utf8.h.
 #pragma once
 #include <array>
 #include <cstddef>
@@ -42,11 +42,5 @@ bool ParseBool(std::u16string_view s);
 // read as one number 0xAARRGGBB. "#FFFFFF" is 0x00FFFFFF (alpha 0). More than 32 bits saturate at
 // 0xFFFFFFFF; no digits gives 0.
 uint32_t ParseColor(std::u16string_view s);
-
-// UTF-8 to UTF-16. A malformed sequence (stray continuation byte, truncated or overlong sequence,
-// surrogate code point, value above U+10FFFF) becomes U+FFFD, one per offending byte.
-std::u16string Utf8ToUtf16(std::string_view s);
-// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
-std::string Utf16ToUtf8(std::u16string_view s);
 
 }  // namespace qv::layout

@@ -92,28 +92,5 @@ TEST(layout_values, Colour) {
   }
 }
 
-TEST(layout_values, Utf8ToUtf16) {
-  struct Row {
-    const char* label;
-    std::string utf8;
-    std::u16string utf16;
-  } rows[] = {
-      {"ASCII", "abc", u"abc"},
-      {"Chinese", "\xE5\x85\x85\xE5\x80\xBC", u"\u5145\u503C"},
-      {"two-byte", "\xC3\xA9", u"\u00E9"},
-      {"outside the BMP becomes a pair", "\xF0\x9F\x98\x80", u"\U0001F600"},
-      {"stray continuation byte", "a\x80z", u"a\uFFFDz"},
-      {"truncated sequence", "\xE5\x85", u"\uFFFD\uFFFD"},
-      {"overlong encoding", "\xC0\xAF", u"\uFFFD\uFFFD"},
-      {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
-      {"above U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
-  };
-  for (const Row& r : rows) {
-    EXPECT_EQ(Utf8ToUtf16(r.utf8), r.utf16) << r.label;
-  }
-  EXPECT_EQ(Utf16ToUtf8(u"\u5145\u503C\U0001F600x"), "\xE5\x85\x85\xE5\x80\xBC\xF0\x9F\x98\x80x");
-  EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD") << "unpaired surrogate";
-}
-
 }  // namespace
 }  // namespace qv::layout

@@ -1,27 +1,5 @@
 #include "toolkit/win/memory_dc.h"
 
-namespace qv::win {
-
-HBITMAP CreateTopDownDib(int width, int height, uint32_t** bits) {
-  *bits = nullptr;
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = width;
-  bi.bmiHeader.biHeight = -height;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* p = nullptr;
-  HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-  if (dib && !p) {
-    DeleteObject(dib);
-    return nullptr;
-  }
-  *bits = static_cast<uint32_t*>(p);
-  return dib;
-}
-
-}  // namespace qv::win
-
 bool CMemoryDC::CreateDib(int width, int height, HDC compatible) {
   Release();
   uint32_t* bits = nullptr;

@@ -1,5 +1,5 @@
-// A memory device context and the bitmap selected into it, with one lifetime (internal to the
-// toolkit's window side).
+// A memory device context and the bitmap selected into it, with one lifetime: the toolkit's back
+// buffers, and the pictures that the tests and the probe read back from the screen.
 #pragma once
 #include <windows.h>
 
@@ -8,8 +8,25 @@
 namespace qv::win {
 
 // A 32-bit top-down DIB section of width × height pixels (0xAARRGGBB, no padding); its pixels in
-// *bits. Null (and *bits null) on failure.
-HBITMAP CreateTopDownDib(int width, int height, uint32_t** bits);
+// *bits. Null (and *bits null) on failure. Inline, so that a program which links nothing of the
+// toolkit (the bare baseline of the benchmarks) makes its bitmaps the same way.
+inline HBITMAP CreateTopDownDib(int width, int height, uint32_t** bits) {
+  *bits = nullptr;
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = width;
+  bi.bmiHeader.biHeight = -height;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* p = nullptr;
+  HBITMAP dib = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+  if (dib && !p) {
+    DeleteObject(dib);
+    return nullptr;
+  }
+  *bits = static_cast<uint32_t*>(p);
+  return dib;
+}
 
 }  // namespace qv::win
 

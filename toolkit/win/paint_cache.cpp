@@ -8,6 +8,7 @@
 #include "toolkit/win/ui_manager.h"
 
 using qv::win::DrawCall;
+using qv::win::PicturePixels;
 
 namespace {
 
@@ -32,6 +33,30 @@ void CopyRect(const uint32_t* from, uint32_t* to, int width, const UiRect& r) {
     const size_t at = size_t(y) * size_t(width) + size_t(r.left);
     std::memcpy(to + at, from + at, size_t(r.right - r.left) * sizeof(uint32_t));
   }
+}
+
+// A blended picture drawn at its own size onto pixels that are all still clear is a copy of its
+// premultiplied pixels (blending over transparent black changes nothing): the part of the target
+// inside the client area and the open clips is copied. False when the call is not such a draw
+// (scaled, faded, no pixels at hand) and must be drawn with GDI.
+bool CopyOntoClear(const DrawCall& c, const std::vector<UiRect>& open, uint32_t* bits, SIZE size,
+                   CPaintManagerUI* manager) {
+  if (c.kind != DrawCall::Picture || !c.blend || c.fade != 255 || !c.picture || !manager) return false;
+  if (c.source.Width() != c.rc.Width() || c.source.Height() != c.rc.Height()) return false;
+  const UiPicture& picture = *c.picture;
+  if (c.source.left < 0 || c.source.top < 0 || c.source.right > picture.width || c.source.bottom > picture.height)
+    return false;
+  const PicturePixels* px = manager->GetPicturePixels(picture);
+  if (!px || px->size < size_t(picture.width) * size_t(picture.height)) return false;
+  UiRect r = c.rc.Intersection(UiRect{0, 0, size.cx, size.cy});
+  for (const UiRect& o : open) r = r.Intersection(o);
+  for (int y = r.top; y < r.bottom; ++y) {
+    const size_t from = size_t(y - c.rc.top + c.source.top) * size_t(picture.width) +
+                        size_t(r.left - c.rc.left + c.source.left);
+    std::memcpy(bits + size_t(y) * size_t(size.cx) + size_t(r.left), px->data + from,
+                size_t(r.right - r.left) * sizeof(uint32_t));
+  }
+  return true;
 }
 
 }  // namespace
@@ -90,10 +115,28 @@ void CDrawRecorder::PopClip() {
 
 void CFrameCache::Reset() {
   m_valid = false;
+  m_kept = false;
+  m_bits = nullptr;
   m_calls.clear();
   m_static = 0;
   m_plain.clear();
   m_fixed.clear();
+  m_fixedAt.clear();
+}
+
+void CFrameCache::KeepComposedCopies(const uint32_t* bits) {
+  if (m_valid && !m_kept && bits && bits == m_bits) KeepCopies(bits);
+}
+
+void CFrameCache::KeepCopies(const uint32_t* bits) {
+  const size_t pixels = size_t(m_size.cx) * size_t(m_size.cy);
+  m_fixed.assign(bits, bits + pixels);
+  m_plain = m_fixed;
+  // The fix-up only raised the alpha of pixels whose alpha was 0.
+  for (size_t at : m_fixedAt) m_plain[at] &= 0x00FFFFFFu;
+  m_fixedAt.clear();
+  m_fixedAt.shrink_to_fit();
+  m_kept = true;
 }
 
 RECT CFrameCache::Compose(HDC hdc, uint32_t* bits, SIZE size, const RECT& areaIn, std::vector<DrawCall>&& calls,
@@ -102,14 +145,19 @@ RECT CFrameCache::Compose(HDC hdc, uint32_t* bits, SIZE size, const RECT& areaIn
   const size_t pixels = size_t(size.cx) * size_t(size.cy);
   const UiRect client{0, 0, size.cx, size.cy};
   RECT area = areaIn;
-  if (m_valid && (size.cx != m_size.cx || size.cy != m_size.cy)) Reset();
+  if (m_valid && (size.cx != m_size.cx || size.cy != m_size.cy || bits != m_bits)) Reset();
+  // The previous frame was the static part alone, composed in place, and its copies were not
+  // taken after its push: the bitmap still holds it.
+  if (m_valid && !m_kept) KeepCopies(bits);
   size_t same = 0;
   if (m_valid)
     while (same < calls.size() && same < m_calls.size() && calls[same] == m_calls[same]) ++same;
-  if (!m_valid || same < m_static) {
+  const bool composeStatic = !m_valid || same < m_static;
+  if (composeStatic) {
     // The static part is composed again: the calls before the first that changed (all of them
     // for a first paint), onto a cleared bitmap, for the whole client area. That overwrites the
-    // whole bitmap, so the whole frame is drawn this time.
+    // whole bitmap, so the whole frame is drawn this time. Its copies are taken from the bitmap
+    // only when a later paint needs them: the first frame goes to the screen without them.
     const size_t end = m_valid ? same : calls.size();
     area = RECT{0, 0, size.cx, size.cy};
     GdiFlush();
@@ -118,19 +166,35 @@ RECT CFrameCache::Compose(HDC hdc, uint32_t* bits, SIZE size, const RECT& areaIn
       const int saved = SaveDC(hdc);
       CGdiRenderTarget target(hdc, manager);
       int depth = 0;
+      std::vector<UiRect> open;
+      bool clear = true;  // nothing drawn yet
       for (size_t i = 0; i < end; ++i) {
-        Replay(calls[i], target);
-        depth += calls[i].kind == DrawCall::Push ? 1 : calls[i].kind == DrawCall::Pop ? -1 : 0;
+        const DrawCall& c = calls[i];
+        if (c.kind == DrawCall::Push) {
+          open.push_back(c.rc);
+          ++depth;
+        } else if (c.kind == DrawCall::Pop) {
+          if (!open.empty()) open.pop_back();
+          --depth;
+        } else {
+          const bool copied = clear && CopyOntoClear(c, open, bits, size, manager);
+          clear = false;
+          if (copied) continue;
+        }
+        Replay(c, target);
       }
       for (; depth > 0; --depth) target.PopClip();
       RestoreDC(hdc, saved);
     }
     GdiFlush();
-    m_plain.assign(bits, bits + pixels);
-    fr::FixPaintedAlpha(fr::PixelBuffer{bits, size.cx, size.cy}, fr::FrameRect{0, 0, size.cx, size.cy});
-    m_fixed.assign(bits, bits + pixels);
+    m_fixedAt.clear();
+    fr::FixPaintedAlpha(fr::PixelBuffer{bits, size.cx, size.cy}, fr::FrameRect{0, 0, size.cx, size.cy}, &m_fixedAt);
+    m_plain.clear();
+    m_fixed.clear();
+    m_kept = false;
     m_static = end;
     m_size = size;
+    m_bits = bits;
     m_valid = true;
   }
   m_calls = std::move(calls);
@@ -165,7 +229,12 @@ RECT CFrameCache::Compose(HDC hdc, uint32_t* bits, SIZE size, const RECT& areaIn
   }
 
   // The frame: the fixed static copy over the area; where later calls draw, the copy without the
-  // fix-up, those calls drawn with GDI, and the fix-up there only.
+  // fix-up, those calls drawn with GDI, and the fix-up there only. A static part composed just now
+  // is in the bitmap already.
+  if (composeStatic) {
+    if (drawn.empty()) return area;
+    KeepCopies(bits);
+  }
   CopyRect(m_fixed.data(), bits, size.cx, paint);
   if (drawn.empty()) return area;
   for (const UiRect& r : drawn) CopyRect(m_plain.data(), bits, size.cx, r);

@@ -6,7 +6,9 @@
 // and each frame starts from that copy; only the calls after it are drawn with GDI, and the alpha
 // fix-up runs only where they drew. When a call inside the static part changes, the static part is
 // composed again, ending before that call. The pixels are those of drawing every call onto a
-// cleared bitmap and fixing the alpha of the whole area.
+// cleared bitmap and fixing the alpha of the whole area. A static part is composed in the window's
+// bitmap itself; its two copies are taken from there once the frame has been pushed, so a first
+// frame reaches the screen without them.
 #pragma once
 #include <windows.h>
 
@@ -41,8 +43,7 @@ struct DrawCall {
 // Records the calls of a paint; fonts are resolved with the manager's handles at once.
 class CDrawRecorder : public IRenderTarget {
  public:
-  CDrawRecorder(std::vector<qv::win::DrawCall>* calls, CPaintManagerUI* manager)
-      : m_calls(calls), m_pManager(manager) {}
+  CDrawRecorder(std::vector<qv::win::DrawCall>* calls, CPaintManagerUI* manager) : m_calls(calls), m_pManager(manager) {}
   void FillRect(const UiRect& rc, uint32_t argb) override;
   void DrawPicture(const UiPicture& picture, const UiRect& source, const UiRect& target, uint8_t fade,
                    bool blend) override;
@@ -64,12 +65,21 @@ class CFrameCache {
                CPaintManagerUI* manager);
   // Forgets the composed copy (a new bitmap, a released tree).
   void Reset();
+  // After the frame has been pushed: a static part composed for it in `bits` (the bitmap given to
+  // Compose) is copied out of it now.
+  void KeepComposedCopies(const uint32_t* bits);
 
  private:
-  std::vector<qv::win::DrawCall> m_calls;  // the calls of the previous paint
+  // Takes the copies of the static part from `bits`, which hold it with the fix-up.
+  void KeepCopies(const uint32_t* bits);
+
+  std::vector<qv::win::DrawCall> m_calls;     // the calls of the previous paint
   size_t m_static = 0;               // the first m_static calls make up the static part
   bool m_valid = false;
   SIZE m_size{0, 0};
   std::vector<uint32_t> m_plain;     // the static part drawn onto a cleared bitmap
   std::vector<uint32_t> m_fixed;     // the same after the alpha fix-up
+  bool m_kept = false;               // the two copies hold the static part (else the bitmap does)
+  const uint32_t* m_bits = nullptr;  // the bitmap the static part was composed into
+  std::vector<size_t> m_fixedAt;     // until the copies are kept: the pixels the fix-up changed
 };

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/win/memory_dc.h"
+#include "toolkit/win/paint_cache.h"
 #include "toolkit/win/toolkit_test_util.h"
 #include "tools/testsupport/wine_differs.h"
 
@@ -255,6 +257,72 @@ TEST(ToolkitLayered, DrawsThroughTheLayeredBitmap) {
   UpdateWindow(h.hwnd);
   EXPECT_EQ(180, pm.GetLayeredSize().cx);
   EXPECT_EQ(90, pm.GetLayeredSize().cy);
+}
+
+// A blended picture drawn at its own size as the first thing onto the cleared bitmap is copied,
+// not blended: the frame is the one GDI's blend gives, which a first call that draws nothing (a
+// transparent fill) forces.
+TEST(ToolkitLayered, FirstPictureOntoTheClearedBitmapMatchesTheBlend) {
+  auto* w = new TestWnd(L"layered_states.xml");
+  WindowHolder h(w);
+  ASSERT_NE(nullptr, h.Create());
+  // The pictures of the layout, from the window's own cache (no paint needed).
+  CPaintManagerUI& pm = w->GetPaintManager();
+  const UiPicture* shape = pm.GetPicture(u"halfshape.png", u"", 0);
+  const UiPicture* half = pm.GetPicture(u"half_red.png", u"", 0);
+  ASSERT_TRUE(shape && half) << "pictures of the layout";
+  auto picture = [](const UiPicture* p, UiRect target, UiRect source) {
+    qv::win::DrawCall c;
+    c.kind = qv::win::DrawCall::Picture;
+    c.rc = target;
+    c.source = source;
+    c.blend = true;
+    c.handle = p->native;
+    c.picture = p;
+    return c;
+  };
+  qv::win::DrawCall clip, pop, nothing;
+  clip.kind = qv::win::DrawCall::Push;
+  clip.rc = UiRect{5, 5, 60, 40};
+  pop.kind = qv::win::DrawCall::Pop;
+  nothing.kind = qv::win::DrawCall::Fill;
+  nothing.rc = UiRect{0, 0, 1, 1};
+  const UiRect all{0, 0, 200, 100}, red{0, 0, 20, 20};
+  struct Case {
+    const char* label;
+    std::vector<qv::win::DrawCall> calls;
+  } cases[] = {
+      {"at its own size", {picture(shape, all, all)}},
+      {"half transparent", {picture(half, UiRect{7, 3, 27, 23}, red), picture(shape, all, all)}},
+      {"partly outside the bitmap", {picture(shape, UiRect{-7, -5, 193, 95}, all)}},
+      {"a part of the picture", {picture(shape, UiRect{60, 10, 140, 60}, UiRect{50, 20, 130, 70})}},
+      {"inside an open clip", {clip, picture(shape, all, all), pop}},
+  };
+  constexpr int W = 150, H = 90;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto compose = [&](bool forceBlend) {
+      std::vector<qv::win::DrawCall> calls = c.calls;
+      if (forceBlend) calls.insert(calls.begin(), nothing);
+      CMemoryDC dib;
+      EXPECT_TRUE(dib.CreateDib(W, H));
+      if (!dib) return std::vector<uint32_t>();
+      CFrameCache cache;
+      cache.Compose(dib.GetDC(), dib.GetBits(), SIZE{W, H}, RECT{0, 0, W, H}, std::move(calls), &pm);
+      GdiFlush();
+      return std::vector<uint32_t>(dib.GetBits(), dib.GetBits() + size_t(W) * H);
+    };
+    const std::vector<uint32_t> copied = compose(false), blended = compose(true);
+    ASSERT_EQ(copied.size(), blended.size());
+    size_t differ = 0, first = 0;
+    for (size_t i = 0; i < copied.size(); ++i)
+      if (copied[i] != blended[i] && differ++ == 0) first = i;
+    EXPECT_EQ(differ, 0u) << "first at " << first % W << "," << first / W << ": actual " << Hex(copied[first])
+                          << ", expected " << Hex(blended[first]);
+    size_t drawn = 0;
+    for (uint32_t px : blended) drawn += px != 0;
+    EXPECT_GT(drawn, 0u) << "the picture was drawn";
+  }
 }
 
 // A layered frame starts from the composed copy of what did not change since the last paint; its

@@ -19,9 +19,11 @@ struct CPictureCache::PictureEntry {
   }
 };
 
-// The pictures of the first frame, read and decoded on a thread of their own. The thread only
-// reads the skin source and decodes (no GDI); the user-interface thread waits for it before it
-// takes a result, and before the skin source changes.
+// The pictures of the first frame, read and decoded on a thread of their own, which also copies
+// each into a DIB section of its own (GDI objects belong to the process, not to the thread that
+// made them); the user-interface thread waits for it before it takes a result, and before the skin
+// archive changes. The resource folder is the thread's own
+// copy, taken when it starts.
 struct CPictureCache::PicturePrefetch {
   struct Item {
     std::u16string key;
@@ -31,8 +33,12 @@ struct CPictureCache::PicturePrefetch {
     bool read = false;  // the bytes were read; `decoded` holds the decoder's result
     bool taken = false;
     qv::picture::PictureResult decoded;
+    HBITMAP dib = nullptr;  // the decoded pixels (then no longer in `decoded`), until taken
+    uint32_t* bits = nullptr;
+    size_t count = 0;  // pixels in `bits`
   };
   std::vector<Item> items;
+  std::wstring folder;
   HANDLE thread = nullptr;
 
   static DWORD WINAPI Run(LPVOID param) {
@@ -40,14 +46,31 @@ struct CPictureCache::PicturePrefetch {
     for (Item& item : self->items) {
       try {
         std::vector<uint8_t> bytes;
-        if (!CPaintManagerUI::ReadPictureFile(item.name.c_str(), item.type.empty() ? nullptr : item.type.c_str(), &bytes)) continue;
+        if (!CPaintManagerUI::ReadPictureFileIn(self->folder, item.name.c_str(),
+                                                item.type.empty() ? nullptr : item.type.c_str(), &bytes))
+          continue;
         item.decoded = qv::picture::DecodePicture(bytes.data(), bytes.size(), item.mask);
         item.read = true;
+        qv::picture::Picture& p = item.decoded.picture;
+        if (item.decoded.ok() && p.width > 0 && p.height > 0) {
+          item.dib = qv::win::CreateTopDownDib(int(p.width), int(p.height), &item.bits);
+          if (item.dib) {
+            std::memcpy(item.bits, p.pixels.data(), p.pixels.size() * sizeof(uint32_t));
+            GdiFlush();
+            item.count = p.pixels.size();
+            std::vector<uint32_t>().swap(p.pixels);
+          }
+        }
       } catch (...) {
         item.read = false;  // out of memory: the user-interface thread tries again itself
       }
     }
     return 0;
+  }
+  ~PicturePrefetch() {
+    Join();
+    for (Item& item : items)
+      if (item.dib) DeleteObject(item.dib);
   }
   void Join() {
     if (!thread) return;
@@ -100,9 +123,15 @@ const UiPicture* CPictureCache::Get(std::u16string_view name, std::u16string_vie
     auto entry = std::make_unique<PictureEntry>();
     qv::picture::PictureResult decoded;
     bool read = false;
+    HBITMAP dib = nullptr;  // made by the prefetch thread, pixels in place
+    uint32_t* bits = nullptr;
+    size_t count = 0;
     if (PicturePrefetch::Item* item = m_prefetch ? m_prefetch->Take(key) : nullptr) {
       read = item->read;
       if (read) decoded = std::move(item->decoded);
+      std::swap(dib, item->dib);
+      bits = item->bits;
+      count = item->count;
     }
     if (!read) {
       std::wstring wname = qv::ToWide(std::u16string(name));
@@ -113,14 +142,18 @@ const UiPicture* CPictureCache::Get(std::u16string_view name, std::u16string_vie
     }
     if (read) {
       if (decoded.ok() && decoded.picture.width > 0 && decoded.picture.height > 0) {
-        uint32_t* bits = nullptr;
-        HBITMAP dib = qv::win::CreateTopDownDib(int(decoded.picture.width), int(decoded.picture.height), &bits);
+        if (!dib) {
+          dib = qv::win::CreateTopDownDib(int(decoded.picture.width), int(decoded.picture.height), &bits);
+          if (dib) {
+            count = decoded.picture.pixels.size();
+            memcpy(bits, decoded.picture.pixels.data(), count * sizeof(uint32_t));
+            GdiFlush();
+          }
+        }
         if (dib) {
-          memcpy(bits, decoded.picture.pixels.data(), decoded.picture.pixels.size() * sizeof(uint32_t));
-          GdiFlush();
           entry->ok = true;
           entry->hBitmap = dib;
-          entry->pixels = qv::win::PicturePixels{bits, decoded.picture.pixels.size()};
+          entry->pixels = qv::win::PicturePixels{bits, count};
           entry->picture.width = int(decoded.picture.width);
           entry->picture.height = int(decoded.picture.height);
           entry->picture.hasAlpha = decoded.picture.has_alpha;
@@ -143,6 +176,7 @@ void CPictureCache::BeginCollecting() {
 void CPictureCache::StartPrefetch() {
   m_bCollecting = false;
   if (!m_prefetch || m_prefetch->items.empty()) return;
+  m_prefetch->folder = CPaintManagerUI::GetResourcePath();
   m_prefetch->thread = CreateThread(nullptr, 0, &PicturePrefetch::Run, m_prefetch.get(), 0, nullptr);
   // Without a thread the items stay unread: Get reads and decodes them itself.
 }

@@ -1,7 +1,8 @@
 // The process-wide skin source of the toolkit's windows (internal to the toolkit's window side):
 // the current skin archive, or else the resource folder, from which layout files and pictures are
-// read. One for the process, shared by every window; changing it first waits for the windows'
-// picture prefetch threads, which read it.
+// read. One for the process, shared by every window; changing the archive first waits for the
+// windows' picture prefetch threads, which read it. A prefetch thread reads the resource folder
+// that was current when it started (its own copy), so a new folder needs no waiting.
 #pragma once
 #include <windows.h>
 
@@ -69,4 +70,7 @@ class CSkinSource {
   // Reads the bytes of a picture: `restype` given → integer resource of that type in the module;
   // else the current archive, else the resource folder; failing those, the name as a file path.
   static bool ReadPictureFile(LPCWSTR name, LPCWSTR restype, std::vector<uint8_t>* bytes);
+  // The same with `folder` in place of the current resource folder.
+  static bool ReadPictureFileIn(const std::wstring& folder, LPCWSTR name, LPCWSTR restype,
+                                std::vector<uint8_t>* bytes);
 };

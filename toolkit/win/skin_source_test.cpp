@@ -111,6 +111,40 @@ TEST(ToolkitSkin, ResourceFolderWhenNoArchiveIsCurrent) {
   EXPECT_TRUE(CPaintManagerUI::ReadLayoutFile(L"basic.xml", &bytes)) << "reopened from the resource";
 }
 
+// The first frame's pictures are read on a thread of their own from the folder that was current
+// when the window was created: a later folder (a second window's creation sets its own) changes
+// nothing for them, and nothing waits for that thread.
+TEST(ToolkitSkin, FirstFramePicturesComeFromTheFolderOfTheirWindow) {
+  EnsureArchive();
+  std::vector<uint8_t> yellow, red;
+  ASSERT_TRUE(CPaintManagerUI::ReadPictureFile(L"yellow.png", nullptr, &yellow));
+  ASSERT_TRUE(CPaintManagerUI::ReadPictureFile(L"red.png", nullptr, &red));
+  CPaintManagerUI::CloseResourceZip();
+  const std::wstring saved = CPaintManagerUI::GetResourcePath();
+  const std::wstring inst = CPaintManagerUI::GetInstancePath();
+  const std::wstring first = inst + L"qv_prefetch_first\\", later = inst + L"qv_prefetch_later\\";
+  for (const std::wstring& d : {first, later}) CreateDirectoryW(d.c_str(), nullptr);
+  ASSERT_TRUE(WriteFileBytes(first + L"dot.xml", "<Window size=\"20,20\"><VerticalLayout bkimage=\"dot.png\" /></Window>"));
+  ASSERT_TRUE(WriteFileBytes(first + L"dot.png", std::string(yellow.begin(), yellow.end())));
+  ASSERT_TRUE(WriteFileBytes(later + L"dot.png", std::string(red.begin(), red.end())));
+  auto* w = new TestWnd(L"dot.xml", SKIN_KIND_FILES, L"");
+  w->skinFolder = L"qv_prefetch_first";
+  WindowHolder h(w);
+  ASSERT_NE(nullptr, h.Create());
+  CPaintManagerUI::SetResourcePath(later);
+  const UiPicture* p = w->GetPaintManager().GetPicture(u"dot.png", u"", 0);
+  ASSERT_NE(nullptr, p);
+  EXPECT_EQ(0xFFFFFF00u, (*w->GetPaintManager().GetPicturePixels(*p))[0]) << "yellow, from the first folder";
+  std::vector<uint8_t> now;
+  EXPECT_TRUE(CPaintManagerUI::ReadPictureFile(L"dot.png", nullptr, &now));
+  EXPECT_TRUE(now == red) << "a read now takes the later folder";
+  for (const wchar_t* n : {L"dot.xml", L"dot.png"}) DeleteFileW((first + n).c_str());
+  DeleteFileW((later + L"dot.png").c_str());
+  for (const std::wstring& d : {first, later}) RemoveDirectoryW(d.c_str());
+  CPaintManagerUI::SetResourcePath(saved);
+  EnsureArchive();
+}
+
 // A picture the archive lacks is read from the current directory.
 TEST(ToolkitSkin, PictureFallsBackToTheCurrentDirectory) {
   EnsureArchive();

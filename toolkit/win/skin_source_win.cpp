@@ -1,5 +1,5 @@
-// The process-wide skin source (current archive, resource folder), the layout and picture reads,
-// the control-class registry and the layout builder of the window side.
+// The process-wide skin source (current archive, resource folder), the layout and picture reads
+// of the window side.
 #include <cstring>
 #include <new>
 #include <utility>
@@ -7,10 +7,10 @@
 #include "toolkit/base/wide.h"
 #include "toolkit/archive/skin_archive.h"
 #include "toolkit/layout/values.h"
+#include "toolkit/win/loaded_resource.h"
 #include "toolkit/win/skin_source.h"
 #include "toolkit/win/ui_manager.h"
 
-using qv::win::ControlCreateFn;
 using qv::win::LayoutFailure;
 
 namespace {
@@ -63,45 +63,8 @@ bool ReadWholeFile(const std::wstring& path, Accept accept, Out* out) {
   return ok;
 }
 
-// One resource of a module, found, loaded and locked (FindResourceW, LoadResource,
-// SizeofResource, LockResource), released again (FreeResource) when the object goes. No data when
-// the resource is missing or cannot be loaded; size 0 for an empty one.
-class LoadedResource {
- public:
-  LoadedResource(HMODULE module, LPCWSTR name, LPCWSTR type) {
-    HRSRC res = FindResourceW(module, name, type);
-    m_loaded = res ? LoadResource(module, res) : nullptr;
-    if (!m_loaded) return;
-    m_size = SizeofResource(module, res);
-    m_data = static_cast<const uint8_t*>(LockResource(m_loaded));
-  }
-  ~LoadedResource() {
-    if (m_loaded) FreeResource(m_loaded);
-  }
-  LoadedResource(const LoadedResource&) = delete;
-  LoadedResource& operator=(const LoadedResource&) = delete;
-
-  const uint8_t* data() const { return m_data; }
-  DWORD size() const { return m_size; }
-
- private:
-  HGLOBAL m_loaded = nullptr;
-  const uint8_t* m_data = nullptr;
-  DWORD m_size = 0;
-};
-
 bool IsAbsolutePath(const std::wstring& p) {
   return (p.size() >= 2 && p[1] == L':') || (p.size() >= 2 && p[0] == L'\\' && p[1] == L'\\');
-}
-
-struct ControlClass {
-  std::u16string name;
-  ControlCreateFn create;
-};
-
-std::vector<ControlClass>& Registry() {
-  static std::vector<ControlClass> r;
-  return r;
 }
 
 }  // namespace
@@ -132,8 +95,7 @@ bool ReadLayoutFileOrFail(LPCWSTR name, std::string* bytes, LayoutFailure* why) 
     *bytes = std::move(r.bytes);
     return true;
   }
-  const auto acceptLayout = [](uint64_t n) { return qv::archive::IsAcceptedLayoutLength(n); };
-  if (!ReadWholeFile(s.resourcePath + name, acceptLayout, bytes)) {
+  if (!ReadWholeFile(s.resourcePath + name, [](uint64_t n) { return qv::archive::IsAcceptedLayoutLength(n); }, bytes)) {
     why->step = LayoutFailure::Step::File;
     return false;
   }
@@ -196,17 +158,17 @@ std::wstring CSkinSource::GetInstancePath() {
   return slash == std::wstring::npos ? std::wstring() : buf.substr(0, slash + 1);
 }
 
-// The skin source changes only after the picture prefetch threads, which read it, have ended;
-// setting what it holds already changes nothing (every window's creation does that).
+// The picture prefetch threads read a copy of the folder taken when they started: a new folder
+// waits for none of them (the web login pane's creation sets one while the login window's first
+// pictures are still being decoded).
 void CSkinSource::SetResourcePath(const std::wstring& path) {
   if (Skin().resourcePath == path) return;
-  CPaintManagerUI::WaitForPicturePrefetches();
   Skin().resourcePath = path;
 }
 const std::wstring& CSkinSource::GetResourcePath() { return Skin().resourcePath; }
 
 bool CSkinSource::OpenResourceZip(HINSTANCE hModule, LPCWSTR name, LPCWSTR type) {
-  const LoadedResource res(hModule, name, type);
+  const qv::win::LoadedResource res(hModule, name, type);
   if (!res.data() || res.size() == 0) return false;
   SkinSource& s = Skin();
   if (s.open && s.fromMemory) return true;  // the current archive stays; a new copy would not be used
@@ -262,6 +224,11 @@ bool CSkinSource::ReadLayoutFile(LPCWSTR name, std::string* bytes, LayoutFailure
 }
 
 bool CSkinSource::ReadPictureFile(LPCWSTR name, LPCWSTR restype, std::vector<uint8_t>* bytes) {
+  return ReadPictureFileIn(Skin().resourcePath, name, restype, bytes);
+}
+
+bool CSkinSource::ReadPictureFileIn(const std::wstring& folder, LPCWSTR name, LPCWSTR restype,
+                                    std::vector<uint8_t>* bytes) {
   bytes->clear();
   if (!name || !*name) return false;
   auto acceptPicture = [](uint64_t n) { return n > 0 && n <= kMaxPictureFileBytes; };
@@ -269,7 +236,7 @@ bool CSkinSource::ReadPictureFile(LPCWSTR name, LPCWSTR restype, std::vector<uin
     // A resource of the program's module: the name is a decimal resource number.
     if (name[0] < L'0' || name[0] > L'9') return false;
     int id = qv::layout::ParseInt(qv::AsUtf16(name));
-    const LoadedResource res(g_hInstance, MAKEINTRESOURCEW(id), restype);
+    const qv::win::LoadedResource res(g_hInstance, MAKEINTRESOURCEW(id), restype);
     if (!res.data() || res.size() == 0) return false;
     bytes->assign(res.data(), res.data() + res.size());
     return true;
@@ -284,83 +251,9 @@ bool CSkinSource::ReadPictureFile(LPCWSTR name, LPCWSTR restype, std::vector<uin
         return true;
       }
     }
-  } else if (ReadWholeFile(s.resourcePath + name, acceptPicture, bytes)) {
+  } else if (ReadWholeFile(folder + name, acceptPicture, bytes)) {
     return true;
   }
   // Last: the name itself as a path (a relative one against the current directory).
   return ReadWholeFile(name, acceptPicture, bytes);
-}
-
-// ---------------------------------------------------------------- registry and builder
-
-namespace qv::win {
-
-void RegisterControlClass(const char16_t* elementName, ControlCreateFn create) {
-  if (!elementName) return;
-  for (ControlClass& c : Registry()) {
-    if (c.name == elementName) {
-      c.create = create;
-      return;
-    }
-  }
-  Registry().push_back(ControlClass{elementName, create});
-}
-
-}  // namespace qv::win
-
-std::unique_ptr<CControlUI> CDialogBuilder::Create(LPCWSTR xml, LPCWSTR type, IDialogBuilderCallback* callback,
-                                                   CPaintManagerUI* manager, LayoutFailure* why) {
-  LayoutFailure failure;
-  if (!why) why = &failure;
-  *why = LayoutFailure();
-  if (!xml) {
-    why->step = LayoutFailure::Step::NoName;
-    return nullptr;
-  }
-  std::string bytes;
-  if (type) {
-    // The layout is a resource of the module: its name is a decimal resource number.
-    int id = qv::layout::ParseInt(qv::AsUtf16(xml));
-    const LoadedResource res(g_hInstance, MAKEINTRESOURCEW(id), type);
-    if (!res.data() || !qv::archive::IsAcceptedLayoutLength(res.size())) {
-      why->step = LayoutFailure::Step::Resource;
-      return nullptr;
-    }
-    bytes.assign(reinterpret_cast<const char*>(res.data()), res.size());
-  } else if (!CPaintManagerUI::ReadLayoutFile(xml, &bytes, why)) {
-    return nullptr;
-  }
-  return CreateFromBytes(bytes, callback, manager, why);
-}
-
-std::unique_ptr<CControlUI> CDialogBuilder::CreateFromBytes(std::string_view bytes, IDialogBuilderCallback* callback,
-                                                            CPaintManagerUI* manager, LayoutFailure* why) {
-  CControlFactory factory = CControlFactory::Standard();
-  for (const ControlClass& c : Registry()) {
-    ControlCreateFn fn = c.create;
-    factory.Register(c.name, [fn]() { return std::unique_ptr<CControlUI>(fn ? fn() : nullptr); });
-  }
-  if (callback) {
-    // Element names that no class knows go to the window's custom-control hook ("Font" never does).
-    factory.SetFallback([callback](std::u16string_view name) {
-      if (name == u"Font") return std::unique_ptr<CControlUI>();
-      const std::wstring wn = qv::ToWide(std::u16string(name));
-      return std::unique_ptr<CControlUI>(callback->CreateControl(wn.c_str()));
-    });
-  }
-  qv::layout::BuildResult result = qv::layout::BuildLayout(bytes, factory);
-  if (!result.ok()) {
-    if (why) {
-      why->step = LayoutFailure::Step::Build;
-      why->build = result.error;
-      why->markup = result.markupError;
-      why->pos = result.errorPos;
-    }
-    return nullptr;
-  }
-  if (manager) {
-    manager->SetFonts(result.fonts);
-    manager->SetWindowAttributes(result.window);
-  }
-  return std::move(result.root);
 }

@@ -26,8 +26,10 @@ void CTooltip::OnMouseLeave() {
 void CTooltip::HoverChanged(CControlUI* hover) {
   Hide();
   m_pHoverForTip = hover;
-  // The rest time counts from entering the control: restart the hover tracking.
-  if (m_bMouseTracking && m_hWndOwner) {
+  // The rest time counts from entering a control with a tip: restart the hover tracking. A rest
+  // over a control without one shows nothing, so its timing does not matter, and the pointer
+  // crossing such controls (buttons, the background) costs no call to the system.
+  if (m_bMouseTracking && m_hWndOwner && hover && !hover->GetToolTip().empty()) {
     TRACKMOUSEEVENT tme = {sizeof tme, TME_HOVER | TME_LEAVE, m_hWndOwner, m_dwHoverTime};
     TrackMouseEvent(&tme);
   }

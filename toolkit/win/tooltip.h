@@ -22,7 +22,8 @@ class CTooltip {
   void OnMouseHover(CControlUI* under, CControlUI* hover);
   // The pointer left the window: the tracking has ended, the tip goes.
   void OnMouseLeave();
-  // The hovered control changed: the tip goes and the rest time counts again from now.
+  // The hovered control changed: the tip goes; when the new one has a tip, the rest time counts
+  // again from now.
   void HoverChanged(CControlUI* hover);
   // A control (and its subtree) leaves the tree: no pointer to it stays.
   void ControlRemoved(CControlUI* control);

@@ -280,21 +280,32 @@ void CPaintManagerUI::ControlRemoved(CControlUI* control) {
 // ---------------------------------------------------------------- painting
 
 void CPaintManagerUI::Paint() {
-  // The area to paint is the update rectangle, taken before BeginPaint validates it: a window
-  // drawn with UpdateLayeredWindow paints into its own bitmap, and BeginPaint's rectangle need not
-  // describe it (Wine gives such a window a 1 x 1 paint rectangle).
-  RECT rcUpdate{};
-  GetUpdateRect(m_hWndPaint, &rcUpdate, FALSE);
+  // A window drawn with UpdateLayeredWindow paints into its own bitmap: the area to paint is the
+  // update rectangle (BeginPaint's rectangle need not describe it: Wine gives such a window a 1 x 1
+  // paint rectangle), and no window DC is drawn into, so the update region is only validated,
+  // pending frame and background erasing with it (such a window has neither). That spares every
+  // hover repaint BeginPaint's device context and visible-region work.
+  const bool layered = m_attrs.bktrans;
+  RECT rcPaint{};
   PAINTSTRUCT ps;
-  HDC hdc = BeginPaint(m_hWndPaint, &ps);
-  RECT rcPaint = m_attrs.bktrans && !IsRectEmpty(&rcUpdate) ? rcUpdate : ps.rcPaint;
+  HDC hdc = nullptr;
+  if (layered) {
+    GetUpdateRect(m_hWndPaint, &rcPaint, FALSE);
+    RedrawWindow(m_hWndPaint, nullptr, nullptr, RDW_VALIDATE | RDW_NOFRAME | RDW_NOERASE);
+  } else {
+    hdc = BeginPaint(m_hWndPaint, &ps);
+    rcPaint = ps.rcPaint;
+  }
+  auto endPaint = [&] {
+    if (hdc) EndPaint(m_hWndPaint, &ps);
+  };
   if (IsRectEmpty(&rcPaint)) {
-    EndPaint(m_hWndPaint, &ps);
+    endPaint();
     return;
   }
   if (!m_pRoot) {
     // A window without layout (its skin was missing) stays empty.
-    EndPaint(m_hWndPaint, &ps);
+    endPaint();
     return;
   }
   PlaceRootToClient();
@@ -305,17 +316,16 @@ void CPaintManagerUI::Paint() {
       m_bFirstLayout = false;
       SendNotify(m_pRoot, L"windowinit");
       if (!m_pRoot) {  // a receiver detached the window
-        EndPaint(m_hWndPaint, &ps);
+        endPaint();
         return;
       }
     }
   }
-  if (m_attrs.bktrans) {
-    EndPaint(m_hWndPaint, &ps);
+  if (layered) {
     PaintLayered(rcPaint);
   } else {
     PaintNormal(hdc, rcPaint);
-    EndPaint(m_hWndPaint, &ps);
+    endPaint();
   }
 }
 
@@ -369,6 +379,7 @@ void CPaintManagerUI::PaintLayered(const RECT& rcPaintIn) {
   using UpdateIndirectFn = BOOL(WINAPI*)(HWND, const UPDATELAYEREDWINDOWINFO*);
   static const UpdateIndirectFn update_indirect = reinterpret_cast<UpdateIndirectFn>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "UpdateLayeredWindowIndirect")));
+  bool pushed = false;
   if (update_indirect) {
     UPDATELAYEREDWINDOWINFO info = {};
     info.cbSize = sizeof info;
@@ -379,9 +390,11 @@ void CPaintManagerUI::PaintLayered(const RECT& rcPaintIn) {
     info.pblend = &bf;
     info.dwFlags = ULW_ALPHA;
     info.prcDirty = &rcPaint;
-    if (update_indirect(m_hWndPaint, &info)) return;
+    pushed = update_indirect(m_hWndPaint, &info) != FALSE;
   }
-  UpdateLayeredWindow(m_hWndPaint, nullptr, &ptDst, &sz, hdcLayered, &ptSrc, 0, &bf, ULW_ALPHA);
+  if (!pushed) UpdateLayeredWindow(m_hWndPaint, nullptr, &ptDst, &sz, hdcLayered, &ptSrc, 0, &bf, ULW_ALPHA);
+  // What the next frames start from is copied once this one is on the screen.
+  m_frameCache->KeepComposedCopies(m_layered.GetBits());
 }
 
 // ---------------------------------------------------------------- messages

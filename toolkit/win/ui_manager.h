@@ -17,16 +17,13 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "toolkit/archive/skin_archive.h"
 #include "toolkit/layout/builder.h"
 #include "toolkit/layout/controls.h"
-#include "toolkit/layout/events.h"
 #include "toolkit/layout/host.h"
 #include "toolkit/layout/render.h"
 #include "toolkit/win/font_table.h"
@@ -131,6 +128,10 @@ class CPaintManagerUI : public IControlHost {
   }
   static bool ReadPictureFile(LPCWSTR name, LPCWSTR restype, std::vector<uint8_t>* bytes) {
     return CSkinSource::ReadPictureFile(name, restype, bytes);
+  }
+  static bool ReadPictureFileIn(const std::wstring& folder, LPCWSTR name, LPCWSTR restype,
+                                std::vector<uint8_t>* bytes) {
+    return CSkinSource::ReadPictureFileIn(folder, name, restype, bytes);
   }
 
   // ---- the layout

@@ -56,8 +56,8 @@ def main():
         r = lw["rect"]
         e2e.check(lw["visible"] and lw["caption"] == "Quorvane", "the signed exe's login window is shown",
                   (lw["visible"], lw["caption"]), (True, "Quorvane"))
-        e2e.check([r[2] - r[0], r[3] - r[1]] == [996, 681], "the login window's size",
-                  [r[2] - r[0], r[3] - r[1]], [996, 681])
+        size = list(env.layouts.login().size)
+        e2e.check([r[2] - r[0], r[3] - r[1]] == size, "the login window's size", [r[2] - r[0], r[3] - r[1]], size)
         e2e.check(pw["visible"], "its web login pane is shown", pw["visible"], True)
         ctx.close_login(lau)
     finally:

@@ -30,6 +30,8 @@ import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(SOURCE, "tools", "skintools"))
+import layout_dump  # noqa: E402
 
 WM_CLOSE = 0x0010
 WM_SYSCOMMAND = 0x0112
@@ -101,12 +103,15 @@ class Env:
         self.exe = os.environ.get("QV_E2E_LAUNCHER") or os.path.join(self.build, "app", "Quorvane.exe")
         self.probe_exe = os.path.join(self.build, "tools", "probe", "qvprobe.exe")
         self.restool_exe = os.path.join(self.build, "tools", "restool", "qvrestool.exe")
+        self.skinview_exe = os.path.join(self.build, "tools", "skintools", "skinview.exe")
+        self.layouts = Layouts(self)
         self.standins = os.path.join(self.build, "tools", "standins")
         self.work = os.path.join(self.build, "e2e")
         self.shots = os.path.join(self.build, "screenshots", "e2e")
         os.makedirs(self.work, exist_ok=True)
         os.makedirs(self.shots, exist_ok=True)
-        for f in (self.exe, self.probe_exe, self.restool_exe, os.path.join(self.standins, "IEXPLORE.exe")):
+        for f in (self.exe, self.probe_exe, self.restool_exe, self.skinview_exe,
+                  os.path.join(self.standins, "IEXPLORE.exe")):
             check(os.path.exists(f), "not built: %s" % f)
 
     def host(self):
@@ -114,6 +119,33 @@ class Env:
 
     def url(self, path):
         return "http://%s%s" % (self.host(), path)
+
+
+class Layouts:
+    """The skin's layouts as the toolkit places them (skinview --dump of the skin folder, see
+    tools/skintools/layout_dump.py), each read once: the places the scenarios click and check."""
+
+    def __init__(self, env):
+        self.command = [os.path.join(SOURCE, "tools", "wine", "winerun"), env.skinview_exe]
+        self.skin = os.path.join(SOURCE, "skin")
+        self.cache = {}
+
+    def get(self, name, size=None):
+        if (name, size) not in self.cache:
+            self.cache[(name, size)] = layout_dump.read_layout(self.command, self.skin, name, size)
+        return self.cache[(name, size)]
+
+    def login(self):
+        return self.get("login.xml")
+
+    def game(self, width=None, height=None):
+        """The game window's layout, placed at that size (default: the layout's own)."""
+        return self.get("GameWnd.xml", (width, height) if width else None)
+
+    def pane(self):
+        """The web login pane in the login window: x, y, width, height."""
+        x, y = layout_dump.pane_offset(SOURCE)
+        return (x, y) + self.get("web.xml").size
 
 
 def winpath(path):
@@ -282,7 +314,8 @@ class Launcher:
         def ready():
             lw = self.login()
             pw = self.pane(lw) if lw else None
-            if lw and pw and lw["visible"] and pw["visible"] and pw["rect"][0] == lw["rect"][0] + 290:
+            offset = self.ctx.env.layouts.pane()[0]
+            if lw and pw and lw["visible"] and pw["visible"] and pw["rect"][0] == lw["rect"][0] + offset:
                 return lw, pw
             return None
         return wait_for(ready, timeout, "the login window and its pane")
@@ -453,7 +486,8 @@ class Ctx:
     def close_login(self, lau):
         lw = lau.login()
         r = lw["rect"]
-        self.click(r[0] + 846 + 17, r[1] + 103 + 17)
+        x, y = self.env.layouts.login().centre("btn_sys_close")
+        self.click(r[0] + x, r[1] + y)
         rc = lau.wait_exit()
         check(rc == 0, "exit code after the close button", rc, 0)
 
@@ -516,10 +550,13 @@ def s01_start(ctx):
     scr = ctx.screen()
     work = scr["work"]
     r = lw["rect"]
+    login = ctx.env.layouts.login()
+    lwidth, lheight = login.size
     check(lw["caption"] == "Quorvane", "the login window's caption", lw["caption"], "Quorvane")
-    check([r[2] - r[0], r[3] - r[1]] == [996, 681], "the login window's size", [r[2] - r[0], r[3] - r[1]], [996, 681])
-    left = (work[0] + work[2]) // 2 - 996 // 2
-    top = max(work[1], (work[1] + work[3]) // 2 - 681 // 2)
+    check([r[2] - r[0], r[3] - r[1]] == [lwidth, lheight], "the login window's size", [r[2] - r[0], r[3] - r[1]],
+          [lwidth, lheight])
+    left = (work[0] + work[2]) // 2 - lwidth // 2
+    top = max(work[1], (work[1] + work[3]) // 2 - lheight // 2)
     check(r[:2] == [left, top], "the login window is centred in the work area", r[:2], [left, top])
     check(not lw["style"] & WS_CAPTION, "the login window is frameless", hex(lw["style"]), "no WS_CAPTION")
     check(not lw["style"] & WS_MAXIMIZEBOX, "the login window cannot be maximised", hex(lw["style"]),
@@ -529,9 +566,9 @@ def s01_start(ctx):
     check(not lw["layered"]["ok"], "the login window is drawn with UpdateLayeredWindow (no constant alpha)",
           lw["layered"], "GetLayeredWindowAttributes fails")
     p = pw["rect"]
-    check([p[0] - r[0], p[1] - r[1], p[2] - p[0], p[3] - p[1]] == [290, 172, 516, 320],
-          "the pane's place (offset and size)", [p[0] - r[0], p[1] - r[1], p[2] - p[0], p[3] - p[1]],
-          [290, 172, 516, 320])
+    pane = list(ctx.env.layouts.pane())
+    check([p[0] - r[0], p[1] - r[1], p[2] - p[0], p[3] - p[1]] == pane,
+          "the pane's place (offset and size)", [p[0] - r[0], p[1] - r[1], p[2] - p[0], p[3] - p[1]], pane)
     check(pw["caption"] == GAME_CLASS, "the pane's caption", pw["caption"], GAME_CLASS)
     check(pw["owner"] == lw["hwnd"], "the pane is owned by the login window", pw["owner"], lw["hwnd"])
 
@@ -542,13 +579,15 @@ def s01_start(ctx):
     bk = load_png(os.path.join(SOURCE, "skin", "bk.png"))
     backdrop = len(set(desktop.crop((r[0], r[1], r[0] + 64, r[1] + 64)).getdata()))
     check(backdrop >= 2, "the patterned desktop behind the login window", "%d colours" % backdrop, "2 or more")
-    excluded = [(290, 172, 806, 492), (298, 128, 818, 171), (836, 103, 881, 168)]
+    excluded = [(pane[0], pane[1], pane[0] + pane[2], pane[1] + pane[3]),
+                login.union("btn_gwsy", "btn_zhcz", "btn_kfzx", "btn_wjlt"),
+                login.union("btn_sys_min", "btn_sys_close")]
 
     def shape(path):
         screen = Image.open(path).convert("RGB")
         clear = clear_bad = solid = solid_bad = 0
-        for y in range(0, 681, 5):
-            for x in range(0, 996, 5):
+        for y in range(0, lheight, 5):
+            for x in range(0, lwidth, 5):
                 if any(a <= x < c and b <= y < d for a, b, c, d in excluded):
                     continue
                 red, green, blue, alpha = bk.getpixel((x, y))
@@ -603,9 +642,10 @@ def check_hover(ctx, lau, desktop, label):
     from PIL import Image
     r = lau.login()["rect"]
     expect_login, _ = login_expectation(ctx, desktop, r)
-    nor = button_expectation(expect_login, "btn_gw_nor.png", 298, 128)
-    hot = button_expectation(expect_login, "btn_gw_hot.png", 298, 128)
-    box = (r[0] + 298, r[1] + 128, r[0] + 298 + 130, r[1] + 128 + 43)
+    bx, by, bw, bh = ctx.env.layouts.login().rect("btn_gwsy")
+    nor = button_expectation(expect_login, "btn_gw_nor.png", bx, by)
+    hot = button_expectation(expect_login, "btn_gw_hot.png", bx, by)
+    box = (r[0] + bx, r[1] + by, r[0] + bx + bw, r[1] + by + bh)
 
     def looks(pic):
         def test():
@@ -619,7 +659,7 @@ def check_hover(ctx, lau, desktop, label):
     ctx.move(r[0] + 150, r[1] + 400)
     dn, dh = wait_for(looks("normal"), 5, "the normal picture of btn_gwsy (%s)" % label)
     ctx.info("btn_gwsy %s, pointer away: differs %.1f from normal, %.1f from hot" % (label, dn, dh))
-    ctx.move(box[0] + 65, box[1] + 21)
+    ctx.move(box[0] + bw // 2, box[1] + bh // 2)
     dn, dh = wait_for(looks("hot"), 5, "the hot picture of btn_gwsy under the pointer (%s)" % label)
     ctx.info("btn_gwsy %s, pointer on it: differs %.1f from normal, %.1f from hot" % (label, dn, dh))
     ctx.shot("hover-official-site-" + label)
@@ -644,17 +684,19 @@ def s02_drag_hover_minimise(ctx):
         w = lau.login()
         return w if w and w["rect"][:2] == [r0[0] + dx, r0[1] + dy] else None
     lw = wait_for(moved, 5, "the login window to move by (%d, %d)" % (dx, dy))
-    pw = wait_for(lambda: (lambda p: p if p and p["visible"] and p["rect"][:2] == [lw["rect"][0] + 290,
-                                                                                   lw["rect"][1] + 172] else None)(
+    px, py, pwidth, pheight = ctx.env.layouts.pane()
+    pw = wait_for(lambda: (lambda p: p if p and p["visible"] and p["rect"][:2] == [lw["rect"][0] + px,
+                                                                                   lw["rect"][1] + py] else None)(
         lau.pane()), 5, "the pane to follow")
-    check(pw["rect"][2] - pw["rect"][0] == 516 and pw["rect"][3] - pw["rect"][1] == 320, "the pane's size",
-          pw["rect"], "516 x 320")
+    check(pw["rect"][2] - pw["rect"][0] == pwidth and pw["rect"][3] - pw["rect"][1] == pheight, "the pane's size",
+          pw["rect"], "%d x %d" % (pwidth, pheight))
     ctx.shot("dragged")
     r = lw["rect"]
     check_hover(ctx, lau, desktop, "after-drag")
 
-    # Minimise: btn_sys_min at (836, 136), 32 x 32.
-    ctx.click(r[0] + 836 + 12, r[1] + 136 + 20)
+    # Minimise: a point of btn_sys_min.
+    mx, my, _, _ = ctx.env.layouts.login().rect("btn_sys_min")
+    ctx.click(r[0] + mx + 12, r[1] + my + 20)
     lw = wait_for(lambda: (lambda w: w if w and w["iconic"] else None)(lau.login()), 5,
                   "the login window to be minimised (IsIconic)")
     scr = ctx.screen()
@@ -704,9 +746,9 @@ def s03_links(ctx):
     lw, pw = lau.wait_ready()
     r = lw["rect"]
     n = 0
-    for name, x, url in (("btn_gwsy", 298, home), ("btn_zhcz", 428, recharge), ("btn_kfzx", 558, service),
-                         ("btn_wjlt", 688, forum)):
-        ctx.click(r[0] + x + 65, r[1] + 128 + 21)
+    for name, url in (("btn_gwsy", home), ("btn_zhcz", recharge), ("btn_kfzx", service), ("btn_wjlt", forum)):
+        x, y = ctx.env.layouts.login().centre(name)
+        ctx.click(r[0] + x, r[1] + y)
         n += 1
         starts = wait_for(lambda: (lambda s: s if len(s) >= n else None)(iexplore_starts(ctx)), 10,
                           "the IEXPLORE stand-in started by %s" % name)
@@ -716,10 +758,10 @@ def s03_links(ctx):
     ctx.shot("login-links-clicked")
     ctx.enter_game(lau, "/game/e2e/03/links")
     g = ctx.wait_game(lau)
-    w = g["rect"][2] - g["rect"][0]
-    for name, x, url in (("option_cz", w - 440, recharge), ("option_gw", w - 380, home),
-                         ("option_lt", w - 320, forum), ("option_kf", w - 260, service)):
-        ctx.click(g["rect"][0] + x + 30, g["rect"][1] + 3 + 14)
+    layout = ctx.env.layouts.game(g["rect"][2] - g["rect"][0], g["rect"][3] - g["rect"][1])
+    for name, url in (("option_cz", recharge), ("option_gw", home), ("option_lt", forum), ("option_kf", service)):
+        x, y = layout.centre(name)
+        ctx.click(g["rect"][0] + x, g["rect"][1] + y)
         n += 1
         starts = wait_for(lambda: (lambda s: s if len(s) >= n else None)(iexplore_starts(ctx)), 10,
                           "the IEXPLORE stand-in started by %s" % name)
@@ -748,14 +790,15 @@ def s04_enter_game(ctx):
     sent = ctx.enter_game(lau, target)
     check(sent["sent"], "WM_ENTER_GAME returned", sent, "sent")
     work = ctx.screen()["work"]
-    cx = (work[0] + work[2]) // 2 - 450
-    cy = (work[1] + work[3]) // 2 - 300
+    gw, gh = ctx.env.layouts.game().size
+    cx = (work[0] + work[2]) // 2 - gw // 2
+    cy = (work[1] + work[3]) // 2 - gh // 2
     states = sent["states"]
     ctx.info("game window states while entering: %s" % ", ".join(
         "%r%s%s@%dms" % (s["rect"], " visible" if s["visible"] else "", " maximised" if s["zoomed"] else "", s["ms"])
         for s in states))
     centred = [i for i, s in enumerate(states)
-               if s["visible"] and not s["zoomed"] and s["rect"] == [cx, cy, cx + 900, cy + 600]]
+               if s["visible"] and not s["zoomed"] and s["rect"] == [cx, cy, cx + gw, cy + gh]]
     if centred:
         check(any(s["zoomed"] for s in states[centred[0]:]), "maximised after it was shown centred",
               states, "a maximised state after the centred one")
@@ -765,12 +808,14 @@ def s04_enter_game(ctx):
         # a busy machine can let the probe miss it. The restore button then shows the placement
         # the window had before it was maximised.
         ctx.info("the centred placement was not caught while entering; checked through the restore button")
-        w = g["rect"][2] - g["rect"][0]
-        ctx.click(g["rect"][0] + w - 58 + 14, g["rect"][1] + 17)
-        wait_for(lambda: (lambda x: x if x and not x["zoomed"] and x["rect"] == [cx, cy, cx + 900, cy + 600]
+        placed = ctx.env.layouts.game(g["rect"][2] - g["rect"][0], g["rect"][3] - g["rect"][1])
+        x, y = placed.centre("btn_sys_restore")
+        ctx.click(g["rect"][0] + x, g["rect"][1] + y)
+        wait_for(lambda: (lambda x: x if x and not x["zoomed"] and x["rect"] == [cx, cy, cx + gw, cy + gh]
                           else None)(lau.game()), 5,
-                 "the game window's placement before maximising: 900 x 600, centred in the work area")
-        ctx.click(cx + 900 - 58 + 14, cy + 17)
+                 "the game window's placement before maximising: %d x %d, centred in the work area" % (gw, gh))
+        x, y = ctx.env.layouts.game().centre("btn_sys_max")
+        ctx.click(cx + x, cy + y)
         g = ctx.wait_game(lau)
     check(g["caption"] == GAME_CLASS, "the caption until the title arrives", g["caption"], GAME_CLASS)
     check(g["exstyle"] & WS_EX_LAYERED == 0 and not g["style"] & WS_CAPTION, "the game window is frameless",
@@ -780,10 +825,13 @@ def s04_enter_game(ctx):
           (lw["visible"], pw["visible"]), (False, False))
     from PIL import Image
 
+    placed = ctx.env.layouts.game(g["rect"][2] - g["rect"][0], g["rect"][3] - g["rect"][1])
+    lx, ly, lwidth, lheight = placed.rect("label_title")
+
     def yellow_in_label():
         path = os.path.join(env.work, "label.png")
         subprocess.run(["/usr/bin/import", "-display", env.display, "-window", "root", "-crop",
-                        "200x34+%d+%d" % (g["rect"][0] + 40, g["rect"][1]), path], check=True)
+                        "%dx%d+%d+%d" % (lwidth, lheight, g["rect"][0] + lx, g["rect"][1] + ly), path], check=True)
         pic = Image.open(path).convert("RGB")
         return sum(1 for p in pic.getdata() if p[0] > 170 and p[1] > 170 and p[2] < 90)
     before = yellow_in_label()
@@ -815,20 +863,24 @@ def s05_title_buttons(ctx):
     ctx.enter_game(lau, "/game/e2e/05/buttons")
     g = ctx.wait_game(lau)
     work = g["rect"]
-    w = work[2] - work[0]
+    big = ctx.env.layouts.game(work[2] - work[0], work[3] - work[1])  # the layout placed in the maximised window
+    gw, gh = ctx.env.layouts.game().size
     ctx.shot("maximised")
-    cx = (work[0] + work[2]) // 2 - 450
-    cy = (work[1] + work[3]) // 2 - 300
-    # btn_sys_restore in the place of btn_sys_max: (W - 58, 3), 29 x 28.
-    ctx.click(work[0] + w - 58 + 14, work[1] + 17)
-    g = wait_for(lambda: (lambda x: x if x and not x["zoomed"] and x["rect"] == [cx, cy, cx + 900, cy + 600]
-                          else None)(lau.game()), 5, "the game window restored to 900 x 600, centred")
+    cx = (work[0] + work[2]) // 2 - gw // 2
+    cy = (work[1] + work[3]) // 2 - gh // 2
+    # btn_sys_restore in the place of btn_sys_max.
+    x, y = big.centre("btn_sys_restore")
+    ctx.click(work[0] + x, work[1] + y)
+    g = wait_for(lambda: (lambda x: x if x and not x["zoomed"] and x["rect"] == [cx, cy, cx + gw, cy + gh]
+                          else None)(lau.game()), 5, "the game window restored to %d x %d, centred" % (gw, gh))
     ctx.shot("restored")
     r = g["rect"]
-    ctx.click(r[0] + 900 - 58 + 14, r[1] + 17)
+    x, y = ctx.env.layouts.game().centre("btn_sys_max")
+    ctx.click(r[0] + x, r[1] + y)
     g = ctx.wait_game(lau)
     ctx.shot("maximised-again")
-    ctx.click(work[0] + w - 87 + 14, work[1] + 17)
+    x, y = big.centre("btn_sys_min")
+    ctx.click(work[0] + x, work[1] + y)
     g = wait_for(lambda: (lambda x: x if x and x["iconic"] else None)(lau.game()), 5,
                  "the game window minimised (IsIconic)")
     ctx.info("minimised: rect=%r" % (g["rect"],))
@@ -840,8 +892,8 @@ def s05_title_buttons(ctx):
     ctx.probe("post", g["hwnd"], WM_SYSCOMMAND, SC_RESTORE, 0)
     g = ctx.wait_game(lau)
     ctx.shot("back-from-minimised")
-    # btn_hide at (W - 116, 3), 29 x 28.
-    ctx.click(work[0] + w - 116 + 14, work[1] + 17)
+    x, y = big.centre("btn_hide")
+    ctx.click(work[0] + x, work[1] + y)
     g = wait_for(lambda: (lambda x: x if x and not x["visible"] else None)(lau.game()), 5,
                  "the game window hidden")
     lw = lau.login()
@@ -892,7 +944,8 @@ def s06_settings(ctx):
     wait_for(lambda: len(ctx.server.log(target)) >= 2, 10, "the game's requests")
     r = g["rect"]
     w = r[2] - r[0]
-    settings = (r[0] + w - 200 + 30, r[1] + 17)
+    x, y = ctx.env.layouts.game(w, r[3] - r[1]).centre("option_set")
+    settings = (r[0] + x, r[1] + y)
     ctx.click(*settings)
     menu = wait_for(lambda: popup_menu(lau), 5, "the settings menu")
     mr = menu["rect"]
@@ -986,8 +1039,9 @@ def s07_close_game(ctx):
     ctx.enter_game(lau, "/game/e2e/07/close")
     g = ctx.wait_game(lau)
     r = g["rect"]
-    w = r[2] - r[0]
-    close = (r[0] + w - 29 + 14, r[1] + 17)
+    layout = ctx.env.layouts.game(r[2] - r[0], r[3] - r[1])
+    x, y = layout.centre("btn_sys_close")
+    close = (r[0] + x, r[1] + y)
     ctx.click(*close)
     lau.painted_msgbox("the exit confirmation")
     ctx.shot("confirm-close-button")
@@ -1009,7 +1063,8 @@ def s07_close_game(ctx):
     # The tray menu.
     ctx.enter_game(lau, "/game/e2e/07/tray")
     g = ctx.wait_game(lau)
-    ctx.click(r[0] + w - 116 + 14, r[1] + 17)
+    x, y = layout.centre("btn_hide")
+    ctx.click(r[0] + x, r[1] + y)
     wait_for(lambda: (lambda x: x if x and not x["visible"] else None)(lau.game()), 5, "the game window hidden")
     ctx.wine_note("no taskbar shows the tray icon; its right-click arrives as WM_TRAY_NOTIFY "
                   "(1127, 107, WM_RBUTTONUP) from the probe, the menu item is clicked with the mouse")
@@ -1048,7 +1103,8 @@ def s08_close_login(ctx):
     lau = ctx.start(tag="08-button")
     lw, _ = lau.wait_ready()
     r = lw["rect"]
-    ctx.click(r[0] + 846 + 17, r[1] + 103 + 17)
+    x, y = ctx.env.layouts.login().centre("btn_sys_close")
+    ctx.click(r[0] + x, r[1] + y)
     rc = lau.wait_exit()
     check(rc == 0, "exit code after the close button", rc, 0)
     ctx.info("close button: exit code %d" % rc)
@@ -1144,8 +1200,9 @@ def s09_failure_copies(ctx):
     pic.save(ctx.shot_path("skin-removed-outlined"))
     ctx.info("without the skin: %r caption %r style %#x" % (r, lw["caption"], lw["style"]))
     check(not lw["style"] & WS_CAPTION, "a frameless window", hex(lw["style"]), "no WS_CAPTION")
-    check([r[2] - r[0], r[3] - r[1]] != [996, 681], "the system's default size, not the layout's",
-          [r[2] - r[0], r[3] - r[1]], "not 996 x 681")
+    lwidth, lheight = ctx.env.layouts.login().size
+    check([r[2] - r[0], r[3] - r[1]] != [lwidth, lheight], "the system's default size, not the layout's",
+          [r[2] - r[0], r[3] - r[1]], "not %d x %d" % (lwidth, lheight))
     check(not lw["exstyle"] & WS_EX_LAYERED, "no per-pixel transparency without a layout", hex(lw["exstyle"]),
           "not layered")
     # The system's own input-method windows: "IME" (Wine 8), "Wine IME" (Wine 10).
@@ -1208,7 +1265,8 @@ def s10_two_launchers(ctx):
     ctx.drag(r[0] + 150, r[1] + 400, dx, dy)
     lb = wait_for(lambda: (lambda w: w if w and w["rect"][:2] == [r[0] + dx, r[1] + dy] else None)(b.login()), 5,
                   "the second login window to move")
-    pb = wait_for(lambda: (lambda p: p if p and p["rect"][:2] == [lb["rect"][0] + 290, lb["rect"][1] + 172]
+    px, py = ctx.env.layouts.pane()[:2]
+    pb = wait_for(lambda: (lambda p: p if p and p["rect"][:2] == [lb["rect"][0] + px, lb["rect"][1] + py]
                            else None)(b.pane()), 5, "the second pane to follow")
     la2, pa2 = a.login(), a.pane()
     check(la2["rect"] == la["rect"] and pa2["rect"] == pa["rect"], "the first launcher did not move",

@@ -42,16 +42,17 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/base/utf8.h"
 #include "toolkit/base/wide.h"
-#include "toolkit/layout/values.h"
+#include "toolkit/win/memory_dc.h"
 
 namespace {
 
 // ---------------------------------------------------------------- output
 
-std::string Utf8(const std::wstring& s) { return qv::layout::Utf16ToUtf8(qv::ToUtf16(s)); }
+std::string Utf8(const std::wstring& s) { return qv::Utf16ToUtf8(qv::ToUtf16(s)); }
 
-std::wstring Wide(const std::string& s) { return qv::ToWide(qv::layout::Utf8ToUtf16(s)); }
+std::wstring Wide(const std::string& s) { return qv::ToWide(qv::Utf8ToUtf16(s)); }
 
 std::string JsonString(const std::wstring& w) {
   std::string s = Utf8(w), out = "\"";
@@ -265,26 +266,15 @@ std::vector<DWORD> DrawnPixels(int w, int h, Draw draw) {
   std::vector<DWORD> px;
   if (w <= 0 || h <= 0) return px;
   HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (bmp && bits) {
-    HGDIOBJ old = SelectObject(mem, bmp);
-    DWORD* p = static_cast<DWORD*>(bits);
-    draw(mem, screen, p);
+  CMemoryDC mem;
+  if (mem.CreateDib(w, h, screen)) {
+    DWORD* p = reinterpret_cast<DWORD*>(mem.GetBits());
+    draw(mem.GetDC(), screen, p);
     GdiFlush();
     px.assign(p, p + static_cast<size_t>(w) * h);
     for (DWORD& v : px) v &= 0xFFFFFF;
-    SelectObject(mem, old);
   }
-  if (bmp) DeleteObject(bmp);
-  DeleteDC(mem);
+  mem.Release();
   ReleaseDC(nullptr, screen);
   return px;
 }

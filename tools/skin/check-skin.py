@@ -2,7 +2,10 @@
 """Checks the built skin archive and the skin folder with decoders of its own (no PIL, no
 zipfile), so that it does not share a fault with the tools that made the files.
 
-    check-skin.py SKIN_DIR SKIN_ZIP
+    check-skin.py SKIN_DIR SKIN_ZIP SKINVIEW
+
+SKINVIEW is the skin tool whose --dump gives the login window's size and its controls' places
+(tools/skintools/layout_dump.py), which the background picture's rules follow.
 
 Checks: the archive's form (entry order and names, methods, local headers agreeing with the
 central directory, CRCs, no comment), every picture's format, pixel size and transparency,
@@ -16,11 +19,15 @@ import sys
 import xml.etree.ElementTree as ET
 import zlib
 
-W_BK, H_BK = 996, 681
-PANE = (290, 172, 516, 320)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "skintools"))
+import layout_dump  # noqa: E402
 
-# entry -> (format, width, height, alpha rule)
-PICTURES = {"bk.png": ("png", W_BK, H_BK, "background")}
+# Places in the login window, read from the layouts by main(): the pane (x, y, width, height) and
+# points that lie under its buttons.
+PLACES = {}
+
+# entry -> (format, width, height, alpha rule); the background's size is the login window's, set by main()
+PICTURES = {"bk.png": None}
 for k in ("gw", "zh", "kf", "wj"):
     PICTURES["btn_%s_nor.png" % k] = ("png", 130, 43, "opaque")
     PICTURES["btn_%s_hot.png" % k] = ("png", 130, 43, "glow")
@@ -241,10 +248,10 @@ def alpha_rule(name, rule, w, h, alpha):
         check(all(at(*c) == 0 for c in corners), "%s: the surround's corners should be fully transparent" % name)
         transparent = sum(1 for row in alpha for v in row if v == 0)
         check(transparent > w * h // 20, "%s: only %d fully transparent pixels in the surround" % (name, transparent))
-        x0, y0, pw, ph = PANE
+        x0, y0, pw, ph = PLACES["pane"]
         hole = [(x, y) for y in range(y0, y0 + ph) for x in range(x0, x0 + pw) if at(x, y) != 255]
         check(not hole, "%s: %d pixels under the web pane are not opaque" % (name, len(hole)))
-        for x, y in ((298, 128), (817, 170), (852, 152), (863, 120)):
+        for x, y in PLACES["under buttons"]:
             check(at(x, y) == 255, "%s: (%d,%d) under a button is not opaque" % (name, x, y))
     else:
         raise AssertionError(rule)
@@ -294,8 +301,20 @@ def check_icon(path):
               "game.ico image %d: header %s, %d bytes" % (i, hdr, nbytes))
 
 
+def read_places(skin_dir, skinview):
+    login = layout_dump.read_layout([skinview], skin_dir, "login.xml")
+    PICTURES["bk.png"] = ("png", login.size[0], login.size[1], "background")
+    PLACES["pane"] = layout_dump.pane_rect([skinview], skin_dir)
+    # The first link button's top-left pixel, the last one's bottom-right pixel, the middles of the
+    # two system buttons.
+    links = login.union("btn_gwsy", "btn_zhcz", "btn_kfzx", "btn_wjlt")
+    PLACES["under buttons"] = [(links[0], links[1]), (links[2] - 1, links[3] - 1), login.centre("btn_sys_min"),
+                               login.centre("btn_sys_close")]
+
+
 def main(argv):
-    skin_dir, zip_path = argv[1], argv[2]
+    skin_dir, zip_path, skinview = argv[1], argv[2], argv[3]
+    read_places(skin_dir, skinview)
     data = open(zip_path, "rb").read()
     entries, comment_len, at_end = read_zip(data)
     check(comment_len == 0 and at_end, "archive: comment of %d bytes" % comment_len)

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "toolkit/base/utf8.h"
+#include "toolkit/base/wide.h"
 #include "tools/skintools/args.h"
 
 namespace qv::skintools {
@@ -17,10 +19,7 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   if (!wide) return std::vector<std::string>(argv, argv + argc);
   std::vector<std::string> out;
   for (int i = 0; i < n; ++i) {
-    int len = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-    std::string s(len > 0 ? size_t(len - 1) : 0, '\0');
-    if (len > 1) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, &s[0], len, nullptr, nullptr);
-    out.push_back(s);
+    out.push_back(Utf16ToUtf8(qv::AsUtf16(wide[i])));
   }
   LocalFree(wide);
   return out;

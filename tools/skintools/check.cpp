@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "toolkit/base/utf8.h"
 #include "toolkit/layout/image_desc.h"
 #include "toolkit/layout/values.h"
 #include "toolkit/picture/picture.h"
@@ -68,7 +69,7 @@ bool IsImageAttribute(const std::string& name) {
   return name == "bkimage" || name == "normalimage" || name == "hotimage" || name == "pushedimage";
 }
 
-std::string Quote(const std::u16string& s) { return "\"" + layout::Utf16ToUtf8(s) + "\""; }
+std::string Quote(const std::u16string& s) { return "\"" + Utf16ToUtf8(s) + "\""; }
 
 std::string SizeText(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
 
@@ -175,20 +176,20 @@ void CheckControl(const qv::archive::SkinArchive& archive, const std::string& fi
                   bool placed, std::map<std::u16string, PictureInfo>& cache, std::vector<Problem>* out) {
   CControlUI& c = *b.control;
   for (const BuiltAttribute& a : b.attributes) {
-    std::u16string name = layout::Utf8ToUtf16(a.name);
+    std::u16string name = Utf8ToUtf16(a.name);
     if (!layout::KnowsAttribute(c, name)) continue;
     auto add = [&](const char* rule, std::string message) {
       out->push_back(Problem{file, a.pos.line, a.pos.column, Severity::Warning, rule, std::move(message)});
     };
     if (a.name == "font") {
-      int index = layout::ParseInt(layout::Utf8ToUtf16(a.value));
+      int index = layout::ParseInt(Utf8ToUtf16(a.value));
       if (index != -1 && (index < 0 || size_t(index) >= fontCount))
         add("font-index", "font " + std::to_string(index) + " names no font (the layout declares " +
                               std::to_string(fontCount) + "); the window's default font is used");
       continue;
     }
     if (!IsImageAttribute(a.name)) continue;
-    for (const layout::ImageDraw& draw : layout::ParseImageDescription(layout::Utf8ToUtf16(a.value))) {
+    for (const layout::ImageDraw& draw : layout::ParseImageDescription(Utf8ToUtf16(a.value))) {
       if (!draw.restype.empty()) continue;  // a resource of the program, not a skin picture
       const std::u16string& pic = layout::PictureName(draw);
       std::u16string key = pic + u'\0' + char16_t(draw.mask >> 16) + char16_t(draw.mask & 0xFFFF);
@@ -248,8 +249,8 @@ void ApplyWindowBaseDefaults(CControlUI* root) {
 namespace {
 void DumpControl(CControlUI* c, std::string* out) {
   const UiRect& r = c->GetRect();
-  std::string name = c->GetName().empty() ? "-" : layout::Utf16ToUtf8(c->GetName());
-  *out += layout::Utf16ToUtf8(std::u16string(c->GetClass())) + " " + name + " " + std::to_string(r.left) + " " +
+  std::string name = c->GetName().empty() ? "-" : Utf16ToUtf8(c->GetName());
+  *out += Utf16ToUtf8(std::u16string(c->GetClass())) + " " + name + " " + std::to_string(r.left) + " " +
           std::to_string(r.top) + " " + std::to_string(r.right - r.left) + " " + std::to_string(r.bottom - r.top) +
           " " + (c->IsVisible() ? "1" : "0") + "\n";
   if (IContainerUI* box = c->AsContainer())
@@ -268,7 +269,7 @@ std::string DumpLayout(CControlUI* root, int width, int height) {
 
 LayoutCheck CheckLayout(const qv::archive::SkinArchive& archive, const std::string& name) {
   LayoutCheck check;
-  qv::archive::LayoutReadResult read = qv::archive::ReadLayoutBytes(archive, layout::Utf8ToUtf16(name));
+  qv::archive::LayoutReadResult read = qv::archive::ReadLayoutBytes(archive, Utf8ToUtf16(name));
   if (!read.ok()) {
     check.problems.push_back(Problem{name, 0, 0, Severity::Error, "layout-unreadable", ArchiveMessage(read.error)});
     return check;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "toolkit/base/utf8.h"
 #include "toolkit/base/wide.h"
 #include "toolkit/frame/frame.h"
 #include "toolkit/layout/controls.h"
@@ -80,11 +81,11 @@ bool RenderLayout(const RenderRequest& request, std::vector<uint32_t>* pixels, s
     auto* button = qv::layout::InterfaceOf<CButtonUI>(c, u"Button");
     UiPoint pt;
     if (!button) {
-      *error = "no button named \"" + layout::Utf16ToUtf8(stateName) + "\" in the layout";
+      *error = "no button named \"" + Utf16ToUtf8(stateName) + "\" in the layout";
       return false;
     }
     if (!PointOnControl(root, button, &pt)) {
-      *error = "the button \"" + layout::Utf16ToUtf8(stateName) + "\" cannot be reached by the pointer";
+      *error = "the button \"" + Utf16ToUtf8(stateName) + "\" cannot be reached by the pointer";
       return false;
     }
     pm.GetInputRouter().OnMouseMove(pt);

@@ -4,6 +4,7 @@
 // be built prints the skincheck report and exits with 1; bad arguments exit with 2.
 #include <cstdio>
 
+#include "toolkit/base/utf8.h"
 #include "toolkit/layout/values.h"
 #include "toolkit/picture/picture.h"
 #include "tools/skintools/args.h"
@@ -102,8 +103,8 @@ int main(int argc, char** argv) {
   request.build = &check.build;
   request.width = width;
   request.height = height;
-  request.hot = qv::layout::Utf8ToUtf16(hot);
-  request.pushed = qv::layout::Utf8ToUtf16(pushed);
+  request.hot = qv::Utf8ToUtf16(hot);
+  request.pushed = qv::Utf8ToUtf16(pushed);
   request.outline = outline;
   std::vector<uint32_t> pixels;
   if (!RenderLayout(request, &pixels, &error)) return Usage(error.c_str());

@@ -5,16 +5,14 @@
 
 #include <string>
 
+#include "toolkit/base/utf8.h"
+#include "toolkit/base/wide.h"
+
 namespace qv::test {
 
 namespace {
 
-std::string Utf8(const wchar_t* s) {
-  const int n = WideCharToMultiByte(CP_UTF8, 0, s, -1, nullptr, 0, nullptr, nullptr);
-  std::string out(n > 0 ? n - 1 : 0, '\0');
-  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, s, -1, &out[0], n, nullptr, nullptr);
-  return out;
-}
+std::string Utf8(const wchar_t* s) { return qv::Utf16ToUtf8(qv::AsUtf16(s)); }
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "toolkit/picture/picture.h"
+#include "toolkit/win/memory_dc.h"
 
 namespace qv::test {
 
@@ -56,26 +57,14 @@ std::vector<uint32_t> CaptureScreen(const RECT& rc) {
   std::vector<uint32_t> out;
   if (w <= 0 || h <= 0) return out;
   HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (dib && bits) {
-    HGDIOBJ old = SelectObject(mem, dib);
-    BitBlt(mem, 0, 0, w, h, screen, rc.left, rc.top, SRCCOPY);
+  CMemoryDC mem;
+  if (mem.CreateDib(w, h, screen)) {
+    BitBlt(mem.GetDC(), 0, 0, w, h, screen, rc.left, rc.top, SRCCOPY);
     GdiFlush();
-    const uint32_t* p = static_cast<const uint32_t*>(bits);
-    out.assign(p, p + size_t(w) * h);
+    out.assign(mem.GetBits(), mem.GetBits() + size_t(w) * h);
     for (uint32_t& px : out) px &= 0x00FFFFFFu;
-    SelectObject(mem, old);
   }
-  if (dib) DeleteObject(dib);
-  DeleteDC(mem);
+  mem.Release();
   ReleaseDC(nullptr, screen);
   return out;
 }

@@ -1,12 +1,12 @@
 #include "tools/testsupport/window_query_win.h"
 
+#include "toolkit/base/utf8.h"
 #include "toolkit/base/wide.h"
-#include "toolkit/layout/values.h"
 #include "tools/testsupport/win_test_util.h"
 
 namespace qv::test {
 
-std::string Narrow(const std::wstring& s) { return qv::layout::Utf16ToUtf8(qv::ToUtf16(s)); }
+std::string Narrow(const std::wstring& s) { return qv::Utf16ToUtf8(qv::ToUtf16(s)); }
 
 std::wstring ClassOf(HWND h) {
   wchar_t buf[256] = {};
@@ -68,9 +68,19 @@ std::vector<HWND> OwnWindowsOfClass(const wchar_t* cls, bool unowned) {
 
 std::vector<HWND> GameWindows() { return OwnWindowsOfClass(L"游戏登陆器", true); }
 
-void CloseGameWindows(unsigned timeout_ms) {
+bool CloseGameWindows(unsigned timeout_ms) {
   for (HWND g : GameWindows()) PostMessageW(g, WM_CLOSE, 1, 0);
-  PumpUntil([] { return GameWindows().empty(); }, timeout_ms);
+  return PumpUntil([] { return GameWindows().empty(); }, timeout_ms);
+}
+
+bool WaitForGameTitles(unsigned timeout_ms) {
+  return PumpUntil(
+      [] {
+        for (HWND g : GameWindows())
+          if (TextOf(g) == L"游戏登陆器") return false;
+        return true;
+      },
+      timeout_ms);
 }
 
 }  // namespace qv::test

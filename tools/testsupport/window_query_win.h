@@ -19,7 +19,10 @@ HWND VisibleWindowOfClass(DWORD pid, const wchar_t* cls);
 // The launcher's game windows: class "游戏登陆器" without an owner (the login pane has one).
 std::vector<HWND> GameWindows();
 // Posts WM_CLOSE (wParam 1: closed from outside, no question asked) to every game window and
-// pumps until they are gone or timeout_ms is up.
-void CloseGameWindows(unsigned timeout_ms);
+// pumps until they are gone or timeout_ms is up; true when they are gone.
+bool CloseGameWindows(unsigned timeout_ms);
+// Pumps until no game window shows the caption it starts with ("游戏登陆器", its page title not
+// yet arrived) or timeout_ms is up; true when none does.
+bool WaitForGameTitles(unsigned timeout_ms);
 
 }  // namespace qv::test
