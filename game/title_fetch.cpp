@@ -199,30 +199,30 @@ void TitleScanner::Take(std::string_view text, std::string_view::size_type open)
     constexpr std::size_t keep = kOpenTag.size() - 1;
     char seam[2 * keep];
     const std::size_t head = text.size() < keep ? text.size() : keep;
-    std::memcpy(seam, m_strCarry, carry_size_);
-    std::memcpy(seam + carry_size_, text.data(), head);
+    std::memcpy(seam, m_carry, m_nCarrySize);
+    std::memcpy(seam + m_nCarrySize, text.data(), head);
     std::string_view::size_type behind = std::string_view::npos;
-    const std::string_view::size_type at_seam = std::string_view(seam, carry_size_ + head).find(kOpenTag);
+    const std::string_view::size_type at_seam = std::string_view(seam, m_nCarrySize + head).find(kOpenTag);
     if (at_seam != std::string_view::npos) {
-      behind = at_seam + kOpenTag.size() - carry_size_;
+      behind = at_seam + kOpenTag.size() - m_nCarrySize;
     } else if (open != std::string_view::npos) {
       behind = open + kOpenTag.size();
     }
     if (behind == std::string_view::npos) {
       // The last six bytes of the body so far.
-      const std::size_t total = carry_size_ + text.size();
+      const std::size_t total = m_nCarrySize + text.size();
       const std::size_t n = total < keep ? total : keep;
       if (text.size() >= n) {
-        std::memcpy(m_strCarry, text.data() + text.size() - n, n);
+        std::memcpy(m_carry, text.data() + text.size() - n, n);
       } else {
         const std::size_t from_carry = n - text.size();
-        std::memmove(m_strCarry, m_strCarry + carry_size_ - from_carry, from_carry);
-        std::memcpy(m_strCarry + from_carry, text.data(), text.size());
+        std::memmove(m_carry, m_carry + m_nCarrySize - from_carry, from_carry);
+        std::memcpy(m_carry + from_carry, text.data(), text.size());
       }
-      carry_size_ = n;
+      m_nCarrySize = n;
       return;
     }
-    carry_size_ = 0;
+    m_nCarrySize = 0;
     m_state = State::kSeekClose;
     text.remove_prefix(behind);
   }

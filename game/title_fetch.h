@@ -52,7 +52,7 @@ class TitleScanner {
   // The title once Done() after a complete title; nothing before, nothing past the bound.
   std::optional<std::string> Title() const;
   // Bytes held now, for the memory bound.
-  std::size_t HeldBytes() const { return carry_size_ + m_strTitle.size(); }
+  std::size_t HeldBytes() const { return m_nCarrySize + m_strTitle.size(); }
 
  private:
   enum class State { kSeekOpen, kSeekClose, kFound, kNoTitle };
@@ -61,8 +61,8 @@ class TitleScanner {
   void Take(std::string_view text, std::string_view::size_type open);
 
   State m_state = State::kSeekOpen;
-  char m_strCarry[6] = {};          // last bytes of the body seen while looking for "<title>"
-  std::size_t carry_size_ = 0;  // how many of them (at most 6)
+  char m_carry[6] = {};          // last bytes of the body seen while looking for "<title>"
+  std::size_t m_nCarrySize = 0;  // how many of them (at most 6)
   std::string m_strTitle;           // bytes behind "<title>": the title candidate
 };
 
