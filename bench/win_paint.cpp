@@ -99,7 +99,8 @@ int main() {
   const std::string hoverNote = hoverPaints ? "" : "INVALID: the hover repaint does not change the button's pixels";
   hover();
   const qv::bench::Pair p = qv::bench::Alternate(15, full, bareFrame);
-  qv::bench::CheckedRow("2", kFullWhat, p.ours, p.baseline, "ms/frame", p.ratio(), "<= 1.2", p.ratio() <= 1.2, fullNote);
+  qv::bench::CheckedRow("2", kFullWhat, p.ours, p.baseline, "ms/frame", p.ratio(), "<= 1.2", p.ratio() <= 1.2,
+                        fullNote);
   const qv::bench::Pair h = qv::bench::Alternate(15, hover, full);
   // What the platform asks for a change of one button's area, with nothing of ours: the bare
   // window's push with the button's rectangle as the changed part (UpdateLayeredWindowIndirect,
@@ -141,8 +142,8 @@ int main() {
                 "of our full frame, our hover repaint %.2f x that push",
                 part.ours, part.ratio(), h.baseline > 0 ? part.ours / h.baseline : 0, same.baseline,
                 h.baseline > 0 ? same.baseline / h.baseline : 0, same.ratio());
-  qv::bench::CheckedRow("2", kHoverWhat, h.ours, h.baseline, "ms/frame", h.ratio(), "<= 0.3", h.ratio() <= 0.3, hoverNote,
-                      hoverInfo);
+  qv::bench::CheckedRow("2", kHoverWhat, h.ours, h.baseline, "ms/frame", h.ratio(), "<= 0.3", h.ratio() <= 0.3,
+                        hoverNote, hoverInfo);
   // The run is measured; the launcher's own shut-down is not part of it.
   std::fflush(stdout);
   TerminateProcess(GetCurrentProcess(), 0);

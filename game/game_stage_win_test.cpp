@@ -153,7 +153,9 @@ struct SeenMenu {
 class MenuWatcher {
  public:
   enum Action { kCancel, kChooseFirst };
-  explicit MenuWatcher(Action action) : m_action(action) { m_hThread = CreateThread(nullptr, 0, Run, this, 0, nullptr); }
+  explicit MenuWatcher(Action action) : m_action(action) {
+    m_hThread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+  }
   ~MenuWatcher() { Join(); }
   // Also ends the wait when no menu has appeared (the UI thread's TrackPopupMenu has returned).
   SeenMenu Join() {
@@ -280,8 +282,8 @@ class GameStage : public ::testing::Test {
     qv::game::SetBrowserRefreshForTest(&RecordRefresh);
     m_pLogin = qv::app::StartLauncher(GetModuleHandleW(nullptr));
     ASSERT_NE(m_pLogin, nullptr);
-    ASSERT_TRUE(qv::test::PumpUntil(
-        [&] { return m_pLogin->PaneWindow() && IsWindowVisible(m_pLogin->PaneWindow()); }, 10000))
+    ASSERT_TRUE(
+        qv::test::PumpUntil([&] { return m_pLogin->PaneWindow() && IsWindowVisible(m_pLogin->PaneWindow()); }, 10000))
         << "the login window with its pane";
     qv::test::PumpQueued();
   }
@@ -381,9 +383,9 @@ TEST_F(GameStage, LabelAndCaptionShowThePageTitleAndLaterWindowsStartWithIt) {
   // the class name until its own fetch reports.
   ConfirmClose(g);
   qv::test::PumpQueued();
-  ASSERT_TRUE(qv::test::ScriptResponse(GameTarget("second"),
-                                     "\"delay_ms\": 1500, \"body\": \"" +
-                                         qv::test::JsonEscape(PageWithTitle("second gs8")) + "\""));
+  ASSERT_TRUE(qv::test::ScriptResponse(
+      GameTarget("second"),
+      "\"delay_ms\": 1500, \"body\": \"" + qv::test::JsonEscape(PageWithTitle("second gs8")) + "\""));
   CGameWnd* second = EnterGame(GameAddress("second"));
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(LabelText(second, L"label_title"), want);

@@ -63,7 +63,7 @@ class TitleScanner {
   State m_state = State::kSeekOpen;
   char m_carry[6] = {};          // last bytes of the body seen while looking for "<title>"
   std::size_t m_nCarrySize = 0;  // how many of them (at most 6)
-  std::string m_strTitle;           // bytes behind "<title>": the title candidate
+  std::string m_strTitle;        // bytes behind "<title>": the title candidate
 };
 
 }  // namespace qv::game

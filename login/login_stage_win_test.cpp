@@ -112,8 +112,8 @@ class LoginStage : public ::testing::Test {
   void SetUp() override {
     m_pLogin = qv::app::StartLauncher(GetModuleHandleW(nullptr));
     ASSERT_NE(m_pLogin, nullptr);
-    ASSERT_TRUE(qv::test::PumpUntil(
-        [&] { return m_pLogin->PaneWindow() && IsWindowVisible(m_pLogin->PaneWindow()); }, 10000))
+    ASSERT_TRUE(
+        qv::test::PumpUntil([&] { return m_pLogin->PaneWindow() && IsWindowVisible(m_pLogin->PaneWindow()); }, 10000))
         << "the login window with its pane";
     qv::test::PumpQueued();
   }
@@ -186,8 +186,8 @@ TEST(LoginStart, TheFirstFrameIsPushedBeforeTheLoginPageIsRequested) {
   g_start.pane = login->PaneWindow();
   ASSERT_NE(g_start.pane, nullptr);
   EXPECT_EQ(login->GetPaintManager().GetLayeredBits(), nullptr) << "no frame inside the start-up";
-  const bool requested = !PumpLikeTheLoop(
-      [] { return !qv::test::RecordedRequests("/client_login.php").empty(); }, 10000) &&
+  const bool requested =
+      !PumpLikeTheLoop([] { return !qv::test::RecordedRequests("/client_login.php").empty(); }, 10000) &&
       !qv::test::RecordedRequests("/client_login.php").empty();
   UnhookWindowsHookEx(g_startHook);
   g_startHook = nullptr;
@@ -283,9 +283,7 @@ TEST_F(LoginStage, PaneLoadsTheLoginPageAndHandsGameNavigationsOver) {
       size_t tail = target.find("/ls7/");
       std::string decoded = "/game" + target.substr(tail);
       EXPECT_TRUE(qv::test::PumpUntil(
-          [&] {
-            return !qv::test::RecordedRequests(target).empty() || !qv::test::RecordedRequests(decoded).empty();
-          },
+          [&] { return !qv::test::RecordedRequests(target).empty() || !qv::test::RecordedRequests(decoded).empty(); },
           10000))
           << "the navigation went through";
       EXPECT_EQ(GameWindows().size(), before);
@@ -366,8 +364,10 @@ TEST_F(LoginStage, LinkButtonsOpenInternetExplorer) {
     const wchar_t* name;
     const char16_t* url;
   };
-  const Link loginLinks[] = {
-      {L"btn_gwsy", qv::app::URL_HOME}, {L"btn_zhcz", qv::app::URL_RECHARGE}, {L"btn_kfzx", qv::app::URL_SERVICE}, {L"btn_wjlt", qv::app::URL_FORUM}};
+  const Link loginLinks[] = {{L"btn_gwsy", qv::app::URL_HOME},
+                             {L"btn_zhcz", qv::app::URL_RECHARGE},
+                             {L"btn_kfzx", qv::app::URL_SERVICE},
+                             {L"btn_wjlt", qv::app::URL_FORUM}};
   size_t n = 0;
   for (const Link& l : loginLinks) {
     TNotifyUI msg;
@@ -384,8 +384,10 @@ TEST_F(LoginStage, LinkButtonsOpenInternetExplorer) {
 
   CGameWnd* game = EnterGame(std::u16string(qv::app::URL_GAME_PREFIX) + u"/ls7/links");
   ASSERT_NE(game, nullptr);
-  const Link gameLinks[] = {
-      {L"option_gw", qv::app::URL_HOME}, {L"option_cz", qv::app::URL_RECHARGE}, {L"option_kf", qv::app::URL_SERVICE}, {L"option_lt", qv::app::URL_FORUM}};
+  const Link gameLinks[] = {{L"option_gw", qv::app::URL_HOME},
+                            {L"option_cz", qv::app::URL_RECHARGE},
+                            {L"option_kf", qv::app::URL_SERVICE},
+                            {L"option_lt", qv::app::URL_FORUM}};
   for (const Link& l : gameLinks) {
     TNotifyUI msg;
     msg.sType = L"click";
@@ -553,7 +555,8 @@ TEST_F(LoginStage, GameWindowClosedFromOutsideBringsTheLoginWindowBack) {
   qv::test::PumpQueued();
   PostMessageW(g, WM_CLOSE, 0, 0);  // not through the confirmation
   ASSERT_TRUE(qv::test::PumpUntil([&] { return !IsWindow(g); }, 5000));
-  EXPECT_TRUE(qv::test::PumpUntil([&] { return IsWindowVisible(Login()) != FALSE; }, 5000)) << "the player is never left with an invisible process";
+  EXPECT_TRUE(qv::test::PumpUntil([&] { return IsWindowVisible(Login()) != FALSE; }, 5000))
+      << "the player is never left with an invisible process";
 }
 
 // The three ways of closing the login window, each with its own order of events. In every one the

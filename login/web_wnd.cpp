@@ -30,7 +30,8 @@ void CMyWebEventHandler::OnBeforeNavigate(IDispatch*, VARIANT*& url, VARIANT*&, 
 void CMyWebEventHandler::OnNewWindow(IDispatch**, VARIANT_BOOL*& cancel, DWORD, BSTR, BSTR bstrUrl) {
   if (cancel) *cancel = VARIANT_TRUE;
   std::wstring address = CopyBstr(bstrUrl);
-  if (!qv::app::IsGameEntryAddress(qv::AsUtf16(address.c_str()))) qv::app::OpenInInternetExplorer(address.c_str(), SW_SHOWMAXIMIZED);
+  if (!qv::app::IsGameEntryAddress(qv::AsUtf16(address.c_str())))
+    qv::app::OpenInInternetExplorer(address.c_str(), SW_SHOWMAXIMIZED);
 }
 
 HRESULT CMyWebEventHandler::OnShowContextMenu(DWORD dwID, POINT*, IUnknown*, IDispatch*) {

@@ -10,8 +10,8 @@
 #include "toolkit/win/loaded_resource.h"
 #include "toolkit/win/ui_manager.h"
 
-using qv::win::LayoutFailure;
 using qv::win::ControlCreateFn;
+using qv::win::LayoutFailure;
 
 namespace {
 

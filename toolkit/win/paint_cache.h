@@ -43,7 +43,8 @@ struct DrawCall {
 // Records the calls of a paint; fonts are resolved with the manager's handles at once.
 class CDrawRecorder : public IRenderTarget {
  public:
-  CDrawRecorder(std::vector<qv::win::DrawCall>* calls, CPaintManagerUI* manager) : m_calls(calls), m_pManager(manager) {}
+  CDrawRecorder(std::vector<qv::win::DrawCall>* calls, CPaintManagerUI* manager)
+      : m_calls(calls), m_pManager(manager) {}
   void FillRect(const UiRect& rc, uint32_t argb) override;
   void DrawPicture(const UiPicture& picture, const UiRect& source, const UiRect& target, uint8_t fade,
                    bool blend) override;
@@ -73,7 +74,7 @@ class CFrameCache {
   // Takes the copies of the static part from `bits`, which hold it with the fix-up.
   void KeepCopies(const uint32_t* bits);
 
-  std::vector<qv::win::DrawCall> m_calls;     // the calls of the previous paint
+  std::vector<qv::win::DrawCall> m_calls;  // the calls of the previous paint
   size_t m_static = 0;               // the first m_static calls make up the static part
   bool m_valid = false;
   SIZE m_size{0, 0};

@@ -95,7 +95,8 @@ bool ReadLayoutFileOrFail(LPCWSTR name, std::string* bytes, LayoutFailure* why) 
     *bytes = std::move(r.bytes);
     return true;
   }
-  if (!ReadWholeFile(s.resourcePath + name, [](uint64_t n) { return qv::archive::IsAcceptedLayoutLength(n); }, bytes)) {
+  const auto acceptLayout = [](uint64_t n) { return qv::archive::IsAcceptedLayoutLength(n); };
+  if (!ReadWholeFile(s.resourcePath + name, acceptLayout, bytes)) {
     why->step = LayoutFailure::Step::File;
     return false;
   }
