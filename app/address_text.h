@@ -3,6 +3,8 @@
 #pragma once
 #include <string_view>
 
+namespace qv::app {
+
 // True when the text holds a control character (U+0000 to U+001F) or DEL (U+007F). Such a
 // character never belongs in an address: CR and LF would end a request line or header line and
 // start lines of the address's choosing, NUL would cut the address short where the system reads
@@ -12,3 +14,5 @@ inline bool HasControlCharacter(std::u16string_view text) {
     if (c < 0x20 || c == 0x7F) return true;
   return false;
 }
+
+}  // namespace qv::app

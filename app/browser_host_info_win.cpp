@@ -1,5 +1,7 @@
 #include "app/browser_host_info_win.h"
 
+namespace qv::app {
+
 static_assert(sizeof(DOCHOSTUIINFO) == 20, "the 32-bit host information structure");
 
 HRESULT FillLauncherHostInfo(DOCHOSTUIINFO* pInfo) {
@@ -9,3 +11,5 @@ HRESULT FillLauncherHostInfo(DOCHOSTUIINFO* pInfo) {
   pInfo->dwDoubleClick = DOCHOSTUIDBLCLK_DEFAULT;
   return S_OK;
 }
+
+}  // namespace qv::app

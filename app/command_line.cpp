@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+namespace qv::app {
+
 std::u16string QuoteCommandLineArgument(std::u16string_view text) {
   std::u16string out;
   out.reserve(text.size() + 2);
@@ -24,3 +26,5 @@ std::u16string QuoteCommandLineArgument(std::u16string_view text) {
   out += u'"';
   return out;
 }
+
+}  // namespace qv::app

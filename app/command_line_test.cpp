@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+using namespace qv::app;
+
 namespace {
 
 // The argument-splitting rules of CommandLineToArgvW for the arguments after the program name.

@@ -9,6 +9,8 @@
 #include "app/command_line.h"
 #include "toolkit/base/wide.h"
 
+using namespace qv::app;
+
 namespace {
 
 TEST(QuoteCommandLineArgumentWin, CommandLineToArgvReadsOneEqualArgument) {
@@ -17,7 +19,7 @@ TEST(QuoteCommandLineArgumentWin, CommandLineToArgvReadsOneEqualArgument) {
       L"-private http://x/", L"a\\\"b", L"a\\\\\"b", L"trailing\\", L"trailing\\\\", L"", L"\"\"",
   };
   for (const wchar_t* text : hostile) {
-    std::wstring line = L"IEXPLORE.EXE " + ToW(QuoteCommandLineArgument(U(text)));
+    std::wstring line = L"IEXPLORE.EXE " + qv::ToWide(QuoteCommandLineArgument(qv::AsUtf16(text)));
     int argc = 0;
     LPWSTR* argv = CommandLineToArgvW(line.c_str(), &argc);
     ASSERT_NE(argv, nullptr);

@@ -37,11 +37,11 @@ TEST(DllPlanting, PlantedWininetIsNeverLoaded) {
   DeleteFileW(marker.c_str());
   SetEnvironmentVariableW(L"QV_PLANTED_MARKER", marker.c_str());
 
-  RestrictDllSearchToSystemFolder();
+  qv::app::RestrictDllSearchToSystemFolder();
   // The whole fetch: WinInet loaded at first use, the request made, the title stored.
-  const std::string host = qvtest::TestServerHost();
+  const std::string host = qv::test::TestServerHost();
   std::wstring url = L"http://" + std::wstring(host.begin(), host.end()) + L"/t/planting/page";
-  EXPECT_TRUE(FetchPageTitle(url));
+  EXPECT_TRUE(qv::game::FetchPageTitle(url));
   HMODULE loaded = GetModuleHandleW(L"wininet.dll");
   ASSERT_NE(loaded, nullptr);
   wchar_t system[MAX_PATH];

@@ -1,5 +1,7 @@
 #include "app/dll_search_win.h"
 
+namespace qv::app {
+
 #ifndef LOAD_LIBRARY_SEARCH_SYSTEM32
 #define LOAD_LIBRARY_SEARCH_SYSTEM32 0x00000800
 #endif
@@ -18,3 +20,5 @@ void RestrictDllSearchToSystemFolder() {
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDllDirectoryW")));
   if (set_dir) set_dir(L"");
 }
+
+}  // namespace qv::app

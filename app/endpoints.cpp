@@ -1,5 +1,7 @@
 #include "app/endpoints.h"
 
+namespace qv::app {
+
 bool IsGameEntryAddress(std::u16string_view address) {
   return address.find(std::u16string_view(URL_GAME_PREFIX)) != std::u16string_view::npos;
 }
@@ -9,3 +11,5 @@ const char16_t* SiteButtonAddress(std::u16string_view name) {
     if (b.name == name) return b.address;
   return nullptr;
 }
+
+}  // namespace qv::app

@@ -6,6 +6,8 @@
 
 #include "app/hosts_config.h"
 
+namespace qv::app {
+
 // Each address is the scheme, a host (a build setting, may carry a port) and a path.
 inline constexpr char16_t URL_LOGIN_PAGE[] = u"http://" QV_HOST_GAMESITE_TEXT u"/client_login.php";
 inline constexpr char16_t URL_GAME_PREFIX[] = u"http://" QV_HOST_GAMERES_TEXT u"/game";
@@ -40,3 +42,5 @@ inline constexpr SiteButton kSiteButtons[] = {
 
 // The page that the button of this name opens, or null for any other name.
 const char16_t* SiteButtonAddress(std::u16string_view name);
+
+}  // namespace qv::app

@@ -4,6 +4,8 @@
 
 #include <string>
 
+using namespace qv::app;
+
 namespace {
 
 std::string Narrow(std::u16string_view s) {

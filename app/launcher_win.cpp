@@ -6,10 +6,12 @@
 #include "toolkit/activex/activex.h"
 #include "toolkit/win/ui_manager.h"
 
+namespace qv::app {
+
 CLoginWnd* StartLauncher(HINSTANCE instance) {
   OleInitialize(nullptr);
   g_hInstance = instance;
-  RegisterActiveXControls();
+  qv::activex::RegisterActiveXControls();
 
   CLoginWnd* login = new CLoginWnd();
   HWND hwnd = login->Create(nullptr, login->WindowClassName(), WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0,
@@ -43,3 +45,5 @@ int RunLauncher(HINSTANCE instance) {
   ShutDownLauncher(login);
   return 0;
 }
+
+}  // namespace qv::app

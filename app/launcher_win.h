@@ -5,6 +5,8 @@
 
 class CLoginWnd;
 
+namespace qv::app {
+
 // OLE on this thread, the instance handle, the toolkit's browser controls; then the login window
 // created, centred, captioned "Quorvane" and shown. Null when the login window could not be
 // created (OLE is uninitialised again then).
@@ -17,3 +19,5 @@ void ShutDownLauncher(CLoginWnd* login);
 // The whole run: start-up, message loop, shut-down. The process exit code: 0, or 2 when the
 // login window could not be created.
 int RunLauncher(HINSTANCE instance);
+
+}  // namespace qv::app

@@ -3,6 +3,8 @@
 #include "app/address_text.h"
 #include "app/command_line.h"
 
+namespace qv::app {
+
 namespace {
 
 char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c; }
@@ -64,3 +66,5 @@ LinkOpenPlan PlanLinkOpen(std::u16string_view address, std::u16string_view iexpl
   }
   return plan;
 }
+
+}  // namespace qv::app

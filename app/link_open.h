@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace qv::app {
+
 // The longest program path used: a path must fit MAX_PATH (260) with its terminating zero.
 constexpr std::size_t kMaxProgramPath = 259;
 
@@ -46,3 +48,5 @@ struct LinkOpenPlan {
 // its one quoted argument; without it a web address (IsWebAddress) opens in the system's
 // default browser and any other address opens nothing.
 LinkOpenPlan PlanLinkOpen(std::u16string_view address, std::u16string_view iexplore);
+
+}  // namespace qv::app

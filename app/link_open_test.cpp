@@ -7,6 +7,8 @@
 #include <set>
 #include <string>
 
+using namespace qv::app;
+
 namespace {
 
 std::string Narrow(std::u16string_view s) {

@@ -6,6 +6,6 @@
 
 int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR, int) {
   // The exe is started from download folders: later DLL loads come from the system folder only.
-  RestrictDllSearchToSystemFolder();
-  return RunLauncher(hInstance);
+  qv::app::RestrictDllSearchToSystemFolder();
+  return qv::app::RunLauncher(hInstance);
 }

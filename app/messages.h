@@ -6,25 +6,29 @@
 
 // Sent by the login pane's browser handler to the login window; wParam: the zero-terminated
 // wide game address, valid only during the call.
-inline constexpr unsigned WM_ENTER_GAME = qv_msg::kUser + 1000;
+inline constexpr unsigned WM_ENTER_GAME = qv::msg::kUser + 1000;
 // Posted by the game window to the login window once the player confirmed the exit.
-inline constexpr unsigned WM_GAME_CLOSED = qv_msg::kUser + 1001;
+inline constexpr unsigned WM_GAME_CLOSED = qv::msg::kUser + 1001;
 // Posted by the page-title fetcher to its game window when the fetch has ended.
-inline constexpr unsigned WM_TITLE_READY = qv_msg::kUser + 101;
+inline constexpr unsigned WM_TITLE_READY = qv::msg::kUser + 101;
 // Posted by the cache cleaner to its game window when it has finished.
-inline constexpr unsigned WM_CACHE_CLEARED = qv_msg::kUser + 102;
+inline constexpr unsigned WM_CACHE_CLEARED = qv::msg::kUser + 102;
 // Callback message of the game window's notification-area icon; lParam: the mouse message.
-inline constexpr unsigned WM_TRAY_NOTIFY = qv_msg::kUser + 103;
+inline constexpr unsigned WM_TRAY_NOTIFY = qv::msg::kUser + 103;
+
+namespace qv::app {
 
 inline constexpr unsigned kCustomMessages[] = {WM_ENTER_GAME, WM_GAME_CLOSED, WM_TITLE_READY,
                                                WM_CACHE_CLEARED, WM_TRAY_NOTIFY};
 
-constexpr bool QvCustomMessagesAreFree() {
+constexpr bool CustomMessagesAreFree() {
   for (unsigned m : kCustomMessages) {
-    if (m <= qv_msg::kUser || IsToolkitMessage(m)) return false;
+    if (m <= qv::msg::kUser || qv::msg::IsToolkitMessage(m)) return false;
   }
   return true;
 }
-static_assert(QvCustomMessagesAreFree(), "a custom message takes a reserved or system number");
+}  // namespace qv::app
+
+static_assert(qv::app::CustomMessagesAreFree(), "a custom message takes a reserved or system number");
 static_assert(WM_ENTER_GAME == 2024 && WM_GAME_CLOSED == 2025 && WM_TITLE_READY == 1125 &&
               WM_CACHE_CLEARED == 1126 && WM_TRAY_NOTIFY == 1127);

@@ -9,13 +9,15 @@
 #include "app/link_open.h"
 #include "toolkit/base/wide.h"
 
+namespace qv::app {
+
 namespace {
 
 // The longest registry value read, in bytes: far more than any path the launcher would use.
 constexpr DWORD kMaxValueBytes = 64 * 1024;
 
 bool IsFile(const std::u16string& path) {
-  const DWORD attributes = GetFileAttributesW(W(path.c_str()));
+  const DWORD attributes = GetFileAttributesW(qv::AsWide(path.c_str()));
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -70,21 +72,23 @@ std::optional<std::wstring> ReadDefaultString(HKEY root, const std::wstring& sub
 
 std::wstring FindInternetExplorer(const IexploreLookup& lookup) {
   std::optional<std::u16string> registered, programFiles;
-  if (std::optional<std::wstring> value = ReadDefaultString(lookup.root, lookup.appPathsKey)) registered = ToU(*value);
-  if (lookup.programFiles) programFiles = ToU(*lookup.programFiles);
-  return ToW(ChooseInternetExplorer(registered, programFiles, IsFile));
+  if (std::optional<std::wstring> value = ReadDefaultString(lookup.root, lookup.appPathsKey))
+    registered = qv::ToUtf16(*value);
+  if (lookup.programFiles) programFiles = qv::ToUtf16(*lookup.programFiles);
+  return qv::ToWide(ChooseInternetExplorer(registered, programFiles, IsFile));
 }
 
 HINSTANCE OpenLink(const wchar_t* address, int showCommand, const IexploreLookup& lookup) {
-  const std::u16string text = U(address ? address : L"");
+  const std::u16string text = qv::AsUtf16(address ? address : L"");
   // An address with a control character is refused before any lookup or command line.
   if (HasControlCharacter(text)) return Refused();
-  const LinkOpenPlan plan = PlanLinkOpen(text, ToU(FindInternetExplorer(lookup)));
+  const LinkOpenPlan plan = PlanLinkOpen(text, qv::ToUtf16(FindInternetExplorer(lookup)));
   switch (plan.kind) {
     case LinkOpenKind::kProgram:
-      return ShellExecuteW(nullptr, L"open", W(plan.file.c_str()), W(plan.parameters.c_str()), nullptr, showCommand);
+      return ShellExecuteW(nullptr, L"open", qv::AsWide(plan.file.c_str()), qv::AsWide(plan.parameters.c_str()),
+                           nullptr, showCommand);
     case LinkOpenKind::kDefaultBrowser:
-      return ShellExecuteW(nullptr, L"open", W(plan.file.c_str()), nullptr, nullptr, showCommand);
+      return ShellExecuteW(nullptr, L"open", qv::AsWide(plan.file.c_str()), nullptr, nullptr, showCommand);
     case LinkOpenKind::kNothing:
       break;
   }
@@ -94,3 +98,5 @@ HINSTANCE OpenLink(const wchar_t* address, int showCommand, const IexploreLookup
 HINSTANCE OpenInInternetExplorer(const wchar_t* address, int showCommand) {
   return OpenLink(address, showCommand, SystemIexploreLookup());
 }
+
+}  // namespace qv::app

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+namespace qv::app {
+
 // Where Internet Explorer is looked for: the default value of an App Paths key and a Program
 // Files folder. The launcher uses SystemIexploreLookup(); tests point it elsewhere.
 struct IexploreLookup {
@@ -37,3 +39,5 @@ HINSTANCE OpenLink(const wchar_t* address, int showCommand, const IexploreLookup
 // Explorer is started by its full path only, so no program planted under its name in the
 // current folder or beside the exe is ever run.
 HINSTANCE OpenInInternetExplorer(const wchar_t* address, int showCommand);
+
+}  // namespace qv::app

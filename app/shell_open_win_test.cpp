@@ -16,14 +16,16 @@
 #include "tools/testsupport/win_test_util.h"
 #include "tools/testsupport/window_query_win.h"
 
+using namespace qv::app;
+
 namespace {
 
-std::string Utf8(const std::wstring& s) { return qvtest::Narrow(s); }
+std::string Utf8(const std::wstring& s) { return qv::test::Narrow(s); }
 
 bool Refused(HINSTANCE result) { return reinterpret_cast<INT_PTR>(result) <= 32; }
 
 TEST(OpenInInternetExplorer, HostileAddressesArriveAsOneEqualArgument) {
-  qvtest::IexploreStandIn standin;
+  qv::test::IexploreStandIn standin;
   ASSERT_TRUE(standin.ok()) << "App Paths does not name the stand-in";
   const struct {
     const wchar_t* label;
@@ -52,7 +54,7 @@ TEST(OpenInInternetExplorer, HostileAddressesArriveAsOneEqualArgument) {
 }
 
 TEST(OpenInInternetExplorer, AddressWithControlCharactersOpensNothing) {
-  qvtest::IexploreStandIn standin;
+  qv::test::IexploreStandIn standin;
   ASSERT_TRUE(standin.ok()) << "App Paths does not name the stand-in";
   const struct {
     const char* label;
@@ -78,7 +80,7 @@ TEST(OpenInInternetExplorer, AddressWithControlCharactersOpensNothing) {
 }
 
 TEST(OpenInInternetExplorer, TheSystemLookupFindsTheRegisteredStandIn) {
-  qvtest::IexploreStandIn standin;
+  qv::test::IexploreStandIn standin;
   ASSERT_TRUE(standin.ok()) << "App Paths does not name the stand-in";
   EXPECT_EQ(Utf8(FindInternetExplorer(SystemIexploreLookup())), Utf8(standin.path()));
   wchar_t folder[MAX_PATH] = {};
@@ -105,25 +107,25 @@ std::vector<std::string> Lines(const std::string& text) {
 // The start recorder's log (QV_START_LOG), fresh for each object.
 class StartLog {
  public:
-  StartLog() : path_(ExeFolder() + L"\\start-recorder.log") {
-    DeleteFileW(path_.c_str());
-    SetEnvironmentVariableW(L"QV_START_LOG", path_.c_str());
+  StartLog() : m_strPath(ExeFolder() + L"\\start-recorder.log") {
+    DeleteFileW(m_strPath.c_str());
+    SetEnvironmentVariableW(L"QV_START_LOG", m_strPath.c_str());
   }
   ~StartLog() {
     SetEnvironmentVariableW(L"QV_START_LOG", nullptr);
-    DeleteFileW(path_.c_str());
+    DeleteFileW(m_strPath.c_str());
   }
-  std::vector<std::string> Read() const { return Lines(qvtest::ReadFileBytes(path_)); }
+  std::vector<std::string> Read() const { return Lines(qv::test::ReadFileBytes(m_strPath)); }
   // Waits until at least count lines are there (or the time is up).
   std::vector<std::string> WaitFor(size_t count, unsigned timeout_ms) const {
     std::vector<std::string> lines;
-    qvtest::PumpUntil([&] { return (lines = Read()).size() >= count; }, timeout_ms);
+    qv::test::PumpUntil([&] { return (lines = Read()).size() >= count; }, timeout_ms);
     return lines;
   }
-  void Clear() const { DeleteFileW(path_.c_str()); }
+  void Clear() const { DeleteFileW(m_strPath.c_str()); }
 
  private:
-  std::wstring path_;
+  std::wstring m_strPath;
 };
 
 // The line the start recorder writes for a start of exe with these arguments.
@@ -138,28 +140,28 @@ std::string StartLine(int show, const std::wstring& exe, const std::vector<std::
 class RecorderCopies {
  public:
   explicit RecorderCopies(const std::vector<std::wstring>& files) {
-    const std::wstring source = qvtest::BuildTreePath("app/testdata/start_recorder.exe");
+    const std::wstring source = qv::test::BuildTreePath("app/testdata/start_recorder.exe");
     for (const std::wstring& f : files) {
       MakeFolders(f.substr(0, f.rfind(L'\\')));
-      files_.push_back(f);
-      ok_ = CopyFileW(source.c_str(), f.c_str(), FALSE) && ok_;
+      m_files.push_back(f);
+      m_bOk = CopyFileW(source.c_str(), f.c_str(), FALSE) && m_bOk;
     }
   }
   ~RecorderCopies() {
-    for (const std::wstring& f : files_) DeleteFileW(f.c_str());
-    for (auto it = folders_.rbegin(); it != folders_.rend(); ++it) RemoveDirectoryW(it->c_str());
+    for (const std::wstring& f : m_files) DeleteFileW(f.c_str());
+    for (auto it = m_folders.rbegin(); it != m_folders.rend(); ++it) RemoveDirectoryW(it->c_str());
   }
-  bool ok() const { return ok_; }
+  bool ok() const { return m_bOk; }
 
  private:
   void MakeFolders(const std::wstring& folder) {
     if (GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES) return;
     MakeFolders(folder.substr(0, folder.rfind(L'\\')));
-    if (CreateDirectoryW(folder.c_str(), nullptr)) folders_.push_back(folder);
+    if (CreateDirectoryW(folder.c_str(), nullptr)) m_folders.push_back(folder);
   }
-  bool ok_ = true;
-  std::vector<std::wstring> files_;
-  std::vector<std::wstring> folders_;
+  bool m_bOk = true;
+  std::vector<std::wstring> m_files;
+  std::vector<std::wstring> m_folders;
 };
 
 // Sets the default value of a registry key and gives back what it was (or removes the key it
@@ -167,45 +169,45 @@ class RecorderCopies {
 class DefaultValueOverride {
  public:
   DefaultValueOverride(HKEY root, const std::wstring& subkey, const std::wstring& value, DWORD type = REG_SZ)
-      : root_(root), subkey_(subkey) {
+      : m_hRoot(root), m_strSubkey(subkey) {
     HKEY key = nullptr;
     DWORD disposition = 0;
     if (RegCreateKeyExW(root, subkey.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key, &disposition) !=
         ERROR_SUCCESS)
       return;
-    created_ = disposition == REG_CREATED_NEW_KEY;
+    m_bCreated = disposition == REG_CREATED_NEW_KEY;
     wchar_t previous[1024] = {};
     DWORD size = sizeof previous - sizeof previous[0];
-    if (RegQueryValueExW(key, nullptr, nullptr, &previous_type_, reinterpret_cast<BYTE*>(previous), &size) ==
+    if (RegQueryValueExW(key, nullptr, nullptr, &m_dwPreviousType, reinterpret_cast<BYTE*>(previous), &size) ==
         ERROR_SUCCESS)
-      previous_ = std::wstring(previous);
-    ok_ = RegSetValueExW(key, nullptr, 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
-                         static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+      m_previous = std::wstring(previous);
+    m_bOk = RegSetValueExW(key, nullptr, 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
+                           static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
     RegCloseKey(key);
   }
   ~DefaultValueOverride() {
-    if (created_) {
-      RegDeleteKeyW(root_, subkey_.c_str());
+    if (m_bCreated) {
+      RegDeleteKeyW(m_hRoot, m_strSubkey.c_str());
       return;
     }
     HKEY key = nullptr;
-    if (RegOpenKeyExW(root_, subkey_.c_str(), 0, KEY_WRITE, &key) != ERROR_SUCCESS) return;
-    if (previous_)
-      RegSetValueExW(key, nullptr, 0, previous_type_, reinterpret_cast<const BYTE*>(previous_->c_str()),
-                     static_cast<DWORD>((previous_->size() + 1) * sizeof(wchar_t)));
+    if (RegOpenKeyExW(m_hRoot, m_strSubkey.c_str(), 0, KEY_WRITE, &key) != ERROR_SUCCESS) return;
+    if (m_previous)
+      RegSetValueExW(key, nullptr, 0, m_dwPreviousType, reinterpret_cast<const BYTE*>(m_previous->c_str()),
+                     static_cast<DWORD>((m_previous->size() + 1) * sizeof(wchar_t)));
     else
       RegDeleteValueW(key, nullptr);
     RegCloseKey(key);
   }
-  bool ok() const { return ok_; }
+  bool ok() const { return m_bOk; }
 
  private:
-  HKEY root_;
-  std::wstring subkey_;
-  bool ok_ = false;
-  bool created_ = false;
-  DWORD previous_type_ = REG_SZ;
-  std::optional<std::wstring> previous_;
+  HKEY m_hRoot;
+  std::wstring m_strSubkey;
+  bool m_bOk = false;
+  bool m_bCreated = false;
+  DWORD m_dwPreviousType = REG_SZ;
+  std::optional<std::wstring> m_previous;
 };
 
 const wchar_t kTestAppPaths[] = L"Software\\QuorvaneTest\\App Paths\\IEXPLORE.EXE";
@@ -213,7 +215,7 @@ const wchar_t kTestAppPaths[] = L"Software\\QuorvaneTest\\App Paths\\IEXPLORE.EX
 // ---- Programs planted under Internet Explorer's name never run. ----
 
 TEST(OpenInInternetExplorer, PlantedIexploreInTheCurrentFolderOrBesideTheExeNeverRuns) {
-  qvtest::IexploreStandIn standin;
+  qv::test::IexploreStandIn standin;
   ASSERT_TRUE(standin.ok()) << "App Paths does not name the stand-in";
   StartLog planted;
   const std::wstring cwd = ExeFolder() + L"\\planted-cwd";
@@ -241,7 +243,7 @@ TEST(OpenInInternetExplorer, PlantedIexploreInTheCurrentFolderOrBesideTheExeNeve
     ShellExecuteW(nullptr, L"open", L"IEXPLORE", L"control", nullptr, SW_SHOWNORMAL);
     std::vector<std::string> control;
     auto registeredStarted = [&] { return standin.WaitForStarts(starts + 1, 0).size() > starts; };
-    qvtest::PumpUntil([&] { return !(control = planted.Read()).empty() || registeredStarted(); }, 10000);
+    qv::test::PumpUntil([&] { return !(control = planted.Read()).empty() || registeredStarted(); }, 10000);
     if (control.empty() && registeredStarted()) {
       ++starts;
       std::printf("[ note     ] %s: the bare name reached the App Paths program (this system's search "

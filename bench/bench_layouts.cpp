@@ -13,7 +13,7 @@
 #include "toolkit/layout/builder.h"
 
 int main() {
-  const auto files = qvbench::ReadSkinFiles(std::string(QV_SOURCE_DIR) + "/skin", {".xml"});
+  const auto files = qv::bench::ReadSkinFiles(std::string(QV_SOURCE_DIR) + "/skin", {".xml"});
   if (files.size() != 4) {
     std::fprintf(stderr, "expected 4 layouts, found %zu\n", files.size());
     return 1;
@@ -29,7 +29,7 @@ int main() {
   }
   constexpr int kIterations = 200;  // each timed run builds every layout this many times
   auto ours = [&] {
-    return qvbench::TimeMs(kIterations, [&] {
+    return qv::bench::TimeMs(kIterations, [&] {
       for (const auto& f : files) {
         auto r = qv::layout::BuildLayout(std::string_view(reinterpret_cast<const char*>(f.bytes.data()), f.bytes.size()));
         if (!r.ok()) std::abort();
@@ -37,7 +37,7 @@ int main() {
     });
   };
   auto base = [&] {
-    return qvbench::TimeMs(kIterations, [&] {
+    return qv::bench::TimeMs(kIterations, [&] {
       for (const auto& f : files) {
         pugi::xml_document doc;
         if (!doc.load_buffer(f.bytes.data(), f.bytes.size())) std::abort();
@@ -46,22 +46,22 @@ int main() {
   };
   ours();
   base();
-  const qvbench::Pair p = qvbench::Alternate(21, ours, base);
+  const qv::bench::Pair p = qv::bench::Alternate(21, ours, base);
   char what[160];
   std::snprintf(what, sizeof what, "layouts: read+build the 4 layouts (%zu bytes) x%d vs pugixml load_buffer", bytes, kIterations);
-  qvbench::Row("4", what, p.ours, p.baseline, "ms", p.ratio(), "<= 4", p.ratio() <= 4.0);
+  qv::bench::Row("4", what, p.ours, p.baseline, "ms", p.ratio(), "<= 4", p.ratio() <= 4.0);
 
   // Where the time goes: the markup reader alone against the same baseline.
   auto parseOnly = [&] {
-    return qvbench::TimeMs(kIterations, [&] {
+    return qv::bench::TimeMs(kIterations, [&] {
       for (const auto& f : files) {
         auto r = qv::markup::ParseXml(std::string_view(reinterpret_cast<const char*>(f.bytes.data()), f.bytes.size()));
         if (!r.ok()) std::abort();
       }
     });
   };
-  const qvbench::Pair q = qvbench::Alternate(21, parseOnly, base);
-  qvbench::Row("4", "layouts: markup reader alone vs pugixml load_buffer", q.ours, q.baseline, "ms", q.ratio(), "<= 1.5",
-               q.ratio() <= 1.5);
+  const qv::bench::Pair q = qv::bench::Alternate(21, parseOnly, base);
+  qv::bench::Row("4", "layouts: markup reader alone vs pugixml load_buffer", q.ours, q.baseline, "ms", q.ratio(),
+                 "<= 1.5", q.ratio() <= 1.5);
   return 0;
 }

@@ -96,7 +96,7 @@ bool DecodeWithLibjpeg(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& 
 }  // namespace
 
 int main() {
-  const auto files = qvbench::ReadSkinFiles(std::string(QV_SOURCE_DIR) + "/skin", {".png", ".jpg"});
+  const auto files = qv::bench::ReadSkinFiles(std::string(QV_SOURCE_DIR) + "/skin", {".png", ".jpg"});
   if (files.empty()) {
     std::fprintf(stderr, "no pictures found\n");
     return 1;
@@ -106,7 +106,8 @@ int main() {
     bytes += f.bytes.size();
     auto r = qv::picture::DecodePicture(f.bytes.data(), f.bytes.size());
     std::vector<uint8_t> ref;
-    const bool refOk = qvbench::EndsWith(f.name, ".jpg") ? DecodeWithLibjpeg(f.bytes, ref) : DecodeWithLibpng(f.bytes, ref);
+    const bool refOk =
+        qv::bench::EndsWith(f.name, ".jpg") ? DecodeWithLibjpeg(f.bytes, ref) : DecodeWithLibpng(f.bytes, ref);
     if (!r.ok() || !refOk || ref.size() != r.picture.pixels.size() * 4) {
       std::fprintf(stderr, "%s: decoders disagree (ours %s)\n", f.name.c_str(), qv::picture::PictureErrorName(r.error));
       return 1;
@@ -115,7 +116,7 @@ int main() {
   }
   std::vector<uint8_t> scratch;
   auto ours = [&] {
-    return qvbench::TimeMs(1, [&] {
+    return qv::bench::TimeMs(1, [&] {
       for (const auto& f : files) {
         auto r = qv::picture::DecodePicture(f.bytes.data(), f.bytes.size());
         if (!r.ok()) std::abort();
@@ -123,19 +124,20 @@ int main() {
     });
   };
   auto base = [&] {
-    return qvbench::TimeMs(1, [&] {
+    return qv::bench::TimeMs(1, [&] {
       for (const auto& f : files) {
-        const bool ok = qvbench::EndsWith(f.name, ".jpg") ? DecodeWithLibjpeg(f.bytes, scratch) : DecodeWithLibpng(f.bytes, scratch);
+        const bool ok = qv::bench::EndsWith(f.name, ".jpg") ? DecodeWithLibjpeg(f.bytes, scratch)
+                                                            : DecodeWithLibpng(f.bytes, scratch);
         if (!ok) std::abort();
       }
     });
   };
   ours();
   base();
-  const qvbench::Pair p = qvbench::Alternate(41, ours, base);
+  const qv::bench::Pair p = qv::bench::Alternate(41, ours, base);
   char what[160];
   std::snprintf(what, sizeof what, "pictures: decode all %zu skin pictures (%.1f MB of pixels) vs libpng+libjpeg-turbo",
                 files.size(), pixelsTotal * 4 / 1048576.0);
-  qvbench::Row("3", what, p.ours, p.baseline, "ms", p.ratio(), "<= 1.3", p.ratio() <= 1.3);
+  qv::bench::Row("3", what, p.ours, p.baseline, "ms", p.ratio(), "<= 1.3", p.ratio() <= 1.3);
   return 0;
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace qvbench {
+namespace qv::bench {
 
 inline double NowMs() {
   using clock = std::chrono::steady_clock;
@@ -76,4 +76,4 @@ inline void CheckedRow(const std::string& figure, const std::string& what, doubl
   std::fflush(stdout);
 }
 
-}  // namespace qvbench
+}  // namespace qv::bench

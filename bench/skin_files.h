@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace qvbench {
+namespace qv::bench {
 
 struct SkinFile {
   std::string name;
@@ -36,4 +36,4 @@ inline std::vector<SkinFile> ReadSkinFiles(const std::string& skinDir, const std
   return out;
 }
 
-}  // namespace qvbench
+}  // namespace qv::bench

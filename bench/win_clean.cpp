@@ -12,18 +12,18 @@
 #include "game/cache_cleaner_win.h"
 
 int main() {
-  const auto args = qvbench::Arguments();
+  const auto args = qv::bench::Arguments();
   if (args.size() < 3) return 2;
   const std::wstring& path = args[2];
   double ms = -1;
   if (args[1] == L"ours") {
-    ms = qvbench::TimeMs(1, [&] { DeleteFolderContents(path.c_str()); });
+    ms = qv::bench::TimeMs(1, [&] { qv::game::DeleteFolderContents(path.c_str()); });
   } else {
     std::wstring cmd = L"cmd /c rd /s /q \"" + path + L"\"";
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
-    ms = qvbench::TimeMs(1, [&] {
+    ms = qv::bench::TimeMs(1, [&] {
       if (CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
         WaitForSingleObject(pi.hProcess, INFINITE);
         CloseHandle(pi.hThread);

@@ -24,7 +24,7 @@ namespace {
 // The baseline: open, connect, GET with the fetch's own header block and agent name, read
 // everything into one reused buffer of the fetch's chunk size.
 bool PlainRead(const std::wstring& host, INTERNET_PORT port, const std::wstring& path) {
-  static const std::u16string headers = TitleRequestHeaders(std::u16string(host.begin(), host.end()));
+  static const std::u16string headers = qv::game::TitleRequestHeaders(std::u16string(host.begin(), host.end()));
   HINTERNET root = InternetOpenW(L"Http-connect", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
   HINTERNET conn = root ? InternetConnectW(root, host.c_str(), port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0) : nullptr;
   HINTERNET req = conn ? HttpOpenRequestW(conn, L"GET", path.c_str(), L"HTTP/1.1", nullptr, nullptr, INTERNET_FLAG_RELOAD, 0) : nullptr;
@@ -84,8 +84,8 @@ std::string g_label;
 double g_goal = 1.2;
 std::string GoalText() { return g_goal < 1.15 ? "<= 1.1" : "<= 1.2"; }
 void ReportLate(const char* reason) {
-  qvbench::CheckedRow("5", "title fetch: " + g_label + " page, title near the end, vs minimal WinInet read loop", 0, 0,
-                      "ms", 0, GoalText(), false, reason);
+  qv::bench::CheckedRow("5", "title fetch: " + g_label + " page, title near the end, vs minimal WinInet read loop", 0,
+                        0, "ms", 0, GoalText(), false, reason);
 }
 
 std::string Spread(std::vector<double> v) {
@@ -98,7 +98,7 @@ std::string Spread(std::vector<double> v) {
 }  // namespace
 
 int main() {
-  const auto args = qvbench::Arguments();
+  const auto args = qv::bench::Arguments();
   if (args.size() < 4) {
     std::fprintf(stderr, "usage: win_fetch URL LABEL ROUNDS\n");
     return 2;
@@ -109,7 +109,7 @@ int main() {
   const int rounds = _wtoi(args[3].c_str());
   g_label = label;
   if (args.size() > 4 && args[4] == L"memory") g_goal = 1.1;  // the big page
-  qvbench::StartDeadline(rounds > 10 ? 120 : 600, ReportLate);
+  qv::bench::StartDeadline(rounds > 10 ? 120 : 600, ReportLate);
   // http://host:port/path
   const size_t hostStart = url.find(L"//") + 2, pathStart = url.find(L'/', hostStart);
   const std::wstring hostPort = url.substr(hostStart, pathStart - hostStart), path = url.substr(pathStart);
@@ -119,13 +119,13 @@ int main() {
 
   bool titleOk = true;
   auto ours = [&] {
-    return qvbench::TimeMs(1, [&] {
-      StoreGameTitle(L"");
-      titleOk = FetchPageTitle(url) && CopyGameTitle() == L"Quorvane bench title" && titleOk;
+    return qv::bench::TimeMs(1, [&] {
+      qv::game::StoreGameTitle(L"");
+      titleOk = qv::game::FetchPageTitle(url) && qv::game::CopyGameTitle() == L"Quorvane bench title" && titleOk;
     });
   };
   auto base = [&] {
-    return qvbench::TimeMs(1, [&] {
+    return qv::bench::TimeMs(1, [&] {
       if (!PlainRead(host, port, path)) titleOk = false;
     });
   };
@@ -144,14 +144,14 @@ int main() {
     b.push_back(y);
     ratios.push_back(y > 0 ? x / y : 0);
   }
-  const qvbench::Pair p{qvbench::Median(a), qvbench::Median(b)};
+  const qv::bench::Pair p{qv::bench::Median(a), qv::bench::Median(b)};
   char note[200];
   std::sort(ratios.begin(), ratios.end());
   std::snprintf(note, sizeof note, "%d alternated runs; ours %s ms, baseline %s ms; per-run ratio %.2f-%.2f; same header block",
                 rounds, Spread(a).c_str(), Spread(b).c_str(), ratios.front(), ratios.back());
-  qvbench::CheckedRow("5", "title fetch: " + label + " page, title near the end, vs minimal WinInet read loop", p.ours,
-                      p.baseline, "ms", p.ratio(), GoalText(), p.ratio() <= g_goal,
-                      titleOk ? "" : "INVALID: the fetch did not find the title (or the plain read failed)", note);
+  qv::bench::CheckedRow("5", "title fetch: " + label + " page, title near the end, vs minimal WinInet read loop",
+                        p.ours, p.baseline, "ms", p.ratio(), GoalText(), p.ratio() <= g_goal,
+                        titleOk ? "" : "INVALID: the fetch did not find the title (or the plain read failed)", note);
   if (args.size() > 4 && args[4] == L"memory") {
     // The sampler must see memory that is taken: 8 MiB written and held for a moment. The
     // first counter that sees it is used.
@@ -165,15 +165,15 @@ int main() {
     };
     while (g_counter < 3 && probe() < 7.5) ++g_counter;
     if (g_counter == 3) {
-      qvbench::CheckedRow("5", "title fetch: private memory growth during the " + label + " fetch", 0, 0, "MiB", 0,
-                          "< 4 MiB", false, "INVALID: no memory counter sees an 8 MiB allocation");
+      qv::bench::CheckedRow("5", "title fetch: private memory growth during the " + label + " fetch", 0, 0, "MiB", 0,
+                            "< 4 MiB", false, "INVALID: no memory counter sees an 8 MiB allocation");
       return 0;
     }
-    const double ours_mib = GrowthMiB([&] { FetchPageTitle(url); });
+    const double ours_mib = GrowthMiB([&] { qv::game::FetchPageTitle(url); });
     const double base_mib = GrowthMiB([&] { PlainRead(host, port, path); });
-    qvbench::Row("5", "title fetch: private memory growth during the " + label + " fetch (baseline: plain read loop)",
-                 ours_mib, base_mib, "MiB", ours_mib / 4.0, "< 4 MiB", ours_mib < 4.0,
-                 std::string("counter ") + kCounterNames[g_counter] + "; ratio column: growth / 4 MiB");
+    qv::bench::Row("5", "title fetch: private memory growth during the " + label + " fetch (baseline: plain read loop)",
+                   ours_mib, base_mib, "MiB", ours_mib / 4.0, "< 4 MiB", ours_mib < 4.0,
+                   std::string("counter ") + kCounterNames[g_counter] + "; ratio column: growth / 4 MiB");
   }
   return 0;
 }

@@ -17,51 +17,51 @@ namespace {
 const char kFullWhat[] = "paint: full compose + update of the login frame vs bare UpdateLayeredWindow (996x681)";
 const char kHoverWhat[] = "paint: one button's hover repaint vs full login frame";
 void ReportLate(const char* reason) {
-  qvbench::CheckedRow("2", kFullWhat, 0, 0, "ms/frame", 0, "<= 1.2", false, reason);
-  qvbench::CheckedRow("2", kHoverWhat, 0, 0, "ms/frame", 0, "<= 0.3", false, reason);
+  qv::bench::CheckedRow("2", kFullWhat, 0, 0, "ms/frame", 0, "<= 1.2", false, reason);
+  qv::bench::CheckedRow("2", kHoverWhat, 0, 0, "ms/frame", 0, "<= 0.3", false, reason);
 }
 }  // namespace
 
 int main() {
-  qvbench::StartDeadline(150, ReportLate);
+  qv::bench::StartDeadline(150, ReportLate);
   HINSTANCE instance = GetModuleHandleW(nullptr);
-  CLoginWnd* login = StartLauncher(instance);
+  CLoginWnd* login = qv::app::StartLauncher(instance);
   if (!login) {
     ReportLate("INVALID: the login window could not be created");
     return 0;
   }
   HWND hwnd = login->GetHWND();
-  qvbench::PumpFor(800);
+  qv::bench::PumpFor(800);
   RECT rc;
   GetClientRect(hwnd, &rc);
   if (rc.right != 996 || rc.bottom != 681) {
     ReportLate(("INVALID: login client area " + std::to_string(rc.right) + " x " + std::to_string(rc.bottom)).c_str());
     return 0;
   }
-  HWND bare = qvbench::CreateBareLayeredWindow(instance, 20, 20, 996, 681);
-  qvbench::Bitmap bitmap;
+  HWND bare = qv::bench::CreateBareLayeredWindow(instance, 20, 20, 996, 681);
+  qv::bench::Bitmap bitmap;
   if (!bare || !bitmap.Create(996, 681, 0xff336699)) {
     ReportLate("INVALID: the bare layered window failed");
     return 0;
   }
-  qvbench::PushBitmap(bare, bitmap, 996, 681);
-  qvbench::PumpFor(200);
+  qv::bench::PushBitmap(bare, bitmap, 996, 681);
+  qv::bench::PumpFor(200);
 
   constexpr int kFrames = 20;  // frames per timed run
   auto full = [&] {
-    return qvbench::TimeMs(kFrames, [&] {
+    return qv::bench::TimeMs(kFrames, [&] {
       InvalidateRect(hwnd, nullptr, FALSE);
       UpdateWindow(hwnd);
     }) / kFrames;
   };
   auto bareFrame = [&] {
-    return qvbench::TimeMs(kFrames, [&] { qvbench::PushBitmap(bare, bitmap, 996, 681); }) / kFrames;
+    return qv::bench::TimeMs(kFrames, [&] { qv::bench::PushBitmap(bare, bitmap, 996, 681); }) / kFrames;
   };
   // "btn_gwsy" at 298,128 (130 x 43): each move enters or leaves it, one hover change each.
   const LPARAM onButton = MAKELPARAM(298 + 65, 128 + 21), offButton = MAKELPARAM(120, 420);
   int moves = 0;
   auto hover = [&] {
-    return qvbench::TimeMs(kFrames, [&] {
+    return qv::bench::TimeMs(kFrames, [&] {
       SendMessageW(hwnd, WM_MOUSEMOVE, 0, (moves++ % 2) ? offButton : onButton);
       UpdateWindow(hwnd);
     }) / kFrames;
@@ -98,9 +98,10 @@ int main() {
       stale ? "INVALID: a full repaint left " + std::to_string(stale) + " of 678276 pixels unpainted" : "";
   const std::string hoverNote = hoverPaints ? "" : "INVALID: the hover repaint does not change the button's pixels";
   hover();
-  const qvbench::Pair p = qvbench::Alternate(15, full, bareFrame);
-  qvbench::CheckedRow("2", kFullWhat, p.ours, p.baseline, "ms/frame", p.ratio(), "<= 1.2", p.ratio() <= 1.2, fullNote);
-  const qvbench::Pair h = qvbench::Alternate(15, hover, full);
+  const qv::bench::Pair p = qv::bench::Alternate(15, full, bareFrame);
+  qv::bench::CheckedRow("2", kFullWhat, p.ours, p.baseline, "ms/frame", p.ratio(), "<= 1.2", p.ratio() <= 1.2,
+                        fullNote);
+  const qv::bench::Pair h = qv::bench::Alternate(15, hover, full);
   // What the platform asks for a change of one button's area, with nothing of ours: the bare
   // window's push with the button's rectangle as the changed part (UpdateLayeredWindowIndirect,
   // Windows Vista and later), and the same message and paint cycle on a bare window.
@@ -108,7 +109,7 @@ int main() {
   const auto indirect = reinterpret_cast<UpdateIndirectFn>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "UpdateLayeredWindowIndirect")));
   auto barePart = [&] {
-    return qvbench::TimeMs(kFrames, [&] {
+    return qv::bench::TimeMs(kFrames, [&] {
       RECT wr;
       GetWindowRect(bare, &wr);
       POINT dst{wr.left, wr.top}, src{0, 0};
@@ -127,13 +128,13 @@ int main() {
       if (indirect) indirect(bare, &info);
     }) / kFrames;
   };
-  const qvbench::Pair part = qvbench::Alternate(15, barePart, bareFrame);
+  const qv::bench::Pair part = qv::bench::Alternate(15, barePart, bareFrame);
   // The same push when the bare window shows the login frame's own pixels (pushed whole once):
   // Wine derives the window's shape from the alpha of the whole bitmap on every push, so a frame
   // with transparent parts costs more than the opaque one. Alternated with our hover repaint.
   std::memcpy(bitmap.bits, bits, size_t(996) * 681 * sizeof(uint32_t));
-  qvbench::PushBitmap(bare, bitmap, 996, 681);
-  const qvbench::Pair same = qvbench::Alternate(15, hover, barePart);
+  qv::bench::PushBitmap(bare, bitmap, 996, 681);
+  const qv::bench::Pair same = qv::bench::Alternate(15, hover, barePart);
   char hoverInfo[400];
   std::snprintf(hoverInfo, sizeof hoverInfo,
                 "bare push of the button's 130x43 part (UpdateLayeredWindowIndirect, dirty rectangle): %.2f ms = %.2f of "
@@ -141,8 +142,8 @@ int main() {
                 "of our full frame, our hover repaint %.2f x that push",
                 part.ours, part.ratio(), h.baseline > 0 ? part.ours / h.baseline : 0, same.baseline,
                 h.baseline > 0 ? same.baseline / h.baseline : 0, same.ratio());
-  qvbench::CheckedRow("2", kHoverWhat, h.ours, h.baseline, "ms/frame", h.ratio(), "<= 0.3", h.ratio() <= 0.3, hoverNote,
-                      hoverInfo);
+  qv::bench::CheckedRow("2", kHoverWhat, h.ours, h.baseline, "ms/frame", h.ratio(), "<= 0.3", h.ratio() <= 0.3,
+                        hoverNote, hoverInfo);
   // The run is measured; the launcher's own shut-down is not part of it.
   std::fflush(stdout);
   TerminateProcess(GetCurrentProcess(), 0);

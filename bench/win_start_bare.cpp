@@ -10,20 +10,21 @@
 
 namespace {
 std::wstring g_resultPath;
-void Report(const char* reason) { qvbench::WriteTextFile(g_resultPath, std::string(reason) + "\n"); }
+void Report(const char* reason) { qv::bench::WriteTextFile(g_resultPath, std::string(reason) + "\n"); }
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
-  const double entryMs = qvbench::MsSinceProcessStart();
-  const auto args = qvbench::Arguments();
+  const double entryMs = qv::bench::MsSinceProcessStart();
+  const auto args = qv::bench::Arguments();
   if (args.size() > 1) g_resultPath = args[1];
-  qvbench::StartDeadline(60, Report);
-  HWND hwnd = qvbench::CreateBareLayeredWindow(instance, 100, 100, 996, 681);
-  qvbench::Bitmap b;
+  qv::bench::StartDeadline(60, Report);
+  HWND hwnd = qv::bench::CreateBareLayeredWindow(instance, 100, 100, 996, 681);
+  qv::bench::Bitmap b;
   if (!hwnd || !b.Create(996, 681, 0xff336699)) return Report("INVALID: the layered window failed"), 1;
-  const BOOL ok = qvbench::PushBitmap(hwnd, b, 996, 681);
-  const double ms = qvbench::MsSinceProcessStart();
+  const BOOL ok = qv::bench::PushBitmap(hwnd, b, 996, 681);
+  const double ms = qv::bench::MsSinceProcessStart();
   if (!ok) return Report("INVALID: the push failed"), 1;
-  qvbench::WriteTextFile(g_resultPath, "ok\nframe " + std::to_string(ms) + "\nentry " + std::to_string(entryMs) + "\n");
+  qv::bench::WriteTextFile(g_resultPath,
+                           "ok\nframe " + std::to_string(ms) + "\nentry " + std::to_string(entryMs) + "\n");
   return 0;
 }

@@ -36,7 +36,7 @@
 namespace {
 
 std::wstring g_resultPath;
-double Now() { return qvbench::MsSinceProcessStart(); }
+double Now() { return qv::bench::MsSinceProcessStart(); }
 
 struct Phases {
   double entry = 0, prewindowEnd = -1, createEnd = -1, paneStart = -1, paneEnd = -1, browser = 0, shortcutStart = -1,
@@ -47,7 +47,7 @@ struct Phases {
   bool framed = false;
 } g;
 
-void Report(const char* reason) { qvbench::WriteTextFile(g_resultPath, std::string(reason) + "\n"); }
+void Report(const char* reason) { qv::bench::WriteTextFile(g_resultPath, std::string(reason) + "\n"); }
 
 void WriteResult(BOOL ok) {
   const double end = Now();
@@ -69,7 +69,7 @@ void WriteResult(BOOL ok) {
   put("pictures", g.pictures);
   put("picturecount", g.pictureCount);
   put("push", end - g.pushStart);
-  qvbench::WriteTextFile(g_resultPath, s);
+  qv::bench::WriteTextFile(g_resultPath, s);
 }
 
 bool IsLoginFrame(HWND hwnd, const SIZE* size) {
@@ -254,10 +254,10 @@ bool HookImport(HMODULE exe, const wchar_t* dll, const char* name, Fn hook, Fn* 
 int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR, int) {
   g.entry = Now();
   g_uiThread = GetCurrentThreadId();
-  const auto args = qvbench::Arguments();
+  const auto args = qv::bench::Arguments();
   if (args.size() > 1) g_resultPath = args[1];
-  qvbench::StartDeadline(60, Report);
-  RestrictDllSearchToSystemFolder();
+  qv::bench::StartDeadline(60, Report);
+  qv::app::RestrictDllSearchToSystemFolder();
   const char* missing = nullptr;
   if (!HookImport<UpdateLayeredWindowFn>(hInstance, L"user32.dll", "UpdateLayeredWindow", &UlwHook, &g_realUlw))
     missing = "UpdateLayeredWindow";
@@ -284,7 +284,7 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR, int) {
     Report((std::string("INVALID: the import of ") + missing + " was not found").c_str());
     return 3;
   }
-  const int code = RunLauncher(hInstance);
+  const int code = qv::app::RunLauncher(hInstance);
   Report(("INVALID: the launcher ended (exit code " + std::to_string(code) + ") without pushing the login frame").c_str());
   return code;
 }

@@ -19,7 +19,7 @@
 namespace {
 
 std::wstring g_resultPath;
-void Report(const char* reason) { qvbench::WriteTextFile(g_resultPath, std::string(reason) + "\n"); }
+void Report(const char* reason) { qv::bench::WriteTextFile(g_resultPath, std::string(reason) + "\n"); }
 
 const CLSID kWebBrowser = {0x8856F961, 0x340A, 0x11D0, {0xA9, 0x6B, 0x00, 0xC0, 0x4F, 0xD7, 0x05, 0xA2}};
 
@@ -103,17 +103,17 @@ class MinimalSite final : public IOleClientSite, public IOleInPlaceSite {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
-  const double entryMs = qvbench::MsSinceProcessStart();
-  const auto args = qvbench::Arguments();
+  const double entryMs = qv::bench::MsSinceProcessStart();
+  const auto args = qv::bench::Arguments();
   if (args.size() > 1) g_resultPath = args[1];
   // Never true: keeps the launcher (and with it every import of the launcher) in the exe.
-  if (args.size() > 100) return RunLauncher(instance);
-  qvbench::StartDeadline(60, Report);
+  if (args.size() > 100) return qv::app::RunLauncher(instance);
+  qv::bench::StartDeadline(60, Report);
   if (FAILED(OleInitialize(nullptr))) return Report("INVALID: OleInitialize failed"), 1;
   INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_WIN95_CLASSES};
   InitCommonControlsEx(&icc);
-  HWND hwnd = qvbench::CreateBareLayeredWindow(instance, 100, 100, 996, 681);
-  qvbench::Bitmap b;
+  HWND hwnd = qv::bench::CreateBareLayeredWindow(instance, 100, 100, 996, 681);
+  qv::bench::Bitmap b;
   if (!hwnd || !b.Create(996, 681, 0xff336699)) return Report("INVALID: the layered window failed"), 1;
   LOGFONTW lf = {};
   GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
@@ -143,10 +143,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   if (FAILED(ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, &site, 0, pane, &rc)))
     return Report("INVALID: the WebBrowser control was not activated in place"), 1;
 
-  const BOOL ok = qvbench::PushBitmap(hwnd, b, 996, 681);
-  const double ms = qvbench::MsSinceProcessStart();
+  const BOOL ok = qv::bench::PushBitmap(hwnd, b, 996, 681);
+  const double ms = qv::bench::MsSinceProcessStart();
   if (!ok) return Report("INVALID: the push failed"), 1;
-  qvbench::WriteTextFile(g_resultPath, "ok\nframe " + std::to_string(ms) + "\nentry " + std::to_string(entryMs) + "\n");
+  qv::bench::WriteTextFile(g_resultPath,
+                           "ok\nframe " + std::to_string(ms) + "\nentry " + std::to_string(entryMs) + "\n");
   // The measurement ends with the push; the control's own shut-down is not part of it.
   TerminateProcess(GetCurrentProcess(), 0);
   return 0;

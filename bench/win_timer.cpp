@@ -25,7 +25,7 @@ bool g_titleReady = false, g_cacheCleared = false;
 
 LRESULT CALLBACK ProbeProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_TIMER) {
-    const double now = qvbench::NowMs();
+    const double now = qv::bench::NowMs();
     if (g_last > 0 && now - g_last - kInterval > g_maxDelay) g_maxDelay = now - g_last - kInterval;
     g_last = now;
     ++g_ticks;
@@ -57,14 +57,14 @@ double Watch(HWND hwnd, DWORD limitMs, Done done) {
 }
 
 void ReportLate(const char* reason) {
-  qvbench::CheckedRow("7", "responsiveness: longest 10 ms timer delay while fetch+clean run vs idle", 0, 0, "ms", 0,
-                      "< 16 ms", false, reason);
+  qv::bench::CheckedRow("7", "responsiveness: longest 10 ms timer delay while fetch+clean run vs idle", 0, 0, "ms", 0,
+                        "< 16 ms", false, reason);
 }
 
 }  // namespace
 
 int main() {
-  const auto args = qvbench::Arguments();
+  const auto args = qv::bench::Arguments();
   if (args.size() > 1 && args[1] == L"cache-path") {
     wchar_t path[MAX_PATH] = {};
     if (!SHGetSpecialFolderPathW(nullptr, path, CSIDL_INTERNET_CACHE, TRUE)) return 1;
@@ -72,7 +72,7 @@ int main() {
     return 0;
   }
   if (args.size() < 3) return 2;
-  qvbench::StartDeadline(300, ReportLate);
+  qv::bench::StartDeadline(300, ReportLate);
   WNDCLASSW wc = {};
   wc.lpfnWndProc = ProbeProc;
   wc.hInstance = GetModuleHandleW(nullptr);
@@ -82,11 +82,11 @@ int main() {
                             wc.hInstance, nullptr);
   if (!hwnd) return 1;
 
-  const double busyStart = qvbench::NowMs();
-  StartTitleThread(args[2], hwnd);
-  HANDLE cache = StartCacheThread(hwnd);
+  const double busyStart = qv::bench::NowMs();
+  qv::game::StartTitleThread(args[2], hwnd);
+  HANDLE cache = qv::game::StartCacheThread(hwnd);
   const double busyMax = Watch(hwnd, 120000, [] { return g_titleReady && g_cacheCleared; });
-  const double busyMs = qvbench::NowMs() - busyStart;
+  const double busyMs = qv::bench::NowMs() - busyStart;
   const int busyTicks = g_ticks;
   if (cache) {
     WaitForSingleObject(cache, INFINITE);
@@ -103,7 +103,7 @@ int main() {
   std::snprintf(what, sizeof what,
                 "responsiveness: longest %u ms timer delay while fetch+clean run (%.0f ms, %d ticks) vs idle",
                 kInterval, busyMs, busyTicks);
-  qvbench::Row("7", what, busyMax, idleMax, "ms", idleMax > 0 ? busyMax / idleMax : 0, "< 16 ms", busyMax < 16.0,
-               "goal on the absolute delay");
+  qv::bench::Row("7", what, busyMax, idleMax, "ms", idleMax > 0 ? busyMax / idleMax : 0, "< 16 ms", busyMax < 16.0,
+                 "goal on the absolute delay");
   return 0;
 }

@@ -10,7 +10,7 @@
 
 #include "toolkit/win/memory_dc.h"
 
-namespace qvbench {
+namespace qv::bench {
 
 // Milliseconds from the creation of this process (GetProcessTimes) to now, on the system clock.
 inline double MsSinceProcessStart() {
@@ -35,7 +35,7 @@ struct Bitmap {
   HBITMAP bmp = nullptr;
   uint32_t* bits = nullptr;
   bool Create(int w, int h, uint32_t argb) {
-    bmp = CreateTopDownDib(w, h, &bits);
+    bmp = qv::win::CreateTopDownDib(w, h, &bits);
     if (!bmp) return false;
     for (size_t i = 0; i < size_t(w) * size_t(h); ++i) bits[i] = argb;
     dc = CreateCompatibleDC(nullptr);
@@ -122,4 +122,4 @@ inline void WriteTextFile(const std::wstring& path, const std::string& text) {
   CloseHandle(f);
 }
 
-}  // namespace qvbench
+}  // namespace qv::bench

@@ -17,10 +17,10 @@ void CAlphaTipWnd::OnWindowFinished(HWND) { delete this; }
 
 void CAlphaTipWnd::OnLayoutReady() {
   CControlUI* label = FindControl(L"label_text");
-  m_pTextLabel = InterfaceOf<CLabelUI>(label, u"Label");
+  m_pTextLabel = qv::layout::InterfaceOf<CLabelUI>(label, u"Label");
   m_pBkControl = FindControl(L"bk");
   if (m_pTextLabel) {
-    m_pTextLabel->SetText(U(m_strText.c_str()));
+    m_pTextLabel->SetText(qv::AsUtf16(m_strText.c_str()));
     m_pTextLabel->SetTextColor(m_dwTextColor);
     m_pTextLabel->Invalidate();
   }

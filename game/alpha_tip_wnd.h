@@ -23,6 +23,9 @@ class CAlphaTipWnd : public WindowImplBase {
   int Alpha() const { return m_nAlpha; }
 
   static constexpr UINT_PTR kFadeTimer = 100;
+  // The style the game window creates the tip with: a visible overlapped window that cannot be
+  // maximised (the layout draws it borderless).
+  static constexpr DWORD kWindowStyle = WS_VISIBLE | (WS_OVERLAPPEDWINDOW & ~WS_MAXIMIZEBOX);
 
  private:
   DWORD m_dwBkColor = 0xFF606060;

@@ -4,6 +4,8 @@
 
 #include "toolkit/activex/webbrowser.h"
 
+namespace qv::game {
+
 namespace {
 BrowserExecFn g_execForTest = nullptr;
 }
@@ -24,3 +26,5 @@ bool ZoomBrowser(CWebBrowserUI* browser, int percent) {
   VariantClear(&out);
   return SUCCEEDED(hr);
 }
+
+}  // namespace qv::game

@@ -6,6 +6,8 @@
 
 class CWebBrowserUI;
 
+namespace qv::game {
+
 // Sets the browser's optical zoom to `percent` (IWebBrowser2::ExecWB with OLECMDID_OPTICAL_ZOOM,
 // OLECMDEXECOPT_DONTPROMPTUSER and the value as VT_I4). False when the browser object does not
 // exist or the browser refuses the command (for example while it has no document).
@@ -16,3 +18,5 @@ bool ZoomBrowser(CWebBrowserUI* browser, int percent);
 using BrowserExecFn = HRESULT (*)(CWebBrowserUI* browser, OLECMDID cmd, OLECMDEXECOPT option, VARIANT* in,
                                   VARIANT* out);
 void SetBrowserExecForTest(BrowserExecFn fn);
+
+}  // namespace qv::game

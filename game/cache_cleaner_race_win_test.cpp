@@ -12,6 +12,8 @@
 
 #include <string>
 
+using namespace qv::game;
+
 namespace {
 
 std::string Narrow(const std::wstring& s) {
@@ -122,16 +124,16 @@ class GameCacheCleanerRace : public testing::Test {
  protected:
   void SetUp() override {
     if (!UnderWine()) GTEST_SKIP() << "the swapped-in links are Unix symbolic links, made only under Wine";
-    base_unix_ = UnixPath(kBase);
-    ASSERT_FALSE(base_unix_.empty());
+    m_strBaseUnix = UnixPath(kBase);
+    ASSERT_FALSE(m_strBaseUnix.empty());
     Remove();
   }
   void TearDown() override {
-    if (!base_unix_.empty()) Remove();
+    if (!m_strBaseUnix.empty()) Remove();
   }
   // rm never follows a link, so this removes the links and leaves the sentinel to the next rm.
-  void Remove() { RunShell("rm -rf \"$1\"", {base_unix_}); }
-  std::string base_unix_;
+  void Remove() { RunShell("rm -rf \"$1\"", {m_strBaseUnix}); }
+  std::string m_strBaseUnix;
 };
 
 TEST_F(GameCacheCleanerRace, EntrySwappedForALinkAfterTheListingIsNeverFollowed) {

@@ -11,6 +11,8 @@
 #include "game/nt_file_win.h"
 #include "toolkit/base/boundary_guard_win.h"
 
+namespace qv::game {
+
 namespace {
 
 constexpr size_t kPathChars = MAX_PATH;  // 259 characters and the terminator
@@ -113,3 +115,5 @@ DWORD WINAPI CacheThreadProc(LPVOID param) {
 }
 
 HANDLE StartCacheThread(HWND hwnd) { return CreateThread(nullptr, 0, CacheThreadProc, hwnd, 0, nullptr); }
+
+}  // namespace qv::game

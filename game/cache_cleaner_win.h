@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+namespace qv::game {
+
 // Thread routine; param is the game window's native handle. Empties the folder the shell names
 // for CSIDL_INTERNET_CACHE (nothing when the shell names none), then posts WM_CACHE_CLEARED
 // (0, 0) to the window in both cases. Exit code 0.
@@ -37,3 +39,5 @@ struct CacheCleanObserver {
 // the listing and its opening is left in place.
 void DeleteFolderContents(const wchar_t* folder);
 void DeleteFolderContents(const wchar_t* folder, const CacheCleanObserver* observer);
+
+}  // namespace qv::game

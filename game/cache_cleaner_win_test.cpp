@@ -14,6 +14,8 @@
 #include "tools/testsupport/win_test_util.h"
 #include "tools/testsupport/wine_differs.h"
 
+using namespace qv::game;
+
 namespace {
 
 std::wstring CacheFolder() {
@@ -63,18 +65,18 @@ void Scrub(const std::wstring& path) {
 class GameCacheCleaner : public testing::Test {
  protected:
   void SetUp() override {
-    cache_ = CacheFolder();
-    ASSERT_FALSE(cache_.empty()) << "the shell names no browser cache folder";
-    ASSERT_TRUE(Exists(cache_));
+    m_strCache = CacheFolder();
+    ASSERT_FALSE(m_strCache.empty()) << "the shell names no browser cache folder";
+    ASSERT_TRUE(Exists(m_strCache));
   }
-  std::wstring cache_;
+  std::wstring m_strCache;
 };
 
 // Runs first: the fixture game_cache_links made the links before this exe started, and the
 // later tests empty the whole cache folder.
 TEST_F(GameCacheCleaner, FolderLinksAreNeverEnteredAndTheirTargetsSurvive) {
   const std::wstring outside = L"C:\\qv_cache_outside";
-  const std::wstring link_dir = cache_ + L"\\qv_link_dir";
+  const std::wstring link_dir = m_strCache + L"\\qv_link_dir";
   WIN32_FIND_DATAW e;
   HANDLE f = FindFirstFileW(link_dir.c_str(), &e);
   ASSERT_NE(f, INVALID_HANDLE_VALUE) << "no link: run through ctest (fixture game_cache_links)";
@@ -83,20 +85,20 @@ TEST_F(GameCacheCleaner, FolderLinksAreNeverEnteredAndTheirTargetsSurvive) {
             static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
       << "attributes 0x" << std::hex << e.dwFileAttributes;
 
-  DeleteFolderContents(cache_.c_str());
+  DeleteFolderContents(m_strCache.c_str());
 
   EXPECT_TRUE(Exists(outside + L"\\sentinel.txt")) << "the link's target is left alone";
   EXPECT_TRUE(Exists(outside + L"\\inner\\inner.txt"));
-  EXPECT_TRUE(Exists(cache_));
+  EXPECT_TRUE(Exists(m_strCache));
   {
     QV_EXPECT_WINE_DIFFERS("RemoveDirectoryW cannot remove a Unix symbolic link to a folder (ERROR_DIR_NOT_EMPTY)");
     EXPECT_FALSE(Exists(link_dir)) << "the link itself is removed";
-    EXPECT_FALSE(Exists(cache_ + L"\\qv_links_sub")) << "a link one level down is removed with its folder";
+    EXPECT_FALSE(Exists(m_strCache + L"\\qv_links_sub")) << "a link one level down is removed with its folder";
   }
 }
 
 TEST_F(GameCacheCleaner, DeletesTheGeneratedTreeAndKeepsTheFolder) {
-  const std::wstring root = cache_ + L"\\qv_tree";
+  const std::wstring root = m_strCache + L"\\qv_tree";
   MakeDir(root);
   MakeFile(root + L"\\index.dat");
   MakeDir(root + L"\\Content.IE5");
@@ -108,34 +110,34 @@ TEST_F(GameCacheCleaner, DeletesTheGeneratedTreeAndKeepsTheFolder) {
   MakeDir(root + L"\\a\\b");
   MakeDir(root + L"\\a\\b\\c");
   MakeFile(root + L"\\a\\b\\c\\deep.png");
-  MakeFile(cache_ + L"\\qv_top.txt");
-  MakeFile(cache_ + L"\\\u6e38\u620f.bin");
+  MakeFile(m_strCache + L"\\qv_top.txt");
+  MakeFile(m_strCache + L"\\\u6e38\u620f.bin");
 
-  DeleteFolderContents(cache_.c_str());
+  DeleteFolderContents(m_strCache.c_str());
 
   for (const wchar_t* gone : {L"\\qv_tree", L"\\qv_top.txt", L"\\\u6e38\u620f.bin"})
-    EXPECT_FALSE(Exists(cache_ + gone)) << Narrow(gone);
-  EXPECT_TRUE(Exists(cache_)) << "the cache folder itself stays";
+    EXPECT_FALSE(Exists(m_strCache + gone)) << Narrow(gone);
+  EXPECT_TRUE(Exists(m_strCache)) << "the cache folder itself stays";
 }
 
 TEST_F(GameCacheCleaner, EntriesThatCannotBeDeletedStayAndTheRestGoes) {
-  const std::wstring root = cache_ + L"\\qv_keep";
+  const std::wstring root = m_strCache + L"\\qv_keep";
   MakeDir(root);
   MakeFile(root + L"\\readonly.txt", FILE_ATTRIBUTE_READONLY);
   MakeFile(root + L"\\plain.txt");
   MakeFile(root + L"\\open.txt");
-  MakeFile(cache_ + L"\\qv_after.txt");
+  MakeFile(m_strCache + L"\\qv_after.txt");
   HANDLE held = CreateFileW((root + L"\\open.txt").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
 
-  DeleteFolderContents(cache_.c_str());
+  DeleteFolderContents(m_strCache.c_str());
 
   EXPECT_TRUE(Exists(root + L"\\readonly.txt")) << "read-only file";
   EXPECT_TRUE(Exists(root + L"\\open.txt")) << "file held open without share-delete";
   EXPECT_FALSE(Exists(root + L"\\plain.txt"));
   EXPECT_TRUE(Exists(root)) << "its folder is not empty, so it stays";
-  EXPECT_FALSE(Exists(cache_ + L"\\qv_after.txt")) << "the clean goes on after a failure";
+  EXPECT_FALSE(Exists(m_strCache + L"\\qv_after.txt")) << "the clean goes on after a failure";
   CloseHandle(held);
   Scrub(root);
 }
@@ -155,7 +157,7 @@ std::wstring ChainOfLength(const std::wstring& base, size_t length) {
 }
 
 TEST_F(GameCacheCleaner, PathsAtTheLengthLimit) {
-  const std::wstring root = cache_ + L"\\qv_long";
+  const std::wstring root = m_strCache + L"\\qv_long";
   MakeDir(root);
   // Entry paths of 259 characters are built, 260 are not.
   const std::wstring folder = ChainOfLength(root + L"\\f", 200);
@@ -174,7 +176,7 @@ TEST_F(GameCacheCleaner, PathsAtTheLengthLimit) {
   MakeFile(pattern_fits + L"\\x");
   MakeFile(pattern_too_long + L"\\y");
 
-  DeleteFolderContents(cache_.c_str());
+  DeleteFolderContents(m_strCache.c_str());
 
   EXPECT_FALSE(Exists(fits)) << "259-character path";
   EXPECT_TRUE(Exists(too_long)) << "260-character path is never built";
@@ -203,23 +205,23 @@ TEST_F(GameCacheCleaner, ThreadEmptiesTheCacheThenPostsToTheWindow) {
   RegisterClassW(&wc);
   HWND probe = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
   ASSERT_NE(probe, nullptr);
-  MakeDir(cache_ + L"\\qv_thread");
-  MakeFile(cache_ + L"\\qv_thread\\entry.htm");
+  MakeDir(m_strCache + L"\\qv_thread");
+  MakeFile(m_strCache + L"\\qv_thread\\entry.htm");
 
   g_cacheMessages.clear();
   HANDLE thread = StartCacheThread(probe);
   ASSERT_NE(thread, nullptr);
-  EXPECT_TRUE(qvtest::PumpUntil([] { return !g_cacheMessages.empty(); }, 10000));
+  EXPECT_TRUE(qv::test::PumpUntil([] { return !g_cacheMessages.empty(); }, 10000));
   EXPECT_EQ(WaitForSingleObject(thread, 5000), static_cast<DWORD>(WAIT_OBJECT_0));
   DWORD code = 1;
   GetExitCodeThread(thread, &code);
   EXPECT_EQ(code, 0u);
   CloseHandle(thread);
   // The thread has ended, so whatever it posted is in the queue now.
-  qvtest::PumpQueued();
+  qv::test::PumpQueued();
   EXPECT_EQ(g_cacheMessages.size(), 1u);
-  EXPECT_FALSE(Exists(cache_ + L"\\qv_thread"));
-  EXPECT_TRUE(Exists(cache_));
+  EXPECT_FALSE(Exists(m_strCache + L"\\qv_thread"));
+  EXPECT_TRUE(Exists(m_strCache));
   DestroyWindow(probe);
 }
 

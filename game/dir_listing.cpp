@@ -1,5 +1,7 @@
 #include "game/dir_listing.h"
 
+namespace qv::game {
+
 namespace {
 
 uint32_t Read32(const uint8_t* p) {
@@ -16,39 +18,39 @@ uint16_t Unit(const uint8_t* bytes, const DirRecord& record, size_t i) {
 
 bool DirListingReader::Next(DirRecord* out) {
   namespace L = dir_record_layout;
-  if (done_ || at_ >= size_) return false;
-  if (size_ - at_ < L::kFileName) {
-    error_ = DirListingError::kTruncated;
-    done_ = true;
+  if (m_bDone || m_nAt >= m_nSize) return false;
+  if (m_nSize - m_nAt < L::kFileName) {
+    m_error = DirListingError::kTruncated;
+    m_bDone = true;
     return false;
   }
-  const uint8_t* rec = bytes_ + at_;
+  const uint8_t* rec = m_pBytes + m_nAt;
   const uint32_t name_bytes = Read32(rec + L::kFileNameLength);
   if (name_bytes == 0 || name_bytes % 2 != 0) {
-    error_ = DirListingError::kBadNameLength;
-    done_ = true;
+    m_error = DirListingError::kBadNameLength;
+    m_bDone = true;
     return false;
   }
-  if (name_bytes > size_ - at_ - L::kFileName) {
-    error_ = DirListingError::kTruncated;
-    done_ = true;
+  if (name_bytes > m_nSize - m_nAt - L::kFileName) {
+    m_error = DirListingError::kTruncated;
+    m_bDone = true;
     return false;
   }
   const uint32_t next = Read32(rec + L::kNextEntryOffset);
-  if (next != 0 && (next % 2 != 0 || next < L::kFileName + name_bytes || next > size_ - at_)) {
-    error_ = DirListingError::kBadNextOffset;
-    done_ = true;
+  if (next != 0 && (next % 2 != 0 || next < L::kFileName + name_bytes || next > m_nSize - m_nAt)) {
+    m_error = DirListingError::kBadNextOffset;
+    m_bDone = true;
     return false;
   }
   out->attributes = Read32(rec + L::kFileAttributes);
   out->file_id = static_cast<uint64_t>(Read32(rec + L::kFileId)) |
                  static_cast<uint64_t>(Read32(rec + L::kFileId + 4)) << 32;
-  out->name_offset = at_ + L::kFileName;
+  out->name_offset = m_nAt + L::kFileName;
   out->name_units = name_bytes / 2;
   if (next == 0)
-    done_ = true;
+    m_bDone = true;
   else
-    at_ += next;
+    m_nAt += next;
   return true;
 }
 
@@ -62,3 +64,5 @@ bool IsChildName(const uint8_t* bytes, const DirRecord& record) {
   }
   return n != 0;
 }
+
+}  // namespace qv::game

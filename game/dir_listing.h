@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace qv::game {
+
 // One listed entry. The name is UTF-16 in the listing's bytes at name_offset (an even offset),
 // name_units code units long, never zero.
 struct DirRecord {
@@ -36,18 +38,20 @@ constexpr size_t kFileName = 104;        // WCHAR[], not terminated
 // Next returns false and Error tells why; the records before it were valid.
 class DirListingReader {
  public:
-  DirListingReader(const uint8_t* bytes, size_t size) : bytes_(bytes), size_(size) {}
+  DirListingReader(const uint8_t* bytes, size_t size) : m_pBytes(bytes), m_nSize(size) {}
   bool Next(DirRecord* out);
-  DirListingError Error() const { return error_; }
+  DirListingError Error() const { return m_error; }
 
  private:
-  const uint8_t* bytes_;
-  size_t size_;
-  size_t at_ = 0;
-  bool done_ = false;
-  DirListingError error_ = DirListingError::kNone;
+  const uint8_t* m_pBytes;
+  size_t m_nSize;
+  size_t m_nAt = 0;
+  bool m_bDone = false;
+  DirListingError m_error = DirListingError::kNone;
 };
 
 // True when the record's name can be opened as a child of its folder: not "." or "..", and
 // no path separator ("\" or "/") that would reach past the child.
 bool IsChildName(const uint8_t* bytes, const DirRecord& record);
+
+}  // namespace qv::game

@@ -7,8 +7,8 @@
 #include "game/dir_listing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  DirListingReader reader(data, size);
-  DirRecord r;
+  qv::game::DirListingReader reader(data, size);
+  qv::game::DirRecord r;
   size_t last = 0;
   size_t count = 0;
   while (reader.Next(&r)) {
@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (count > 0 && r.name_offset <= last) std::abort();
     last = r.name_offset;
     if (++count > size) std::abort();
-    (void)IsChildName(data, r);
+    (void)qv::game::IsChildName(data, r);
   }
-  if (reader.Error() == DirListingError::kNone && count == 0 && size != 0) std::abort();
+  if (reader.Error() == qv::game::DirListingError::kNone && count == 0 && size != 0) std::abort();
   return 0;
 }

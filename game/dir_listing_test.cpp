@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+using namespace qv::game;
+
 namespace {
 
 namespace L = dir_record_layout;

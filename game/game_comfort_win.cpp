@@ -6,6 +6,8 @@
 
 using qv::game::ComfortKey;
 
+namespace qv::game {
+
 namespace {
 
 CGameWnd* GameWindowOf(HWND hWnd) {
@@ -29,6 +31,8 @@ void ReapplyZoomAfterRefresh(CWebBrowserUI* browser) {
   if (game && game->Browser() == browser) game->ReapplyPageZoom();
 }
 
+}  // namespace qv::game
+
 void CGameWnd::OnComfortKey(ComfortKey key) {
   if (key == ComfortKey::None) return;
   if (key == ComfortKey::ToggleFullscreen) {
@@ -37,7 +41,7 @@ void CGameWnd::OnComfortKey(ComfortKey key) {
   }
   // The window keeps the value only once the browser has taken it.
   const int next = qv::game::NextZoom(m_nZoom, key);
-  if (ZoomBrowser(m_pBrowser, next)) {
+  if (qv::game::ZoomBrowser(m_pBrowser, next)) {
     m_nZoom = next;
     m_bZoomSet = true;
   }
@@ -45,7 +49,7 @@ void CGameWnd::OnComfortKey(ComfortKey key) {
 
 void CGameWnd::ReapplyPageZoom() {
   // A page the player never zoomed keeps whatever the browser gives it.
-  if (m_bZoomSet) ZoomBrowser(m_pBrowser, m_nZoom);
+  if (m_bZoomSet) qv::game::ZoomBrowser(m_pBrowser, m_nZoom);
 }
 
 void CGameWnd::ToggleFullscreen() {

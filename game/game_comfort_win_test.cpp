@@ -26,10 +26,12 @@
 #include "tools/testsupport/win_test_util.h"
 #include "tools/testsupport/window_query_win.h"
 
+using namespace qv::game;
+
 namespace {
 
-using qvtest::GameWindows;
-using qvtest::PumpUntil;
+using qv::test::GameWindows;
+using qv::test::PumpUntil;
 
 std::string RectText(const RECT& r) {
   char b[64];
@@ -130,17 +132,19 @@ class KeyRecorder {
     WPARAM vk;
     LPARAM flags;
   };
-  explicit KeyRecorder(HWND target) : target_(target) {
+  explicit KeyRecorder(HWND target) : m_hTarget(target) {
     s_self = this;
-    old_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(target, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Proc)));
+    m_pfnOldProc =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrW(target, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Proc)));
   }
   ~KeyRecorder() {
-    if (IsWindow(target_) && old_) SetWindowLongPtrW(target_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old_));
+    if (IsWindow(m_hTarget) && m_pfnOldProc)
+      SetWindowLongPtrW(m_hTarget, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_pfnOldProc));
     s_self = nullptr;
   }
   int Count(UINT msg, WPARAM vk) const {
     int n = 0;
-    for (const Seen& s : seen_) n += s.msg == msg && s.vk == vk;
+    for (const Seen& s : m_seen) n += s.msg == msg && s.vk == vk;
     return n;
   }
   int Downs(WPARAM vk) const { return Count(WM_KEYDOWN, vk); }
@@ -149,19 +153,19 @@ class KeyRecorder {
   bool WaitUps(WPARAM vk, int ups) const {
     return PumpUntil([&] { return Ups(vk) >= ups; }, 3000);
   }
-  const std::vector<Seen>& seen() const { return seen_; }
-  void Clear() { seen_.clear(); }
+  const std::vector<Seen>& seen() const { return m_seen; }
+  void Clear() { m_seen.clear(); }
 
  private:
   static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
     KeyRecorder* self = s_self;
-    if (self && (m == WM_KEYDOWN || m == WM_KEYUP)) self->seen_.push_back(Seen{m, w, l});
-    return CallWindowProcW(self ? self->old_ : DefWindowProcW, h, m, w, l);
+    if (self && (m == WM_KEYDOWN || m == WM_KEYUP)) self->m_seen.push_back(Seen{m, w, l});
+    return CallWindowProcW(self ? self->m_pfnOldProc : DefWindowProcW, h, m, w, l);
   }
   static KeyRecorder* s_self;
-  HWND target_;
-  WNDPROC old_ = nullptr;
-  std::vector<Seen> seen_;
+  HWND m_hTarget;
+  WNDPROC m_pfnOldProc = nullptr;
+  std::vector<Seen> m_seen;
 };
 KeyRecorder* KeyRecorder::s_self = nullptr;
 
@@ -199,28 +203,28 @@ class GameComfort : public ::testing::Test {
     g_log = BrowserLog();
     SetBrowserRefreshForTest(&RecordRefresh);
     SetBrowserExecForTest(&RecordExec);
-    login_ = StartLauncher(GetModuleHandleW(nullptr));
-    ASSERT_NE(login_, nullptr);
-    qvtest::PumpQueued();
+    m_pLogin = qv::app::StartLauncher(GetModuleHandleW(nullptr));
+    ASSERT_NE(m_pLogin, nullptr);
+    qv::test::PumpQueued();
   }
   void TearDown() override {
-    qvtest::CloseGameWindows(5000);
-    qvtest::PumpQueued();
-    if (login_) ShutDownLauncher(login_);
-    qvtest::PumpPending();
+    qv::test::CloseGameWindows(5000);
+    qv::test::PumpQueued();
+    if (m_pLogin) qv::app::ShutDownLauncher(m_pLogin);
+    qv::test::PumpPending();
     SetBrowserRefreshForTest(nullptr);
     SetBrowserExecForTest(nullptr);
   }
-  HWND Login() const { return login_->GetHWND(); }
+  HWND Login() const { return m_pLogin->GetHWND(); }
 
   // Enters the game as the pane does, waits until the window is maximised and its browser object
   // exists, and gives it the keyboard focus.
   CGameWnd* EnterGame(const std::string& tail) {
     const std::string target = "/game/comfort/" + tail;
-    EXPECT_TRUE(qvtest::ServePage(target, "<html><head><title>comfort</title></head><body>game</body></html>"));
-    std::wstring address = ToW(URL_GAME_PREFIX) + L"/comfort/" + std::wstring(tail.begin(), tail.end());
+    EXPECT_TRUE(qv::test::ServePage(target, "<html><head><title>comfort</title></head><body>game</body></html>"));
+    std::wstring address = qv::ToWide(qv::app::URL_GAME_PREFIX) + L"/comfort/" + std::wstring(tail.begin(), tail.end());
     SendMessageW(Login(), WM_ENTER_GAME, reinterpret_cast<WPARAM>(address.c_str()), 0);
-    CGameWnd* game = login_->GameWindow();
+    CGameWnd* game = m_pLogin->GameWindow();
     if (!game) return nullptr;
     HWND g = game->GetHWND();
     EXPECT_TRUE(PumpUntil([&] { return IsZoomed(g) != FALSE; }, 3000)) << "the window opens maximised";
@@ -260,7 +264,7 @@ class GameComfort : public ::testing::Test {
     DeleteObject(rgn);
   }
 
-  CLoginWnd* login_ = nullptr;
+  CLoginWnd* m_pLogin = nullptr;
 };
 
 // ---- Fullscreen.
@@ -299,7 +303,7 @@ TEST_F(GameComfort, F11CoversTheMonitorAndF11AgainRestoresThePlacementMaximisedO
                  TRUE);
     }
     PumpUntil([&] { return (IsZoomed(g) != FALSE) == r.maximised; }, 3000);
-    qvtest::PumpQueued();
+    qv::test::PumpQueued();
     ASSERT_EQ(IsZoomed(g) != FALSE, r.maximised);
     ASSERT_TRUE(FocusOn(PageWindow(game)));
     WINDOWPLACEMENT before = {};
@@ -361,7 +365,7 @@ TEST_F(GameComfort, F11AutoRepeatAndReleaseDoNotToggle) {
     keys.Clear();
     SendKeys(r.keys);
     ASSERT_TRUE(keys.WaitUps(VK_F11, 1)) << r.label;
-    qvtest::PumpQueued();
+    qv::test::PumpQueued();
     EXPECT_EQ(game->IsFullscreen(), r.fullscreenAfter) << r.label;
     // The presses after the first come as auto-repeat: the keystroke says the key was down.
     int downs = 0;
@@ -398,12 +402,12 @@ TEST_F(GameComfort, HidingToTheTrayAndBackKeepsFullscreen) {
 
   // F11 while hidden changes nothing.
   SendKeys(Tap(VK_F11));
-  qvtest::PumpQueued();
+  qv::test::PumpQueued();
   EXPECT_TRUE(game->IsFullscreen());
 
   SendMessageW(g, WM_TRAY_NOTIFY, IDI_GAME, WM_LBUTTONDBLCLK);
   PumpUntil([&] { return IsWindowVisible(g) != FALSE; }, 3000);
-  qvtest::PumpQueued();
+  qv::test::PumpQueued();
   ExpectFullscreen(game, "back from the tray");
   EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &probe)) << "the icon is gone";
 
@@ -428,20 +432,20 @@ TEST_F(GameComfort, ConfirmationAndClosingWorkFromFullscreen) {
   EXPECT_FALSE(IsWindowVisible(Login())) << "the login window is hidden while the game runs";
 
   {
-    qvtest::MessageBoxAnswerer no(IDNO);
+    qv::test::MessageBoxAnswerer no(IDNO);
     SendMessageW(g, WM_SYSCOMMAND, SC_CLOSE, 0);
-    qvtest::SeenMessageBox box = no.Join();
+    qv::test::SeenMessageBox box = no.Join();
     EXPECT_TRUE(box.seen) << "the confirmation shows";
     EXPECT_EQ(box.owner, g);
     EXPECT_EQ(box.text, L"确定要退出《Quorvane》吗？");
   }
-  qvtest::PumpQueued();
+  qv::test::PumpQueued();
   ASSERT_TRUE(IsWindow(g));
   ExpectFullscreen(game, "after No");
 
   // Alt+F4 in the page, answered Yes: the window goes and the login window comes back.
   ASSERT_TRUE(FocusOn(PageWindow(game)));
-  qvtest::MessageBoxAnswerer yes(IDYES);
+  qv::test::MessageBoxAnswerer yes(IDYES);
   SendKeys({{VK_MENU, false}, {VK_F4, false}, {VK_F4, true}, {VK_MENU, true}});
   // The keys are taken from the queue, and the box runs, only while this thread pumps.
   EXPECT_TRUE(PumpUntil([&] { return !IsWindow(g); }, 10000)) << "Yes destroys the game window";
@@ -459,7 +463,7 @@ TEST_F(GameComfort, F5RefreshesOnPressAndReleaseInFullscreen) {
   g_log = BrowserLog();
   SendKeys(Tap(VK_F5));
   ASSERT_TRUE(keys.WaitUps(VK_F5, 1));
-  qvtest::PumpQueued();
+  qv::test::PumpQueued();
   EXPECT_EQ(g_log.refreshes, 2) << "press and release";
   EXPECT_EQ(keys.Downs(VK_F5), 1) << "F5 still reaches the page";
   EXPECT_TRUE(g_log.execs.empty()) << "a page never zoomed is not zoomed by a refresh";
@@ -485,7 +489,7 @@ TEST_F(GameComfort, WithTwoGameWindowsF11TogglesTheFocusedOneOnce) {
     g_log = BrowserLog();
     SendKeys(CtrlTap(VK_OEM_PLUS));
     ASSERT_TRUE(keys.WaitUps(VK_OEM_PLUS, 1));
-    qvtest::PumpQueued();
+    qv::test::PumpQueued();
     ASSERT_EQ(g_log.execs.size(), 1u) << Join(g_log.events);
     EXPECT_EQ(g_log.execs[0].browser, game->Browser());
     EXPECT_EQ(game->PageZoom(), 110);
@@ -503,7 +507,7 @@ TEST_F(GameComfort, ComfortKeysOutsideTheGameWindowDoNothing) {
   SendKeys(CtrlTap(VK_OEM_PLUS));
   SendKeys(CtrlTap('0'));
   ASSERT_TRUE(keys.WaitUps('0', 1));
-  qvtest::PumpQueued();
+  qv::test::PumpQueued();
   EXPECT_FALSE(game->IsFullscreen());
   EXPECT_TRUE(g_log.execs.empty()) << Join(g_log.events);
   EXPECT_EQ(keys.Downs(VK_F11), 1) << "the keys reach the focused window";
@@ -558,7 +562,7 @@ TEST_F(GameComfort, ZoomKeysGiveTheSequenceOfZoomValues) {
     SendKeys(r.keys);
     ASSERT_TRUE(PumpUntil([&] { return keys.Ups(r.lastKey) > ups && keys.Ups(VK_CONTROL) > ctrlUps; }, 5000))
         << r.label;
-    qvtest::PumpQueued();
+    qv::test::PumpQueued();
     EXPECT_EQ(ZoomValues(), r.zooms) << r.label << ": actual " << Join(ZoomValues()) << ", expected " << Join(r.zooms);
     for (const ExecCall& c : g_log.execs) {
       EXPECT_EQ(c.browser, game->Browser()) << r.label;
@@ -597,7 +601,7 @@ TEST_F(GameComfort, ZoomKeysWithoutCtrlDoNothingButReachThePage) {
     const int downs = keys.Downs(r.key), ups = keys.Ups(r.key);
     SendKeys(r.keys);
     ASSERT_TRUE(keys.WaitUps(r.key, ups + 1)) << r.label;
-    qvtest::PumpQueued();
+    qv::test::PumpQueued();
     EXPECT_EQ(keys.Downs(r.key), downs + 1) << r.label << ": the press reaches the page";
     EXPECT_TRUE(g_log.execs.empty()) << r.label << ": " << Join(g_log.events);
   }
@@ -628,7 +632,7 @@ TEST_F(GameComfort, ZoomIsAppliedAgainAfterARefreshByF5OrTheMenu) {
   SendKeys(CtrlTap(VK_OEM_PLUS));
   SendKeys(CtrlTap(VK_OEM_PLUS));
   ASSERT_TRUE(keys.WaitUps(VK_OEM_PLUS, 2));
-  qvtest::PumpQueued();
+  qv::test::PumpQueued();
   ASSERT_EQ(game->PageZoom(), 120);
 
   struct Row {
@@ -647,7 +651,7 @@ TEST_F(GameComfort, ZoomIsAppliedAgainAfterARefreshByF5OrTheMenu) {
       const int ups = keys.Ups(VK_F5);
       SendKeys(r.keys);
       ASSERT_TRUE(keys.WaitUps(VK_F5, ups + 1)) << r.label;
-      qvtest::PumpQueued();
+      qv::test::PumpQueued();
     }
     EXPECT_EQ(g_log.events, r.events) << r.label << ": actual " << Join(g_log.events) << ", expected "
                                       << Join(r.events);
@@ -658,7 +662,7 @@ TEST_F(GameComfort, ZoomIsAppliedAgainAfterARefreshByF5OrTheMenu) {
   g_log.events.clear();
   SendKeys(CtrlTap(VK_OEM_PLUS));
   ASSERT_TRUE(keys.WaitUps(VK_OEM_PLUS, 3));
-  qvtest::PumpQueued();
+  qv::test::PumpQueued();
   EXPECT_EQ(game->PageZoom(), 120);
   g_log.answer = S_OK;
   SendMessageW(g, WM_COMMAND, MAKEWPARAM(ID_SET_REFRESH, 0), 0);

@@ -24,55 +24,55 @@
 
 namespace {
 
-using qvtest::GameWindows;
-using qvtest::Narrow;
+using qv::test::GameWindows;
+using qv::test::Narrow;
 
-std::wstring GamePrefix() { return ToW(URL_GAME_PREFIX); }
+std::wstring GamePrefix() { return qv::ToWide(qv::app::URL_GAME_PREFIX); }
 
 class GameHandlers : public ::testing::Test {
  protected:
   void SetUp() override {
-    login_ = StartLauncher(GetModuleHandleW(nullptr));
-    ASSERT_NE(login_, nullptr);
-    address_ = GamePrefix() + L"/gh/play?id=3";
-    SendMessageW(login_->GetHWND(), WM_ENTER_GAME, reinterpret_cast<WPARAM>(address_.c_str()), 0);
-    game_ = login_->GameWindow();
-    ASSERT_NE(game_, nullptr);
-    ASSERT_TRUE(qvtest::PumpUntil([&] { return game_->Browser() && game_->Browser()->GetWebBrowser2(); }, 10000))
+    m_pLogin = qv::app::StartLauncher(GetModuleHandleW(nullptr));
+    ASSERT_NE(m_pLogin, nullptr);
+    m_strAddress = GamePrefix() + L"/gh/play?id=3";
+    SendMessageW(m_pLogin->GetHWND(), WM_ENTER_GAME, reinterpret_cast<WPARAM>(m_strAddress.c_str()), 0);
+    m_pGame = m_pLogin->GameWindow();
+    ASSERT_NE(m_pGame, nullptr);
+    ASSERT_TRUE(qv::test::PumpUntil([&] { return m_pGame->Browser() && m_pGame->Browser()->GetWebBrowser2(); }, 10000))
         << "the game browser's object";
-    sink_ = game_->Browser()->GetEventSink();
-    ASSERT_NE(sink_, nullptr);
+    m_pSink = m_pGame->Browser()->GetEventSink();
+    ASSERT_NE(m_pSink, nullptr);
   }
   void TearDown() override {
-    if (sink_) sink_->Release();
-    qvtest::CloseGameWindows(5000);
-    if (login_) ShutDownLauncher(login_);
-    qvtest::PumpPending();
+    if (m_pSink) m_pSink->Release();
+    qv::test::CloseGameWindows(5000);
+    if (m_pLogin) qv::app::ShutDownLauncher(m_pLogin);
+    qv::test::PumpPending();
   }
 
-  CLoginWnd* login_ = nullptr;
-  CGameWnd* game_ = nullptr;
-  std::wstring address_;
-  IDispatch* sink_ = nullptr;
+  CLoginWnd* m_pLogin = nullptr;
+  CGameWnd* m_pGame = nullptr;
+  std::wstring m_strAddress;
+  IDispatch* m_pSink = nullptr;
 };
 
 TEST_F(GameHandlers, EveryNewWindowRequestIsCancelledAndOpensInternetExplorerMaximised) {
-  qvtest::IexploreStandIn standin;
+  qv::test::IexploreStandIn standin;
   ASSERT_TRUE(standin.ok());
   const struct {
     const char* label;
     std::wstring address;
   } cases[] = {
-      {"the game address itself", address_},
+      {"the game address itself", m_strAddress},
       {"another game address", GamePrefix() + L"/gh/other?server=2"},
-      {"the forum", ToW(URL_FORUM)},
+      {"the forum", qv::ToWide(qv::app::URL_FORUM)},
   };
-  HWND g = game_->GetHWND();
+  HWND g = m_pGame->GetHWND();
   size_t n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     VARIANT_BOOL cancel = VARIANT_FALSE;
-    EXPECT_EQ(qvtest::FireNewWindow3(sink_, c.address, address_, &cancel), S_OK);
+    EXPECT_EQ(qv::test::FireNewWindow3(m_pSink, c.address, m_strAddress, &cancel), S_OK);
     EXPECT_EQ(cancel, VARIANT_TRUE) << "the control never opens a window of its own";
     auto starts = standin.WaitForStarts(++n, 10000);
     ASSERT_EQ(starts.size(), n) << "one Internet Explorer per request";
@@ -81,13 +81,13 @@ TEST_F(GameHandlers, EveryNewWindowRequestIsCancelledAndOpensInternetExplorerMax
     EXPECT_EQ(starts.back().args[0], Narrow(c.address));
     EXPECT_EQ(GameWindows().size(), 1u) << "no second game window";
     EXPECT_TRUE(IsWindow(g));
-    EXPECT_FALSE(IsWindowVisible(login_->GetHWND())) << "the game stage goes on";
+    EXPECT_FALSE(IsWindowVisible(m_pLogin->GetHWND())) << "the game stage goes on";
   }
 }
 
 // No menu anywhere in the game page, text fields included: every ShowContextMenu is S_OK.
 TEST_F(GameHandlers, NoContextMenuAnywhereTextFieldsIncluded) {
-  IDocHostUIHandler* ui = qvtest::DocHostUIHandlerOf(sink_);
+  IDocHostUIHandler* ui = qv::test::DocHostUIHandlerOf(m_pSink);
   ASSERT_NE(ui, nullptr);
   const struct {
     const char* label;
@@ -105,7 +105,7 @@ TEST_F(GameHandlers, NoContextMenuAnywhereTextFieldsIncluded) {
 }
 
 TEST_F(GameHandlers, HostInfoHasNoBorderNoScrollBarsAndTheDefaultDoubleClick) {
-  qvtest::ExpectNoBorderNoScrollBarsHostInfo(sink_);
+  qv::test::ExpectNoBorderNoScrollBarsHostInfo(m_pSink);
 }
 
 }  // namespace

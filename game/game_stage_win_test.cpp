@@ -35,23 +35,25 @@
 #include "tools/testsupport/window_query_win.h"
 #include "tools/testsupport/wine_differs.h"
 
+using namespace qv::game;
+
 namespace {
 
-using qvtest::ClassOf;
-using qvtest::GameWindows;
-using qvtest::Narrow;
-using qvtest::TextOf;
+using qv::test::ClassOf;
+using qv::test::GameWindows;
+using qv::test::Narrow;
+using qv::test::TextOf;
 
-std::vector<HWND> TipWindows() { return qvtest::OwnWindowsOfClass(L"TipWnd", false); }
+std::vector<HWND> TipWindows() { return qv::test::OwnWindowsOfClass(L"TipWnd", false); }
 
 CLabelUI* LabelOf(WindowImplBase* wnd, const wchar_t* name) {
   CControlUI* c = wnd ? wnd->FindControl(name) : nullptr;
-  return InterfaceOf<CLabelUI>(c, u"Label");
+  return qv::layout::InterfaceOf<CLabelUI>(c, u"Label");
 }
 
 std::wstring LabelText(WindowImplBase* wnd, const wchar_t* name) {
   CLabelUI* label = LabelOf(wnd, name);
-  return label ? ToW(label->GetText()) : L"<no label>";
+  return label ? qv::ToWide(label->GetText()) : L"<no label>";
 }
 
 int LayeredAlpha(HWND h) {
@@ -72,7 +74,7 @@ POINT CentreOf(HWND h) {
 
 // The game address under the game prefix with this test file's own path part.
 std::u16string GameAddress(const std::string& tail) {
-  std::u16string a = URL_GAME_PREFIX;
+  std::u16string a = qv::app::URL_GAME_PREFIX;
   a += u"/gs8/";
   for (char c : tail) a += static_cast<char16_t>(c);
   return a;
@@ -130,7 +132,7 @@ bool CommandPending(HWND h) {
 // The requests of the page-title fetcher (its own user agent) for exactly this target.
 size_t TitleFetches(const std::string& target) {
   size_t n = 0;
-  for (const auto& r : qvtest::RecordedRequests(target))
+  for (const auto& r : qv::test::RecordedRequests(target))
     if (r.target == target && r.raw.find("User-Agent: Http-connect") != std::string::npos) ++n;
   return n;
 }
@@ -151,22 +153,24 @@ struct SeenMenu {
 class MenuWatcher {
  public:
   enum Action { kCancel, kChooseFirst };
-  explicit MenuWatcher(Action action) : action_(action) { thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr); }
+  explicit MenuWatcher(Action action) : m_action(action) {
+    m_hThread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+  }
   ~MenuWatcher() { Join(); }
   // Also ends the wait when no menu has appeared (the UI thread's TrackPopupMenu has returned).
   SeenMenu Join() {
-    InterlockedExchange(&stop_, 1);
-    if (thread_) {
-      WaitForSingleObject(thread_, INFINITE);
-      CloseHandle(thread_);
-      thread_ = nullptr;
+    InterlockedExchange(&m_lStop, 1);
+    if (m_hThread) {
+      WaitForSingleObject(m_hThread, INFINITE);
+      CloseHandle(m_hThread);
+      m_hThread = nullptr;
     }
-    return seen_;
+    return m_seen;
   }
 
  private:
   static HWND FindPopup() {
-    for (HWND h : qvtest::OwnWindowsOfClass(L"#32768", false))
+    for (HWND h : qv::test::OwnWindowsOfClass(L"#32768", false))
       if (IsWindowVisible(h)) return h;
     return nullptr;
   }
@@ -178,7 +182,7 @@ class MenuWatcher {
     int n = 0;
     // A popup window counts once it answers with its menu: one caught while it is made or while
     // it goes (Wine 10 shows and ends the popup of a hidden owner at once) is passed over.
-    while (!self->stop_ && GetTickCount() - start < 10000) {
+    while (!self->m_lStop && GetTickCount() - start < 10000) {
       popup = FindPopup();
       if (popup) {
         DWORD_PTR result = 0;
@@ -191,15 +195,15 @@ class MenuWatcher {
       Sleep(20);
     }
     if (!popup) return 0;
-    self->seen_.seen = true;
-    GetWindowRect(popup, &self->seen_.rect);
+    self->m_seen.seen = true;
+    GetWindowRect(popup, &self->m_seen.rect);
     for (int i = 0; i < n; ++i) {
       wchar_t text[128] = {};
       GetMenuStringW(menu, static_cast<UINT>(i), text, 128, MF_BYPOSITION);
-      self->seen_.items.push_back(text);
-      self->seen_.ids.push_back(GetMenuItemID(menu, i));
+      self->m_seen.items.push_back(text);
+      self->m_seen.ids.push_back(GetMenuItemID(menu, i));
     }
-    if (self->action_ == kChooseFirst) {
+    if (self->m_action == kChooseFirst) {
       PostMessageW(popup, WM_KEYDOWN, VK_DOWN, 0);
       PostMessageW(popup, WM_KEYDOWN, VK_RETURN, 0);
     } else {
@@ -208,14 +212,14 @@ class MenuWatcher {
     start = GetTickCount();
     while (IsWindowVisible(popup) && GetTickCount() - start < 3000) Sleep(20);
     if (IsWindowVisible(popup)) PostMessageW(popup, WM_KEYDOWN, VK_ESCAPE, 0);  // last resort
-    self->seen_.closed = !IsWindowVisible(popup) || !IsWindow(popup);
+    self->m_seen.closed = !IsWindowVisible(popup) || !IsWindow(popup);
     return 0;
   }
 
-  Action action_;
-  volatile LONG stop_ = 0;
-  HANDLE thread_ = nullptr;
-  SeenMenu seen_;
+  Action m_action;
+  volatile LONG m_lStop = 0;
+  HANDLE m_hThread = nullptr;
+  SeenMenu m_seen;
 };
 
 // ---- Real keyboard input.
@@ -262,7 +266,7 @@ struct KeySink {
   bool Focus() const {
     SetForegroundWindow(frame);
     SetFocus(edit);
-    return qvtest::PumpUntil([&] { return GetFocus() == edit; }, 3000);
+    return qv::test::PumpUntil([&] { return GetFocus() == edit; }, 3000);
   }
 };
 int KeySink::downs = 0;
@@ -275,53 +279,53 @@ class GameStage : public ::testing::Test {
  protected:
   void SetUp() override {
     g_refreshes = RefreshLog();
-    SetBrowserRefreshForTest(&RecordRefresh);
-    login_ = StartLauncher(GetModuleHandleW(nullptr));
-    ASSERT_NE(login_, nullptr);
-    ASSERT_TRUE(qvtest::PumpUntil(
-        [&] { return login_->PaneWindow() && IsWindowVisible(login_->PaneWindow()); }, 10000))
+    qv::game::SetBrowserRefreshForTest(&RecordRefresh);
+    m_pLogin = qv::app::StartLauncher(GetModuleHandleW(nullptr));
+    ASSERT_NE(m_pLogin, nullptr);
+    ASSERT_TRUE(
+        qv::test::PumpUntil([&] { return m_pLogin->PaneWindow() && IsWindowVisible(m_pLogin->PaneWindow()); }, 10000))
         << "the login window with its pane";
-    qvtest::PumpQueued();
+    qv::test::PumpQueued();
   }
   void TearDown() override {
     // A window's fetcher stores the title and then reports; once every window has its title, no
     // fetch of this test can store into the next one.
-    EXPECT_TRUE(qvtest::WaitForGameTitles(15000)) << "every game window's title arrived";
-    qvtest::CloseGameWindows(5000);
-    qvtest::PumpUntil([] { return TipWindows().empty(); }, 5000);
-    qvtest::PumpQueued();
-    if (login_) ShutDownLauncher(login_);
-    qvtest::PumpPending();
-    SetBrowserRefreshForTest(nullptr);
+    EXPECT_TRUE(qv::test::WaitForGameTitles(15000)) << "every game window's title arrived";
+    qv::test::CloseGameWindows(5000);
+    qv::test::PumpUntil([] { return TipWindows().empty(); }, 5000);
+    qv::test::PumpQueued();
+    if (m_pLogin) qv::app::ShutDownLauncher(m_pLogin);
+    qv::test::PumpPending();
+    qv::game::SetBrowserRefreshForTest(nullptr);
   }
-  HWND Login() const { return login_->GetHWND(); }
+  HWND Login() const { return m_pLogin->GetHWND(); }
 
   // Sends WM_ENTER_GAME as the pane does, from a copy that dies right after the call.
   CGameWnd* EnterGame(const std::u16string& address) {
-    std::wstring copy = ToW(address);
+    std::wstring copy = qv::ToWide(address);
     SendMessageW(Login(), WM_ENTER_GAME, reinterpret_cast<WPARAM>(copy.c_str()), 0);
     copy.assign(copy.size(), L'x');
-    return login_->GameWindow();
+    return m_pLogin->GameWindow();
   }
   // Serves a page with this title at the window's address, enters the game and waits for the
   // title to arrive in the caption (the window's own fetch has stored then).
   CGameWnd* EnterGameWithTitle(const std::string& tail, const std::string& title) {
-    EXPECT_TRUE(qvtest::ServePage(GameTarget(tail), PageWithTitle(title)));
+    EXPECT_TRUE(qv::test::ServePage(GameTarget(tail), PageWithTitle(title)));
     CGameWnd* game = EnterGame(GameAddress(tail));
     if (!game) return nullptr;
     HWND g = game->GetHWND();
-    std::wstring want = ToW(std::u16string(U8(title)));
-    EXPECT_TRUE(qvtest::PumpUntil([&] { return TextOf(g) == want; }, 10000))
+    std::wstring want = qv::ToWide(std::u16string(U8(title)));
+    EXPECT_TRUE(qv::test::PumpUntil([&] { return TextOf(g) == want; }, 10000))
         << "caption " << Narrow(TextOf(g)) << ", expected " << title;
     return game;
   }
   static std::u16string U8(const std::string& s) { return qv::Utf8ToUtf16(s); }
   // Closes a game window through the confirmation, answered Yes.
   static void ConfirmClose(HWND g) {
-    qvtest::MessageBoxAnswerer yes(IDYES);
+    qv::test::MessageBoxAnswerer yes(IDYES);
     SendMessageW(g, WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_TRUE(yes.Join().seen);
-    EXPECT_TRUE(qvtest::PumpUntil([&] { return !IsWindow(g); }, 5000)) << "Yes destroys the game window";
+    EXPECT_TRUE(qv::test::PumpUntil([&] { return !IsWindow(g); }, 5000)) << "Yes destroys the game window";
   }
   static void HideToTray(CGameWnd* game) {
     TNotifyUI msg;
@@ -338,30 +342,30 @@ class GameStage : public ::testing::Test {
     return Shell_NotifyIconW(NIM_MODIFY, &probe) != FALSE;
   }
 
-  CLoginWnd* login_ = nullptr;
+  CLoginWnd* m_pLogin = nullptr;
 };
 
 // ---- The title.
 
 TEST_F(GameStage, FirstGameWindowShowsNoTitleUntilThePageTitleArrives) {
   // The stored title of a process that has not fetched one yet.
-  StoreGameTitle(L"");
+  qv::game::StoreGameTitle(L"");
   // The title arrives late, so the window's state before it can be seen.
   const std::string target = GameTarget("first");
   const std::string title = "第一个 gs8 窗口";
-  ASSERT_TRUE(qvtest::ScriptResponse(
-      target, "\"delay_ms\": 1500, \"body\": \"" + qvtest::JsonEscape(PageWithTitle(title)) + "\""));
+  ASSERT_TRUE(qv::test::ScriptResponse(
+      target, "\"delay_ms\": 1500, \"body\": \"" + qv::test::JsonEscape(PageWithTitle(title)) + "\""));
   CGameWnd* game = EnterGame(GameAddress("first"));
   ASSERT_NE(game, nullptr);
   HWND g = game->GetHWND();
   EXPECT_EQ(TextOf(g), L"游戏登陆器") << "the caption until the title arrives";
   EXPECT_EQ(LabelText(game, L"label_title"), L"") << "the layout's \"Quorvane\" is replaced by the empty title";
 
-  const std::wstring want = ToW(U8(title));
-  ASSERT_TRUE(qvtest::PumpUntil([&] { return TextOf(g) == want; }, 10000))
+  const std::wstring want = qv::ToWide(U8(title));
+  ASSERT_TRUE(qv::test::PumpUntil([&] { return TextOf(g) == want; }, 10000))
       << "caption " << Narrow(TextOf(g)) << ", expected " << title;
   EXPECT_EQ(LabelText(game, L"label_title"), want);
-  EXPECT_EQ(CopyGameTitle(), want);
+  EXPECT_EQ(qv::game::CopyGameTitle(), want);
 }
 
 TEST_F(GameStage, LabelAndCaptionShowThePageTitleAndLaterWindowsStartWithIt) {
@@ -369,24 +373,24 @@ TEST_F(GameStage, LabelAndCaptionShowThePageTitleAndLaterWindowsStartWithIt) {
   CGameWnd* game = EnterGameWithTitle("title", title);
   ASSERT_NE(game, nullptr);
   HWND g = game->GetHWND();
-  const std::wstring want = ToW(U8(title));
+  const std::wstring want = qv::ToWide(U8(title));
   EXPECT_EQ(LabelText(game, L"label_title"), want);
-  ASSERT_TRUE(qvtest::PumpUntil([&] { return IsZoomed(g) != FALSE; }, 3000));
-  qvtest::PumpQueued();
-  qvtest::SaveScreenshot("game_stage_title");
+  ASSERT_TRUE(qv::test::PumpUntil([&] { return IsZoomed(g) != FALSE; }, 3000));
+  qv::test::PumpQueued();
+  qv::test::SaveScreenshot("game_stage_title");
 
   // A later game window starts with the title stored by the previous fetch; the caption keeps
   // the class name until its own fetch reports.
   ConfirmClose(g);
-  qvtest::PumpQueued();
-  ASSERT_TRUE(qvtest::ScriptResponse(GameTarget("second"),
-                                     "\"delay_ms\": 1500, \"body\": \"" +
-                                         qvtest::JsonEscape(PageWithTitle("second gs8")) + "\""));
+  qv::test::PumpQueued();
+  ASSERT_TRUE(qv::test::ScriptResponse(
+      GameTarget("second"),
+      "\"delay_ms\": 1500, \"body\": \"" + qv::test::JsonEscape(PageWithTitle("second gs8")) + "\""));
   CGameWnd* second = EnterGame(GameAddress("second"));
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(LabelText(second, L"label_title"), want);
   EXPECT_EQ(TextOf(second->GetHWND()), L"游戏登陆器");
-  EXPECT_TRUE(qvtest::PumpUntil([&] { return TextOf(second->GetHWND()) == L"second gs8"; }, 10000))
+  EXPECT_TRUE(qv::test::PumpUntil([&] { return TextOf(second->GetHWND()) == L"second gs8"; }, 10000))
       << Narrow(TextOf(second->GetHWND()));
   EXPECT_EQ(LabelText(second, L"label_title"), L"second gs8");
 }
@@ -394,8 +398,8 @@ TEST_F(GameStage, LabelAndCaptionShowThePageTitleAndLaterWindowsStartWithIt) {
 TEST_F(GameStage, FailedTitleRequestShowsQuorvane) {
   const int port = FreePort();
   ASSERT_NE(port, 0);
-  StoreGameTitle(L"gs8 marker");
-  std::u16string address = u"http://127.0.0.1:" + ToU(std::to_wstring(port)) + u"/game/gs8/nobody";
+  qv::game::StoreGameTitle(L"gs8 marker");
+  std::u16string address = u"http://127.0.0.1:" + qv::ToUtf16(std::to_wstring(port)) + u"/game/gs8/nobody";
   CGameWnd* game = EnterGame(address);
   ASSERT_NE(game, nullptr);
   HWND g = game->GetHWND();
@@ -403,19 +407,19 @@ TEST_F(GameStage, FailedTitleRequestShowsQuorvane) {
   // connection fails at once: the label shows the stored title, or already the fetcher's fallback.
   const std::wstring first = LabelText(game, L"label_title");
   EXPECT_TRUE(first == L"gs8 marker" || first == L"Quorvane") << Narrow(first);
-  ASSERT_TRUE(qvtest::PumpUntil([&] { return TextOf(g) != L"游戏登陆器"; }, 10000));
+  ASSERT_TRUE(qv::test::PumpUntil([&] { return TextOf(g) != L"游戏登陆器"; }, 10000));
   EXPECT_EQ(TextOf(g), L"Quorvane");
   EXPECT_EQ(LabelText(game, L"label_title"), L"Quorvane");
 }
 
 TEST_F(GameStage, PageWithoutTitleKeepsTheStoredOne) {
   // A page without a complete title pair stores nothing; the window still shows the stored value.
-  StoreGameTitle(L"gs8 kept");
-  ASSERT_TRUE(qvtest::ServePage(GameTarget("untitled"), "<html><head><title>open only</head></html>"));
+  qv::game::StoreGameTitle(L"gs8 kept");
+  ASSERT_TRUE(qv::test::ServePage(GameTarget("untitled"), "<html><head><title>open only</head></html>"));
   CGameWnd* game = EnterGame(GameAddress("untitled"));
   ASSERT_NE(game, nullptr);
   HWND g = game->GetHWND();
-  ASSERT_TRUE(qvtest::PumpUntil([&] { return TextOf(g) != L"游戏登陆器"; }, 10000));
+  ASSERT_TRUE(qv::test::PumpUntil([&] { return TextOf(g) != L"游戏登陆器"; }, 10000));
   EXPECT_EQ(TextOf(g), L"gs8 kept");
   EXPECT_EQ(LabelText(game, L"label_title"), L"gs8 kept");
 }
@@ -426,11 +430,11 @@ TEST_F(GameStage, CacheClearedOpensTheTipCentredOverTheGameWindowAndItFadesByThe
   CGameWnd* game = EnterGameWithTitle("tip", "gs8 tip");
   ASSERT_NE(game, nullptr);
   HWND g = game->GetHWND();
-  ASSERT_TRUE(qvtest::PumpUntil([&] { return IsZoomed(g) != FALSE; }, 3000));
+  ASSERT_TRUE(qv::test::PumpUntil([&] { return IsZoomed(g) != FALSE; }, 3000));
   // Off the work area's centre, so "centred over the game window" is told apart.
   SendMessageW(g, WM_SYSCOMMAND, SC_RESTORE, 0);
   MoveWindow(g, 40, 30, 900, 600, TRUE);
-  qvtest::PumpQueued();
+  qv::test::PumpQueued();
   ASSERT_TRUE(TipWindows().empty());
 
   SendMessageW(g, WM_CACHE_CLEARED, 0, 0);
@@ -454,9 +458,9 @@ TEST_F(GameStage, CacheClearedOpensTheTipCentredOverTheGameWindowAndItFadesByThe
   ASSERT_NE(bk, nullptr);
   EXPECT_EQ(bk->GetBkColor(), 0xFF606060u);
 
-  ASSERT_TRUE(qvtest::PumpUntil([&] { return IsLayered(tip); }, 3000)) << "layered by the first paint";
+  ASSERT_TRUE(qv::test::PumpUntil([&] { return IsLayered(tip); }, 3000)) << "layered by the first paint";
   EXPECT_EQ(LayeredAlpha(tip), 255);
-  qvtest::SaveScreenshot("game_stage_tip");
+  qv::test::SaveScreenshot("game_stage_tip");
 
   // The fade steps driven one by one: the timer is stopped and its ticks are sent by hand.
   KillTimer(tip, CAlphaTipWnd::kFadeTimer);
@@ -484,15 +488,15 @@ TEST_F(GameStage, TipFadesOnItsOwnTimerAndTwoTipsEachGoAway) {
   ASSERT_NE(game, nullptr);
   HWND g = game->GetHWND();
   PostMessageW(g, WM_CACHE_CLEARED, 0, 0);
-  ASSERT_TRUE(qvtest::PumpUntil([] { return TipWindows().size() == 1; }, 3000));
+  ASSERT_TRUE(qv::test::PumpUntil([] { return TipWindows().size() == 1; }, 3000));
   HWND tip = TipWindows()[0];
-  ASSERT_TRUE(qvtest::PumpUntil([&] { return IsLayered(tip); }, 3000));
+  ASSERT_TRUE(qv::test::PumpUntil([&] { return IsLayered(tip); }, 3000));
   const DWORD start = GetTickCount();
 
   // Sample the opacity while it fades: every value is one of the table's, never rising.
   const std::set<int> allowed = {255, 245, 235, 225, 215, 205, 195, 185, 175, 165, 155, 125, 95, 65, 35, 5};
   std::vector<int> samples;
-  bool gone = qvtest::PumpUntil(
+  bool gone = qv::test::PumpUntil(
       [&] {
         if (!IsWindow(tip)) return true;
         int a = LayeredAlpha(tip);
@@ -519,10 +523,10 @@ TEST_F(GameStage, TipFadesOnItsOwnTimerAndTwoTipsEachGoAway) {
   // Two tips at once: each fades and destroys itself.
   PostMessageW(g, WM_CACHE_CLEARED, 0, 0);
   PostMessageW(g, WM_CACHE_CLEARED, 0, 0);
-  ASSERT_TRUE(qvtest::PumpUntil([] { return TipWindows().size() == 2; }, 3000));
+  ASSERT_TRUE(qv::test::PumpUntil([] { return TipWindows().size() == 2; }, 3000));
   std::vector<HWND> two = TipWindows();
-  ASSERT_TRUE(qvtest::PumpUntil([&] { return IsLayered(two[0]) && IsLayered(two[1]); }, 3000));
-  EXPECT_TRUE(qvtest::PumpUntil([] { return TipWindows().empty(); }, 5000));
+  ASSERT_TRUE(qv::test::PumpUntil([&] { return IsLayered(two[0]) && IsLayered(two[1]); }, 3000));
+  EXPECT_TRUE(qv::test::PumpUntil([] { return TipWindows().empty(); }, 5000));
   for (HWND t : two) EXPECT_EQ(CWindowWnd::FromHandle(t), nullptr) << "no object left on a gone tip";
   EXPECT_TRUE(IsWindow(g));
 }
@@ -540,17 +544,17 @@ TEST_F(GameStage, ClearCacheCommandRunsOneCleanAtATime) {
   SendMessageW(g, WM_COMMAND, MAKEWPARAM(ID_SET_CLEARCACHE, 0), 0);
   EXPECT_EQ(game->CacheThread(), first) << "a second command while a clean runs starts nothing";
 
-  ASSERT_TRUE(qvtest::PumpUntil([&] { return game->CacheThread() == nullptr; }, 10000)) << "the cleaner reported";
+  ASSERT_TRUE(qv::test::PumpUntil([&] { return game->CacheThread() == nullptr; }, 10000)) << "the cleaner reported";
   EXPECT_EQ(TipWindows().size(), 1u) << "one clean, one tip";
-  qvtest::PumpQueued();
+  qv::test::PumpQueued();
   EXPECT_EQ(TipWindows().size(), 1u) << "the ignored command made no second tip";
 
   // Once the cleaner has reported, the command works again, also while the first tip fades.
   SendMessageW(g, WM_COMMAND, MAKEWPARAM(ID_SET_CLEARCACHE, 0), 0);
   EXPECT_NE(game->CacheThread(), nullptr);
-  ASSERT_TRUE(qvtest::PumpUntil([&] { return game->CacheThread() == nullptr; }, 10000));
+  ASSERT_TRUE(qv::test::PumpUntil([&] { return game->CacheThread() == nullptr; }, 10000));
   EXPECT_GE(TipWindows().size(), 1u);
-  EXPECT_TRUE(qvtest::PumpUntil([] { return TipWindows().empty(); }, 5000));
+  EXPECT_TRUE(qv::test::PumpUntil([] { return TipWindows().empty(); }, 5000));
 }
 
 TEST_F(GameStage, GameWindowGoingWhileACleanRunsAndATipFades) {
@@ -558,7 +562,7 @@ TEST_F(GameStage, GameWindowGoingWhileACleanRunsAndATipFades) {
   ASSERT_NE(game, nullptr);
   HWND g = game->GetHWND();
   PostMessageW(g, WM_CACHE_CLEARED, 0, 0);
-  ASSERT_TRUE(qvtest::PumpUntil([] { return TipWindows().size() == 1; }, 3000));
+  ASSERT_TRUE(qv::test::PumpUntil([] { return TipWindows().size() == 1; }, 3000));
   HWND tip = TipWindows()[0];
   SendMessageW(g, WM_COMMAND, MAKEWPARAM(ID_SET_CLEARCACHE, 0), 0);
   ASSERT_NE(game->CacheThread(), nullptr);
@@ -566,8 +570,8 @@ TEST_F(GameStage, GameWindowGoingWhileACleanRunsAndATipFades) {
   ConfirmClose(g);
   EXPECT_FALSE(IsWindow(tip));
   EXPECT_EQ(CWindowWnd::FromHandle(tip), nullptr);
-  EXPECT_TRUE(qvtest::PumpUntil([] { return TipWindows().empty(); }, 5000));
-  EXPECT_TRUE(qvtest::PumpUntil([&] { return IsWindowVisible(Login()) != FALSE; }, 5000));
+  EXPECT_TRUE(qv::test::PumpUntil([] { return TipWindows().empty(); }, 5000));
+  EXPECT_TRUE(qv::test::PumpUntil([&] { return IsWindowVisible(Login()) != FALSE; }, 5000));
 }
 
 // ---- The tray icon and its menu.
@@ -577,7 +581,7 @@ TEST_F(GameStage, HideButtonMovesTheWindowToTheTrayAndADoubleClickBringsItBack) 
   CGameWnd* game = EnterGameWithTitle("tray", title);
   ASSERT_NE(game, nullptr);
   HWND g = game->GetHWND();
-  ASSERT_TRUE(qvtest::PumpUntil([&] { return IsZoomed(g) != FALSE; }, 3000));
+  ASSERT_TRUE(qv::test::PumpUntil([&] { return IsZoomed(g) != FALSE; }, 3000));
   RECT before;
   GetWindowRect(g, &before);
 
@@ -590,7 +594,7 @@ TEST_F(GameStage, HideButtonMovesTheWindowToTheTrayAndADoubleClickBringsItBack) 
   EXPECT_EQ(nid.uFlags, 7u);
   EXPECT_EQ(nid.uCallbackMessage, 1127u);
   EXPECT_NE(nid.hIcon, nullptr) << "the icon group 107";
-  EXPECT_EQ(std::wstring(nid.szTip), ToW(U8(title)));
+  EXPECT_EQ(std::wstring(nid.szTip), qv::ToWide(U8(title)));
   EXPECT_EQ(nid.szInfo[0], L'\0');
   EXPECT_EQ(nid.dwState, 0u);
   EXPECT_TRUE(TrayIconShown(game)) << "the shell has the icon";
@@ -614,7 +618,7 @@ TEST_F(GameStage, HideButtonMovesTheWindowToTheTrayAndADoubleClickBringsItBack) 
   // A window in its normal size comes back in that size.
   SendMessageW(g, WM_SYSCOMMAND, SC_RESTORE, 0);
   MoveWindow(g, 70, 60, 820, 560, TRUE);
-  qvtest::PumpQueued();
+  qv::test::PumpQueued();
   GetWindowRect(g, &before);
   HideToTray(game);
   EXPECT_FALSE(IsWindowVisible(g));
@@ -645,7 +649,7 @@ TEST_F(GameStage, TrayTipIsTheTitleCutTo127Characters) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    StoreGameTitle(c.title);
+    qv::game::StoreGameTitle(c.title);
     HideToTray(game);
     const NOTIFYICONDATAW& nid = game->TrayIconData();
     EXPECT_EQ(std::wstring(nid.szTip), c.tip);
@@ -654,7 +658,7 @@ TEST_F(GameStage, TrayTipIsTheTitleCutTo127Characters) {
     SendMessageW(g, WM_TRAY_NOTIFY, 107, WM_LBUTTONDBLCLK);
     EXPECT_TRUE(IsWindowVisible(g));
   }
-  qvtest::PumpQueued();
+  qv::test::PumpQueued();
   EXPECT_TRUE(IsWindow(g)) << "the process keeps running";
 }
 
@@ -707,24 +711,24 @@ TEST_F(GameStage, TrayMenuOffersExitAndNoLeavesTheWindowHidden) {
         << "the menu at " << menu.rect.left << "," << menu.rect.top << ", cursor at " << cursor.x << ","
         << cursor.y;
   }
-  qvtest::PumpQueued();
+  qv::test::PumpQueued();
   EXPECT_FALSE(IsWindowVisible(g)) << "the menu itself changes nothing";
   EXPECT_TRUE(TrayIconShown(game));
 
   // Choosing "退出" in the menu asks; No leaves the window hidden and the icon in place.
   {
-    qvtest::MessageBoxAnswerer no(IDNO);
+    qv::test::MessageBoxAnswerer no(IDNO);
     // Chosen with the keyboard in the menu; the command arrives as a posted WM_COMMAND, whose
     // confirmation the answerer closes while the queue is pumped.
     ASSERT_TRUE(trayMenu(MenuWatcher::kChooseFirst, false).seen);
-    ASSERT_TRUE(qvtest::PumpUntil([&] { return !CommandPending(g); }, 5000)) << "the posted command was taken";
-    qvtest::SeenMessageBox box = no.Join();
+    ASSERT_TRUE(qv::test::PumpUntil([&] { return !CommandPending(g); }, 5000)) << "the posted command was taken";
+    qv::test::SeenMessageBox box = no.Join();
     ASSERT_TRUE(box.seen) << "the menu's item reached the exit confirmation";
     EXPECT_EQ(box.text, L"确定要退出《Quorvane》吗？");
     EXPECT_EQ(box.caption, L"提示：");
     EXPECT_EQ(box.owner, g);
   }
-  qvtest::PumpQueued();
+  qv::test::PumpQueued();
   EXPECT_TRUE(IsWindow(g));
   EXPECT_FALSE(IsWindowVisible(g)) << "No leaves the window hidden";
   EXPECT_TRUE(TrayIconShown(game)) << "and the icon in place";
@@ -733,12 +737,12 @@ TEST_F(GameStage, TrayMenuOffersExitAndNoLeavesTheWindowHidden) {
   // Yes while hidden: the icon goes, the login window comes back, the game window is destroyed.
   NOTIFYICONDATAW nid = game->TrayIconData();
   {
-    qvtest::MessageBoxAnswerer yes(IDYES);
+    qv::test::MessageBoxAnswerer yes(IDYES);
     SendMessageW(g, WM_COMMAND, MAKEWPARAM(ID_ICON_EXIT, 0), 0);
     ASSERT_TRUE(yes.Join().seen);
   }
-  ASSERT_TRUE(qvtest::PumpUntil([&] { return !IsWindow(g); }, 5000));
-  qvtest::PumpQueued();
+  ASSERT_TRUE(qv::test::PumpUntil([&] { return !IsWindow(g); }, 5000));
+  qv::test::PumpQueued();
   nid.uFlags = NIF_TIP;
   EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &nid)) << "the icon is gone";
   EXPECT_TRUE(IsWindowVisible(Login()));
@@ -747,12 +751,12 @@ TEST_F(GameStage, TrayMenuOffersExitAndNoLeavesTheWindowHidden) {
 // ---- The settings menu and the refresh key.
 
 TEST_F(GameStage, SettingsMenuOffersRefreshAndClearCacheAndRefreshReloadsOnce) {
-  qvtest::ResetServer(GameTarget("settings"));
+  qv::test::ResetServer(GameTarget("settings"));
   CGameWnd* game = EnterGameWithTitle("settings", "gs8 settings");
   ASSERT_NE(game, nullptr);
   HWND g = game->GetHWND();
   ASSERT_NE(game->Browser(), nullptr);
-  ASSERT_TRUE(qvtest::PumpUntil([&] { return game->Browser()->GetWebBrowser2() != nullptr; }, 5000))
+  ASSERT_TRUE(qv::test::PumpUntil([&] { return game->Browser()->GetWebBrowser2() != nullptr; }, 5000))
       << "the browser object exists";
   {
     MenuWatcher watcher(MenuWatcher::kCancel);
@@ -769,7 +773,7 @@ TEST_F(GameStage, SettingsMenuOffersRefreshAndClearCacheAndRefreshReloadsOnce) {
     EXPECT_EQ(menu.ids[0], static_cast<UINT>(ID_SET_REFRESH));
     EXPECT_EQ(menu.ids[1], static_cast<UINT>(ID_SET_CLEARCACHE));
   }
-  qvtest::PumpQueued();
+  qv::test::PumpQueued();
   EXPECT_EQ(g_refreshes.count, 0) << "cancelling the menu refreshes nothing";
 
   // "刷新" chosen in the menu (its first item).
@@ -781,8 +785,8 @@ TEST_F(GameStage, SettingsMenuOffersRefreshAndClearCacheAndRefreshReloadsOnce) {
     game->OnControlClick(msg);
     ASSERT_TRUE(watcher.Join().seen);
   }
-  ASSERT_TRUE(qvtest::PumpUntil([] { return g_refreshes.count > 0; }, 3000)) << "the menu's item reached the refresh";
-  qvtest::PumpQueued();
+  ASSERT_TRUE(qv::test::PumpUntil([] { return g_refreshes.count > 0; }, 3000)) << "the menu's item reached the refresh";
+  qv::test::PumpQueued();
   EXPECT_EQ(g_refreshes.count, 1);
   ASSERT_EQ(g_refreshes.browsers.size(), 1u);
   EXPECT_EQ(g_refreshes.browsers[0], game->Browser());
@@ -792,30 +796,30 @@ TEST_F(GameStage, SettingsMenuOffersRefreshAndClearCacheAndRefreshReloadsOnce) {
   EXPECT_EQ(g_refreshes.stale, 0);
   // The page is reloaded in place: its title is not fetched again. A second fetch would start at
   // once and reach the server as fast as the first one did.
-  EXPECT_FALSE(qvtest::PumpUntil([] { return TitleFetches(GameTarget("settings")) > 1; }, 1500));
+  EXPECT_FALSE(qv::test::PumpUntil([] { return TitleFetches(GameTarget("settings")) > 1; }, 1500));
   EXPECT_EQ(TitleFetches(GameTarget("settings")), 1u) << "one title request for the window, none per refresh";
 }
 
 TEST_F(GameStage, F5RefreshesOnPressAndReleaseAndStillReachesTheFocusedWindow) {
-  qvtest::ResetServer(GameTarget("f5"));
+  qv::test::ResetServer(GameTarget("f5"));
   CGameWnd* game = EnterGameWithTitle("f5", "gs8 f5");
   ASSERT_NE(game, nullptr);
   HWND g = game->GetHWND();
-  ASSERT_TRUE(qvtest::PumpUntil([&] { return game->Browser()->GetWebBrowser2() != nullptr; }, 5000));
-  qvtest::PumpQueued();
+  ASSERT_TRUE(qv::test::PumpUntil([&] { return game->Browser()->GetWebBrowser2() != nullptr; }, 5000));
+  qv::test::PumpQueued();
 
   // The game window in front with the focus.
   SetForegroundWindow(g);
   SetFocus(g);
-  qvtest::PumpUntil([&] { return GetForegroundWindow() == g; }, 3000);
-  qvtest::PumpQueued();
+  qv::test::PumpUntil([&] { return GetForegroundWindow() == g; }, 3000);
+  qv::test::PumpQueued();
   g_refreshes = RefreshLog();
   PressF5();
-  EXPECT_TRUE(qvtest::PumpUntil([] { return g_refreshes.count >= 2; }, 3000));
-  qvtest::PumpQueued();
+  EXPECT_TRUE(qv::test::PumpUntil([] { return g_refreshes.count >= 2; }, 3000));
+  qv::test::PumpQueued();
   EXPECT_EQ(g_refreshes.count, 2) << "press and release";
   for (CWebBrowserUI* b : g_refreshes.browsers) EXPECT_EQ(b, game->Browser());
-  EXPECT_FALSE(qvtest::PumpUntil([] { return TitleFetches(GameTarget("f5")) > 1; }, 1500));
+  EXPECT_FALSE(qv::test::PumpUntil([] { return TitleFetches(GameTarget("f5")) > 1; }, 1500));
   EXPECT_EQ(TitleFetches(GameTarget("f5")), 1u) << "F5 fetches no second title";
 
   // Another window of the thread has the focus: the hook refreshes, and the key reaches it.
@@ -823,8 +827,8 @@ TEST_F(GameStage, F5RefreshesOnPressAndReleaseAndStillReachesTheFocusedWindow) {
   ASSERT_TRUE(sink.Focus()) << "the test's edit control has the focus";
   g_refreshes = RefreshLog();
   PressF5();
-  EXPECT_TRUE(qvtest::PumpUntil([] { return KeySink::ups >= 1; }, 3000));
-  qvtest::PumpQueued();
+  EXPECT_TRUE(qv::test::PumpUntil([] { return KeySink::ups >= 1; }, 3000));
+  qv::test::PumpQueued();
   EXPECT_EQ(KeySink::downs, 1) << "the press still reaches the focused window";
   EXPECT_EQ(KeySink::ups, 1) << "and the release";
   EXPECT_EQ(g_refreshes.count, 2);
@@ -833,37 +837,37 @@ TEST_F(GameStage, F5RefreshesOnPressAndReleaseAndStillReachesTheFocusedWindow) {
   g_refreshes = RefreshLog();
   SendKeys({{VK_CONTROL, false}, {VK_F5, false}, {VK_F5, true}, {VK_CONTROL, true}});
   SendKeys({{VK_F6, false}, {VK_F6, true}, {'A', false}, {'A', true}});
-  EXPECT_TRUE(qvtest::PumpUntil([] { return KeySink::ups >= 2; }, 3000));
-  qvtest::PumpQueued();
+  EXPECT_TRUE(qv::test::PumpUntil([] { return KeySink::ups >= 2; }, 3000));
+  qv::test::PumpQueued();
   EXPECT_EQ(KeySink::downs, 2);
   EXPECT_EQ(g_refreshes.count, 2) << "Ctrl+F5 counts as F5; F6 and A refresh nothing";
   EXPECT_EQ(g_refreshes.stale, 0);
 
   // The window gone: F5 still reaches the focused window and refreshes nothing.
   ConfirmClose(g);
-  qvtest::PumpQueued();
+  qv::test::PumpQueued();
   ASSERT_TRUE(sink.Focus());
   g_refreshes = RefreshLog();
   PressF5();
-  EXPECT_TRUE(qvtest::PumpUntil([] { return KeySink::ups >= 3; }, 3000));
-  qvtest::PumpQueued();
+  EXPECT_TRUE(qv::test::PumpUntil([] { return KeySink::ups >= 3; }, 3000));
+  qv::test::PumpQueued();
   EXPECT_EQ(KeySink::downs, 3);
   EXPECT_EQ(g_refreshes.count, 0) << "no refresh after the game window is gone";
-  EXPECT_EQ(g_pGameBrowser, nullptr);
-  EXPECT_EQ(g_hKeyboardHook, nullptr);
+  EXPECT_EQ(qv::game::g_pGameBrowser, nullptr);
+  EXPECT_EQ(qv::game::g_hKeyboardHook, nullptr);
 }
 
 TEST_F(GameStage, HeldF5RefreshesForEveryRepeat) {
   CGameWnd* game = EnterGameWithTitle("f5held", "gs8 f5 held");
   ASSERT_NE(game, nullptr);
-  ASSERT_TRUE(qvtest::PumpUntil([&] { return game->Browser()->GetWebBrowser2() != nullptr; }, 5000));
+  ASSERT_TRUE(qv::test::PumpUntil([&] { return game->Browser()->GetWebBrowser2() != nullptr; }, 5000));
   KeySink sink;
   ASSERT_TRUE(sink.Focus());
   g_refreshes = RefreshLog();
   // Auto-repeat: further presses without a release in between.
   SendKeys({{VK_F5, false}, {VK_F5, false}, {VK_F5, false}, {VK_F5, true}});
-  EXPECT_TRUE(qvtest::PumpUntil([] { return KeySink::ups >= 1; }, 3000));
-  qvtest::PumpQueued();
+  EXPECT_TRUE(qv::test::PumpUntil([] { return KeySink::ups >= 1; }, 3000));
+  qv::test::PumpQueued();
   EXPECT_EQ(KeySink::downs, 3);
   EXPECT_EQ(g_refreshes.count, 4) << "three presses and the release";
 }
@@ -878,28 +882,28 @@ TEST_F(GameStage, F5NeverReachesTheBrowserOfAGoneGameWindow) {
   HWND gNew = newer->GetHWND();
   ASSERT_NE(gOld, gNew);
   ASSERT_EQ(GameWindows().size(), 2u);
-  ASSERT_TRUE(qvtest::PumpUntil(
+  ASSERT_TRUE(qv::test::PumpUntil(
       [&] { return older->Browser()->GetWebBrowser2() && newer->Browser()->GetWebBrowser2(); }, 5000));
   KeySink sink;
   ASSERT_TRUE(sink.Focus());
 
   g_refreshes = RefreshLog();
   PressF5();
-  EXPECT_TRUE(qvtest::PumpUntil([] { return KeySink::ups >= 1; }, 3000));
-  qvtest::PumpQueued();
+  EXPECT_TRUE(qv::test::PumpUntil([] { return KeySink::ups >= 1; }, 3000));
+  qv::test::PumpQueued();
   EXPECT_GE(g_refreshes.count, 2);
   for (CWebBrowserUI* b : g_refreshes.browsers) EXPECT_EQ(b, newer->Browser()) << "the newest browser";
   std::printf("[ note     ] two game windows: one F5 press and release gave %d refreshes\n", g_refreshes.count);
 
   // The newer window goes through the confirmation: no hook may reach its browser afterwards.
   ConfirmClose(gNew);
-  qvtest::PumpQueued();
+  qv::test::PumpQueued();
   ASSERT_TRUE(IsWindow(gOld));
   ASSERT_TRUE(sink.Focus());
   g_refreshes = RefreshLog();
   PressF5();
-  EXPECT_TRUE(qvtest::PumpUntil([] { return KeySink::ups >= 2; }, 3000));
-  qvtest::PumpQueued();
+  EXPECT_TRUE(qv::test::PumpUntil([] { return KeySink::ups >= 2; }, 3000));
+  qv::test::PumpQueued();
   EXPECT_EQ(g_refreshes.stale, 0) << "a refresh reached a destroyed browser";
   for (CWebBrowserUI* b : g_refreshes.browsers) EXPECT_EQ(b, older->Browser());
   std::printf("[ note     ] after the newer window went, F5 gave %d refreshes (of the older window)\n",
@@ -907,15 +911,15 @@ TEST_F(GameStage, F5NeverReachesTheBrowserOfAGoneGameWindow) {
 
   // Then the older one, here from outside (no confirmation): nothing is refreshed at all.
   PostMessageW(gOld, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(qvtest::PumpUntil([&] { return !IsWindow(gOld); }, 5000));
+  ASSERT_TRUE(qv::test::PumpUntil([&] { return !IsWindow(gOld); }, 5000));
   ASSERT_TRUE(sink.Focus());
   g_refreshes = RefreshLog();
   PressF5();
-  EXPECT_TRUE(qvtest::PumpUntil([] { return KeySink::ups >= 3; }, 3000));
-  qvtest::PumpQueued();
+  EXPECT_TRUE(qv::test::PumpUntil([] { return KeySink::ups >= 3; }, 3000));
+  qv::test::PumpQueued();
   EXPECT_EQ(g_refreshes.count, 0);
-  EXPECT_EQ(g_pGameBrowser, nullptr);
-  EXPECT_EQ(g_hKeyboardHook, nullptr);
+  EXPECT_EQ(qv::game::g_pGameBrowser, nullptr);
+  EXPECT_EQ(qv::game::g_hKeyboardHook, nullptr);
 }
 
 TEST_F(GameStage, OlderGameWindowGoingFirstLeavesTheNewerOnesRefreshKey) {
@@ -924,15 +928,15 @@ TEST_F(GameStage, OlderGameWindowGoingFirstLeavesTheNewerOnesRefreshKey) {
   HWND gOld = older->GetHWND();
   CGameWnd* newer = EnterGameWithTitle("newer2", "gs8 newer2");
   ASSERT_NE(newer, nullptr);
-  ASSERT_TRUE(qvtest::PumpUntil([&] { return newer->Browser()->GetWebBrowser2() != nullptr; }, 5000));
+  ASSERT_TRUE(qv::test::PumpUntil([&] { return newer->Browser()->GetWebBrowser2() != nullptr; }, 5000));
   ConfirmClose(gOld);
-  qvtest::PumpQueued();
+  qv::test::PumpQueued();
   KeySink sink;
   ASSERT_TRUE(sink.Focus());
   g_refreshes = RefreshLog();
   PressF5();
-  EXPECT_TRUE(qvtest::PumpUntil([] { return KeySink::ups >= 1; }, 3000));
-  qvtest::PumpQueued();
+  EXPECT_TRUE(qv::test::PumpUntil([] { return KeySink::ups >= 1; }, 3000));
+  qv::test::PumpQueued();
   EXPECT_EQ(g_refreshes.count, 2) << "the newer window's hook alone: press and release";
   EXPECT_EQ(g_refreshes.stale, 0);
   for (CWebBrowserUI* b : g_refreshes.browsers) EXPECT_EQ(b, newer->Browser());

@@ -17,7 +17,7 @@ void CGameWnd::AddTrayIcon() {
   m_trayIconData.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   m_trayIconData.uCallbackMessage = WM_TRAY_NOTIFY;
   m_trayIconData.hIcon = m_hIcon;
-  std::wstring title = CopyGameTitle();
+  std::wstring title = qv::game::CopyGameTitle();
   const size_t room = sizeof m_trayIconData.szTip / sizeof m_trayIconData.szTip[0];  // 128
   size_t n = title.size() < room - 1 ? title.size() : room - 1;
   wmemcpy(m_trayIconData.szTip, title.c_str(), n);
@@ -50,12 +50,12 @@ LRESULT CGameWnd::OnMenuCommand(WPARAM wParam, BOOL& bHandled) {
   switch (LOWORD(wParam)) {
     case ID_SET_REFRESH:
       if (m_pBrowser && m_pBrowser->GetWebBrowser2()) {
-        RefreshBrowser(m_pBrowser);
+        qv::game::RefreshBrowser(m_pBrowser);
         ReapplyPageZoom();
       }
       break;
     case ID_SET_CLEARCACHE:
-      if (!m_hCacheThread) m_hCacheThread = StartCacheThread(m_hWnd);
+      if (!m_hCacheThread) m_hCacheThread = qv::game::StartCacheThread(m_hWnd);
       break;
     case ID_ICON_EXIT:
       OnCloseRequest();

@@ -16,10 +16,10 @@
 void CWebEventHandler::OnNewWindow(IDispatch**, VARIANT_BOOL*& cancel, DWORD, BSTR, BSTR bstrUrl) {
   if (cancel) *cancel = VARIANT_TRUE;
   std::wstring address = bstrUrl ? std::wstring(bstrUrl) : std::wstring();
-  OpenInInternetExplorer(address.c_str(), SW_SHOWMAXIMIZED);
+  qv::app::OpenInInternetExplorer(address.c_str(), SW_SHOWMAXIMIZED);
 }
 
-HRESULT CWebEventHandler::OnGetHostInfo(DOCHOSTUIINFO* pInfo) { return FillLauncherHostInfo(pInfo); }
+HRESULT CWebEventHandler::OnGetHostInfo(DOCHOSTUIINFO* pInfo) { return qv::app::FillLauncherHostInfo(pInfo); }
 
 CGameWnd::CGameWnd(const wchar_t* gameUrl, HWND hLoginWnd) : m_hLoginWnd(hLoginWnd), m_strGameUrl(gameUrl) {
   std::memset(&m_trayIconData, 0, sizeof m_trayIconData);
@@ -47,14 +47,14 @@ LPCWSTR CGameWnd::LayoutFileName() const { return L"GameWnd.xml"; }
 void CGameWnd::RemoveOwnHook() {
   if (!m_hOwnHook) return;
   UnhookWindowsHookEx(m_hOwnHook);
-  if (g_hKeyboardHook == m_hOwnHook) g_hKeyboardHook = nullptr;
+  if (qv::game::g_hKeyboardHook == m_hOwnHook) qv::game::g_hKeyboardHook = nullptr;
   m_hOwnHook = nullptr;
 }
 
 void CGameWnd::ReleaseRefreshKey() {
   RemoveOwnHook();
   // No hook may reach this window's browser once the window is gone.
-  if (m_pBrowser && g_pGameBrowser == m_pBrowser) g_pGameBrowser = nullptr;
+  if (m_pBrowser && qv::game::g_pGameBrowser == m_pBrowser) qv::game::g_pGameBrowser = nullptr;
 }
 
 void CGameWnd::OnWindowFinished(HWND hWnd) {
@@ -71,10 +71,10 @@ void CGameWnd::OnWindowFinished(HWND hWnd) {
 
 // Runs inside the window's creation: title fetch, browser, title label, maximise, refresh key.
 void CGameWnd::OnLayoutReady() {
-  StartTitleThread(m_strGameUrl, m_hWnd);
+  qv::game::StartTitleThread(m_strGameUrl, m_hWnd);
 
   CControlUI* web = FindControl(L"web");
-  m_pBrowser = InterfaceOf<CWebBrowserUI>(web, u"WebBrowser");
+  m_pBrowser = qv::layout::InterfaceOf<CWebBrowserUI>(web, u"WebBrowser");
   m_pBtnRecharge = FindControl(L"option_cz");
   m_pBtnHome = FindControl(L"option_gw");
   m_pBtnForum = FindControl(L"option_lt");
@@ -82,9 +82,9 @@ void CGameWnd::OnLayoutReady() {
   m_pBtnSettings = FindControl(L"option_set");
   m_pBtnHide = FindControl(L"btn_hide");
   CControlUI* label = FindControl(L"label_title");
-  m_pTitleLabel = InterfaceOf<CLabelUI>(label, u"Label");
+  m_pTitleLabel = qv::layout::InterfaceOf<CLabelUI>(label, u"Label");
 
-  g_pGameBrowser = m_pBrowser;
+  qv::game::g_pGameBrowser = m_pBrowser;
   if (m_pBrowser) {
     m_pBrowser->SetWebBrowserEventHandler(&m_webHandler);
     m_pBrowser->SetNotifyWindow(m_hWnd);
@@ -92,14 +92,14 @@ void CGameWnd::OnLayoutReady() {
   }
 
   if (m_pTitleLabel) {
-    std::wstring title = CopyGameTitle();
-    m_pTitleLabel->SetText(U(title.c_str()));
+    std::wstring title = qv::game::CopyGameTitle();
+    m_pTitleLabel->SetText(qv::AsUtf16(title.c_str()));
   }
 
   PostMessageW(m_hWnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
 
-  m_hOwnHook = SetWindowsHookExW(WH_KEYBOARD, KeyboardHookProc, nullptr, GetCurrentThreadId());
-  g_hKeyboardHook = m_hOwnHook;
+  m_hOwnHook = SetWindowsHookExW(WH_KEYBOARD, qv::game::KeyboardHookProc, nullptr, GetCurrentThreadId());
+  qv::game::g_hKeyboardHook = m_hOwnHook;
 }
 
 void CGameWnd::OnControlClick(TNotifyUI& msg) {
@@ -108,8 +108,8 @@ void CGameWnd::OnControlClick(TNotifyUI& msg) {
       sender && (sender == m_pBtnRecharge || sender == m_pBtnHome || sender == m_pBtnForum || sender == m_pBtnService);
   if (!sender) {
     WindowImplBase::OnControlClick(msg);
-  } else if (const char16_t* address = siteButton ? SiteButtonAddress(sender->GetName()) : nullptr) {
-    OpenInInternetExplorer(W(address), SW_SHOWNORMAL);
+  } else if (const char16_t* address = siteButton ? qv::app::SiteButtonAddress(sender->GetName()) : nullptr) {
+    qv::app::OpenInInternetExplorer(qv::AsWide(address), SW_SHOWNORMAL);
   } else if (sender == m_pBtnSettings) {
     ShowSettingsMenu();
   } else if (sender == m_pBtnHide) {
@@ -152,7 +152,7 @@ LRESULT CGameWnd::OnSystemCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&
 
 void CGameWnd::OpenTip() {
   CAlphaTipWnd* tip = new CAlphaTipWnd(L"IE缓存清理完毕");
-  HWND hwnd = tip->Create(m_hWnd, tip->WindowClassName(), 0x10CE0000, 0, CW_USEDEFAULT, CW_USEDEFAULT,
+  HWND hwnd = tip->Create(m_hWnd, tip->WindowClassName(), CAlphaTipWnd::kWindowStyle, 0, CW_USEDEFAULT, CW_USEDEFAULT,
                           CW_USEDEFAULT, CW_USEDEFAULT);
   // The tip deletes itself with its native window; a creation that failed after the window
   // existed has deleted it already.
@@ -168,8 +168,8 @@ LRESULT CGameWnd::OnCustomMessage(UINT uMsg, WPARAM, LPARAM lParam, BOOL& bHandl
   switch (uMsg) {
     case WM_TITLE_READY: {
       bHandled = TRUE;
-      std::wstring title = CopyGameTitle();
-      if (m_pTitleLabel) m_pTitleLabel->SetText(U(title.c_str()));
+      std::wstring title = qv::game::CopyGameTitle();
+      if (m_pTitleLabel) m_pTitleLabel->SetText(qv::AsUtf16(title.c_str()));
       SetWindowTextW(m_hWnd, title.c_str());
       break;
     }

@@ -5,6 +5,8 @@
 #include "game/game_comfort_win.h"
 #include "toolkit/activex/webbrowser.h"
 
+namespace qv::game {
+
 CWebBrowserUI* g_pGameBrowser = nullptr;
 HHOOK g_hKeyboardHook = nullptr;
 
@@ -39,3 +41,5 @@ LRESULT CALLBACK KeyboardHookProc(int code, WPARAM wParam, LPARAM lParam) {
   --s_nDepth;
   return result;
 }
+
+}  // namespace qv::game

@@ -4,6 +4,8 @@
 
 class CWebBrowserUI;
 
+namespace qv::game {
+
 // The game browser and the installed hook, set by the game window for the hook procedure.
 extern CWebBrowserUI* g_pGameBrowser;
 extern HHOOK g_hKeyboardHook;
@@ -19,3 +21,5 @@ void RefreshBrowser(CWebBrowserUI* browser);
 // or null for the browser's own Refresh.
 using BrowserRefreshFn = void (*)(CWebBrowserUI* browser);
 void SetBrowserRefreshForTest(BrowserRefreshFn fn);
+
+}  // namespace qv::game

@@ -1,6 +1,6 @@
 #include "game/nt_file_win.h"
 
-namespace ntfile {
+namespace qv::game::ntfile {
 namespace {
 
 // The native types and values used here, declared for this file: mingw-w64's winternl.h lacks
@@ -167,4 +167,4 @@ size_t ReadListing(HANDLE folder, void* buffer, ULONG size) {
   return io.Information <= size ? static_cast<size_t>(io.Information) : 0;
 }
 
-}  // namespace ntfile
+}  // namespace qv::game::ntfile

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace ntfile {
+namespace qv::game::ntfile {
 
 // What a handle says of the object it refers to.
 struct Identity {
@@ -44,4 +44,4 @@ bool MarkForDeletion(HANDLE handle);
 // error.
 size_t ReadListing(HANDLE folder, void* buffer, ULONG size);
 
-}  // namespace ntfile
+}  // namespace qv::game::ntfile

@@ -6,6 +6,9 @@
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <emmintrin.h>
+
+namespace qv::game {
+
 #endif
 
 namespace {
@@ -157,7 +160,7 @@ std::optional<std::string> FindTitleInBody(std::string_view body) {
 }
 
 void TitleScanner::FeedChunk(const char* data, std::size_t size) {
-  if (state_ != State::kSeekOpen) {
+  if (m_state != State::kSeekOpen) {
     const char* zero = size ? FindByte(data, size, '\0') : nullptr;
     Take(std::string_view(data, zero ? static_cast<std::size_t>(zero - data) : size), std::string_view::npos);
     return;
@@ -186,64 +189,66 @@ void TitleScanner::FeedChunk(const char* data, std::size_t size) {
 }
 
 void TitleScanner::Feed(std::string_view text) {
-  Take(text, state_ == State::kSeekOpen ? FindTag(text, kOpenTag) : std::string_view::npos);
+  Take(text, m_state == State::kSeekOpen ? FindTag(text, kOpenTag) : std::string_view::npos);
 }
 
 void TitleScanner::Take(std::string_view text, std::string_view::size_type open) {
-  if (state_ == State::kSeekOpen) {
+  if (m_state == State::kSeekOpen) {
     // An opening tag that starts in the carried bytes ends within the first six new ones; it comes
     // before any in the new bytes. The seam is at most twelve bytes, on the stack.
     constexpr std::size_t keep = kOpenTag.size() - 1;
     char seam[2 * keep];
     const std::size_t head = text.size() < keep ? text.size() : keep;
-    std::memcpy(seam, carry_, carry_size_);
-    std::memcpy(seam + carry_size_, text.data(), head);
+    std::memcpy(seam, m_carry, m_nCarrySize);
+    std::memcpy(seam + m_nCarrySize, text.data(), head);
     std::string_view::size_type behind = std::string_view::npos;
-    const std::string_view::size_type at_seam = std::string_view(seam, carry_size_ + head).find(kOpenTag);
+    const std::string_view::size_type at_seam = std::string_view(seam, m_nCarrySize + head).find(kOpenTag);
     if (at_seam != std::string_view::npos) {
-      behind = at_seam + kOpenTag.size() - carry_size_;
+      behind = at_seam + kOpenTag.size() - m_nCarrySize;
     } else if (open != std::string_view::npos) {
       behind = open + kOpenTag.size();
     }
     if (behind == std::string_view::npos) {
       // The last six bytes of the body so far.
-      const std::size_t total = carry_size_ + text.size();
+      const std::size_t total = m_nCarrySize + text.size();
       const std::size_t n = total < keep ? total : keep;
       if (text.size() >= n) {
-        std::memcpy(carry_, text.data() + text.size() - n, n);
+        std::memcpy(m_carry, text.data() + text.size() - n, n);
       } else {
         const std::size_t from_carry = n - text.size();
-        std::memmove(carry_, carry_ + carry_size_ - from_carry, from_carry);
-        std::memcpy(carry_ + from_carry, text.data(), text.size());
+        std::memmove(m_carry, m_carry + m_nCarrySize - from_carry, from_carry);
+        std::memcpy(m_carry + from_carry, text.data(), text.size());
       }
-      carry_size_ = n;
+      m_nCarrySize = n;
       return;
     }
-    carry_size_ = 0;
-    state_ = State::kSeekClose;
+    m_nCarrySize = 0;
+    m_state = State::kSeekClose;
     text.remove_prefix(behind);
   }
-  if (state_ == State::kSeekClose) {
+  if (m_state == State::kSeekClose) {
     // A closing tag may start in the last seven bytes already held. Only what a closing tag
     // starting within the bound can need is taken in: at most kMaxTitleBytes plus the tag.
-    const std::size_t from = title_.size() >= kCloseTag.size() - 1 ? title_.size() - (kCloseTag.size() - 1) : 0;
-    const std::size_t room = kMaxTitleBytes + kCloseTag.size() - title_.size();
-    title_.append(text.substr(0, room));
-    const std::string::size_type close = title_.find(kCloseTag, from);
+    const std::size_t from = m_strTitle.size() >= kCloseTag.size() - 1 ? m_strTitle.size() - (kCloseTag.size() - 1) : 0;
+    const std::size_t room = kMaxTitleBytes + kCloseTag.size() - m_strTitle.size();
+    m_strTitle.append(text.substr(0, room));
+    const std::string::size_type close = m_strTitle.find(kCloseTag, from);
     if (close != std::string::npos && close <= kMaxTitleBytes) {
-      title_.resize(close);
-      title_.shrink_to_fit();
-      state_ = State::kFound;
-    } else if (close != std::string::npos || title_.size() == kMaxTitleBytes + kCloseTag.size()) {
+      m_strTitle.resize(close);
+      m_strTitle.shrink_to_fit();
+      m_state = State::kFound;
+    } else if (close != std::string::npos || m_strTitle.size() == kMaxTitleBytes + kCloseTag.size()) {
       // No closing tag within the bound: the page has no title.
-      title_.clear();
-      title_.shrink_to_fit();
-      state_ = State::kNoTitle;
+      m_strTitle.clear();
+      m_strTitle.shrink_to_fit();
+      m_state = State::kNoTitle;
     }
   }
 }
 
 std::optional<std::string> TitleScanner::Title() const {
-  if (state_ != State::kFound) return std::nullopt;
-  return title_;
+  if (m_state != State::kFound) return std::nullopt;
+  return m_strTitle;
 }
+
+}  // namespace qv::game

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace qv::game {
+
 // Splits a game address into host (with its ":port" if any) and path. The first "http://"
 // anywhere in the address is cut off together with everything before it; another scheme stays.
 // Host is the text before the first "/", path the rest from that "/" on (query included).
@@ -46,11 +48,11 @@ class TitleScanner {
   // Text that belongs to the body as it stands (no zero-byte rule applied here).
   void Feed(std::string_view text);
 
-  bool Done() const { return state_ == State::kFound || state_ == State::kNoTitle; }
+  bool Done() const { return m_state == State::kFound || m_state == State::kNoTitle; }
   // The title once Done() after a complete title; nothing before, nothing past the bound.
   std::optional<std::string> Title() const;
   // Bytes held now, for the memory bound.
-  std::size_t HeldBytes() const { return carry_size_ + title_.size(); }
+  std::size_t HeldBytes() const { return m_nCarrySize + m_strTitle.size(); }
 
  private:
   enum class State { kSeekOpen, kSeekClose, kFound, kNoTitle };
@@ -58,8 +60,10 @@ class TitleScanner {
   // already (npos: none), looked for only while seeking the opening tag.
   void Take(std::string_view text, std::string_view::size_type open);
 
-  State state_ = State::kSeekOpen;
-  char carry_[6] = {};          // last bytes of the body seen while looking for "<title>"
-  std::size_t carry_size_ = 0;  // how many of them (at most 6)
-  std::string title_;           // bytes behind "<title>": the title candidate
+  State m_state = State::kSeekOpen;
+  char m_carry[6] = {};          // last bytes of the body seen while looking for "<title>"
+  std::size_t m_nCarrySize = 0;  // how many of them (at most 6)
+  std::string m_strTitle;        // bytes behind "<title>": the title candidate
 };
+
+}  // namespace qv::game

@@ -13,6 +13,8 @@
 #include "game/title_fetch.h"
 #include "toolkit/base/boundary_guard_win.h"
 
+namespace qv::game {
+
 namespace {
 
 // The title and its lock in storage whose destructor never runs: the union's destructor does
@@ -90,17 +92,17 @@ LoadedWinInet& WinInet() {
 // request closes before its connection and the connection before the root.
 class InetHandle {
  public:
-  InetHandle(const WinInetFunctions& api, HINTERNET h) : api_(api), h_(h) {}
+  InetHandle(const WinInetFunctions& api, HINTERNET h) : m_api(api), m_hInternet(h) {}
   ~InetHandle() {
-    if (h_) api_.InternetCloseHandle(h_);
+    if (m_hInternet) m_api.InternetCloseHandle(m_hInternet);
   }
   InetHandle(const InetHandle&) = delete;
   InetHandle& operator=(const InetHandle&) = delete;
-  HINTERNET get() const { return h_; }
+  HINTERNET get() const { return m_hInternet; }
 
  private:
-  const WinInetFunctions& api_;
-  HINTERNET h_;
+  const WinInetFunctions& m_api;
+  HINTERNET m_hInternet;
 };
 
 [[noreturn]] void Fail(const wchar_t* message) { throw TitleFetchError{message}; }
@@ -115,23 +117,25 @@ void FetchOrThrow(const std::wstring& url) {
   // the Referer line, in the path or query the request line, and start lines (or a whole second
   // request) of the address's choosing; NUL would cut the path short. Such an address is never
   // requested: the request counts as not sent.
-  if (HasControlCharacter(ToU(url))) Fail(L"发送HTTP请求失败");
+  if (qv::app::HasControlCharacter(qv::ToUtf16(url))) Fail(L"发送HTTP请求失败");
 
   std::u16string host, path;
-  SplitUrl(ToU(url), host, path);
+  SplitUrl(qv::ToUtf16(url), host, path);
   const int port = SplitHostPort(host);
 
   // The port is handed over as WinInet's 16-bit port number.
-  InetHandle connection(*api, api->InternetConnectW(root.get(), W(host.c_str()), static_cast<INTERNET_PORT>(port),
-                                                    nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+  InetHandle connection(
+      *api, api->InternetConnectW(root.get(), qv::AsWide(host.c_str()), static_cast<INTERNET_PORT>(port), nullptr,
+                                  nullptr, INTERNET_SERVICE_HTTP, 0, 0));
   if (!connection.get()) Fail(L"连接HTTP服务器失败");
 
-  InetHandle request(*api, api->HttpOpenRequestW(connection.get(), L"GET", W(path.c_str()), L"HTTP/1.1", nullptr,
-                                                 nullptr, INTERNET_FLAG_RELOAD, 0));
+  InetHandle request(*api, api->HttpOpenRequestW(connection.get(), L"GET", qv::AsWide(path.c_str()), L"HTTP/1.1",
+                                                 nullptr, nullptr, INTERNET_FLAG_RELOAD, 0));
   if (!request.get()) Fail(L"初始化HTTP请求失败");
 
   const std::u16string headers = TitleRequestHeaders(host);
-  if (!api->HttpSendRequestW(request.get(), W(headers.c_str()), static_cast<DWORD>(headers.size()), nullptr, 0))
+  if (!api->HttpSendRequestW(request.get(), qv::AsWide(headers.c_str()), static_cast<DWORD>(headers.size()), nullptr,
+                             0))
     Fail(L"发送HTTP请求失败");
 
   // The title is searched for while the body arrives; reading stops at the first complete one, or
@@ -177,10 +181,10 @@ HMODULE SystemWinInetModule() { return WinInet().module; }
 void SetWinInetFunctionsForTest(const WinInetFunctions* functions) { g_testWinInet = functions; }
 
 bool SplitUrl(const std::wstring& url, std::wstring& host, std::wstring& path) {
-  std::u16string h = ToU(host), p = ToU(path);
-  const bool ok = SplitUrl(ToU(url), h, p);
-  host = ToW(h);
-  path = ToW(p);
+  std::u16string h = qv::ToUtf16(host), p = qv::ToUtf16(path);
+  const bool ok = SplitUrl(qv::ToUtf16(url), h, p);
+  host = qv::ToWide(h);
+  path = qv::ToWide(p);
   return ok;
 }
 
@@ -190,7 +194,7 @@ std::wstring Utf8ToUnicode(const char* utf8) {
   std::size_t invalidBytes = 0;
   const std::u16string text = qv::Utf8ToUtf16(std::string_view(utf8), &invalidBytes);
   if (invalidBytes != 0) Fail(L"Utf8ToUnicode出错：无效的UTF-8字符串。");
-  return ToW(text);
+  return qv::ToWide(text);
 }
 
 bool FetchPageTitle(const std::wstring& url) {
@@ -243,3 +247,5 @@ bool StartTitleThread(const std::wstring& url, HWND hwnd) {
   CloseHandle(thread);
   return true;
 }
+
+}  // namespace qv::game

@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace qv::game {
+
 // The title shared between the fetcher threads (writers) and the user-interface thread
 // (readers). Both objects are constructed before the entry runs (the string empty) and are
 // never destroyed: a fetcher still waiting on the network when the process ends can store into
@@ -69,3 +71,5 @@ const WinInetFunctions* SystemWinInet();
 HMODULE SystemWinInetModule();
 // Tests replace the functions to watch the handles; null restores the system's.
 void SetWinInetFunctionsForTest(const WinInetFunctions* functions);
+
+}  // namespace qv::game

@@ -19,6 +19,8 @@
 #include "tools/testsupport/wine_differs.h"
 #include "tools/testsupport/win_test_util.h"
 
+using namespace qv::game;
+
 namespace {
 
 const std::string kPrefix = "/t/title/";
@@ -62,13 +64,13 @@ std::string Base64(const std::string& in) {
   return out;
 }
 
-std::wstring UrlFor(const std::string& target) { return Widen("http://" + qvtest::TestServerHost() + target); }
+std::wstring UrlFor(const std::string& target) { return Widen("http://" + qv::test::TestServerHost() + target); }
 
 // Serves body (any bytes) at target with extra script fields.
 void Serve(const std::string& target, const std::string& body, const std::string& extra = "") {
   std::string fields = "\"body_b64\": \"" + Base64(body) + "\"";
   if (!extra.empty()) fields += ", " + extra;
-  ASSERT_TRUE(qvtest::ScriptResponse(target, fields));
+  ASSERT_TRUE(qv::test::ScriptResponse(target, fields));
 }
 
 const wchar_t kMarker[] = L"(title before the fetch)";
@@ -76,7 +78,7 @@ const wchar_t kMarker[] = L"(title before the fetch)";
 class GameTitleFetch : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(qvtest::ResetServer(kPrefix));
+    ASSERT_TRUE(qv::test::ResetServer(kPrefix));
     StoreGameTitle(kMarker);
   }
 };
@@ -213,11 +215,11 @@ TEST_F(GameTitleFetch, RequestAsTheServerReceivesIt) {
   Serve(target, "<title>Hello</title>");
   ASSERT_TRUE(FetchPageTitle(UrlFor(target)));
   EXPECT_EQ(Narrow(CopyGameTitle()), "Hello");
-  const std::vector<qvtest::RecordedRequest> got = qvtest::RecordedRequests(kPrefix + "request/");
+  const std::vector<qv::test::RecordedRequest> got = qv::test::RecordedRequests(kPrefix + "request/");
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].method, "GET");
   EXPECT_EQ(got[0].target, target);
-  EXPECT_EQ(got[0].raw, "GET " + target + " HTTP/1.1\r\nHost: " + qvtest::TestServerHost() +
+  EXPECT_EQ(got[0].raw, "GET " + target + " HTTP/1.1\r\nHost: " + qv::test::TestServerHost() +
                             "\r\nUser-Agent: Http-connect\r\nReferer: 127.0.0.1\r\n"
                             "Content-Type: application/x-www-form-urlencoded\r\nAccept: */*\r\n"
                             "Connection: Keep-Alive\r\n\r\n");
@@ -229,7 +231,7 @@ TEST_F(GameTitleHandles, ArgumentsAndHandleOrderOfASuccessfulFetch) {
   ASSERT_TRUE(FetchPageTitle(UrlFor(target)));
   EXPECT_EQ(Narrow(CopyGameTitle()), "Order");
   EXPECT_EQ(Narrow(g_calls.host), "127.0.0.1");
-  EXPECT_EQ(g_calls.port, qvtest::TestServerPort());
+  EXPECT_EQ(g_calls.port, qv::test::TestServerPort());
   EXPECT_EQ(Narrow(g_calls.path), target);
   EXPECT_EQ(g_calls.flags, static_cast<DWORD>(INTERNET_FLAG_RELOAD));
   const std::string block =
@@ -286,12 +288,13 @@ TEST_F(GameTitleHandles, HostWithControlCharactersIsNeverConnected) {
   for (const char* bad : {"127.0.0.1\r\nX-Injected: yes\r\nY", "127.0.0.1\nX-Injected", "127.0.0.1\t", "127.0.0.1\x7f"}) {
     SCOPED_TRACE(testing::PrintToString(std::string(bad)));
     g_calls = Calls();
-    const std::wstring url = Widen(std::string("http://") + bad + ":" + std::to_string(qvtest::TestServerPort()) + target);
+    const std::wstring url =
+        Widen(std::string("http://") + bad + ":" + std::to_string(qv::test::TestServerPort()) + target);
     EXPECT_FALSE(FetchPageTitle(url));
     const std::vector<std::string> expected = {"open root", "close root"};
     EXPECT_EQ(g_calls.events, expected);
   }
-  EXPECT_TRUE(qvtest::RecordedRequests(kPrefix + "crlf/").empty());
+  EXPECT_TRUE(qv::test::RecordedRequests(kPrefix + "crlf/").empty());
 }
 
 // ---- Bodies served by the server. ----
@@ -383,7 +386,7 @@ TEST_F(GameTitleFetch, HugePageWithTheTitleNearTheEndStaysSmall) {
 
 TEST_F(GameTitleFetch, ServerClosingOrNothingListeningGivesTheFallback) {
   const std::string target = kPrefix + "closed/a";
-  ASSERT_TRUE(qvtest::ScriptResponse(target, "\"close\": true"));
+  ASSERT_TRUE(qv::test::ScriptResponse(target, "\"close\": true"));
   // WinInet fails the send when the server drops the connection without an answer; no title is
   // stored by the fetch.
   const bool sent = FetchPageTitle(UrlFor(target));
@@ -451,8 +454,8 @@ TEST_F(GameTitleFetch, ThreadStoresThenPostsToTheWindow) {
     StoreGameTitle(kMarker);
     g_titlesAtMessage.clear();
     ASSERT_TRUE(StartTitleThread(UrlFor(r.target), probe));
-    EXPECT_TRUE(qvtest::PumpUntil([] { return !g_titlesAtMessage.empty(); }, 10000));
-    qvtest::PumpQueued();
+    EXPECT_TRUE(qv::test::PumpUntil([] { return !g_titlesAtMessage.empty(); }, 10000));
+    qv::test::PumpQueued();
     ASSERT_EQ(g_titlesAtMessage.size(), 1u) << "one message per fetch";
     EXPECT_EQ(g_titlesAtMessage[0], r.expected);
   }
@@ -460,7 +463,7 @@ TEST_F(GameTitleFetch, ThreadStoresThenPostsToTheWindow) {
   StoreGameTitle(kMarker);
   g_titlesAtMessage.clear();
   ASSERT_TRUE(StartTitleThread(L"http://127.0.0.1\r\nX-Injected: yes/t/title/thread/crlf", probe));
-  EXPECT_TRUE(qvtest::PumpUntil([] { return !g_titlesAtMessage.empty(); }, 10000));
+  EXPECT_TRUE(qv::test::PumpUntil([] { return !g_titlesAtMessage.empty(); }, 10000));
   ASSERT_EQ(g_titlesAtMessage.size(), 1u);
   EXPECT_EQ(g_titlesAtMessage[0], L"Quorvane");
   DestroyWindow(probe);
@@ -496,9 +499,9 @@ TEST_F(GameTitleFetch, AddressWithControlCharactersIsNeverRequested) {
     StoreGameTitle(kMarker);
     EXPECT_FALSE(FetchPageTitle(UrlFor(r.target))) << "the fetch counts as failed";
     EXPECT_EQ(CopyGameTitle(), kMarker) << "FetchPageTitle itself stores nothing on failure";
-    const std::vector<qvtest::RecordedRequest> got = qvtest::RecordedRequests(at);
+    const std::vector<qv::test::RecordedRequest> got = qv::test::RecordedRequests(at);
     EXPECT_EQ(got.size(), 0u) << "requests received: " << (got.empty() ? "" : testing::PrintToString(got[0].raw));
-    ASSERT_TRUE(qvtest::ResetServer(at));
+    ASSERT_TRUE(qv::test::ResetServer(at));
   }
   // Through the thread the failed fetch gives the fallback title.
   HWND probe = MakeProbeWindow();
@@ -506,11 +509,11 @@ TEST_F(GameTitleFetch, AddressWithControlCharactersIsNeverRequested) {
   StoreGameTitle(kMarker);
   g_titlesAtMessage.clear();
   ASSERT_TRUE(StartTitleThread(UrlFor(rows[0].target), probe));
-  EXPECT_TRUE(qvtest::PumpUntil([] { return !g_titlesAtMessage.empty(); }, 10000));
+  EXPECT_TRUE(qv::test::PumpUntil([] { return !g_titlesAtMessage.empty(); }, 10000));
   ASSERT_EQ(g_titlesAtMessage.size(), 1u);
   EXPECT_EQ(g_titlesAtMessage[0], L"Quorvane");
   DestroyWindow(probe);
-  EXPECT_TRUE(qvtest::RecordedRequests(at).empty());
+  EXPECT_TRUE(qv::test::RecordedRequests(at).empty());
 }
 
 // ---- The title's length is bounded. ----
@@ -522,18 +525,18 @@ class CommittedGrowth {
   static SIZE_T During(const std::function<void()>& work) {
     CommittedGrowth g;
     const PROCESS_MEMORY_COUNTERS before = Counters();
-    g.base_ = before.PagefileUsage;
+    g.m_nBase = before.PagefileUsage;
     HANDLE sampler = CreateThread(nullptr, 0, Sample, &g, 0, nullptr);
     work();
-    InterlockedExchange(&g.stop_, 1);
+    InterlockedExchange(&g.m_lStop, 1);
     if (sampler) {
       WaitForSingleObject(sampler, INFINITE);
       CloseHandle(sampler);
     }
     const PROCESS_MEMORY_COUNTERS after = Counters();
-    SIZE_T most = g.most_;
-    if (after.PeakPagefileUsage > before.PeakPagefileUsage && after.PeakPagefileUsage - g.base_ > most)
-      most = after.PeakPagefileUsage - g.base_;
+    SIZE_T most = g.m_nMost;
+    if (after.PeakPagefileUsage > before.PeakPagefileUsage && after.PeakPagefileUsage - g.m_nBase > most)
+      most = after.PeakPagefileUsage - g.m_nBase;
     return most;
   }
 
@@ -546,16 +549,16 @@ class CommittedGrowth {
   }
   static DWORD WINAPI Sample(LPVOID p) {
     CommittedGrowth& g = *static_cast<CommittedGrowth*>(p);
-    while (!InterlockedCompareExchange(&g.stop_, 0, 0)) {
+    while (!InterlockedCompareExchange(&g.m_lStop, 0, 0)) {
       const SIZE_T now = Counters().PagefileUsage;
-      if (now > g.base_ && now - g.base_ > g.most_) g.most_ = now - g.base_;
+      if (now > g.m_nBase && now - g.m_nBase > g.m_nMost) g.m_nMost = now - g.m_nBase;
       Sleep(1);
     }
     return 0;
   }
-  SIZE_T base_ = 0;
-  SIZE_T most_ = 0;
-  volatile LONG stop_ = 0;
+  SIZE_T m_nBase = 0;
+  SIZE_T m_nMost = 0;
+  volatile LONG m_lStop = 0;
 };
 
 TEST_F(GameTitleFetch, TitleLengthIsBoundedAndReadingStopsPastTheBound) {

@@ -19,12 +19,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     at += take;
   }
   std::string body;
-  TitleScanner scan;
+  qv::game::TitleScanner scan;
   for (const std::string& c : chunks) {
     body.append(c.c_str());  // the chunk up to its first zero byte
     if (!scan.Done()) scan.FeedChunk(c.data(), c.size());
     if (scan.HeldBytes() > body.size() + 6) std::abort();
   }
-  if (scan.Title() != FindTitleInBody(body)) std::abort();
+  if (scan.Title() != qv::game::FindTitleInBody(body)) std::abort();
   return 0;
 }

@@ -17,6 +17,9 @@
 #include "game/alpha_tip_wnd.h"
 #include "game/game_wnd.h"
 
+// The tip's style as the number it has always been created with.
+static_assert(CAlphaTipWnd::kWindowStyle == 0x10CE0000, "the fading tip keeps its window style");
+
 namespace {
 
 void* volatile g_watched = nullptr;
@@ -72,7 +75,7 @@ TEST(GameWindowLifetime, RefusedBeforeTheNativeWindowExistsTheObjectIsDeleted) {
     std::function<WindowImplBase*()> make;
     DWORD style;
   } rows[] = {
-      {"the fading tip (CAlphaTipWnd)", [] { return new CAlphaTipWnd(L"IE缓存清理完毕"); }, 0x10CE0000},
+      {"the fading tip (CAlphaTipWnd)", [] { return new CAlphaTipWnd(L"IE缓存清理完毕"); }, CAlphaTipWnd::kWindowStyle},
       {"the game window (CGameWnd)", [] { return new CGameWnd(L"http://127.0.0.1/game/x", nullptr); },
        WS_VISIBLE | WS_OVERLAPPEDWINDOW},
   };

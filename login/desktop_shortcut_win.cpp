@@ -7,6 +7,8 @@
 
 #include <cwchar>
 
+namespace qv::login {
+
 namespace {
 
 // Appends text to a zero-terminated path of `capacity` characters; false when it would not fit.
@@ -46,3 +48,5 @@ bool CreateDesktopShortcut() {
   shell_link->Release();
   return true;
 }
+
+}  // namespace qv::login

@@ -11,9 +11,11 @@
 #include "login/desktop_shortcut_win.h"
 #include "tools/testsupport/files_win.h"
 
+using namespace qv::login;
+
 namespace {
 
-using qvtest::LinkTarget;
+using qv::test::LinkTarget;
 
 std::wstring CommonDesktopLink(const wchar_t* name) {
   wchar_t dir[MAX_PATH] = {};

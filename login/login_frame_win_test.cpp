@@ -119,17 +119,17 @@ class PopupWatcher {
  public:
   // `owner`: the window whose menu loop runs; it gets the keys that end the loop when no popup
   // shows (the loop may be in its menu-bar state without one).
-  PopupWatcher(UINT command, HWND owner) : command_(command), owner_(owner) {
-    thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+  PopupWatcher(UINT command, HWND owner) : m_uCommand(command), m_hOwner(owner) {
+    m_hThread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
   }
   ~PopupWatcher() { Join(); }
   // Ends the wait also when no menu has appeared.
   void Join() {
-    InterlockedExchange(&stop_, 1);
-    if (thread_) {
-      WaitForSingleObject(thread_, INFINITE);
-      CloseHandle(thread_);
-      thread_ = nullptr;
+    InterlockedExchange(&m_lStop, 1);
+    if (m_hThread) {
+      WaitForSingleObject(m_hThread, INFINITE);
+      CloseHandle(m_hThread);
+      m_hThread = nullptr;
     }
   }
   volatile bool seen = false;  // read by the UI thread's wait while the watcher runs
@@ -151,30 +151,30 @@ class PopupWatcher {
     auto* self = static_cast<PopupWatcher*>(p);
     const DWORD start = GetTickCount();
     HWND popup = nullptr;
-    while (!popup && !self->stop_ && GetTickCount() - start < 3000) {
-      for (HWND h : qvtest::OwnWindowsOfClass(L"#32768", false))
+    while (!popup && !self->m_lStop && GetTickCount() - start < 3000) {
+      for (HWND h : qv::test::OwnWindowsOfClass(L"#32768", false))
         if (IsWindowVisible(h)) popup = h;
       if (!popup) Sleep(20);
     }
     if (!popup) {
-      EndLoop(self->owner_);
+      EndLoop(self->m_hOwner);
       return 0;
     }
     DWORD_PTR result = 0;
     SendMessageTimeoutW(popup, MN_GETHMENU, 0, 0, SMTO_ABORTIFHUNG, 2000, &result);
     HMENU menu = reinterpret_cast<HMENU>(result);
-    if (menu) self->state = GetMenuState(menu, self->command_, MF_BYCOMMAND);
+    if (menu) self->state = GetMenuState(menu, self->m_uCommand, MF_BYCOMMAND);
     self->seen = true;
     PostMessageW(popup, WM_CANCELMODE, 0, 0);
     const DWORD closing = GetTickCount();
     while (IsWindowVisible(popup) && GetTickCount() - closing < 3000) Sleep(20);
-    EndLoop(self->owner_);
+    EndLoop(self->m_hOwner);
     return 0;
   }
-  UINT command_;
-  HWND owner_;
-  volatile LONG stop_ = 0;
-  HANDLE thread_ = nullptr;
+  UINT m_uCommand;
+  HWND m_hOwner;
+  volatile LONG m_lStop = 0;
+  HANDLE m_hThread = nullptr;
 };
 
 class LoginFrame : public ::testing::Test {
@@ -189,18 +189,18 @@ class LoginFrame : public ::testing::Test {
   void TearDown() override {
     UnhookWindowsHookEx(g_sentHook);
     UnhookWindowsHookEx(g_takenHook);
-    if (login_) ShutDownLauncher(login_);
-    login_ = nullptr;
+    if (m_pLogin) qv::app::ShutDownLauncher(m_pLogin);
+    m_pLogin = nullptr;
     g_watch = Watched();
-    qvtest::PumpPending();
+    qv::test::PumpPending();
   }
   void Start() {
-    login_ = StartLauncher(GetModuleHandleW(nullptr));
-    ASSERT_NE(login_, nullptr);
-    ASSERT_TRUE(qvtest::PumpUntil([&] { return IsWindowVisible(login_->PaneWindow()) != FALSE; }, 5000));
+    m_pLogin = qv::app::StartLauncher(GetModuleHandleW(nullptr));
+    ASSERT_NE(m_pLogin, nullptr);
+    ASSERT_TRUE(qv::test::PumpUntil([&] { return IsWindowVisible(m_pLogin->PaneWindow()) != FALSE; }, 5000));
     g_watch = Watched();
-    g_watch.login = login_->GetHWND();
-    g_watch.pane = login_->PaneWindow();
+    g_watch.login = m_pLogin->GetHWND();
+    g_watch.pane = m_pLogin->PaneWindow();
   }
 
  public:
@@ -208,15 +208,15 @@ class LoginFrame : public ::testing::Test {
     SetForegroundWindow(h);
     SetActiveWindow(h);
     SetFocus(h);
-    return qvtest::PumpUntil([&] { return GetForegroundWindow() == h && GetFocus() == h; }, 2000);
+    return qv::test::PumpUntil([&] { return GetForegroundWindow() == h && GetFocus() == h; }, 2000);
   }
 
  protected:
-  CLoginWnd* login_ = nullptr;
+  CLoginWnd* m_pLogin = nullptr;
 };
 
 TEST_F(LoginFrame, DoubleClickOnTheDragAreaDoesNotMaximise) {
-  HWND login = login_->GetHWND();
+  HWND login = m_pLogin->GetHWND();
   ASSERT_TRUE(Focus(login));
   RECT before;
   GetWindowRect(login, &before);
@@ -224,8 +224,8 @@ TEST_F(LoginFrame, DoubleClickOnTheDragAreaDoesNotMaximise) {
   const POINT p{before.left + 150, before.top + 400};
   ASSERT_EQ(SendMessageW(login, WM_NCHITTEST, 0, MAKELPARAM(p.x, p.y)), HTCAPTION) << "the drag area";
   DoubleClickAt(p);
-  ASSERT_TRUE(qvtest::PumpUntil([] { return g_watch.dblclk; }, 5000)) << "the double-click reached the window";
-  qvtest::PumpPending();
+  ASSERT_TRUE(qv::test::PumpUntil([] { return g_watch.dblclk; }, 5000)) << "the double-click reached the window";
+  qv::test::PumpPending();
   EXPECT_FALSE(g_watch.maximiseSent) << "no SC_MAXIMIZE";
   EXPECT_FALSE(IsZoomed(login));
   RECT after;
@@ -235,15 +235,15 @@ TEST_F(LoginFrame, DoubleClickOnTheDragAreaDoesNotMaximise) {
 }
 
 TEST_F(LoginFrame, WindowMenuOffersNoMaximize) {
-  HWND login = login_->GetHWND();
+  HWND login = m_pLogin->GetHWND();
   ASSERT_TRUE(Focus(login));
   PopupWatcher watcher(SC_MAXIMIZE, login);
   // Alt+Space's command: the window menu at the window.
   PostMessageW(login, WM_SYSCOMMAND, SC_KEYMENU, VK_SPACE);
   // The menu's loop runs inside the dispatch of the posted command; the watcher ends it.
-  qvtest::PumpUntil([&] { return watcher.seen; }, 5000);
+  qv::test::PumpUntil([&] { return watcher.seen; }, 5000);
   watcher.Join();
-  qvtest::PumpPending();
+  qv::test::PumpPending();
   ASSERT_TRUE(watcher.seen) << "the window menu opened";
   const bool absent = watcher.state == 0xFFFFFFFFu;
   const bool disabled = !absent && (watcher.state & (MF_GRAYED | MF_DISABLED)) != 0;
@@ -285,14 +285,14 @@ TEST_F(LoginFrame, ClosePathsCloseThePaneBeforeTheQuitMessage) {
   for (const Way& way : ways) {
     SCOPED_TRACE(way.label);
     if (!first) {
-      ShutDownLauncher(login_);
-      login_ = nullptr;
+      qv::app::ShutDownLauncher(m_pLogin);
+      m_pLogin = nullptr;
       Start();
-      ASSERT_NE(login_, nullptr);
+      ASSERT_NE(m_pLogin, nullptr);
     }
     first = false;
-    HWND login = login_->GetHWND();
-    way.close(this, login_);
+    HWND login = m_pLogin->GetHWND();
+    way.close(this, m_pLogin);
     ASSERT_TRUE(RunLoopUntilQuit(5000)) << "the loop ended; seen: " << Join(g_watch.events);
     EXPECT_EQ(Join(g_watch.events), Join(way.expected));
     EXPECT_EQ(IsWindow(login) != FALSE, way.loginStays) << "the login window's own fate";

@@ -26,10 +26,10 @@
 
 namespace {
 
-using qvtest::ClassOf;
-using qvtest::GameWindows;
-using qvtest::Narrow;
-using qvtest::TextOf;
+using qv::test::ClassOf;
+using qv::test::GameWindows;
+using qv::test::Narrow;
+using qv::test::TextOf;
 
 RECT WorkAreaOf(HWND h) {
   MONITORINFO mi = {};
@@ -40,12 +40,12 @@ RECT WorkAreaOf(HWND h) {
 
 std::string Target(const std::u16string& url) {
   // The request target the server sees for a loopback address: the text after the host.
-  std::wstring w = ToW(url);
+  std::wstring w = qv::ToWide(url);
   size_t p = w.find(L'/', 7);
   return p == std::wstring::npos ? "/" : Narrow(w.substr(p));
 }
 
-const UINT kQueuedMarker = RegisterWindowMessageW(L"qvtest.login_stage.queued");
+const UINT kQueuedMarker = RegisterWindowMessageW(L"qv::test.login_stage.queued");
 bool g_markerSeen = false;
 bool g_quitSeen = false;  // set by PumpLikeTheLoop when it takes WM_QUIT
 
@@ -110,36 +110,36 @@ void FocusWindow(HWND top, HWND focus) {
 class LoginStage : public ::testing::Test {
  protected:
   void SetUp() override {
-    login_ = StartLauncher(GetModuleHandleW(nullptr));
-    ASSERT_NE(login_, nullptr);
-    ASSERT_TRUE(qvtest::PumpUntil(
-        [&] { return login_->PaneWindow() && IsWindowVisible(login_->PaneWindow()); }, 10000))
+    m_pLogin = qv::app::StartLauncher(GetModuleHandleW(nullptr));
+    ASSERT_NE(m_pLogin, nullptr);
+    ASSERT_TRUE(
+        qv::test::PumpUntil([&] { return m_pLogin->PaneWindow() && IsWindowVisible(m_pLogin->PaneWindow()); }, 10000))
         << "the login window with its pane";
-    qvtest::PumpQueued();
+    qv::test::PumpQueued();
   }
   void TearDown() override {
     // A game window's title fetcher outlives the window; once every window has its title, no
     // fetch of this test is left to store into the next one.
-    qvtest::WaitForGameTitles(15000);
-    qvtest::CloseGameWindows(5000);
-    qvtest::PumpQueued();
-    if (login_) ShutDownLauncher(login_);
-    qvtest::PumpPending();
+    qv::test::WaitForGameTitles(15000);
+    qv::test::CloseGameWindows(5000);
+    qv::test::PumpQueued();
+    if (m_pLogin) qv::app::ShutDownLauncher(m_pLogin);
+    qv::test::PumpPending();
   }
-  HWND Login() const { return login_->GetHWND(); }
+  HWND Login() const { return m_pLogin->GetHWND(); }
   CWebWnd* Pane() const {
-    HWND h = login_->PaneWindow();
+    HWND h = m_pLogin->PaneWindow();
     return h ? static_cast<CWebWnd*>(CWindowWnd::FromHandle(h)) : nullptr;
   }
   // Sends WM_ENTER_GAME as the pane does, from a copy that dies right after the call.
   CGameWnd* EnterGame(const std::u16string& address) {
-    std::wstring copy = ToW(address);
+    std::wstring copy = qv::ToWide(address);
     SendMessageW(Login(), WM_ENTER_GAME, reinterpret_cast<WPARAM>(copy.c_str()), 0);
     copy.assign(copy.size(), L'x');
-    return login_->GameWindow();
+    return m_pLogin->GameWindow();
   }
 
-  CLoginWnd* login_ = nullptr;
+  CLoginWnd* m_pLogin = nullptr;
 };
 
 // ---- The order of the start: the first frame, then the login page.
@@ -175,20 +175,20 @@ LRESULT CALLBACK StartTakenProc(int code, WPARAM wp, LPARAM lp) {
 // The login page is requested only once the login window's first frame is on the screen: the
 // start-up itself issues no navigation, the first paint comes before it.
 TEST(LoginStart, TheFirstFrameIsPushedBeforeTheLoginPageIsRequested) {
-  qvtest::ResetServer("/client_login.php");
+  qv::test::ResetServer("/client_login.php");
   g_start = StartWatch();
   g_startHook = SetWindowsHookExW(WH_GETMESSAGE, StartTakenProc, nullptr, GetCurrentThreadId());
   ASSERT_NE(g_startHook, nullptr);
-  CLoginWnd* login = StartLauncher(GetModuleHandleW(nullptr));
+  CLoginWnd* login = qv::app::StartLauncher(GetModuleHandleW(nullptr));
   ASSERT_NE(login, nullptr);
   g_start.window = login;
   g_start.login = login->GetHWND();
   g_start.pane = login->PaneWindow();
   ASSERT_NE(g_start.pane, nullptr);
   EXPECT_EQ(login->GetPaintManager().GetLayeredBits(), nullptr) << "no frame inside the start-up";
-  const bool requested = !PumpLikeTheLoop(
-      [] { return !qvtest::RecordedRequests("/client_login.php").empty(); }, 10000) &&
-      !qvtest::RecordedRequests("/client_login.php").empty();
+  const bool requested =
+      !PumpLikeTheLoop([] { return !qv::test::RecordedRequests("/client_login.php").empty(); }, 10000) &&
+      !qv::test::RecordedRequests("/client_login.php").empty();
   UnhookWindowsHookEx(g_startHook);
   g_startHook = nullptr;
   EXPECT_TRUE(requested) << "the login page was requested";
@@ -196,9 +196,9 @@ TEST(LoginStart, TheFirstFrameIsPushedBeforeTheLoginPageIsRequested) {
   std::string actual;
   for (const std::string& e : g_start.events) actual += "[" + e + "] ";
   EXPECT_EQ(g_start.events, expected) << "taken in this order: " << actual;
-  qvtest::PumpQueued();
-  ShutDownLauncher(login);
-  qvtest::PumpPending();
+  qv::test::PumpQueued();
+  qv::app::ShutDownLauncher(login);
+  qv::test::PumpPending();
 }
 
 TEST_F(LoginStage, StartUpShowsTheShapedWindowWithThePaneGluedOnIt) {
@@ -215,7 +215,7 @@ TEST_F(LoginStage, StartUpShowsTheShapedWindowWithThePaneGluedOnIt) {
   EXPECT_EQ(rc.left, (work.left + work.right) / 2 - 996 / 2);
   EXPECT_EQ(rc.top, std::max<LONG>(work.top, (work.top + work.bottom) / 2 - 681 / 2));
 
-  HWND pane = login_->PaneWindow();
+  HWND pane = m_pLogin->PaneWindow();
   ASSERT_NE(pane, nullptr);
   EXPECT_EQ(ClassOf(pane), L"游戏登陆器");
   EXPECT_EQ(GetWindow(pane, GW_OWNER), login);
@@ -229,22 +229,22 @@ TEST_F(LoginStage, StartUpShowsTheShapedWindowWithThePaneGluedOnIt) {
 
   // Later moves carry the pane along.
   MoveWindow(login, rc.left - 37, rc.top + 11, 996, 681, TRUE);
-  qvtest::PumpQueued();
+  qv::test::PumpQueued();
   GetWindowRect(login, &rc);
   GetWindowRect(pane, &rp);
   EXPECT_EQ(rp.left - rc.left, 290);
   EXPECT_EQ(rp.top - rc.top, 172);
-  qvtest::SaveScreenshot("login_stage_start");
+  qv::test::SaveScreenshot("login_stage_start");
 }
 
 TEST_F(LoginStage, PaneLoadsTheLoginPageAndHandsGameNavigationsOver) {
-  ASSERT_TRUE(qvtest::WaitForRequest("/client_login.php", 10000)) << "the login page was requested";
+  ASSERT_TRUE(qv::test::WaitForRequest("/client_login.php", 10000)) << "the login page was requested";
   CWebWnd* pane = Pane();
   ASSERT_NE(pane, nullptr);
   ASSERT_NE(pane->m_pBrowser, nullptr);
   ASSERT_NE(pane->m_pBrowser->GetWebBrowser2(), nullptr);
 
-  const std::u16string prefix = URL_GAME_PREFIX;
+  const std::u16string prefix = qv::app::URL_GAME_PREFIX;
   const std::u16string host = u"http://" + std::u16string(prefix.substr(7, prefix.find(u'/', 7) - 7));
   struct Case {
     const char* label;
@@ -262,30 +262,28 @@ TEST_F(LoginStage, PaneLoadsTheLoginPageAndHandsGameNavigationsOver) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    qvtest::ResetServer(Target(c.address));
+    qv::test::ResetServer(Target(c.address));
     size_t before = GameWindows().size();
-    pane->m_pBrowser->Navigate(W(c.address.c_str()));
+    pane->m_pBrowser->Navigate(qv::AsWide(c.address.c_str()));
     if (c.entersGame) {
       // BeforeNavigate2 comes through the browser's own machinery; the game window follows it.
-      qvtest::PumpUntil([&] { return GameWindows().size() > before; }, 10000);
-      qvtest::PumpQueued();
+      qv::test::PumpUntil([&] { return GameWindows().size() > before; }, 10000);
+      qv::test::PumpQueued();
       EXPECT_EQ(GameWindows().size(), before + 1) << "exactly one game window per navigation";
       // The pane's own browser never made the request; the game window's browser and the title
       // fetcher make theirs for the game address.
       EXPECT_FALSE(IsWindowVisible(Login()));
-      EXPECT_FALSE(IsWindowVisible(login_->PaneWindow()));
-      ASSERT_TRUE(qvtest::CloseGameWindows(5000));
-      EXPECT_TRUE(qvtest::PumpUntil([&] { return IsWindowVisible(Login()) != FALSE; }, 5000))
+      EXPECT_FALSE(IsWindowVisible(m_pLogin->PaneWindow()));
+      ASSERT_TRUE(qv::test::CloseGameWindows(5000));
+      EXPECT_TRUE(qv::test::PumpUntil([&] { return IsWindowVisible(Login()) != FALSE; }, 5000))
           << "back after the game window went";
     } else {
       // The browser may send "%67" as it is or decoded; either way the request reaches the server.
       std::string target = Target(c.address);
       size_t tail = target.find("/ls7/");
       std::string decoded = "/game" + target.substr(tail);
-      EXPECT_TRUE(qvtest::PumpUntil(
-          [&] {
-            return !qvtest::RecordedRequests(target).empty() || !qvtest::RecordedRequests(decoded).empty();
-          },
+      EXPECT_TRUE(qv::test::PumpUntil(
+          [&] { return !qv::test::RecordedRequests(target).empty() || !qv::test::RecordedRequests(decoded).empty(); },
           10000))
           << "the navigation went through";
       EXPECT_EQ(GameWindows().size(), before);
@@ -295,20 +293,20 @@ TEST_F(LoginStage, PaneLoadsTheLoginPageAndHandsGameNavigationsOver) {
 
 TEST_F(LoginStage, CancelledGameNavigationNeverReachesTheServerFromThePane) {
   // The query form: the cancelled address itself names a path the game window does not load.
-  const std::u16string prefix = URL_GAME_PREFIX;
+  const std::u16string prefix = qv::app::URL_GAME_PREFIX;
   const std::u16string host = u"http://" + std::u16string(prefix.substr(7, prefix.find(u'/', 7) - 7));
   const std::u16string address = host + u"/ls7/never?to=" + prefix;
-  qvtest::ResetServer("/ls7/never");
+  qv::test::ResetServer("/ls7/never");
   CWebWnd* pane = Pane();
   ASSERT_NE(pane, nullptr);
-  pane->m_pBrowser->Navigate(W(address.c_str()));
-  ASSERT_TRUE(qvtest::PumpUntil([] { return GameWindows().size() == 1; }, 10000));
+  pane->m_pBrowser->Navigate(qv::AsWide(address.c_str()));
+  ASSERT_TRUE(qv::test::PumpUntil([] { return GameWindows().size() == 1; }, 10000));
   // The game window's browser loads the address and its title fetcher ("Http-connect") fetches it:
   // one browser request. A pane that let the navigation through would have made a second one.
   int browserRequests = 0, fetches = 0;
   auto count = [&] {
     browserRequests = fetches = 0;
-    for (const auto& r : qvtest::RecordedRequests("/ls7/never")) {
+    for (const auto& r : qv::test::RecordedRequests("/ls7/never")) {
       if (r.raw.find("User-Agent: Http-connect") != std::string::npos) {
         ++fetches;
       } else {
@@ -317,27 +315,27 @@ TEST_F(LoginStage, CancelledGameNavigationNeverReachesTheServerFromThePane) {
     }
     return browserRequests >= 1 && fetches >= 1;
   };
-  EXPECT_TRUE(qvtest::PumpUntil(count, 10000)) << "the game window's two requests";
+  EXPECT_TRUE(qv::test::PumpUntil(count, 10000)) << "the game window's two requests";
   // The pane's navigation, had it gone through, started before the game window's.
-  qvtest::PumpQueued();
+  qv::test::PumpQueued();
   count();
   EXPECT_EQ(browserRequests, 1);
   EXPECT_EQ(fetches, 1);
-  CGameWnd* game = login_->GameWindow();
+  CGameWnd* game = m_pLogin->GameWindow();
   ASSERT_NE(game, nullptr);
-  EXPECT_EQ(game->GameUrl(), ToW(address)) << "the game window got the whole address";
+  EXPECT_EQ(game->GameUrl(), qv::ToWide(address)) << "the game window got the whole address";
 }
 
 TEST_F(LoginStage, GameWindowOpensCentredThenMaximisedAndLoadsTheGame) {
-  const std::u16string address = std::u16string(URL_GAME_PREFIX) + u"/ls7/open?x=1";
-  qvtest::ResetServer("/game/ls7/open");
+  const std::u16string address = std::u16string(qv::app::URL_GAME_PREFIX) + u"/ls7/open?x=1";
+  qv::test::ResetServer("/game/ls7/open");
   CGameWnd* game = EnterGame(address);
   ASSERT_NE(game, nullptr);
   HWND g = game->GetHWND();
   ASSERT_TRUE(IsWindow(g));
   EXPECT_EQ(ClassOf(g), L"游戏登陆器");
   EXPECT_EQ(TextOf(g), L"游戏登陆器") << "the caption until the title arrives";
-  EXPECT_EQ(game->GameUrl(), ToW(address)) << "copied before the send returned";
+  EXPECT_EQ(game->GameUrl(), qv::ToWide(address)) << "copied before the send returned";
   RECT rc;
   GetWindowRect(g, &rc);
   EXPECT_EQ(rc.right - rc.left, 900);
@@ -346,46 +344,50 @@ TEST_F(LoginStage, GameWindowOpensCentredThenMaximisedAndLoadsTheGame) {
   EXPECT_EQ(rc.left, (work.left + work.right) / 2 - 450);
   EXPECT_EQ(rc.top, (work.top + work.bottom) / 2 - 300);
   EXPECT_FALSE(IsWindowVisible(Login()));
-  EXPECT_FALSE(IsWindowVisible(login_->PaneWindow()));
+  EXPECT_FALSE(IsWindowVisible(m_pLogin->PaneWindow()));
 
-  ASSERT_TRUE(qvtest::PumpUntil([&] { return IsZoomed(g) != FALSE; }, 3000)) << "maximised right afterwards";
+  ASSERT_TRUE(qv::test::PumpUntil([&] { return IsZoomed(g) != FALSE; }, 3000)) << "maximised right afterwards";
   CControlUI* restore = game->FindControl(L"btn_sys_restore");
   CControlUI* maximise = game->FindControl(L"btn_sys_max");
   ASSERT_NE(restore, nullptr);
   ASSERT_NE(maximise, nullptr);
   EXPECT_TRUE(restore->IsVisible());
   EXPECT_FALSE(maximise->IsVisible());
-  EXPECT_TRUE(qvtest::WaitForRequest("/game/ls7/open?x=1", 10000)) << "the game address was requested";
-  qvtest::SaveScreenshot("login_stage_game_window");
+  EXPECT_TRUE(qv::test::WaitForRequest("/game/ls7/open?x=1", 10000)) << "the game address was requested";
+  qv::test::SaveScreenshot("login_stage_game_window");
 }
 
 TEST_F(LoginStage, LinkButtonsOpenInternetExplorer) {
-  qvtest::IexploreStandIn standin;
+  qv::test::IexploreStandIn standin;
   ASSERT_TRUE(standin.ok());
   struct Link {
     const wchar_t* name;
     const char16_t* url;
   };
-  const Link loginLinks[] = {
-      {L"btn_gwsy", URL_HOME}, {L"btn_zhcz", URL_RECHARGE}, {L"btn_kfzx", URL_SERVICE}, {L"btn_wjlt", URL_FORUM}};
+  const Link loginLinks[] = {{L"btn_gwsy", qv::app::URL_HOME},
+                             {L"btn_zhcz", qv::app::URL_RECHARGE},
+                             {L"btn_kfzx", qv::app::URL_SERVICE},
+                             {L"btn_wjlt", qv::app::URL_FORUM}};
   size_t n = 0;
   for (const Link& l : loginLinks) {
     TNotifyUI msg;
     msg.sType = L"click";
-    msg.pSender = login_->FindControl(l.name);
+    msg.pSender = m_pLogin->FindControl(l.name);
     ASSERT_NE(msg.pSender, nullptr) << Narrow(l.name);
-    login_->OnControlClick(msg);
+    m_pLogin->OnControlClick(msg);
     auto starts = standin.WaitForStarts(++n, 10000);
     ASSERT_EQ(starts.size(), n) << Narrow(l.name);
     EXPECT_EQ(starts.back().show, SW_SHOWMAXIMIZED) << Narrow(l.name);
     ASSERT_EQ(starts.back().args.size(), 1u) << Narrow(l.name);
-    EXPECT_EQ(starts.back().args[0], Narrow(ToW(l.url))) << Narrow(l.name);
+    EXPECT_EQ(starts.back().args[0], Narrow(qv::ToWide(l.url))) << Narrow(l.name);
   }
 
-  CGameWnd* game = EnterGame(std::u16string(URL_GAME_PREFIX) + u"/ls7/links");
+  CGameWnd* game = EnterGame(std::u16string(qv::app::URL_GAME_PREFIX) + u"/ls7/links");
   ASSERT_NE(game, nullptr);
-  const Link gameLinks[] = {
-      {L"option_gw", URL_HOME}, {L"option_cz", URL_RECHARGE}, {L"option_kf", URL_SERVICE}, {L"option_lt", URL_FORUM}};
+  const Link gameLinks[] = {{L"option_gw", qv::app::URL_HOME},
+                            {L"option_cz", qv::app::URL_RECHARGE},
+                            {L"option_kf", qv::app::URL_SERVICE},
+                            {L"option_lt", qv::app::URL_FORUM}};
   for (const Link& l : gameLinks) {
     TNotifyUI msg;
     msg.sType = L"click";
@@ -396,7 +398,7 @@ TEST_F(LoginStage, LinkButtonsOpenInternetExplorer) {
     ASSERT_EQ(starts.size(), n) << Narrow(l.name);
     EXPECT_EQ(starts.back().show, SW_SHOWNORMAL) << Narrow(l.name);
     ASSERT_EQ(starts.back().args.size(), 1u) << Narrow(l.name);
-    EXPECT_EQ(starts.back().args[0], Narrow(ToW(l.url))) << Narrow(l.name);
+    EXPECT_EQ(starts.back().args[0], Narrow(qv::ToWide(l.url))) << Narrow(l.name);
   }
 }
 
@@ -436,7 +438,7 @@ std::wstring ExeFolder() {
 }
 
 TEST_F(LoginStage, PagesNewWindowStartsTheRegisteredInternetExplorerNeverAPlantedOne) {
-  qvtest::IexploreStandIn standin;
+  qv::test::IexploreStandIn standin;
   ASSERT_TRUE(standin.ok()) << "App Paths does not name the stand-in";
   CWebWnd* pane = Pane();
   ASSERT_NE(pane, nullptr);
@@ -455,7 +457,7 @@ TEST_F(LoginStage, PagesNewWindowStartsTheRegisteredInternetExplorerNeverAPlante
   GetCurrentDirectoryW(MAX_PATH, previous);
   SetCurrentDirectoryW(cwd.c_str());
   std::vector<std::wstring> planted;
-  const std::wstring recorder = qvtest::BuildTreePath("app/testdata/start_recorder.exe");
+  const std::wstring recorder = qv::test::BuildTreePath("app/testdata/start_recorder.exe");
   for (const std::wstring& folder : {cwd, ExeFolder()})
     for (const wchar_t* name : {L"\\IEXPLORE.EXE", L"\\IEXPLORE.COM"}) {
       planted.push_back(folder + name);
@@ -468,7 +470,7 @@ TEST_F(LoginStage, PagesNewWindowStartsTheRegisteredInternetExplorerNeverAPlante
     bool starts;
   } rows[] = {
       {"a page's popup", L"http://127.0.0.1/t/ls7/popup.html", true},
-      {"a game address is dropped", ToW(std::u16string(URL_GAME_PREFIX) + u"/ls7/popup"), false},
+      {"a game address is dropped", qv::ToWide(std::u16string(qv::app::URL_GAME_PREFIX) + u"/ls7/popup"), false},
       {"an address with CR LF opens nothing", L"http://127.0.0.1/t/ls7/a\r\nb", false},
       {"an address with a TAB opens nothing", L"http://127.0.0.1/t/ls7/a\tb", false},
       {"the next popup", L"http://127.0.0.1/t/ls7/next.html", true},
@@ -500,11 +502,11 @@ TEST_F(LoginStage, PagesNewWindowStartsTheRegisteredInternetExplorerNeverAPlante
 }
 
 TEST_F(LoginStage, EveryWayOfClosingTheGameWindowAsksFirst) {
-  CGameWnd* game = EnterGame(std::u16string(URL_GAME_PREFIX) + u"/ls7/close");
+  CGameWnd* game = EnterGame(std::u16string(qv::app::URL_GAME_PREFIX) + u"/ls7/close");
   ASSERT_NE(game, nullptr);
   HWND g = game->GetHWND();
-  ASSERT_TRUE(qvtest::PumpUntil([&] { return IsZoomed(g) != FALSE; }, 5000)) << "maximised right afterwards";
-  qvtest::PumpQueued();
+  ASSERT_TRUE(qv::test::PumpUntil([&] { return IsZoomed(g) != FALSE; }, 5000)) << "maximised right afterwards";
+  qv::test::PumpQueued();
 
   struct Way {
     const char* label;
@@ -523,37 +525,38 @@ TEST_F(LoginStage, EveryWayOfClosingTheGameWindowAsksFirst) {
   };
   for (const Way& way : ways) {
     SCOPED_TRACE(way.label);
-    qvtest::MessageBoxAnswerer no(IDNO);
+    qv::test::MessageBoxAnswerer no(IDNO);
     way.close(game);
-    qvtest::SeenMessageBox box = no.Join();
+    qv::test::SeenMessageBox box = no.Join();
     ASSERT_TRUE(box.seen);
     EXPECT_EQ(box.text, L"确定要退出《Quorvane》吗？");
     EXPECT_EQ(box.caption, L"提示：");
     EXPECT_EQ(box.owner, g);
     EXPECT_TRUE(box.hasYes && box.hasNo);
-    qvtest::PumpQueued();
+    qv::test::PumpQueued();
     EXPECT_TRUE(IsWindow(g)) << "No leaves everything as it was";
     EXPECT_FALSE(IsWindowVisible(Login()));
   }
 
-  qvtest::MessageBoxAnswerer yes(IDYES);
+  qv::test::MessageBoxAnswerer yes(IDYES);
   SendMessageW(g, WM_SYSCOMMAND, SC_CLOSE, 0);
   ASSERT_TRUE(yes.Join().seen);
-  ASSERT_TRUE(qvtest::PumpUntil([&] { return !IsWindow(g); }, 5000)) << "Yes destroys the game window";
-  EXPECT_TRUE(qvtest::PumpUntil([&] { return IsWindowVisible(Login()) != FALSE; }, 5000));
-  EXPECT_TRUE(IsWindowVisible(login_->PaneWindow()));
-  EXPECT_EQ(login_->GameWindow(), nullptr);
+  ASSERT_TRUE(qv::test::PumpUntil([&] { return !IsWindow(g); }, 5000)) << "Yes destroys the game window";
+  EXPECT_TRUE(qv::test::PumpUntil([&] { return IsWindowVisible(Login()) != FALSE; }, 5000));
+  EXPECT_TRUE(IsWindowVisible(m_pLogin->PaneWindow()));
+  EXPECT_EQ(m_pLogin->GameWindow(), nullptr);
 }
 
 TEST_F(LoginStage, GameWindowClosedFromOutsideBringsTheLoginWindowBack) {
-  CGameWnd* game = EnterGame(std::u16string(URL_GAME_PREFIX) + u"/ls7/outside");
+  CGameWnd* game = EnterGame(std::u16string(qv::app::URL_GAME_PREFIX) + u"/ls7/outside");
   ASSERT_NE(game, nullptr);
   HWND g = game->GetHWND();
-  ASSERT_TRUE(qvtest::PumpUntil([&] { return IsZoomed(g) != FALSE; }, 5000));
-  qvtest::PumpQueued();
+  ASSERT_TRUE(qv::test::PumpUntil([&] { return IsZoomed(g) != FALSE; }, 5000));
+  qv::test::PumpQueued();
   PostMessageW(g, WM_CLOSE, 0, 0);  // not through the confirmation
-  ASSERT_TRUE(qvtest::PumpUntil([&] { return !IsWindow(g); }, 5000));
-  EXPECT_TRUE(qvtest::PumpUntil([&] { return IsWindowVisible(Login()) != FALSE; }, 5000)) << "the player is never left with an invisible process";
+  ASSERT_TRUE(qv::test::PumpUntil([&] { return !IsWindow(g); }, 5000));
+  EXPECT_TRUE(qv::test::PumpUntil([&] { return IsWindowVisible(Login()) != FALSE; }, 5000))
+      << "the player is never left with an invisible process";
 }
 
 // The three ways of closing the login window, each with its own order of events. In every one the
@@ -583,30 +586,30 @@ TEST_F(LoginStage, ClosingTheLoginWindowEndsTheLoop) {
   };
   for (const Way& way : ways) {
     SCOPED_TRACE(way.label);
-    if (!login_) {
-      login_ = StartLauncher(GetModuleHandleW(nullptr));
-      ASSERT_NE(login_, nullptr);
-      PumpLikeTheLoop([&] { return login_->PaneWindow() && IsWindowVisible(login_->PaneWindow()); }, 10000);
+    if (!m_pLogin) {
+      m_pLogin = qv::app::StartLauncher(GetModuleHandleW(nullptr));
+      ASSERT_NE(m_pLogin, nullptr);
+      PumpLikeTheLoop([&] { return m_pLogin->PaneWindow() && IsWindowVisible(m_pLogin->PaneWindow()); }, 10000);
       PumpLikeTheLoopQueued();
     }
     HWND login = Login();
-    HWND pane = login_->PaneWindow();
+    HWND pane = m_pLogin->PaneWindow();
     ASSERT_NE(pane, nullptr);
-    way.close(login_);
+    way.close(m_pLogin);
     bool quit = PumpLikeTheLoop([] { return g_quitSeen; }, 10000);
     EXPECT_TRUE(quit) << "PostQuitMessage(0)";
     EXPECT_FALSE(IsWindow(pane)) << "the pane got WM_CLOSE";
     EXPECT_EQ(IsWindow(login) != FALSE, !way.loginDestroyed) << "the login window's own fate";
-    ShutDownLauncher(login_);
-    login_ = nullptr;
+    qv::app::ShutDownLauncher(m_pLogin);
+    m_pLogin = nullptr;
   }
 }
 
 TEST_F(LoginStage, AltF4InsideThePaneDoesNothing) {
-  HWND pane = login_->PaneWindow();
+  HWND pane = m_pLogin->PaneWindow();
   ASSERT_NE(pane, nullptr);
   FocusWindow(pane, pane);
-  ASSERT_TRUE(qvtest::PumpUntil([&] { return GetForegroundWindow() == pane && GetFocus() == pane; }, 2000))
+  ASSERT_TRUE(qv::test::PumpUntil([&] { return GetForegroundWindow() == pane && GetFocus() == pane; }, 2000))
       << "the pane in front with the focus, or the keys go elsewhere";
   SendAltF4();
   EXPECT_FALSE(PumpLikeTheLoopQueued()) << "the pane's layout has no close button: swallowed";
@@ -615,7 +618,7 @@ TEST_F(LoginStage, AltF4InsideThePaneDoesNothing) {
 }
 
 TEST_F(LoginStage, AltF4InTheGameBrowserAsksForConfirmation) {
-  CGameWnd* game = EnterGame(std::u16string(URL_GAME_PREFIX) + u"/ls7/altf4");
+  CGameWnd* game = EnterGame(std::u16string(qv::app::URL_GAME_PREFIX) + u"/ls7/altf4");
   ASSERT_NE(game, nullptr);
   HWND g = game->GetHWND();
   ASSERT_NE(game->Browser(), nullptr);
@@ -627,11 +630,11 @@ TEST_F(LoginStage, AltF4InTheGameBrowserAsksForConfirmation) {
   HWND focus = inner;
   while (HWND child = GetWindow(focus, GW_CHILD)) focus = child;
   FocusWindow(g, focus);
-  qvtest::MessageBoxAnswerer no(IDNO);
+  qv::test::MessageBoxAnswerer no(IDNO);
   SendAltF4();
   // The confirmation runs its own loop inside this one, until the answerer has answered it.
   PumpLikeTheLoop([&] { return no.Done(); }, 15000);
-  qvtest::SeenMessageBox box = no.Join();
+  qv::test::SeenMessageBox box = no.Join();
   EXPECT_TRUE(box.seen) << "Alt+F4 from inside the browser reached the window's filter";
   EXPECT_EQ(box.text, L"确定要退出《Quorvane》吗？");
   EXPECT_TRUE(IsWindow(g));

@@ -65,7 +65,7 @@ void CLoginWnd::InitWindow() {
 void CLoginWnd::CreateShortcutIfPending() {
   if (!m_bShortcutPending) return;
   m_bShortcutPending = false;
-  CreateDesktopShortcut();
+  qv::login::CreateDesktopShortcut();
 }
 
 void CLoginWnd::ClosePane() {
@@ -95,8 +95,8 @@ void CLoginWnd::OnControlClick(TNotifyUI& msg) {
   CControlUI* sender = msg.pSender;
   const bool siteButton =
       sender && (sender == m_pBtnHome || sender == m_pBtnService || sender == m_pBtnForum || sender == m_pBtnRecharge);
-  if (const char16_t* address = siteButton ? SiteButtonAddress(sender->GetName()) : nullptr) {
-    OpenInInternetExplorer(W(address), SW_SHOWMAXIMIZED);
+  if (const char16_t* address = siteButton ? qv::app::SiteButtonAddress(sender->GetName()) : nullptr) {
+    qv::app::OpenInInternetExplorer(qv::AsWide(address), SW_SHOWMAXIMIZED);
   } else {
     WindowImplBase::OnControlClick(msg);
   }
@@ -130,7 +130,8 @@ LRESULT CLoginWnd::OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, BOOL& bHand
         if (HWND pane = PaneWindow()) {
           RECT rc;
           GetWindowRect(m_hWnd, &rc);
-          MoveWindow(pane, rc.left + kPaneOffsetX, rc.top + kPaneOffsetY, kPaneWidth, kPaneHeight, TRUE);
+          MoveWindow(pane, rc.left + qv::login::kPaneOffsetX, rc.top + qv::login::kPaneOffsetY, qv::login::kPaneWidth,
+                     qv::login::kPaneHeight, TRUE);
           ::ShowWindow(pane, SW_SHOWNORMAL);
         }
         InvalidateRect(m_hWnd, nullptr, TRUE);

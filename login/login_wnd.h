@@ -52,8 +52,12 @@ class CLoginWnd : public WindowImplBase {
   bool m_bShortcutPending = false;  // the layout is ready and the shortcut not yet written
 };
 
+namespace qv::login {
+
 // The pane's place relative to the login window's top-left corner, and its size.
 inline constexpr int kPaneOffsetX = 290;
 inline constexpr int kPaneOffsetY = 172;
 inline constexpr int kPaneWidth = 516;
 inline constexpr int kPaneHeight = 320;
+
+}  // namespace qv::login

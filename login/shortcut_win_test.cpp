@@ -16,8 +16,8 @@
 
 namespace {
 
-using qvtest::LinkTarget;
-using qvtest::Narrow;
+using qv::test::LinkTarget;
+using qv::test::Narrow;
 
 std::wstring Folder(int csidl) {
   wchar_t dir[MAX_PATH] = {};
@@ -44,7 +44,7 @@ std::map<std::wstring, std::string> Snapshot(const std::wstring& dir) {
     std::wstring name = fd.cFileName;
     if (name == L"." || name == L"..") continue;
     out[name] =
-        (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? "<folder>" : qvtest::ReadFileBytes(dir + L"\\" + name);
+        (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? "<folder>" : qv::test::ReadFileBytes(dir + L"\\" + name);
   } while (FindNextFileW(h, &fd));
   FindClose(h);
   return out;
@@ -77,7 +77,7 @@ bool WaitFor(F done, DWORD timeout_ms) {
   return true;
 }
 
-HWND VisibleLoginWindowOf(DWORD pid) { return qvtest::VisibleWindowOfClass(pid, L"GameLoginWnd"); }
+HWND VisibleLoginWindowOf(DWORD pid) { return qv::test::VisibleWindowOfClass(pid, L"GameLoginWnd"); }
 
 // A running copy of the launcher: started from its own folder, closed from its window menu.
 class LauncherCopy {
@@ -87,91 +87,91 @@ class LauncherCopy {
     si.cb = sizeof si;
     std::wstring cmd = L"\"" + exe + L"\"";
     std::wstring dir = exe.substr(0, exe.rfind(L'\\'));
-    if (CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi_)) {
-      started_ = true;
-      CloseHandle(pi_.hThread);
+    if (CreateProcessW(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &m_pi)) {
+      m_bStarted = true;
+      CloseHandle(m_pi.hThread);
     }
   }
   ~LauncherCopy() {
-    if (!started_) return;
-    if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi_.hProcess, 99);
-    CloseHandle(pi_.hProcess);
+    if (!m_bStarted) return;
+    if (WaitForSingleObject(m_pi.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(m_pi.hProcess, 99);
+    CloseHandle(m_pi.hProcess);
   }
   // The login window shown: the shortcut is made while it is created.
   HWND WaitForLoginWindow() const {
     HWND h = nullptr;
-    if (started_) WaitFor([&] { return (h = VisibleLoginWindowOf(pi_.dwProcessId)) != nullptr; }, 20000);
+    if (m_bStarted) WaitFor([&] { return (h = VisibleLoginWindowOf(m_pi.dwProcessId)) != nullptr; }, 20000);
     return h;
   }
   // SC_CLOSE as the taskbar sends it; the exit code, or -1 when the process did not end.
   int Close(HWND login) {
     PostMessageW(login, WM_SYSCOMMAND, SC_CLOSE, 0);
-    if (WaitForSingleObject(pi_.hProcess, 15000) != WAIT_OBJECT_0) return -1;
+    if (WaitForSingleObject(m_pi.hProcess, 15000) != WAIT_OBJECT_0) return -1;
     DWORD code = 0;
-    GetExitCodeProcess(pi_.hProcess, &code);
+    GetExitCodeProcess(m_pi.hProcess, &code);
     return static_cast<int>(code);
   }
 
  private:
-  PROCESS_INFORMATION pi_ = {};
-  bool started_ = false;
+  PROCESS_INFORMATION m_pi = {};
+  bool m_bStarted = false;
 };
 
 class DesktopShortcutOfCopies : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
-    common_ = Folder(CSIDL_COMMON_DESKTOPDIRECTORY);
-    user_ = Folder(CSIDL_DESKTOPDIRECTORY);
-    ASSERT_FALSE(common_.empty());
-    ASSERT_FALSE(user_.empty());
-    ASSERT_NE(common_, user_);
-    const std::wstring built = qvtest::BuildTreePath("app/Quorvane.exe");
-    const std::wstring root = qvtest::BuildTreePath("shortcut-copies");
+    m_strCommon = Folder(CSIDL_COMMON_DESKTOPDIRECTORY);
+    m_strUser = Folder(CSIDL_DESKTOPDIRECTORY);
+    ASSERT_FALSE(m_strCommon.empty());
+    ASSERT_FALSE(m_strUser.empty());
+    ASSERT_NE(m_strCommon, m_strUser);
+    const std::wstring built = qv::test::BuildTreePath("app/Quorvane.exe");
+    const std::wstring root = qv::test::BuildTreePath("shortcut-copies");
     CreateDirectoryW(root.c_str(), nullptr);
     for (const wchar_t* name : {L"first", L"second"}) {
       std::wstring dir = root + L"\\" + name;
       CreateDirectoryW(dir.c_str(), nullptr);
       std::wstring exe = dir + L"\\Quorvane.exe";
       ASSERT_TRUE(CopyFileW(built.c_str(), exe.c_str(), FALSE)) << Narrow(exe);
-      copies_.push_back(exe);
+      m_copies.push_back(exe);
     }
   }
   void TearDown() override {
-    for (const auto& exe : copies_) DeleteFileW(exe.c_str());
-    DeleteFileW((common_ + L"\\Other.lnk").c_str());
-    DeleteFileW((common_ + L"\\notes.txt").c_str());
+    for (const auto& exe : m_copies) DeleteFileW(exe.c_str());
+    DeleteFileW((m_strCommon + L"\\Other.lnk").c_str());
+    DeleteFileW((m_strCommon + L"\\notes.txt").c_str());
     CoUninitialize();
   }
 
-  std::wstring common_, user_;
-  std::vector<std::wstring> copies_;
+  std::wstring m_strCommon, m_strUser;
+  std::vector<std::wstring> m_copies;
 };
 
 TEST_F(DesktopShortcutOfCopies, TheLastStartedCopyOwnsTheShortcutAndNothingElseIsTouched) {
-  const std::wstring link = common_ + L"\\Quorvane.lnk";
+  const std::wstring link = m_strCommon + L"\\Quorvane.lnk";
   DeleteFileW(link.c_str());
   // Other entries of the common desktop: another program's shortcut and a plain file.
-  const std::wstring other = common_ + L"\\Other.lnk", notes = common_ + L"\\notes.txt";
-  ASSERT_TRUE(SaveLink(other, copies_[0], L"--other"));
+  const std::wstring other = m_strCommon + L"\\Other.lnk", notes = m_strCommon + L"\\notes.txt";
+  ASSERT_TRUE(SaveLink(other, m_copies[0], L"--other"));
   ASSERT_TRUE(WriteBytes(notes, std::string("Quorvane.lnk\r\nnot a shortcut\0 bytes", 36)));
-  const auto commonBefore = Snapshot(common_);
-  const auto userBefore = Snapshot(user_);
+  const auto commonBefore = Snapshot(m_strCommon);
+  const auto userBefore = Snapshot(m_strUser);
 
-  for (size_t i = 0; i < copies_.size(); ++i) {
-    SCOPED_TRACE(Narrow(copies_[i]));
-    LauncherCopy copy(copies_[i]);
+  for (size_t i = 0; i < m_copies.size(); ++i) {
+    SCOPED_TRACE(Narrow(m_copies[i]));
+    LauncherCopy copy(m_copies[i]);
     HWND login = copy.WaitForLoginWindow();
     ASSERT_NE(login, nullptr) << "the copy's login window";
     // The first copy makes the shortcut; the second replaces that valid one with its own. The
     // shortcut follows the first frame, so it is waited for.
-    WaitFor([&] { return LinkTarget(link) == copies_[i]; }, 10000);
-    EXPECT_EQ(LinkTarget(link), copies_[i]) << "the shortcut points to the running copy";
+    WaitFor([&] { return LinkTarget(link) == m_copies[i]; }, 10000);
+    EXPECT_EQ(LinkTarget(link), m_copies[i]) << "the shortcut points to the running copy";
     EXPECT_EQ(copy.Close(login), 0) << "exit code";
-    EXPECT_EQ(LinkTarget(link), copies_[i]) << "the shortcut stays after the copy has ended";
+    EXPECT_EQ(LinkTarget(link), m_copies[i]) << "the shortcut stays after the copy has ended";
   }
 
-  auto commonAfter = Snapshot(common_);
+  auto commonAfter = Snapshot(m_strCommon);
   ASSERT_EQ(commonAfter.count(L"Quorvane.lnk"), 1u);
   commonAfter.erase(L"Quorvane.lnk");
   auto expected = commonBefore;
@@ -182,8 +182,8 @@ TEST_F(DesktopShortcutOfCopies, TheLastStartedCopyOwnsTheShortcutAndNothingElseI
     ASSERT_NE(it, commonAfter.end()) << Narrow(name) << " is gone";
     EXPECT_TRUE(it->second == bytes) << Narrow(name) << " changed";
   }
-  EXPECT_EQ(LinkTarget(other), copies_[0]) << "the other shortcut still points where it did";
-  const auto userAfter = Snapshot(user_);
+  EXPECT_EQ(LinkTarget(other), m_copies[0]) << "the other shortcut still points where it did";
+  const auto userAfter = Snapshot(m_strUser);
   std::string userChanges;
   for (const auto& [name, bytes] : userAfter) {
     auto it = userBefore.find(name);
@@ -192,7 +192,7 @@ TEST_F(DesktopShortcutOfCopies, TheLastStartedCopyOwnsTheShortcutAndNothingElseI
   }
   for (const auto& [name, bytes] : userBefore)
     if (!userAfter.count(name)) userChanges += " gone " + Narrow(name);
-  EXPECT_EQ(userChanges, "") << "the user's own desktop " << Narrow(user_) << " was written to";
+  EXPECT_EQ(userChanges, "") << "the user's own desktop " << Narrow(m_strUser) << " was written to";
 }
 
 }  // namespace

@@ -26,11 +26,11 @@
 
 namespace {
 
-using qvtest::GameWindows;
-using qvtest::Narrow;
+using qv::test::GameWindows;
+using qv::test::Narrow;
 
 // The game-resource host's addresses: the prefix itself, and the host alone.
-std::wstring GamePrefix() { return ToW(URL_GAME_PREFIX); }
+std::wstring GamePrefix() { return qv::ToWide(qv::app::URL_GAME_PREFIX); }
 std::wstring GameHost() {
   std::wstring p = GamePrefix();
   return p.substr(0, p.find(L'/', 7));
@@ -39,33 +39,33 @@ std::wstring GameHost() {
 class PaneHandlers : public ::testing::Test {
  protected:
   void SetUp() override {
-    qvtest::ResetServer("/client_login.php");
-    login_ = StartLauncher(GetModuleHandleW(nullptr));
-    ASSERT_NE(login_, nullptr);
-    ASSERT_TRUE(qvtest::PumpUntil([&] { return Browser() && Browser()->GetWebBrowser2(); }, 10000))
+    qv::test::ResetServer("/client_login.php");
+    m_pLogin = qv::app::StartLauncher(GetModuleHandleW(nullptr));
+    ASSERT_NE(m_pLogin, nullptr);
+    ASSERT_TRUE(qv::test::PumpUntil([&] { return Browser() && Browser()->GetWebBrowser2(); }, 10000))
         << "the pane's browser object";
-    sink_ = Browser()->GetEventSink();
-    ASSERT_NE(sink_, nullptr);
-    ASSERT_TRUE(qvtest::PumpUntil([&] { return IsWindowVisible(login_->PaneWindow()) != FALSE; }, 5000));
+    m_pSink = Browser()->GetEventSink();
+    ASSERT_NE(m_pSink, nullptr);
+    ASSERT_TRUE(qv::test::PumpUntil([&] { return IsWindowVisible(m_pLogin->PaneWindow()) != FALSE; }, 5000));
   }
   void TearDown() override {
-    if (sink_) sink_->Release();
-    qvtest::CloseGameWindows(5000);
-    if (login_) ShutDownLauncher(login_);
-    qvtest::PumpPending();
+    if (m_pSink) m_pSink->Release();
+    qv::test::CloseGameWindows(5000);
+    if (m_pLogin) qv::app::ShutDownLauncher(m_pLogin);
+    qv::test::PumpPending();
   }
   CWebBrowserUI* Browser() const {
-    HWND h = login_->PaneWindow();
+    HWND h = m_pLogin->PaneWindow();
     auto* pane = h ? static_cast<CWebWnd*>(CWindowWnd::FromHandle(h)) : nullptr;
     return pane ? pane->m_pBrowser : nullptr;
   }
 
-  CLoginWnd* login_ = nullptr;
-  IDispatch* sink_ = nullptr;
+  CLoginWnd* m_pLogin = nullptr;
+  IDispatch* m_pSink = nullptr;
 };
 
 TEST_F(PaneHandlers, NewWindowRequestsAreCancelledAndOnlyOtherThanGameAddressesReachInternetExplorer) {
-  qvtest::IexploreStandIn standin;
+  qv::test::IexploreStandIn standin;
   ASSERT_TRUE(standin.ok());
   struct Case {
     const char* label;
@@ -79,18 +79,18 @@ TEST_F(PaneHandlers, NewWindowRequestsAreCancelledAndOnlyOtherThanGameAddressesR
       {"game prefix in the query", GameHost() + L"/wh/go?next=" + GamePrefix() + L"/x", false},
       {"page of the game host", GameHost() + L"/wh/help.html", true},
       {"prefix in capitals", GameHost() + L"/GAME/wh/upper", true},
-      {"recharge page", ToW(URL_RECHARGE), true},
+      {"recharge page", qv::ToWide(qv::app::URL_RECHARGE), true},
   };
   std::vector<std::string> expected;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const size_t gamesBefore = GameWindows().size();
     VARIANT_BOOL cancel = VARIANT_FALSE;
-    EXPECT_EQ(qvtest::FireNewWindow3(sink_, c.address, ToW(URL_LOGIN_PAGE), &cancel), S_OK);
+    EXPECT_EQ(qv::test::FireNewWindow3(m_pSink, c.address, qv::ToWide(qv::app::URL_LOGIN_PAGE), &cancel), S_OK);
     EXPECT_EQ(cancel, VARIANT_TRUE) << "the control never opens a window of its own";
     EXPECT_EQ(GameWindows().size(), gamesBefore) << "a new-window request never enters the game";
-    EXPECT_TRUE(IsWindowVisible(login_->GetHWND()));
-    EXPECT_TRUE(IsWindowVisible(login_->PaneWindow())) << "the pane keeps its page";
+    EXPECT_TRUE(IsWindowVisible(m_pLogin->GetHWND()));
+    EXPECT_TRUE(IsWindowVisible(m_pLogin->PaneWindow())) << "the pane keeps its page";
     if (c.opens) {
       expected.push_back(Narrow(c.address));
       auto starts = standin.WaitForStarts(expected.size(), 10000);
@@ -110,7 +110,7 @@ TEST_F(PaneHandlers, NewWindowRequestsAreCancelledAndOnlyOtherThanGameAddressesR
 // The menu identifiers of the document's ShowContextMenu: only form controls get the browser's
 // own menu (E_NOTIMPL); every other place gets none (S_OK).
 TEST_F(PaneHandlers, ContextMenuOnlyOnFormControls) {
-  IDocHostUIHandler* ui = qvtest::DocHostUIHandlerOf(sink_);
+  IDocHostUIHandler* ui = qv::test::DocHostUIHandlerOf(m_pSink);
   ASSERT_NE(ui, nullptr);
   const struct {
     const char* label;
@@ -130,12 +130,12 @@ TEST_F(PaneHandlers, ContextMenuOnlyOnFormControls) {
 }
 
 TEST_F(PaneHandlers, HostInfoHasNoBorderNoScrollBarsAndTheDefaultDoubleClick) {
-  qvtest::ExpectNoBorderNoScrollBarsHostInfo(sink_);
+  qv::test::ExpectNoBorderNoScrollBarsHostInfo(m_pSink);
 }
 
 // A frame of the login page navigating is intercepted like the page itself.
 TEST_F(PaneHandlers, FrameNavigationToAGameAddressIsInterceptedLikeTheTopLevelOne) {
-  qvtest::FrameDispatch frame;
+  qv::test::FrameDispatch frame;
   IDispatch* top = nullptr;
   ASSERT_EQ(Browser()->GetWebBrowser2()->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&top)), S_OK);
   ASSERT_NE(static_cast<IDispatch*>(&frame), top);
@@ -153,37 +153,37 @@ TEST_F(PaneHandlers, FrameNavigationToAGameAddressIsInterceptedLikeTheTopLevelOn
     SCOPED_TRACE(c.label);
     const size_t before = GameWindows().size();
     VARIANT_BOOL cancel = VARIANT_FALSE;
-    EXPECT_EQ(qvtest::FireBeforeNavigate2(sink_, &frame, c.address, &cancel), S_OK);
+    EXPECT_EQ(qv::test::FireBeforeNavigate2(m_pSink, &frame, c.address, &cancel), S_OK);
     EXPECT_EQ(cancel, c.entersGame ? VARIANT_TRUE : VARIANT_FALSE);
     ASSERT_EQ(GameWindows().size(), before + (c.entersGame ? 1 : 0)) << "the game window opened within the event";
     if (c.entersGame) {
-      ASSERT_NE(login_->GameWindow(), nullptr);
-      EXPECT_EQ(login_->GameWindow()->GameUrl(), c.address);
-      EXPECT_FALSE(IsWindowVisible(login_->GetHWND()));
+      ASSERT_NE(m_pLogin->GameWindow(), nullptr);
+      EXPECT_EQ(m_pLogin->GameWindow()->GameUrl(), c.address);
+      EXPECT_FALSE(IsWindowVisible(m_pLogin->GetHWND()));
     }
   }
 }
 
 // Back from the game, the pane shows the page it had: the login page is not requested again.
 TEST_F(PaneHandlers, ClosingTheGameWindowBringsThePaneBackWithoutReloadingIt) {
-  ASSERT_TRUE(qvtest::WaitForRequest("/client_login.php", 10000));
-  ASSERT_EQ(qvtest::RecordedRequests("/client_login.php").size(), 1u);
+  ASSERT_TRUE(qv::test::WaitForRequest("/client_login.php", 10000));
+  ASSERT_EQ(qv::test::RecordedRequests("/client_login.php").size(), 1u);
   Browser()->Navigate((GamePrefix() + L"/wh/back").c_str());
-  ASSERT_TRUE(qvtest::PumpUntil([&] { return login_->GameWindow() != nullptr; }, 5000)) << "the game window";
-  HWND g = login_->GameWindow()->GetHWND();
-  ASSERT_FALSE(IsWindowVisible(login_->PaneWindow()));
+  ASSERT_TRUE(qv::test::PumpUntil([&] { return m_pLogin->GameWindow() != nullptr; }, 5000)) << "the game window";
+  HWND g = m_pLogin->GameWindow()->GetHWND();
+  ASSERT_FALSE(IsWindowVisible(m_pLogin->PaneWindow()));
   {
-    qvtest::MessageBoxAnswerer yes(IDYES);
+    qv::test::MessageBoxAnswerer yes(IDYES);
     SendMessageW(g, WM_SYSCOMMAND, SC_CLOSE, 0);
     ASSERT_TRUE(yes.Join().seen);
   }
-  ASSERT_TRUE(qvtest::PumpUntil([&] { return !IsWindow(g) && IsWindowVisible(login_->PaneWindow()); }, 5000))
+  ASSERT_TRUE(qv::test::PumpUntil([&] { return !IsWindow(g) && IsWindowVisible(m_pLogin->PaneWindow()); }, 5000))
       << "the pane shows again";
-  EXPECT_TRUE(IsWindowVisible(login_->GetHWND()));
+  EXPECT_TRUE(IsWindowVisible(m_pLogin->GetHWND()));
   // A reload would reach the server as fast as the first load did; nothing may arrive.
-  EXPECT_FALSE(qvtest::PumpUntil([] { return qvtest::RecordedRequests("/client_login.php").size() > 1; }, 2000))
+  EXPECT_FALSE(qv::test::PumpUntil([] { return qv::test::RecordedRequests("/client_login.php").size() > 1; }, 2000))
       << "the login page was requested again";
-  EXPECT_EQ(qvtest::RecordedRequests("/client_login.php").size(), 1u);
+  EXPECT_EQ(qv::test::RecordedRequests("/client_login.php").size(), 1u);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ void CMyWebEventHandler::OnBeforeNavigate(IDispatch*, VARIANT*& url, VARIANT*&, 
                                           VARIANT_BOOL*& cancel) {
   if (!url || url->vt != VT_BSTR) return;
   std::wstring address = CopyBstr(url->bstrVal);
-  if (!IsGameEntryAddress(U(address.c_str()))) return;
+  if (!qv::app::IsGameEntryAddress(qv::AsUtf16(address.c_str()))) return;
   // Cancelled first, so the navigation stays cancelled whatever the login window does.
   if (cancel) *cancel = VARIANT_TRUE;
   SendMessageW(m_hTargetWnd, WM_ENTER_GAME, reinterpret_cast<WPARAM>(address.c_str()), 0);
@@ -30,14 +30,15 @@ void CMyWebEventHandler::OnBeforeNavigate(IDispatch*, VARIANT*& url, VARIANT*&, 
 void CMyWebEventHandler::OnNewWindow(IDispatch**, VARIANT_BOOL*& cancel, DWORD, BSTR, BSTR bstrUrl) {
   if (cancel) *cancel = VARIANT_TRUE;
   std::wstring address = CopyBstr(bstrUrl);
-  if (!IsGameEntryAddress(U(address.c_str()))) OpenInInternetExplorer(address.c_str(), SW_SHOWMAXIMIZED);
+  if (!qv::app::IsGameEntryAddress(qv::AsUtf16(address.c_str())))
+    qv::app::OpenInInternetExplorer(address.c_str(), SW_SHOWMAXIMIZED);
 }
 
 HRESULT CMyWebEventHandler::OnShowContextMenu(DWORD dwID, POINT*, IUnknown*, IDispatch*) {
   return dwID == CONTEXT_MENU_CONTROL ? E_NOTIMPL : S_OK;
 }
 
-HRESULT CMyWebEventHandler::OnGetHostInfo(DOCHOSTUIINFO* pInfo) { return FillLauncherHostInfo(pInfo); }
+HRESULT CMyWebEventHandler::OnGetHostInfo(DOCHOSTUIINFO* pInfo) { return qv::app::FillLauncherHostInfo(pInfo); }
 
 CWebWnd::CWebWnd() = default;
 
@@ -52,7 +53,7 @@ void CWebWnd::OnWindowFinished(HWND hWnd) {
 void CWebWnd::OnLayoutReady() {
   CControlUI* control = FindControl(L"web");
   m_webHandler.m_hTargetWnd = m_hOwnerWnd;
-  m_pBrowser = InterfaceOf<CWebBrowserUI>(control, u"WebBrowser");
+  m_pBrowser = qv::layout::InterfaceOf<CWebBrowserUI>(control, u"WebBrowser");
   if (m_pBrowser) {
     m_pBrowser->SetWebBrowserEventHandler(&m_webHandler);
     m_pBrowser->SetNotifyWindow(m_hWnd);
@@ -62,7 +63,7 @@ void CWebWnd::OnLayoutReady() {
 void CWebWnd::LoadLoginPage() {
   if (m_bLoginPageRequested || !m_pBrowser) return;
   m_bLoginPageRequested = true;
-  m_pBrowser->Navigate(W(URL_LOGIN_PAGE));
+  m_pBrowser->Navigate(qv::AsWide(qv::app::URL_LOGIN_PAGE));
 }
 
 LPCWSTR CWebWnd::SkinFolderName() const { return L""; }

@@ -28,7 +28,7 @@ class SkinPackage : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     s_bytes = new std::vector<std::uint8_t>(ReadFile(QV_SKIN_ZIP));
-    s_archive = new SkinArchive(SkinArchive::Open(s_bytes->data(), s_bytes->size()));
+    s_archive = new qv::archive::SkinArchive(qv::archive::SkinArchive::Open(s_bytes->data(), s_bytes->size()));
   }
   static void TearDownTestSuite() {
     delete s_archive;
@@ -37,10 +37,10 @@ class SkinPackage : public ::testing::Test {
     s_bytes = nullptr;
   }
   static std::vector<std::uint8_t>* s_bytes;
-  static SkinArchive* s_archive;
+  static qv::archive::SkinArchive* s_archive;
 };
 std::vector<std::uint8_t>* SkinPackage::s_bytes = nullptr;
-SkinArchive* SkinPackage::s_archive = nullptr;
+qv::archive::SkinArchive* SkinPackage::s_archive = nullptr;
 
 struct PictureRow {
   const char* name;
@@ -87,16 +87,16 @@ std::vector<PictureRow> PictureTable() {
 const char* const kLayouts[] = {"login.xml", "web.xml", "GameWnd.xml", "TipWnd.xml"};
 
 TEST_F(SkinPackage, ArchiveOpensWithLayoutsDeflatedAndPicturesStored) {
-  ASSERT_TRUE(s_archive->usable()) << "open error " << ArchiveErrorName(s_archive->openError())
-                                   << " for " << QV_SKIN_ZIP << " (" << s_bytes->size() << " bytes)";
+  ASSERT_TRUE(s_archive->usable()) << "open error " << qv::archive::ArchiveErrorName(s_archive->openError()) << " for "
+                                   << QV_SKIN_ZIP << " (" << s_bytes->size() << " bytes)";
   std::set<std::string> layouts(std::begin(kLayouts), std::end(kLayouts));
   std::set<std::string> pictures;
   for (const PictureRow& row : PictureTable()) pictures.insert(row.name);
 
   std::set<std::string> seen;
-  for (const ArchiveEntryInfo& e : s_archive->entries()) {
+  for (const qv::archive::ArchiveEntryInfo& e : s_archive->entries()) {
     std::string name(e.name);
-    EXPECT_EQ(e.problem, ArchiveError::None) << name << ": " << ArchiveErrorName(e.problem);
+    EXPECT_EQ(e.problem, qv::archive::ArchiveError::None) << name << ": " << qv::archive::ArchiveErrorName(e.problem);
     EXPECT_EQ(name.find('\\'), std::string::npos) << name;
     seen.insert(name);
     if (layouts.count(name)) {
@@ -114,8 +114,8 @@ TEST_F(SkinPackage, ArchiveOpensWithLayoutsDeflatedAndPicturesStored) {
 TEST_F(SkinPackage, EveryPictureDecodesToItsSizeAndTransparency) {
   for (const PictureRow& row : PictureTable()) {
     SCOPED_TRACE(row.name);
-    ArchiveReadResult r = s_archive->Read(Ascii16(row.name));
-    ASSERT_TRUE(r.ok()) << ArchiveErrorName(r.error);
+    qv::archive::ArchiveReadResult r = s_archive->Read(Ascii16(row.name));
+    ASSERT_TRUE(r.ok()) << qv::archive::ArchiveErrorName(r.error);
     qv::picture::PictureHeaderResult h = qv::picture::ReadPictureHeader(r.bytes.data(), r.bytes.size());
     EXPECT_EQ(h.header.format, row.format);
     qv::picture::PictureResult p = qv::picture::DecodePicture(r.bytes.data(), r.bytes.size());
@@ -129,7 +129,7 @@ TEST_F(SkinPackage, EveryPictureDecodesToItsSizeAndTransparency) {
 // Where the login window's controls and the web pane sit, the background is fully opaque; its
 // corners, outside the frame, are fully transparent (the desktop shows through there).
 TEST_F(SkinPackage, BackgroundIsOpaqueUnderPaneAndButtonsAndClearOutside) {
-  ArchiveReadResult r = s_archive->Read(u"bk.png");
+  qv::archive::ArchiveReadResult r = s_archive->Read(u"bk.png");
   ASSERT_TRUE(r.ok());
   qv::picture::PictureResult p = qv::picture::DecodePicture(r.bytes.data(), r.bytes.size());
   ASSERT_TRUE(p.ok());
@@ -147,8 +147,8 @@ TEST_F(SkinPackage, BackgroundIsOpaqueUnderPaneAndButtonsAndClearOutside) {
 TEST_F(SkinPackage, LayoutFilesAreUtf8WithCrlfAndNoByteOrderMark) {
   for (const char* name : kLayouts) {
     SCOPED_TRACE(name);
-    LayoutReadResult r = ReadLayoutBytes(*s_archive, Ascii16(name));
-    ASSERT_TRUE(r.ok()) << ArchiveErrorName(r.error);
+    qv::archive::LayoutReadResult r = qv::archive::ReadLayoutBytes(*s_archive, Ascii16(name));
+    ASSERT_TRUE(r.ok()) << qv::archive::ArchiveErrorName(r.error);
     const std::string& b = r.bytes;
     EXPECT_NE(b.rfind("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\" ?>\r\n", 0), std::string::npos);
     EXPECT_NE(b.rfind("\xEF\xBB\xBF", 0), 0u) << "byte-order mark";
@@ -195,7 +195,7 @@ TEST_F(SkinPackage, LayoutsParseAndNameOnlyPicturesInTheArchive) {
   } rows[] = {{"login.xml", 0}, {"web.xml", 0}, {"GameWnd.xml", 6}, {"TipWnd.xml", 1}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.file);
-    LayoutReadResult r = ReadLayoutBytes(*s_archive, Ascii16(row.file));
+    qv::archive::LayoutReadResult r = qv::archive::ReadLayoutBytes(*s_archive, Ascii16(row.file));
     ASSERT_TRUE(r.ok());
     qv::markup::ParseResult x = qv::markup::ParseXml(r.bytes);
     ASSERT_TRUE(x.ok()) << qv::markup::XmlErrorName(x.error) << " at " << x.errorPos.line << ":" << x.errorPos.column;

@@ -6,4 +6,4 @@
 
 #include "tools/standins/start_record_win.h"
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) { return RecordStart(L"QV_START_LOG", true); }
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) { return qv::test::RecordStart(L"QV_START_LOG", true); }

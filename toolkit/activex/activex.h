@@ -112,7 +112,11 @@ class CActiveXUI : public CControlUI {
   CPaintManagerUI* m_pManager = nullptr;  // the manager the accelerator translator is registered with
 };
 
+namespace qv::activex {
+
 // Registers the element names "ActiveX" (CActiveXUI) and "WebBrowser" (CWebBrowserUI) with the
 // toolkit's control registry that the layout builder consults. Called once at start (and by tests);
 // calling it again replaces the same entries.
 void RegisterActiveXControls();
+
+}  // namespace qv::activex

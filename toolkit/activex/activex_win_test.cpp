@@ -263,7 +263,7 @@ class TestWnd final : public WindowImplBase {
       browserAtReady.push_back(std::string("ax ") + (ax->IsCreated() ? "created" : "none"));
   }
   void OnControlClick(TNotifyUI& msg) override {
-    clicks.push_back(msg.pSender ? Narrow(std::wstring(W(msg.pSender->GetName()))) : "?");
+    clicks.push_back(msg.pSender ? Narrow(std::wstring(AsWide(msg.pSender->GetName()))) : "?");
   }
   LRESULT OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override {
     if (uMsg == WM_USER + 600) ++navigatedNotices;
@@ -288,7 +288,7 @@ class TestWnd final : public WindowImplBase {
   bool finished = false;
 
  private:
-  static const wchar_t* W(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+  static const wchar_t* AsWide(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
   LPCWSTR m_layout;
 };
 
@@ -299,7 +299,7 @@ TestWnd* OpenWindow(LPCWSTR layout) {
   // hidden or destroyed.
   wnd->Create(nullptr, L"activex test", WS_POPUP, 0, 20, 20, 640, 480);
   wnd->ShowWindow(true, false);
-  qvtest::PumpQueued();
+  qv::test::PumpQueued();
   return wnd;
 }
 
@@ -308,7 +308,7 @@ void CloseWindow(TestWnd* wnd) {
   if (!wnd) return;
   if (wnd->GetHWND() && IsWindow(wnd->GetHWND())) DestroyWindow(wnd->GetHWND());
   delete wnd;
-  qvtest::PumpQueued();
+  qv::test::PumpQueued();
 }
 
 // The control's rectangle against its hosted window's rectangle, in the host's client coordinates.
@@ -324,7 +324,7 @@ std::string RectText(const RECT& r) {
 }
 std::string RectText(const UiRect& r) { return RectText(RECT{r.left, r.top, r.right, r.bottom}); }
 
-std::wstring ServerUrl(const std::string& path) { return L"http://" + Wide(qvtest::TestServerHost()) + Wide(path); }
+std::wstring ServerUrl(const std::string& path) { return L"http://" + Wide(qv::test::TestServerHost()) + Wide(path); }
 
 // ---------------------------------------------------------------- the test's own control
 
@@ -536,8 +536,8 @@ const auto* const g_env = ::testing::AddGlobalTestEnvironment(new ActiveXEnviron
 class ActiveX : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterActiveXControls();
-    RegisterControlClass(u"WebBrowser", &CreateRecordingBrowser);
+    qv::activex::RegisterActiveXControls();
+    qv::win::RegisterControlClass(u"WebBrowser", &CreateRecordingBrowser);
     g_sites.calls.clear();
     g_hostServiceThrows = nullptr;
     g_fake.calls.clear();
@@ -593,7 +593,7 @@ struct Bstr {
 // ================================================================= registration and attributes
 
 TEST_F(ActiveX, RegistrationBuildsTheControlClassesForTheirElementNames) {
-  RegisterActiveXControls();  // the system's classes, without the recording one
+  qv::activex::RegisterActiveXControls();  // the system's classes, without the recording one
   CPaintManagerUI manager;
   CDialogBuilder builder;
   auto root = builder.CreateFromBytes(
@@ -866,7 +866,7 @@ TEST_F(ActiveX, HostedWindowFollowsTheControlWhenTheLayoutResizes) {
   EXPECT_EQ(RectText(ClientRectOf(hosted, wnd->GetHWND())), RectText(first));
 
   SetWindowPos(wnd->GetHWND(), nullptr, 0, 0, 800, 620, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  qvtest::PumpQueued();
+  qv::test::PumpQueued();
   UiRect second = web->GetRect();
   EXPECT_NE(RectText(second), RectText(first));
   EXPECT_EQ(RectText(ClientRectOf(hosted, wnd->GetHWND())), RectText(second));
@@ -875,7 +875,7 @@ TEST_F(ActiveX, HostedWindowFollowsTheControlWhenTheLayoutResizes) {
   CControlUI* band = wnd->FindControl(L"band");
   ASSERT_NE(band, nullptr);
   band->SetVisible(false);
-  qvtest::PumpQueued();
+  qv::test::PumpQueued();
   EXPECT_EQ(web->GetRect().top, 0);
   EXPECT_EQ(RectText(ClientRectOf(hosted, wnd->GetHWND())), RectText(web->GetRect()));
 }
@@ -897,9 +897,9 @@ TEST_F(ActiveX, HostedWindowIsShownAndHiddenWithTheControl) {
 // ================================================================= navigation
 
 TEST_F(ActiveX, NavigateReachesTheServerUnlessTheHandlerCancels) {
-  ASSERT_TRUE(qvtest::ResetServer("/t/activex/"));
-  ASSERT_TRUE(qvtest::ServePage("/t/activex/allowed", "<html><body>allowed</body></html>"));
-  ASSERT_TRUE(qvtest::ServePage("/t/activex/cancelled", "<html><body>cancelled</body></html>"));
+  ASSERT_TRUE(qv::test::ResetServer("/t/activex/"));
+  ASSERT_TRUE(qv::test::ServePage("/t/activex/allowed", "<html><body>allowed</body></html>"));
+  ASSERT_TRUE(qv::test::ServePage("/t/activex/cancelled", "<html><body>cancelled</body></html>"));
   TestWnd* wnd = Open(L"201");
   CWebBrowserUI* web = wnd->Browser();
   ASSERT_NE(web, nullptr);
@@ -912,27 +912,27 @@ TEST_F(ActiveX, NavigateReachesTheServerUnlessTheHandlerCancels) {
   web->Navigate(cancelled.c_str());
   EXPECT_EQ(handler.urlType, VT_BSTR);
   EXPECT_EQ(Narrow(handler.urlText), Narrow(cancelled));
-  EXPECT_TRUE(qvtest::PumpUntil([&] { return wnd->navigatedNotices == 1; }, 2000))
+  EXPECT_TRUE(qv::test::PumpUntil([&] { return wnd->navigatedNotices == 1; }, 2000))
       << "notices: " << wnd->navigatedNotices;
-  EXPECT_FALSE(qvtest::WaitForRequest("/t/activex/cancelled", 1500));
-  EXPECT_TRUE(qvtest::RecordedRequests("/t/activex/cancelled").empty());
+  EXPECT_FALSE(qv::test::WaitForRequest("/t/activex/cancelled", 1500));
+  EXPECT_TRUE(qv::test::RecordedRequests("/t/activex/cancelled").empty());
 
   const std::wstring allowed = ServerUrl("/t/activex/allowed");
   web->Navigate(allowed.c_str());
   EXPECT_EQ(handler.urlType, VT_BSTR);
   EXPECT_EQ(Narrow(handler.urlText), Narrow(allowed));
-  EXPECT_TRUE(qvtest::WaitForRequest("/t/activex/allowed", 5000));
-  auto requests = qvtest::RecordedRequests("/t/activex/allowed");
+  EXPECT_TRUE(qv::test::WaitForRequest("/t/activex/allowed", 5000));
+  auto requests = qv::test::RecordedRequests("/t/activex/allowed");
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].method, "GET");
-  EXPECT_TRUE(qvtest::PumpUntil([&] { return wnd->navigatedNotices == 2; }, 2000))
+  EXPECT_TRUE(qv::test::PumpUntil([&] { return wnd->navigatedNotices == 2; }, 2000))
       << "notices: " << wnd->navigatedNotices;
   EXPECT_EQ(CountOf(handler.events, "BeforeNavigate " + Narrow(allowed)), 1u) << Join(handler.events);
   EXPECT_EQ(CountOf(handler.events, "BeforeNavigate " + Narrow(cancelled)), 1u) << Join(handler.events);
   {
     // The loaded page completes: NavigateComplete, DocumentComplete and the ready-state notice.
     QV_EXPECT_WINE_DIFFERS("no HTML engine: the page ends in NavigateError instead of completing");
-    EXPECT_TRUE(qvtest::PumpUntil([&] { return wnd->documentNotices == 1; }, 3000)) << Join(handler.events);
+    EXPECT_TRUE(qv::test::PumpUntil([&] { return wnd->documentNotices == 1; }, 3000)) << Join(handler.events);
     EXPECT_EQ(CountOf(handler.events, "NavigateComplete"), 1u) << Join(handler.events);
     EXPECT_EQ(CountOf(handler.events, "DocumentComplete"), 1u) << Join(handler.events);
   }
@@ -947,7 +947,7 @@ TEST_F(ActiveX, NavigateWithoutBrowserObjectOrNotifyWindowDoesNothing) {
   lazy->SetNotifyWindow(wnd->GetHWND());
   lazy->Navigate(L"http://127.0.0.1:1/");
   lazy->Navigate(nullptr);
-  qvtest::PumpQueued();
+  qv::test::PumpQueued();
   EXPECT_EQ(wnd->navigatedNotices, 0);
 }
 
@@ -958,24 +958,24 @@ class EventSink : public ActiveX {
   void SetUp() override {
     ActiveX::SetUp();
     TestWnd* wnd = Open(L"201");
-    web = wnd->Browser();
-    ASSERT_NE(web, nullptr);
-    web->SetWebBrowserEventHandler(&handler);
-    web->SetNotifyWindow(wnd->GetHWND());
-    sink = web->GetEventSink();
-    ASSERT_NE(sink, nullptr);
-    ASSERT_EQ(web->GetWebBrowser2()->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&browserDisp)), S_OK);
+    m_pWeb = wnd->Browser();
+    ASSERT_NE(m_pWeb, nullptr);
+    m_pWeb->SetWebBrowserEventHandler(&m_handler);
+    m_pWeb->SetNotifyWindow(wnd->GetHWND());
+    m_pSink = m_pWeb->GetEventSink();
+    ASSERT_NE(m_pSink, nullptr);
+    ASSERT_EQ(m_pWeb->GetWebBrowser2()->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&m_pBrowserDisp)), S_OK);
   }
   void TearDown() override {
-    if (sink) sink->Release();
-    if (browserDisp) browserDisp->Release();
+    if (m_pSink) m_pSink->Release();
+    if (m_pBrowserDisp) m_pBrowserDisp->Release();
     ActiveX::TearDown();
   }
 
-  CWebBrowserUI* web = nullptr;
-  RecordingHandler handler;
-  IDispatch* sink = nullptr;
-  IDispatch* browserDisp = nullptr;
+  CWebBrowserUI* m_pWeb = nullptr;
+  RecordingHandler m_handler;
+  IDispatch* m_pSink = nullptr;
+  IDispatch* m_pBrowserDisp = nullptr;
 };
 
 TEST_F(EventSink, BeforeNavigateGetsReferencesToTheEventsOwnParameters) {
@@ -983,18 +983,18 @@ TEST_F(EventSink, BeforeNavigateGetsReferencesToTheEventsOwnParameters) {
   VARIANT vUrl = VBstr(url.b), vFlags = VI4(0), vFrame = VBstr(frame.b), vPost, vHeaders = VBstr(headers.b);
   VariantInit(&vPost);
   VARIANT_BOOL cancel = VARIANT_FALSE;
-  EventArgs e({VDisp(browserDisp), VRefVar(&vUrl), VRefVar(&vFlags), VRefVar(&vFrame), VRefVar(&vPost),
+  EventArgs e({VDisp(m_pBrowserDisp), VRefVar(&vUrl), VRefVar(&vFlags), VRefVar(&vFrame), VRefVar(&vPost),
                VRefVar(&vHeaders), VRefBool(&cancel)});
-  handler.cancelContaining = L"/t/activex/x";
-  EXPECT_EQ(Fire(sink, DISPID_BEFORENAVIGATE2, e), S_OK);
-  ASSERT_EQ(Join(handler.events), Join({"BeforeNavigate http://127.0.0.1/t/activex/x"}));
-  EXPECT_EQ(handler.disp, browserDisp);
-  EXPECT_EQ(handler.urlRef, &e.Decl(1).pvarVal);
-  EXPECT_EQ(handler.flagsRef, &e.Decl(2).pvarVal);
-  EXPECT_EQ(handler.frameRef, &e.Decl(3).pvarVal);
-  EXPECT_EQ(handler.postRef, &e.Decl(4).pvarVal);
-  EXPECT_EQ(handler.headersRef, &e.Decl(5).pvarVal);
-  EXPECT_EQ(handler.cancelRef, &e.Decl(6).pboolVal);
+  m_handler.cancelContaining = L"/t/activex/x";
+  EXPECT_EQ(Fire(m_pSink, DISPID_BEFORENAVIGATE2, e), S_OK);
+  ASSERT_EQ(Join(m_handler.events), Join({"BeforeNavigate http://127.0.0.1/t/activex/x"}));
+  EXPECT_EQ(m_handler.disp, m_pBrowserDisp);
+  EXPECT_EQ(m_handler.urlRef, &e.Decl(1).pvarVal);
+  EXPECT_EQ(m_handler.flagsRef, &e.Decl(2).pvarVal);
+  EXPECT_EQ(m_handler.frameRef, &e.Decl(3).pvarVal);
+  EXPECT_EQ(m_handler.postRef, &e.Decl(4).pvarVal);
+  EXPECT_EQ(m_handler.headersRef, &e.Decl(5).pvarVal);
+  EXPECT_EQ(m_handler.cancelRef, &e.Decl(6).pboolVal);
   EXPECT_EQ(cancel, VARIANT_TRUE) << "the handler's cancel flag is what the browser sees";
 }
 
@@ -1002,25 +1002,25 @@ TEST_F(EventSink, NavigateErrorMapping) {
   Bstr url(L"http://127.0.0.1/t/activex/e"), frame(L"");
   VARIANT vUrl = VBstr(url.b), vFrame = VBstr(frame.b), vStatus = VI4(404);
   VARIANT_BOOL cancel = VARIANT_FALSE;
-  EventArgs e({VDisp(browserDisp), VRefVar(&vUrl), VRefVar(&vFrame), VRefVar(&vStatus), VRefBool(&cancel)});
-  EXPECT_EQ(Fire(sink, DISPID_NAVIGATEERROR, e), S_OK);
-  ASSERT_EQ(Join(handler.events), Join({"NavigateError http://127.0.0.1/t/activex/e"}));
-  EXPECT_EQ(handler.disp, browserDisp);
-  EXPECT_EQ(handler.urlRef, &e.Decl(1).pvarVal);
-  EXPECT_EQ(handler.frameRef, &e.Decl(2).pvarVal);
-  EXPECT_EQ(handler.statusRef, &e.Decl(3).pvarVal);
-  EXPECT_EQ((*handler.statusRef)->lVal, 404);
-  EXPECT_EQ(handler.cancelRef, &e.Decl(4).pboolVal);
+  EventArgs e({VDisp(m_pBrowserDisp), VRefVar(&vUrl), VRefVar(&vFrame), VRefVar(&vStatus), VRefBool(&cancel)});
+  EXPECT_EQ(Fire(m_pSink, DISPID_NAVIGATEERROR, e), S_OK);
+  ASSERT_EQ(Join(m_handler.events), Join({"NavigateError http://127.0.0.1/t/activex/e"}));
+  EXPECT_EQ(m_handler.disp, m_pBrowserDisp);
+  EXPECT_EQ(m_handler.urlRef, &e.Decl(1).pvarVal);
+  EXPECT_EQ(m_handler.frameRef, &e.Decl(2).pvarVal);
+  EXPECT_EQ(m_handler.statusRef, &e.Decl(3).pvarVal);
+  EXPECT_EQ((*m_handler.statusRef)->lVal, 404);
+  EXPECT_EQ(m_handler.cancelRef, &e.Decl(4).pboolVal);
 }
 
 TEST_F(EventSink, NavigateCompleteTriesToInstallTheUIHandlerThenCallsTheHandler) {
   Bstr url(L"http://127.0.0.1/t/activex/c");
   VARIANT vUrl = VBstr(url.b);
-  EventArgs e({VDisp(browserDisp), VRefVar(&vUrl)});
-  EXPECT_EQ(Fire(sink, DISPID_NAVIGATECOMPLETE2, e), S_OK);
-  ASSERT_EQ(Join(handler.events), Join({"NavigateComplete"}));
-  EXPECT_EQ(handler.disp, browserDisp);
-  EXPECT_EQ(handler.urlRef, &e.Decl(1).pvarVal);
+  EventArgs e({VDisp(m_pBrowserDisp), VRefVar(&vUrl)});
+  EXPECT_EQ(Fire(m_pSink, DISPID_NAVIGATECOMPLETE2, e), S_OK);
+  ASSERT_EQ(Join(m_handler.events), Join({"NavigateComplete"}));
+  EXPECT_EQ(m_handler.disp, m_pBrowserDisp);
+  EXPECT_EQ(m_handler.urlRef, &e.Decl(1).pvarVal);
   // Wine difference: there is no document without an HTML engine (get_Document gives none), so no
   // UI handler can be installed; the event still reaches the handler.
 }
@@ -1030,40 +1030,40 @@ TEST_F(EventSink, NewWindowMapping) {
   IDispatch* newDisp = nullptr;
   VARIANT_BOOL cancel = VARIANT_FALSE;
   EventArgs e({VRefDisp(&newDisp), VRefBool(&cancel), VUI4(0x6), VBstr(context.b), VBstr(url.b)});
-  EXPECT_EQ(Fire(sink, DISPID_NEWWINDOW3, e), S_OK);
-  ASSERT_EQ(Join(handler.events), Join({"NewWindow http://127.0.0.1/t/activex/popup"}));
-  EXPECT_EQ(handler.newWindowDisp, &newDisp);
-  EXPECT_EQ(handler.cancelRef, &e.Decl(1).pboolVal);
+  EXPECT_EQ(Fire(m_pSink, DISPID_NEWWINDOW3, e), S_OK);
+  ASSERT_EQ(Join(m_handler.events), Join({"NewWindow http://127.0.0.1/t/activex/popup"}));
+  EXPECT_EQ(m_handler.newWindowDisp, &newDisp);
+  EXPECT_EQ(m_handler.cancelRef, &e.Decl(1).pboolVal);
   EXPECT_EQ(cancel, VARIANT_TRUE);
-  EXPECT_EQ(handler.newWindowFlags, 6u);
-  EXPECT_EQ(Narrow(handler.contextText), "http://127.0.0.1/t/activex/from");
+  EXPECT_EQ(m_handler.newWindowFlags, 6u);
+  EXPECT_EQ(Narrow(m_handler.contextText), "http://127.0.0.1/t/activex/from");
   // Flags sent as a signed 32-bit value are taken as they are.
   EventArgs signedFlags({VRefDisp(&newDisp), VRefBool(&cancel), VI4(-1), VBstr(context.b), VBstr(url.b)});
-  EXPECT_EQ(Fire(sink, DISPID_NEWWINDOW3, signedFlags), S_OK);
-  EXPECT_EQ(handler.newWindowFlags, 0xFFFFFFFFu);
+  EXPECT_EQ(Fire(m_pSink, DISPID_NEWWINDOW3, signedFlags), S_OK);
+  EXPECT_EQ(m_handler.newWindowFlags, 0xFFFFFFFFu);
 }
 
 TEST_F(EventSink, CommandStateChangeMapping) {
   EventArgs e({VI4(CSC_NAVIGATEBACK), VBool(true)});
-  EXPECT_EQ(Fire(sink, DISPID_COMMANDSTATECHANGE, e), S_OK);
-  ASSERT_EQ(Join(handler.events), Join({"CommandStateChange 2"}));
-  EXPECT_EQ(handler.command, long(CSC_NAVIGATEBACK));
-  EXPECT_EQ(handler.enable, VARIANT_TRUE);
+  EXPECT_EQ(Fire(m_pSink, DISPID_COMMANDSTATECHANGE, e), S_OK);
+  ASSERT_EQ(Join(m_handler.events), Join({"CommandStateChange 2"}));
+  EXPECT_EQ(m_handler.command, long(CSC_NAVIGATEBACK));
+  EXPECT_EQ(m_handler.enable, VARIANT_TRUE);
 }
 
 TEST_F(EventSink, DocumentCompleteMappingAndReadyStateNotice) {
   Bstr url(L"http://127.0.0.1/t/activex/d");
   VARIANT vUrl = VBstr(url.b);
-  EventArgs e({VDisp(browserDisp), VRefVar(&vUrl)});
-  EXPECT_EQ(Fire(sink, DISPID_DOCUMENTCOMPLETE, e), S_OK);
-  ASSERT_EQ(Join(handler.events), Join({"DocumentComplete"}));
-  EXPECT_EQ(handler.disp, browserDisp);
-  EXPECT_EQ(handler.docUrl, &vUrl);
+  EventArgs e({VDisp(m_pBrowserDisp), VRefVar(&vUrl)});
+  EXPECT_EQ(Fire(m_pSink, DISPID_DOCUMENTCOMPLETE, e), S_OK);
+  ASSERT_EQ(Join(m_handler.events), Join({"DocumentComplete"}));
+  EXPECT_EQ(m_handler.disp, m_pBrowserDisp);
+  EXPECT_EQ(m_handler.docUrl, &vUrl);
   // The 1625 notice is posted exactly when the browser's ready state is complete (a browser that
   // has loaded nothing is not).
   READYSTATE state = READYSTATE_UNINITIALIZED;
-  ASSERT_EQ(web->GetWebBrowser2()->get_ReadyState(&state), S_OK);
-  qvtest::PumpQueued();
+  ASSERT_EQ(m_pWeb->GetWebBrowser2()->get_ReadyState(&state), S_OK);
+  qv::test::PumpQueued();
   EXPECT_EQ(m_wnd->documentNotices, state == READYSTATE_COMPLETE ? 1 : 0) << "ready state " << state;
 }
 
@@ -1087,15 +1087,15 @@ TEST_F(EventSink, StatusTextIsIgnoredOtherEventsAndMalformedArgumentsAreRefused)
       {"new window 2 (251)", DISPID_NEWWINDOW2, {}, DISP_E_MEMBERNOTFOUND},
       {"unknown 0", 0, {}, DISP_E_MEMBERNOTFOUND},
       {"before navigate with six arguments", DISPID_BEFORENAVIGATE2,
-       {VDisp(browserDisp), VRefVar(&vUrl), VRefVar(&other[0]), VRefVar(&other[1]), VRefVar(&other[2]),
+       {VDisp(m_pBrowserDisp), VRefVar(&vUrl), VRefVar(&other[0]), VRefVar(&other[1]), VRefVar(&other[2]),
         VRefBool(&cancel)},
        DISP_E_BADPARAMCOUNT},
       {"before navigate with the cancel flag by value", DISPID_BEFORENAVIGATE2,
-       {VDisp(browserDisp), VRefVar(&vUrl), VRefVar(&other[0]), VRefVar(&other[1]), VRefVar(&other[2]),
+       {VDisp(m_pBrowserDisp), VRefVar(&vUrl), VRefVar(&other[0]), VRefVar(&other[1]), VRefVar(&other[2]),
         VRefVar(&other[3]), VBool(false)},
        DISP_E_TYPEMISMATCH},
       {"before navigate with the URL by value", DISPID_BEFORENAVIGATE2,
-       {VDisp(browserDisp), VBstr(text.b), VRefVar(&other[0]), VRefVar(&other[1]), VRefVar(&other[2]),
+       {VDisp(m_pBrowserDisp), VBstr(text.b), VRefVar(&other[0]), VRefVar(&other[1]), VRefVar(&other[2]),
         VRefVar(&other[3]), VRefBool(&cancel)},
        DISP_E_TYPEMISMATCH},
       {"new window with the cancel flag by value", DISPID_NEWWINDOW3,
@@ -1107,23 +1107,23 @@ TEST_F(EventSink, StatusTextIsIgnoredOtherEventsAndMalformedArgumentsAreRefused)
   for (Case& c : cases) {
     SCOPED_TRACE(c.label);
     EventArgs e(c.args);
-    EXPECT_EQ(Fire(sink, c.id, e), c.expected);
+    EXPECT_EQ(Fire(m_pSink, c.id, e), c.expected);
   }
-  EXPECT_TRUE(handler.events.empty()) << Join(handler.events);
-  EXPECT_EQ(sink->Invoke(DISPID_BEFORENAVIGATE2, IID_NULL, 0, DISPATCH_METHOD, nullptr, nullptr, nullptr, nullptr),
+  EXPECT_TRUE(m_handler.events.empty()) << Join(m_handler.events);
+  EXPECT_EQ(m_pSink->Invoke(DISPID_BEFORENAVIGATE2, IID_NULL, 0, DISPATCH_METHOD, nullptr, nullptr, nullptr, nullptr),
             DISP_E_BADPARAMCOUNT);
   EXPECT_EQ(cancel, VARIANT_FALSE);
 }
 
 TEST_F(EventSink, EventsWithoutHandlerAreAnswered) {
-  web->SetWebBrowserEventHandler(nullptr);
+  m_pWeb->SetWebBrowserEventHandler(nullptr);
   EventArgs e({VI4(1), VBool(false)});
-  EXPECT_EQ(Fire(sink, DISPID_COMMANDSTATECHANGE, e), S_OK);
+  EXPECT_EQ(Fire(m_pSink, DISPID_COMMANDSTATECHANGE, e), S_OK);
   // Attaching another handler replaces the first.
   RecordingHandler second;
-  web->SetWebBrowserEventHandler(&second);
-  EXPECT_EQ(Fire(sink, DISPID_COMMANDSTATECHANGE, e), S_OK);
-  EXPECT_TRUE(handler.events.empty());
+  m_pWeb->SetWebBrowserEventHandler(&second);
+  EXPECT_EQ(Fire(m_pSink, DISPID_COMMANDSTATECHANGE, e), S_OK);
+  EXPECT_TRUE(m_handler.events.empty());
   EXPECT_EQ(Join(second.events), Join({"CommandStateChange 1"}));
 }
 
@@ -1144,14 +1144,14 @@ class ThrowingHandler final : public CWebBrowserEventHandler {
 
 TEST_F(EventSink, HandlerExceptionsEndAtTheSink) {
   ThrowingHandler thrower;
-  web->SetWebBrowserEventHandler(&thrower);
+  m_pWeb->SetWebBrowserEventHandler(&thrower);
   IDocHostUIHandler* ui = nullptr;
-  ASSERT_EQ(sink->QueryInterface(IID_IDocHostUIHandler, reinterpret_cast<void**>(&ui)), S_OK);
+  ASSERT_EQ(m_pSink->QueryInterface(IID_IDocHostUIHandler, reinterpret_cast<void**>(&ui)), S_OK);
   Bstr url(L"http://127.0.0.1/t/activex/throw");
   VARIANT vUrl = VBstr(url.b), vFlags = VI4(0), vFrame, vPost, vHeaders;
   VariantInit(&vFrame), VariantInit(&vPost), VariantInit(&vHeaders);
   VARIANT_BOOL cancel = VARIANT_FALSE;
-  EventArgs before({VDisp(browserDisp), VRefVar(&vUrl), VRefVar(&vFlags), VRefVar(&vFrame), VRefVar(&vPost),
+  EventArgs before({VDisp(m_pBrowserDisp), VRefVar(&vUrl), VRefVar(&vFlags), VRefVar(&vFrame), VRefVar(&vPost),
                     VRefVar(&vHeaders), VRefBool(&cancel)});
   EventArgs command({VI4(1), VBool(true)});
   DOCHOSTUIINFO info{};
@@ -1163,11 +1163,11 @@ TEST_F(EventSink, HandlerExceptionsEndAtTheSink) {
     HRESULT expected;
   } cases[] = {
       {"BeforeNavigate2, out of memory", [] { throw std::bad_alloc(); },
-       [&] { return Fire(sink, DISPID_BEFORENAVIGATE2, before); }, E_OUTOFMEMORY},
+       [&] { return Fire(m_pSink, DISPID_BEFORENAVIGATE2, before); }, E_OUTOFMEMORY},
       {"BeforeNavigate2, other exception", [] { throw std::runtime_error("x"); },
-       [&] { return Fire(sink, DISPID_BEFORENAVIGATE2, before); }, E_UNEXPECTED},
+       [&] { return Fire(m_pSink, DISPID_BEFORENAVIGATE2, before); }, E_UNEXPECTED},
       {"CommandStateChange, out of memory", [] { throw std::bad_alloc(); },
-       [&] { return Fire(sink, DISPID_COMMANDSTATECHANGE, command); }, E_OUTOFMEMORY},
+       [&] { return Fire(m_pSink, DISPID_COMMANDSTATECHANGE, command); }, E_OUTOFMEMORY},
       {"GetHostInfo, out of memory", [] { throw std::bad_alloc(); }, [&] { return ui->GetHostInfo(&info); },
        E_OUTOFMEMORY},
       {"GetHostInfo, other exception", [] { throw 1; }, [&] { return ui->GetHostInfo(&info); }, E_UNEXPECTED},
@@ -1175,26 +1175,26 @@ TEST_F(EventSink, HandlerExceptionsEndAtTheSink) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     thrower.thrower = c.thrower;
-    const ULONG refsBefore = sink->AddRef() - 1;
-    sink->Release();
+    const ULONG refsBefore = m_pSink->AddRef() - 1;
+    m_pSink->Release();
     EXPECT_EQ(c.call(), c.expected);
-    const ULONG refsAfter = sink->AddRef() - 1;
-    sink->Release();
+    const ULONG refsAfter = m_pSink->AddRef() - 1;
+    m_pSink->Release();
     EXPECT_EQ(refsAfter, refsBefore) << "the sink's references stay balanced";
   }
   EXPECT_EQ(cancel, VARIANT_FALSE);
   ui->Release();
-  web->SetWebBrowserEventHandler(&handler);
-  EXPECT_EQ(Fire(sink, DISPID_COMMANDSTATECHANGE, command), S_OK);
-  EXPECT_EQ(Join(handler.events), Join({"CommandStateChange 1"}));
+  m_pWeb->SetWebBrowserEventHandler(&m_handler);
+  EXPECT_EQ(Fire(m_pSink, DISPID_COMMANDSTATECHANGE, command), S_OK);
+  EXPECT_EQ(Join(m_handler.events), Join({"CommandStateChange 1"}));
 }
 
 TEST_F(EventSink, DocumentUIHandlerCallsGoToTheHandlerWithResultsUnchanged) {
   // The object installed with ICustomDoc::SetUIHandler (Wine has no document to install it in, so
   // it is reached the way a document reaches it: as the sink's IDocHostUIHandler).
   IDocHostUIHandler* ui = nullptr;
-  ASSERT_EQ(sink->QueryInterface(IID_IDocHostUIHandler, reinterpret_cast<void**>(&ui)), S_OK);
-  handler.customResults = true;
+  ASSERT_EQ(m_pSink->QueryInterface(IID_IDocHostUIHandler, reinterpret_cast<void**>(&ui)), S_OK);
+  m_handler.customResults = true;
   POINT pt{7, 8};
   RECT border{0, 0, 33, 44};
   MSG msg{};
@@ -1228,14 +1228,14 @@ TEST_F(EventSink, DocumentUIHandlerCallsGoToTheHandlerWithResultsUnchanged) {
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.label);
-    handler.events.clear();
+    m_handler.events.clear();
     EXPECT_EQ(c.call(), RecordingHandler::ResultFor(c.index));
-    EXPECT_EQ(Join(handler.events), Join({c.event}));
+    EXPECT_EQ(Join(m_handler.events), Join({c.event}));
   }
   EXPECT_EQ(info.dwFlags, DWORD(DOCHOSTUIFLAG_NO3DBORDER | DOCHOSTUIFLAG_SCROLL_NO)) << "the handler's write";
 
   // The interface's defaults, with no handler attached.
-  web->SetWebBrowserEventHandler(nullptr);
+  m_pWeb->SetWebBrowserEventHandler(nullptr);
   DOCHOSTUIINFO untouched{};
   untouched.dwFlags = 0x1234;
   IDispatch* external = reinterpret_cast<IDispatch*>(1);
@@ -1271,7 +1271,7 @@ TEST_F(ActiveX, DestroyingTheWindowReleasesTheBrowserObject) {
   g_sites.calls.clear();
 
   Close();
-  qvtest::PumpQueued();
+  qv::test::PumpQueued();
   CheckCalls(g_sites.calls, {{"GetWindowContext", Expect::Forbidden}});
   {
     // The order of the release calls is checked with the test's own control below.
@@ -1312,7 +1312,7 @@ TEST_F(ActiveX, HostActivatesMovesAndReleasesItsObjectInOrder) {
   EXPECT_EQ(g_fake.calls[1], "DoVerb -5");
 
   SetWindowPos(wnd->GetHWND(), nullptr, 0, 0, 560, 450, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  qvtest::PumpQueued();
+  qv::test::PumpQueued();
   EXPECT_EQ(CountOf(g_fake.calls, "SetObjectRects " + RectText(ax->GetRect())), 1u) << Join(g_fake.calls);
   EXPECT_EQ(RectText(ClientRectOf(g_fake.window, wnd->GetHWND())), RectText(ax->GetRect()));
 

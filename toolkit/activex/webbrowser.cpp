@@ -398,7 +398,11 @@ CControlUI* CreateActiveXControl() { return new CActiveXUI; }
 CControlUI* CreateWebBrowserControl() { return new CWebBrowserUI; }
 }  // namespace
 
+namespace qv::activex {
+
 void RegisterActiveXControls() {
-  RegisterControlClass(u"ActiveX", &CreateActiveXControl);
-  RegisterControlClass(u"WebBrowser", &CreateWebBrowserControl);
+  qv::win::RegisterControlClass(u"ActiveX", &CreateActiveXControl);
+  qv::win::RegisterControlClass(u"WebBrowser", &CreateWebBrowserControl);
 }
+
+}  // namespace qv::activex

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <numeric>
 
+namespace qv::archive {
+
 namespace {
 
 constexpr std::uint32_t kSigEndRecord = 0x06054b50;
@@ -355,3 +357,5 @@ LayoutReadResult ReadLayoutBytes(const SkinArchive& archive, std::string_view an
 LayoutReadResult ReadLayoutBytes(const SkinArchive& archive, std::u16string_view name) {
   return LayoutFromEntry(archive, archive.Find(name));
 }
+
+}  // namespace qv::archive

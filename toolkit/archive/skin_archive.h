@@ -22,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+namespace qv::archive {
+
 enum class ArchiveError : std::uint8_t {
   None,
   // Why an archive is unusable (SkinArchive::openError()).
@@ -143,3 +145,5 @@ LayoutReadResult ReadLayoutBytes(const SkinArchive& archive, std::string_view an
                                  std::size_t utf16Length);
 // The same with the ASCII-only UTF-16 convenience lookup (tests and tools).
 LayoutReadResult ReadLayoutBytes(const SkinArchive& archive, std::u16string_view name);
+
+}  // namespace qv::archive

@@ -2,19 +2,21 @@
 // program's own numbering is checked against them at compile time.
 #pragma once
 
-namespace qv_msg {
+namespace qv::msg {
 inline constexpr unsigned kUser = 0x0400;  // WM_USER
 inline constexpr unsigned kApp = 0x8000;   // WM_APP
-}  // namespace qv_msg
+}  // namespace qv::msg
 
 // The window base's dedicated handler: consumed with 0, it never reaches OnCustomMessage.
-inline constexpr unsigned QV_MSG_TOOLKIT_RESERVED = qv_msg::kUser + 100;
+inline constexpr unsigned QV_MSG_TOOLKIT_RESERVED = qv::msg::kUser + 100;
 // Kept free for the control manager's deferred release.
-inline constexpr unsigned QV_MSG_DELAYED_RELEASE = qv_msg::kApp + 1;
+inline constexpr unsigned QV_MSG_DELAYED_RELEASE = qv::msg::kApp + 1;
 // The browser control's notices to its notification window: after each navigate operation, and
 // after a document completed.
-inline constexpr unsigned QV_MSG_BROWSER_NAVIGATED = qv_msg::kUser + 600;
-inline constexpr unsigned QV_MSG_BROWSER_DOCUMENT_DONE = qv_msg::kUser + 601;
+inline constexpr unsigned QV_MSG_BROWSER_NAVIGATED = qv::msg::kUser + 600;
+inline constexpr unsigned QV_MSG_BROWSER_DOCUMENT_DONE = qv::msg::kUser + 601;
+
+namespace qv::msg {
 
 inline constexpr unsigned kToolkitMessages[] = {QV_MSG_TOOLKIT_RESERVED, QV_MSG_DELAYED_RELEASE,
                                                 QV_MSG_BROWSER_NAVIGATED, QV_MSG_BROWSER_DOCUMENT_DONE};
@@ -25,3 +27,5 @@ constexpr bool IsToolkitMessage(unsigned message) {
     if (m == message) return true;
   return false;
 }
+
+}  // namespace qv::msg

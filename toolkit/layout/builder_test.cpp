@@ -10,8 +10,8 @@
 namespace qv::layout {
 namespace {
 
-using test::RectText;
-using test::Window;
+using qv::test::RectText;
+using qv::test::Window;
 
 TEST(layout_builder, WindowAttributes) {
   BuildResult r = BuildLayout(

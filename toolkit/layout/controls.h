@@ -183,6 +183,8 @@ class CControlUI {
   UiRect m_rcItem;
 };
 
+namespace qv::layout {
+
 // True when `control` is `ancestor` or lies below it; false for a null control.
 inline bool IsWithin(const CControlUI* control, const CControlUI* ancestor) {
   for (; control; control = control->GetParent())
@@ -196,6 +198,8 @@ template <typename T>
 T* InterfaceOf(CControlUI* control, std::u16string_view name) {
   return control ? static_cast<T*>(control->GetInterface(name)) : nullptr;
 }
+
+}  // namespace qv::layout
 
 // A control that draws a text: textcolor, font, align, textpadding.
 class CLabelUI : public CControlUI {

@@ -11,9 +11,9 @@
 namespace qv::layout {
 namespace {
 
-using test::CallsText;
-using test::RectText;
-using test::Window;
+using qv::test::CallsText;
+using qv::test::RectText;
+using qv::test::Window;
 
 std::string Doc(const std::string& body, const std::string& window = "size=\"200,100\"") {
   return "<Window " + window + ">" + body + "</Window>";

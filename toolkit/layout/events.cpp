@@ -113,15 +113,15 @@ void CInputRouter::Reset() {
 void CInputRouter::Forget(CControlUI* control) {
   if (!control) return;
   IControlHost* host = HostOf(m_pRoot);
-  if (IsWithin(m_pPressed, control)) {
+  if (qv::layout::IsWithin(m_pPressed, control)) {
     m_pPressed = nullptr;
     if (host) host->ReleaseMouse();
   }
-  if (IsWithin(m_pHover, control)) {
+  if (qv::layout::IsWithin(m_pHover, control)) {
     m_pHover = nullptr;
     if (host) host->HoverChanged(nullptr);
   }
-  if (IsWithin(m_pFocus, control)) {
+  if (qv::layout::IsWithin(m_pFocus, control)) {
     m_pFocus = nullptr;
     if (host) host->FocusChanged(nullptr);
   }

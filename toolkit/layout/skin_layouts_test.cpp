@@ -16,9 +16,9 @@
 namespace qv::layout {
 namespace {
 
-using test::CallsText;
-using test::RectText;
-using test::Window;
+using qv::test::CallsText;
+using qv::test::RectText;
+using qv::test::Window;
 
 std::string ReadFixture(const char* name) {
   std::ifstream in(std::string(QV_SOURCE_DIR) + "/toolkit/layout/testdata/" + name, std::ios::binary);

@@ -10,7 +10,7 @@
 #include "toolkit/layout/recording.h"
 #include "toolkit/layout/values.h"
 
-namespace qv::layout::test {
+namespace qv::test {
 
 inline std::string RectText(const UiRect& r) {
   std::ostringstream o;
@@ -19,18 +19,18 @@ inline std::string RectText(const UiRect& r) {
 }
 
 struct Window {
-  BuildResult built;
-  CRecordingHost host;
+  layout::BuildResult built;
+  layout::CRecordingHost host;
 
   // Builds, attaches and places at width × height (the layout's own size when 0).
   explicit Window(const std::string& xml, int width = 0, int height = 0) {
-    built = BuildLayout(xml);
+    built = layout::BuildLayout(xml);
     if (!built.ok()) return;
     host.fonts = built.fonts;
-    AttachTree(root(), &host);
+    layout::AttachTree(root(), &host);
     Place(width ? width : built.window.size.cx, height ? height : built.window.size.cy);
   }
-  void Place(int width, int height) { PlaceRoot(root(), width, height); }
+  void Place(int width, int height) { layout::PlaceRoot(root(), width, height); }
   CControlUI* root() const { return built.root.get(); }
   CControlUI* Find(const char* name) const {
     CControlUI* c = root() ? root()->FindByName(Utf8ToUtf16(name)) : nullptr;
@@ -41,20 +41,22 @@ struct Window {
   T* FindAs(const char* name) const {
     return dynamic_cast<T*>(Find(name));
   }
-  std::vector<PaintCall> Paint(const UiRect& area) {
-    CRecordingRenderer r;
+  std::vector<layout::PaintCall> Paint(const UiRect& area) {
+    layout::CRecordingRenderer r;
     if (root()) root()->Paint(r, area);
     EXPECT_FALSE(r.unbalanced);
     EXPECT_EQ(r.clipDepth, 0) << "clip pushes and pops pair up";
     return r.calls;
   }
-  std::vector<PaintCall> PaintAll() { return Paint(UiRect{INT_MIN / 2, INT_MIN / 2, INT_MAX / 2, INT_MAX / 2}); }
+  std::vector<layout::PaintCall> PaintAll() {
+    return Paint(UiRect{INT_MIN / 2, INT_MIN / 2, INT_MAX / 2, INT_MAX / 2});
+  }
 };
 
-inline std::string CallsText(const std::vector<PaintCall>& calls) {
+inline std::string CallsText(const std::vector<layout::PaintCall>& calls) {
   std::string s;
-  for (const PaintCall& c : calls) s += "\n    " + c.Describe();
+  for (const layout::PaintCall& c : calls) s += "\n    " + c.Describe();
   return s;
 }
 
-}  // namespace qv::layout::test
+}  // namespace qv::test

@@ -10,6 +10,9 @@
 #include "toolkit/win/loaded_resource.h"
 #include "toolkit/win/ui_manager.h"
 
+using qv::win::ControlCreateFn;
+using qv::win::LayoutFailure;
+
 namespace {
 
 struct ControlClass {
@@ -24,6 +27,8 @@ std::vector<ControlClass>& Registry() {
 
 }  // namespace
 
+namespace qv::win {
+
 void RegisterControlClass(const char16_t* elementName, ControlCreateFn create) {
   if (!elementName) return;
   for (ControlClass& c : Registry()) {
@@ -34,6 +39,8 @@ void RegisterControlClass(const char16_t* elementName, ControlCreateFn create) {
   }
   Registry().push_back(ControlClass{elementName, create});
 }
+
+}  // namespace qv::win
 
 std::unique_ptr<CControlUI> CDialogBuilder::Create(LPCWSTR xml, LPCWSTR type, IDialogBuilderCallback* callback,
                                                    CPaintManagerUI* manager, LayoutFailure* why) {
@@ -47,9 +54,9 @@ std::unique_ptr<CControlUI> CDialogBuilder::Create(LPCWSTR xml, LPCWSTR type, ID
   std::string bytes;
   if (type) {
     // The layout is a resource of the module: its name is a decimal resource number.
-    int id = qv::layout::ParseInt(U(xml));
-    const LoadedResource res(g_hInstance, MAKEINTRESOURCEW(id), type);
-    if (!res.data() || !IsAcceptedLayoutLength(res.size())) {
+    int id = qv::layout::ParseInt(qv::AsUtf16(xml));
+    const qv::win::LoadedResource res(g_hInstance, MAKEINTRESOURCEW(id), type);
+    if (!res.data() || !qv::archive::IsAcceptedLayoutLength(res.size())) {
       why->step = LayoutFailure::Step::Resource;
       return nullptr;
     }
@@ -71,7 +78,7 @@ std::unique_ptr<CControlUI> CDialogBuilder::CreateFromBytes(std::string_view byt
     // Element names that no class knows go to the window's custom-control hook ("Font" never does).
     factory.SetFallback([callback](std::u16string_view name) {
       if (name == u"Font") return std::unique_ptr<CControlUI>();
-      const std::wstring wn = ToW(std::u16string(name));
+      const std::wstring wn = qv::ToWide(std::u16string(name));
       return std::unique_ptr<CControlUI>(callback->CreateControl(wn.c_str()));
     });
   }

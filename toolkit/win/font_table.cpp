@@ -27,7 +27,7 @@ const wchar_t* CFontTable::StandardFace() {
 }
 
 std::wstring CFontTable::FaceFor(const UiFontDesc& desc) {
-  if (desc.size <= 10) return ToW(desc.face);
+  if (desc.size <= 10) return qv::ToWide(desc.face);
   return StandardFace();
 }
 

@@ -10,11 +10,11 @@
 
 #include "toolkit/win/toolkit_test_util.h"
 
-using qvtk::CentreOf;
-using qvtk::PumpToolkit;
-using qvtk::PumpToolkitUntil;
-using qvtk::TestWnd;
-using qvtk::WindowHolder;
+using qv::test::CentreOf;
+using qv::test::PumpToolkit;
+using qv::test::PumpToolkitUntil;
+using qv::test::TestWnd;
+using qv::test::WindowHolder;
 
 namespace {
 
@@ -34,7 +34,7 @@ void MouseButton(bool down) {
   SendInput(1, &in, sizeof in);
 }
 
-uint32_t Screen(int x, int y) { return qvtest::ScreenPixel(x, y); }
+uint32_t Screen(int x, int y) { return qv::test::ScreenPixel(x, y); }
 
 TEST(ToolkitInput, ButtonStatesUnderTheMouse) {
   auto* w = new TestWnd(L"states.xml");
@@ -158,7 +158,7 @@ BOOL CALLBACK FindIcon(HWND child, LPARAM lp) {
 DWORD WINAPI WatchForBox(void* param) {
   auto* seen = static_cast<BoxSeen*>(param);
   for (int i = 0; i < 200 && !seen->found; ++i) {
-    HWND box = qvtest::FindOwnWindow(L"#32770", nullptr);
+    HWND box = qv::test::FindOwnWindow(L"#32770", nullptr);
     if (box && IsWindowVisible(box)) {
       wchar_t buf[256] = {};
       GetWindowTextW(box, buf, 256);

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace qv::win {
+
 // One resource of a module, found, loaded and locked (FindResourceW, LoadResource,
 // SizeofResource, LockResource), released again (FreeResource) when the object goes. No data when
 // the resource is missing or cannot be loaded; size 0 for an empty one.
@@ -30,3 +32,4 @@ class LoadedResource {
   DWORD m_size = 0;
 };
 
+}  // namespace qv::win

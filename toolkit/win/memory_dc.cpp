@@ -3,7 +3,7 @@
 bool CMemoryDC::CreateDib(int width, int height, HDC compatible) {
   Release();
   uint32_t* bits = nullptr;
-  HBITMAP dib = CreateTopDownDib(width, height, &bits);
+  HBITMAP dib = qv::win::CreateTopDownDib(width, height, &bits);
   if (!Adopt(compatible, dib, width, height)) return false;
   m_pBits = bits;
   return true;

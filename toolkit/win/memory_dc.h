@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace qv::win {
+
 // A 32-bit top-down DIB section of width × height pixels (0xAARRGGBB, no padding); its pixels in
 // *bits. Null (and *bits null) on failure. Inline, so that a program which links nothing of the
 // toolkit (the bare baseline of the benchmarks) makes its bitmaps the same way.
@@ -25,6 +27,8 @@ inline HBITMAP CreateTopDownDib(int width, int height, uint32_t** bits) {
   *bits = static_cast<uint32_t*>(p);
   return dib;
 }
+
+}  // namespace qv::win
 
 // Owns a memory DC and, unless it only borrows bitmaps, the bitmap selected into it. Releasing
 // (or destroying) it selects the DC's original bitmap back, deletes the DC, then its own bitmap.

@@ -7,6 +7,9 @@
 #include "toolkit/win/render_gdi.h"
 #include "toolkit/win/ui_manager.h"
 
+using qv::win::DrawCall;
+using qv::win::PicturePixels;
+
 namespace {
 
 constexpr uint32_t kDtNoClip = 0x0100;  // DT_NOCLIP: the text is not clipped to its box

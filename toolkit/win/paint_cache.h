@@ -20,6 +20,8 @@
 
 class CPaintManagerUI;
 
+namespace qv::win {
+
 // One drawing call of the control tree, with everything its pixels depend on.
 struct DrawCall {
   enum Kind : uint8_t { Fill, Picture, Text, Push, Pop } kind = Fill;
@@ -36,10 +38,13 @@ struct DrawCall {
   bool operator==(const DrawCall& o) const;
 };
 
+}  // namespace qv::win
+
 // Records the calls of a paint; fonts are resolved with the manager's handles at once.
 class CDrawRecorder : public IRenderTarget {
  public:
-  CDrawRecorder(std::vector<DrawCall>* calls, CPaintManagerUI* manager) : m_calls(calls), m_pManager(manager) {}
+  CDrawRecorder(std::vector<qv::win::DrawCall>* calls, CPaintManagerUI* manager)
+      : m_calls(calls), m_pManager(manager) {}
   void FillRect(const UiRect& rc, uint32_t argb) override;
   void DrawPicture(const UiPicture& picture, const UiRect& source, const UiRect& target, uint8_t fade,
                    bool blend) override;
@@ -48,7 +53,7 @@ class CDrawRecorder : public IRenderTarget {
   void PopClip() override;
 
  private:
-  std::vector<DrawCall>* m_calls;
+  std::vector<qv::win::DrawCall>* m_calls;
   CPaintManagerUI* m_pManager;
 };
 
@@ -57,7 +62,7 @@ class CFrameCache {
   // Composes the frame's `area` into the 32-bit top-down DIB `bits` (selected into `hdc`, `size`
   // pixels) from the calls of this paint (recorded for the whole client area). Returns the area
   // actually drawn: the whole bitmap when the static part had to be composed again.
-  RECT Compose(HDC hdc, uint32_t* bits, SIZE size, const RECT& area, std::vector<DrawCall>&& calls,
+  RECT Compose(HDC hdc, uint32_t* bits, SIZE size, const RECT& area, std::vector<qv::win::DrawCall>&& calls,
                CPaintManagerUI* manager);
   // Forgets the composed copy (a new bitmap, a released tree).
   void Reset();
@@ -69,7 +74,7 @@ class CFrameCache {
   // Takes the copies of the static part from `bits`, which hold it with the fix-up.
   void KeepCopies(const uint32_t* bits);
 
-  std::vector<DrawCall> m_calls;     // the calls of the previous paint
+  std::vector<qv::win::DrawCall> m_calls;  // the calls of the previous paint
   size_t m_static = 0;               // the first m_static calls make up the static part
   bool m_valid = false;
   SIZE m_size{0, 0};

@@ -12,11 +12,11 @@
 #include "toolkit/win/toolkit_test_util.h"
 #include "tools/testsupport/wine_differs.h"
 
-using qvtk::CentreOf;
-using qvtk::PumpToolkit;
-using qvtk::PumpToolkitUntil;
-using qvtk::TestWnd;
-using qvtk::WindowHolder;
+using qv::test::CentreOf;
+using qv::test::PumpToolkit;
+using qv::test::PumpToolkitUntil;
+using qv::test::TestWnd;
+using qv::test::WindowHolder;
 
 namespace {
 
@@ -25,7 +25,7 @@ struct ScreenGrab {
   int left = 0, top = 0, width = 0, height = 0;
   std::vector<uint32_t> px;
   ScreenGrab(int x, int y, int w, int h)
-      : left(x), top(y), width(w), height(h), px(qvtest::CaptureScreen(RECT{x, y, x + w, y + h})) {
+      : left(x), top(y), width(w), height(h), px(qv::test::CaptureScreen(RECT{x, y, x + w, y + h})) {
     px.resize(size_t(w) * h);
   }
   uint32_t At(int x, int y) const { return px[size_t(y - top) * width + (x - left)]; }
@@ -62,7 +62,7 @@ TEST(ToolkitPaint, ColoursAndPictures) {
   const int X = 100, Y = 100;
   ShowAt(h, X, Y);
   ScreenGrab g(X, Y, 200, 100);
-  qvtest::SaveScreenshot("toolkit_paint");
+  qv::test::SaveScreenshot("toolkit_paint");
   struct Row {
     const char* label;
     int x, y;
@@ -103,7 +103,7 @@ TEST(ToolkitPaint, PicturesDecodedOncePerWindowAndName) {
   ASSERT_NE(nullptr, half);
   EXPECT_EQ(half, pm.GetPicture(u"half_red.png", u"", 0)) << "served from the cache";
   EXPECT_TRUE(half->hasAlpha);
-  const PicturePixels* px = pm.GetPicturePixels(*half);
+  const qv::win::PicturePixels* px = pm.GetPicturePixels(*half);
   ASSERT_NE(nullptr, px);
   EXPECT_EQ(0x80800000u, (*px)[0]) << "alpha premultiplied into the colour";
   const UiPicture* green = pm.GetPicture(u"green.png", u"", 0);
@@ -229,7 +229,7 @@ TEST(ToolkitLayered, DrawsThroughTheLayeredBitmap) {
       }
   EXPECT_GT(textPixels, 20);
   PumpToolkit(200);
-  qvtest::SaveScreenshot("toolkit_layered");
+  qv::test::SaveScreenshot("toolkit_layered");
   ScreenGrab g(X, Y, 200, 100);
   EXPECT_EQ(0xFFFFFFu, g.At(X + 5, Y + 90));
   EXPECT_EQ(0x0000FFu, g.At(X + 190, Y + 90)) << "the window behind shows through";
@@ -272,8 +272,8 @@ TEST(ToolkitLayered, FirstPictureOntoTheClearedBitmapMatchesTheBlend) {
   const UiPicture* half = pm.GetPicture(u"half_red.png", u"", 0);
   ASSERT_TRUE(shape && half) << "pictures of the layout";
   auto picture = [](const UiPicture* p, UiRect target, UiRect source) {
-    DrawCall c;
-    c.kind = DrawCall::Picture;
+    qv::win::DrawCall c;
+    c.kind = qv::win::DrawCall::Picture;
     c.rc = target;
     c.source = source;
     c.blend = true;
@@ -281,16 +281,16 @@ TEST(ToolkitLayered, FirstPictureOntoTheClearedBitmapMatchesTheBlend) {
     c.picture = p;
     return c;
   };
-  DrawCall clip, pop, nothing;
-  clip.kind = DrawCall::Push;
+  qv::win::DrawCall clip, pop, nothing;
+  clip.kind = qv::win::DrawCall::Push;
   clip.rc = UiRect{5, 5, 60, 40};
-  pop.kind = DrawCall::Pop;
-  nothing.kind = DrawCall::Fill;
+  pop.kind = qv::win::DrawCall::Pop;
+  nothing.kind = qv::win::DrawCall::Fill;
   nothing.rc = UiRect{0, 0, 1, 1};
   const UiRect all{0, 0, 200, 100}, red{0, 0, 20, 20};
   struct Case {
     const char* label;
-    std::vector<DrawCall> calls;
+    std::vector<qv::win::DrawCall> calls;
   } cases[] = {
       {"at its own size", {picture(shape, all, all)}},
       {"half transparent", {picture(half, UiRect{7, 3, 27, 23}, red), picture(shape, all, all)}},
@@ -302,7 +302,7 @@ TEST(ToolkitLayered, FirstPictureOntoTheClearedBitmapMatchesTheBlend) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     auto compose = [&](bool forceBlend) {
-      std::vector<DrawCall> calls = c.calls;
+      std::vector<qv::win::DrawCall> calls = c.calls;
       if (forceBlend) calls.insert(calls.begin(), nothing);
       CMemoryDC dib;
       EXPECT_TRUE(dib.CreateDib(W, H));

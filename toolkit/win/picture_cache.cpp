@@ -12,7 +12,7 @@
 struct CPictureCache::PictureEntry {
   bool ok = false;
   UiPicture picture;
-  PicturePixels pixels;  // the bitmap's own pixels
+  qv::win::PicturePixels pixels;  // the bitmap's own pixels
   HBITMAP hBitmap = nullptr;
   ~PictureEntry() {
     if (hBitmap) DeleteObject(hBitmap);
@@ -53,7 +53,7 @@ struct CPictureCache::PicturePrefetch {
         item.read = true;
         qv::picture::Picture& p = item.decoded.picture;
         if (item.decoded.ok() && p.width > 0 && p.height > 0) {
-          item.dib = CreateTopDownDib(int(p.width), int(p.height), &item.bits);
+          item.dib = qv::win::CreateTopDownDib(int(p.width), int(p.height), &item.bits);
           if (item.dib) {
             std::memcpy(item.bits, p.pixels.data(), p.pixels.size() * sizeof(uint32_t));
             GdiFlush();
@@ -111,8 +111,8 @@ const UiPicture* CPictureCache::Get(std::u16string_view name, std::u16string_vie
       if (!noted) {
         PicturePrefetch::Item item;
         item.key = key;
-        item.name = ToW(std::u16string(name));
-        item.type = ToW(std::u16string(restype));
+        item.name = qv::ToWide(std::u16string(name));
+        item.type = qv::ToWide(std::u16string(restype));
         item.mask = mask;
         m_prefetch->items.push_back(std::move(item));
       }
@@ -134,8 +134,8 @@ const UiPicture* CPictureCache::Get(std::u16string_view name, std::u16string_vie
       count = item->count;
     }
     if (!read) {
-      std::wstring wname = ToW(std::u16string(name));
-      std::wstring wtype = ToW(std::u16string(restype));
+      std::wstring wname = qv::ToWide(std::u16string(name));
+      std::wstring wtype = qv::ToWide(std::u16string(restype));
       std::vector<uint8_t> bytes;
       read = CPaintManagerUI::ReadPictureFile(wname.c_str(), wtype.empty() ? nullptr : wtype.c_str(), &bytes);
       if (read) decoded = qv::picture::DecodePicture(bytes.data(), bytes.size(), mask);
@@ -143,7 +143,7 @@ const UiPicture* CPictureCache::Get(std::u16string_view name, std::u16string_vie
     if (read) {
       if (decoded.ok() && decoded.picture.width > 0 && decoded.picture.height > 0) {
         if (!dib) {
-          dib = CreateTopDownDib(int(decoded.picture.width), int(decoded.picture.height), &bits);
+          dib = qv::win::CreateTopDownDib(int(decoded.picture.width), int(decoded.picture.height), &bits);
           if (dib) {
             count = decoded.picture.pixels.size();
             memcpy(bits, decoded.picture.pixels.data(), count * sizeof(uint32_t));
@@ -153,7 +153,7 @@ const UiPicture* CPictureCache::Get(std::u16string_view name, std::u16string_vie
         if (dib) {
           entry->ok = true;
           entry->hBitmap = dib;
-          entry->pixels = PicturePixels{bits, count};
+          entry->pixels = qv::win::PicturePixels{bits, count};
           entry->picture.width = int(decoded.picture.width);
           entry->picture.height = int(decoded.picture.height);
           entry->picture.hasAlpha = decoded.picture.has_alpha;
@@ -185,7 +185,7 @@ void CPictureCache::WaitForPrefetch() {
   if (m_prefetch) m_prefetch->Join();
 }
 
-const PicturePixels* CPictureCache::GetPixels(const UiPicture& picture) const {
+const qv::win::PicturePixels* CPictureCache::GetPixels(const UiPicture& picture) const {
   for (const auto& kv : m_pictures)
     if (kv.second->ok && &kv.second->picture == &picture) return &kv.second->pixels;
   return nullptr;

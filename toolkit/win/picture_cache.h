@@ -14,12 +14,16 @@
 
 #include "toolkit/layout/host.h"
 
+namespace qv::win {
+
 // A read-only view of a picture bitmap's pixels.
 struct PicturePixels {
   const uint32_t* data = nullptr;
   size_t size = 0;
   uint32_t operator[](size_t i) const { return data[i]; }
 };
+
+}  // namespace qv::win
 
 class CPictureCache {
  public:
@@ -35,7 +39,7 @@ class CPictureCache {
   // Number of pictures kept (obtained or not).
   size_t GetSize() const { return m_pictures.size(); }
   // The decoded premultiplied pixels of a cached picture (0xAARRGGBB, top row first), or null.
-  const PicturePixels* GetPixels(const UiPicture& picture) const;
+  const qv::win::PicturePixels* GetPixels(const UiPicture& picture) const;
   // Drops every picture (and its bitmap).
   void Clear();
 

@@ -15,6 +15,8 @@
 #include "toolkit/layout/builder.h"
 #include "toolkit/markup/xml.h"
 
+namespace qv::win {
+
 // Why a layout could not be read or built: the core's error kinds, kept up to the window base.
 struct LayoutFailure {
   enum class Step : uint8_t {
@@ -27,13 +29,15 @@ struct LayoutFailure {
     Build,     // the bytes do not build: `build`, and for markup faults `markup` and `pos`
   };
   Step step = Step::None;
-  ArchiveError archive = ArchiveError::None;
+  qv::archive::ArchiveError archive = qv::archive::ArchiveError::None;
   qv::layout::BuildError build = qv::layout::BuildError::None;
   qv::markup::XmlError markup = qv::markup::XmlError::None;
   qv::markup::Position pos;
 };
 // One line in English that names the failure, for a debug build's output.
 std::wstring DescribeLayoutFailure(const LayoutFailure& failure);
+
+}  // namespace qv::win
 
 class CSkinSource {
  public:
@@ -62,7 +66,7 @@ class CSkinSource {
   static void CloseResourceZip();
   // Reads a layout file by name: from the current archive, else from the resource folder. Fails
   // when missing, unreadable, empty or longer than 4 MiB; `why` (may be null) says which.
-  static bool ReadLayoutFile(LPCWSTR name, std::string* bytes, LayoutFailure* why = nullptr);
+  static bool ReadLayoutFile(LPCWSTR name, std::string* bytes, qv::win::LayoutFailure* why = nullptr);
   // Reads the bytes of a picture: `restype` given → integer resource of that type in the module;
   // else the current archive, else the resource folder; failing those, the name as a file path.
   static bool ReadPictureFile(LPCWSTR name, LPCWSTR restype, std::vector<uint8_t>* bytes);

@@ -7,9 +7,9 @@
 
 #include "toolkit/win/toolkit_test_util.h"
 
-using qvtk::PumpToolkit;
-using qvtk::TestWnd;
-using qvtk::WindowHolder;
+using qv::test::PumpToolkit;
+using qv::test::TestWnd;
+using qv::test::WindowHolder;
 
 namespace {
 
@@ -187,7 +187,7 @@ struct RecordingCallback final : IDialogBuilderCallback {
 
 // Registered classes and the custom-control hook: the builder consults both.
 TEST(ToolkitBuilder, RegisteredClassesAndCustomControlHook) {
-  RegisterControlClass(u"Fancy", []() -> CControlUI* { return new CFancyUI(); });
+  qv::win::RegisterControlClass(u"Fancy", []() -> CControlUI* { return new CFancyUI(); });
   const std::string xml =
       "<Window size=\"50,50\"><VerticalLayout>"
       "<Fancy name=\"f\" /><Custom name=\"c\" /><Unknown name=\"u\"><Label name=\"inner\" /></Unknown>"
@@ -213,42 +213,42 @@ TEST(ToolkitBuilder, RegisteredClassesAndCustomControlHook) {
 // A layout that cannot be built says why, up to the caller.
 TEST(ToolkitBuilder, FailureKeepsItsReason) {
   EnsureArchive();
-  using Step = LayoutFailure::Step;
+  using Step = qv::win::LayoutFailure::Step;
   const struct {
     const char* label;
     const wchar_t* name;  // read through the archive, or null: `bytes` built directly
     std::string bytes;
     Step step;
-    ArchiveError archive;
+    qv::archive::ArchiveError archive;
     qv::layout::BuildError build;
     qv::markup::XmlError markup;
     int line, column;
   } cases[] = {
-      {"missing entry", L"nothing.xml", "", Step::Archive, ArchiveError::NotFound, qv::layout::BuildError::None,
-       qv::markup::XmlError::None, 0, 0},
+      {"missing entry", L"nothing.xml", "", Step::Archive, qv::archive::ArchiveError::NotFound,
+       qv::layout::BuildError::None, qv::markup::XmlError::None, 0, 0},
       {"mismatched end tag", nullptr, "<Window>\n  <VerticalLayout></Label>\n</Window>", Step::Build,
-       ArchiveError::None, qv::layout::BuildError::Markup, qv::markup::XmlError::MismatchedEndTag, 2, 19},
-      {"no control", nullptr, "<Window><Font name=\"a\"/></Window>", Step::Build, ArchiveError::None,
+       qv::archive::ArchiveError::None, qv::layout::BuildError::Markup, qv::markup::XmlError::MismatchedEndTag, 2, 19},
+      {"no control", nullptr, "<Window><Font name=\"a\"/></Window>", Step::Build, qv::archive::ArchiveError::None,
        qv::layout::BuildError::NoRootControl, qv::markup::XmlError::None, 1, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     CDialogBuilder builder;
-    LayoutFailure why;
+    qv::win::LayoutFailure why;
     std::unique_ptr<CControlUI> root =
         c.name ? builder.Create(c.name, nullptr, nullptr, nullptr, &why) : builder.CreateFromBytes(c.bytes, nullptr, nullptr, &why);
     EXPECT_EQ(nullptr, root);
     EXPECT_EQ(int(c.step), int(why.step));
-    EXPECT_EQ(ArchiveErrorName(c.archive), std::string(ArchiveErrorName(why.archive)));
+    EXPECT_EQ(qv::archive::ArchiveErrorName(c.archive), std::string(qv::archive::ArchiveErrorName(why.archive)));
     EXPECT_EQ(int(c.build), int(why.build));
     EXPECT_EQ(qv::markup::XmlErrorName(c.markup), std::string(qv::markup::XmlErrorName(why.markup)));
     if (c.step == Step::Build) {
       EXPECT_EQ(c.line, why.pos.line);
       EXPECT_EQ(c.column, why.pos.column);
     }
-    EXPECT_FALSE(DescribeLayoutFailure(why).empty());
+    EXPECT_FALSE(qv::win::DescribeLayoutFailure(why).empty());
   }
-  LayoutFailure why;
+  qv::win::LayoutFailure why;
   std::string bytes;
   EXPECT_TRUE(CPaintManagerUI::ReadLayoutFile(L"basic.xml", &bytes, &why));
   EXPECT_EQ(int(Step::None), int(why.step)) << "a layout that reads leaves no reason";

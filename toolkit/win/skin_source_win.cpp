@@ -11,17 +11,19 @@
 #include "toolkit/win/skin_source.h"
 #include "toolkit/win/ui_manager.h"
 
+using qv::win::LayoutFailure;
+
 namespace {
 
 // Largest picture file read from disk or a resource; the same bound the archive puts on entries,
 // so a huge file in the resource folder cannot exhaust the process's memory.
-constexpr uint64_t kMaxPictureFileBytes = kMaxArchiveEntryBytes;
+constexpr uint64_t kMaxPictureFileBytes = qv::archive::kMaxArchiveEntryBytes;
 
 struct SkinSource {
   std::wstring resourcePath;
   bool open = false;        // an archive is current (usable or not)
   bool fromMemory = false;  // opened from memory (a resource copy or the caller's span)
-  SkinArchive archive;
+  qv::archive::SkinArchive archive;
   std::vector<uint8_t> fileBytes;  // the data of an archive opened from a ZIP file
 };
 
@@ -34,7 +36,7 @@ SkinSource& Skin() {
 // never matches (256 or more UTF-16 units) or that cannot be converted.
 bool ToAnsiName(LPCWSTR name, std::string* out) {
   size_t len = wcslen(name);
-  if (len == 0 || len >= kMaxLookupNameUnits) return false;
+  if (len == 0 || len >= qv::archive::kMaxLookupNameUnits) return false;
   int n = WideCharToMultiByte(CP_ACP, 0, name, int(len), nullptr, 0, nullptr, nullptr);
   if (n <= 0) return false;
   out->assign(size_t(n), '\0');
@@ -84,7 +86,7 @@ bool ReadLayoutFileOrFail(LPCWSTR name, std::string* bytes, LayoutFailure* why) 
       why->step = LayoutFailure::Step::BadName;
       return false;
     }
-    LayoutReadResult r = ReadLayoutBytes(s.archive, ansi, wcslen(name));
+    qv::archive::LayoutReadResult r = qv::archive::ReadLayoutBytes(s.archive, ansi, wcslen(name));
     if (!r.ok()) {
       why->step = LayoutFailure::Step::Archive;
       why->archive = r.error;
@@ -93,7 +95,8 @@ bool ReadLayoutFileOrFail(LPCWSTR name, std::string* bytes, LayoutFailure* why) 
     *bytes = std::move(r.bytes);
     return true;
   }
-  if (!ReadWholeFile(s.resourcePath + name, [](uint64_t n) { return IsAcceptedLayoutLength(n); }, bytes)) {
+  const auto acceptLayout = [](uint64_t n) { return qv::archive::IsAcceptedLayoutLength(n); };
+  if (!ReadWholeFile(s.resourcePath + name, acceptLayout, bytes)) {
     why->step = LayoutFailure::Step::File;
     return false;
   }
@@ -118,12 +121,14 @@ std::wstring Widened(const char* ascii) {
 
 }  // namespace
 
+namespace qv::win {
+
 std::wstring DescribeLayoutFailure(const LayoutFailure& f) {
   switch (f.step) {
     case LayoutFailure::Step::None: return L"no failure";
     case LayoutFailure::Step::NoName: return L"no layout name";
     case LayoutFailure::Step::BadName: return L"the layout name matches no archive entry";
-    case LayoutFailure::Step::Archive: return L"archive: " + Widened(ArchiveErrorName(f.archive));
+    case LayoutFailure::Step::Archive: return L"archive: " + Widened(qv::archive::ArchiveErrorName(f.archive));
     case LayoutFailure::Step::File: return L"the layout file is missing, unreadable, empty or too long";
     case LayoutFailure::Step::Resource: return L"the layout resource is missing, unloadable, empty or too long";
     case LayoutFailure::Step::Build: {
@@ -136,6 +141,8 @@ std::wstring DescribeLayoutFailure(const LayoutFailure& f) {
   }
   return L"?";
 }
+
+}  // namespace qv::win
 
 std::wstring CSkinSource::GetInstancePath() {
   std::wstring buf(MAX_PATH, L'\0');
@@ -162,7 +169,7 @@ void CSkinSource::SetResourcePath(const std::wstring& path) {
 const std::wstring& CSkinSource::GetResourcePath() { return Skin().resourcePath; }
 
 bool CSkinSource::OpenResourceZip(HINSTANCE hModule, LPCWSTR name, LPCWSTR type) {
-  const LoadedResource res(hModule, name, type);
+  const qv::win::LoadedResource res(hModule, name, type);
   if (!res.data() || res.size() == 0) return false;
   SkinSource& s = Skin();
   if (s.open && s.fromMemory) return true;  // the current archive stays; a new copy would not be used
@@ -179,7 +186,7 @@ void CSkinSource::SetResourceZip(const void* data, size_t size) {
   if (s.open && s.fromMemory) return;
   CPaintManagerUI::WaitForPicturePrefetches();
   if (s.open) CloseResourceZip();
-  s.archive = SkinArchive::Open(static_cast<const uint8_t*>(data), size);
+  s.archive = qv::archive::SkinArchive::Open(static_cast<const uint8_t*>(data), size);
   s.open = true;
   s.fromMemory = true;
 }
@@ -192,7 +199,7 @@ bool CSkinSource::SetResourceZipFile(const std::wstring& path) {
   CPaintManagerUI::WaitForPicturePrefetches();
   if (s.open) CloseResourceZip();
   s.fileBytes = std::move(bytes);
-  s.archive = SkinArchive::Open(s.fileBytes.data(), s.fileBytes.size());
+  s.archive = qv::archive::SkinArchive::Open(s.fileBytes.data(), s.fileBytes.size());
   s.open = true;
   s.fromMemory = false;
   return true;
@@ -203,7 +210,7 @@ bool CSkinSource::IsResourceZipOpen() { return Skin().open; }
 void CSkinSource::CloseResourceZip() {
   CPaintManagerUI::WaitForPicturePrefetches();
   SkinSource& s = Skin();
-  s.archive = SkinArchive();
+  s.archive = qv::archive::SkinArchive();
   s.fileBytes.clear();
   s.fileBytes.shrink_to_fit();
   s.open = false;
@@ -229,8 +236,8 @@ bool CSkinSource::ReadPictureFileIn(const std::wstring& folder, LPCWSTR name, LP
   if (restype && *restype) {
     // A resource of the program's module: the name is a decimal resource number.
     if (name[0] < L'0' || name[0] > L'9') return false;
-    int id = qv::layout::ParseInt(U(name));
-    const LoadedResource res(g_hInstance, MAKEINTRESOURCEW(id), restype);
+    int id = qv::layout::ParseInt(qv::AsUtf16(name));
+    const qv::win::LoadedResource res(g_hInstance, MAKEINTRESOURCEW(id), restype);
     if (!res.data() || res.size() == 0) return false;
     bytes->assign(res.data(), res.data() + res.size());
     return true;
@@ -239,7 +246,7 @@ bool CSkinSource::ReadPictureFileIn(const std::wstring& folder, LPCWSTR name, LP
   if (s.open) {
     std::string ansi;
     if (ToAnsiName(name, &ansi)) {
-      ArchiveReadResult r = s.archive.Read(ansi, wcslen(name));
+      qv::archive::ArchiveReadResult r = s.archive.Read(ansi, wcslen(name));
       if (r.ok() && !r.bytes.empty()) {
         *bytes = std::move(r.bytes);
         return true;

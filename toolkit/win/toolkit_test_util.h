@@ -10,7 +10,7 @@
 #include "toolkit/win/uilib.h"
 #include "tools/testsupport/win_test_util.h"
 
-namespace qvtk {
+namespace qv::test {
 
 // One call of OnCustomMessage as the window saw it.
 struct CustomCall {
@@ -42,7 +42,7 @@ class TestWnd : public WindowImplBase {
     WindowImplBase::OnWindowFinished(hWnd);
   }
   void OnControlClick(TNotifyUI& msg) override {
-    clicks.push_back(msg.pSender ? ToW(msg.pSender->GetName()) : L"");
+    clicks.push_back(msg.pSender ? qv::ToWide(msg.pSender->GetName()) : L"");
     WindowImplBase::OnControlClick(msg);
   }
   void OnCloseRequest() override {
@@ -180,4 +180,4 @@ struct WindowHolder {
   }
 };
 
-}  // namespace qvtk
+}  // namespace qv::test

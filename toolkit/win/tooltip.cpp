@@ -36,8 +36,8 @@ void CTooltip::HoverChanged(CControlUI* hover) {
 }
 
 void CTooltip::ControlRemoved(CControlUI* control) {
-  if (IsWithin(m_pTooltipControl, control)) Hide();
-  if (IsWithin(m_pHoverForTip, control)) m_pHoverForTip = nullptr;
+  if (qv::layout::IsWithin(m_pTooltipControl, control)) Hide();
+  if (qv::layout::IsWithin(m_pHoverForTip, control)) m_pHoverForTip = nullptr;
 }
 
 void CTooltip::Show(CControlUI* control) {
@@ -49,7 +49,7 @@ void CTooltip::Show(CControlUI* control) {
     if (!m_hwndTooltip) return;
     m_bToolAdded = false;
   }
-  std::wstring text = ToW(control->GetToolTip());
+  std::wstring text = qv::ToWide(control->GetToolTip());
   TTTOOLINFOW ti = {};
   ti.cbSize = TTTOOLINFOW_V2_SIZE;
   ti.uFlags = TTF_IDISHWND | TTF_TRACK | TTF_ABSOLUTE;

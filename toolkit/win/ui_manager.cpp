@@ -116,7 +116,7 @@ void CPaintManagerUI::DeferWindowInit(bool defer) {
 
 CControlUI* CPaintManagerUI::FindControl(LPCWSTR name) const {
   if (!name) return nullptr;
-  return FindControl(std::u16string_view(U(name)));
+  return FindControl(std::u16string_view(qv::AsUtf16(name)));
 }
 
 CControlUI* CPaintManagerUI::FindControl(std::u16string_view name) const {
@@ -203,7 +203,7 @@ void CPaintManagerUI::SendNotify(CControlUI* sender, LPCWSTR type, WPARAM wParam
 }
 
 void CPaintManagerUI::SendNotify(CControlUI* sender, std::u16string_view type) {
-  std::wstring t = ToW(std::u16string(type));
+  std::wstring t = qv::ToWide(std::u16string(type));
   SendNotify(sender, t.c_str());
 }
 
@@ -361,7 +361,7 @@ void CPaintManagerUI::PaintLayered(const RECT& rcPaintIn) {
   }
   // What the tree draws is recorded first; the frame cache draws only what its composed static
   // part does not hold already.
-  std::vector<DrawCall> calls;
+  std::vector<qv::win::DrawCall> calls;
   {
     CDrawRecorder recorder(&calls, this);
     m_pRoot->Paint(recorder, UiRect{0, 0, sz.cx, sz.cy});

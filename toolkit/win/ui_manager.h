@@ -79,12 +79,16 @@ class IDialogBuilderCallback {
   virtual ~IDialogBuilderCallback() = default;
 };
 
+namespace qv::win {
+
 // Registers (or replaces) the control class the layout builder creates for an element name
 // (case-sensitive). The standard classes (Control, Label, Button, VerticalLayout,
 // HorizontalLayout) are known without registration; toolkit/activex registers "ActiveX" and
 // "WebBrowser" here. Call from the user-interface thread before the first layout is built.
 using ControlCreateFn = CControlUI* (*)();
 void RegisterControlClass(const char16_t* elementName, ControlCreateFn create);
+
+}  // namespace qv::win
 
 class CGdiRenderTarget;
 class CFrameCache;
@@ -119,7 +123,7 @@ class CPaintManagerUI : public IControlHost {
   static bool SetResourceZipFile(const std::wstring& path) { return CSkinSource::SetResourceZipFile(path); }
   static bool IsResourceZipOpen() { return CSkinSource::IsResourceZipOpen(); }
   static void CloseResourceZip() { CSkinSource::CloseResourceZip(); }
-  static bool ReadLayoutFile(LPCWSTR name, std::string* bytes, LayoutFailure* why = nullptr) {
+  static bool ReadLayoutFile(LPCWSTR name, std::string* bytes, qv::win::LayoutFailure* why = nullptr) {
     return CSkinSource::ReadLayoutFile(name, bytes, why);
   }
   static bool ReadPictureFile(LPCWSTR name, LPCWSTR restype, std::vector<uint8_t>* bytes) {
@@ -170,7 +174,9 @@ class CPaintManagerUI : public IControlHost {
   size_t GetPictureCacheSize() const { return m_pictures.GetSize(); }
   // The decoded premultiplied pixels of a cached picture (0xAARRGGBB, top row first), or null.
   // They are the picture bitmap's own: the manager keeps no second copy.
-  const PicturePixels* GetPicturePixels(const UiPicture& picture) const { return m_pictures.GetPixels(picture); }
+  const qv::win::PicturePixels* GetPicturePixels(const UiPicture& picture) const {
+    return m_pictures.GetPixels(picture);
+  }
 
   // ---- per-pixel transparency: the off-screen bitmap of a bktrans window (null before the first
   // paint). 32-bit top-down, client size, premultiplied.
@@ -256,8 +262,8 @@ class CDialogBuilder {
   // window at once) and adds the declared fonts. Null when the layout cannot be built; `why` (may
   // be null) then says which step failed and the core's reason.
   std::unique_ptr<CControlUI> Create(LPCWSTR xml, LPCWSTR type, IDialogBuilderCallback* callback,
-                                     CPaintManagerUI* manager, LayoutFailure* why = nullptr);
+                                     CPaintManagerUI* manager, qv::win::LayoutFailure* why = nullptr);
   // The same from the file's bytes.
   std::unique_ptr<CControlUI> CreateFromBytes(std::string_view bytes, IDialogBuilderCallback* callback,
-                                              CPaintManagerUI* manager, LayoutFailure* why = nullptr);
+                                              CPaintManagerUI* manager, qv::win::LayoutFailure* why = nullptr);
 };

@@ -6,10 +6,10 @@
 #include "toolkit/base/toolkit_messages.h"
 #include "toolkit/frame/frame.h"
 
-static_assert(qv_msg::kUser == WM_USER && qv_msg::kApp == WM_APP, "the toolkit's message bases");
+static_assert(qv::msg::kUser == WM_USER && qv::msg::kApp == WM_APP, "the toolkit's message bases");
 
 namespace {
-CButtonUI* AsButton(CControlUI* c) { return InterfaceOf<CButtonUI>(c, u"Button"); }
+CButtonUI* AsButton(CControlUI* c) { return qv::layout::InterfaceOf<CButtonUI>(c, u"Button"); }
 bool NameIs(const CControlUI* c, std::u16string_view name) { return c && c->GetName() == name; }
 }  // namespace
 
@@ -192,7 +192,7 @@ bool WindowImplBase::LoadSkinAndLayout() {
   }
   // 5. The layout; its `size` resizes the window.
   CDialogBuilder builder;
-  LayoutFailure why;
+  qv::win::LayoutFailure why;
   std::unique_ptr<CControlUI> root =
       builder.Create(LayoutFileName(), kind == SKIN_KIND_XML_RESOURCE ? L"xml" : nullptr, this, &m_pm, &why);
   // 6. No layout: the process cannot go on.
@@ -203,13 +203,13 @@ bool WindowImplBase::LoadSkinAndLayout() {
   return true;
 }
 
-void WindowImplBase::FailLayout(const LayoutFailure& why) {
+void WindowImplBase::FailLayout(const qv::win::LayoutFailure& why) {
 #ifndef NDEBUG
   // The box names no reason; a debug build tells the debugger which rule failed.
   LPCWSTR name = LayoutFileName();
   std::wstring line = L"layout ";
   line += name ? name : L"";
-  line += L" cannot be built: " + DescribeLayoutFailure(why) + L"\n";
+  line += L" cannot be built: " + qv::win::DescribeLayoutFailure(why) + L"\n";
   OutputDebugStringW(line.c_str());
 #else
   (void)why;

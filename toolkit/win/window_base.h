@@ -119,5 +119,5 @@ class WindowImplBase : public CWindowWnd,
   // WM_CREATE steps 3 to 6; false when processing stops silently (skin resource missing).
   bool LoadSkinAndLayout();
   // The failure box, then the process ends; `why` goes to the debugger output in a debug build.
-  [[noreturn]] void FailLayout(const LayoutFailure& why);
+  [[noreturn]] void FailLayout(const qv::win::LayoutFailure& why);
 };

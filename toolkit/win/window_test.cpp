@@ -10,12 +10,12 @@
 #include "toolkit/base/boundary_guard_win.h"
 #include "toolkit/win/toolkit_test_util.h"
 
-using qvtk::CentreOf;
-using qvtk::PostClick;
-using qvtk::PumpToolkit;
-using qvtk::PumpToolkitUntil;
-using qvtk::TestWnd;
-using qvtk::WindowHolder;
+using qv::test::CentreOf;
+using qv::test::PostClick;
+using qv::test::PumpToolkit;
+using qv::test::PumpToolkitUntil;
+using qv::test::TestWnd;
+using qv::test::WindowHolder;
 
 namespace {
 
@@ -169,7 +169,7 @@ TEST(ToolkitCreate, MissingOrEmptySkinResourceLeavesABareWindow) {
     EXPECT_EQ(nullptr, w->GetPaintManager().GetRoot());
     EXPECT_EQ(nullptr, w->CloseBtn());
     EXPECT_FALSE(GetWindowLongW(h.hwnd, GWL_STYLE) & WS_CAPTION);
-    EXPECT_EQ(nullptr, qvtest::FindOwnWindow(L"#32770", nullptr)) << "no message box";
+    EXPECT_EQ(nullptr, qv::test::FindOwnWindow(L"#32770", nullptr)) << "no message box";
     RECT rc;
     GetClientRect(h.hwnd, &rc);
     EXPECT_NE(300, rc.right) << "the layout's size was not applied";

@@ -50,9 +50,9 @@ namespace {
 
 // ---------------------------------------------------------------- output
 
-std::string Utf8(const std::wstring& s) { return qv::Utf16ToUtf8(ToU(s)); }
+std::string Utf8(const std::wstring& s) { return qv::Utf16ToUtf8(qv::ToUtf16(s)); }
 
-std::wstring Wide(const std::string& s) { return ToW(qv::Utf8ToUtf16(s)); }
+std::wstring Wide(const std::string& s) { return qv::ToWide(qv::Utf8ToUtf16(s)); }
 
 std::string JsonString(const std::wstring& w) {
   std::string s = Utf8(w), out = "\"";
@@ -82,17 +82,17 @@ class Json {
                         "," + std::to_string(r.bottom) + "]");
   }
   Json& Raw(const char* key, const std::string& v) {
-    if (!body_.empty()) body_ += ",";
-    body_ += "\"";
-    body_ += key;
-    body_ += "\":";
-    body_ += v;
+    if (!m_strBody.empty()) m_strBody += ",";
+    m_strBody += "\"";
+    m_strBody += key;
+    m_strBody += "\":";
+    m_strBody += v;
     return *this;
   }
-  std::string Text() const { return "{" + body_ + "}"; }
+  std::string Text() const { return "{" + m_strBody + "}"; }
 
  private:
-  std::string body_;
+  std::string m_strBody;
 };
 
 void Emit(const std::string& line) {
@@ -144,26 +144,26 @@ class Selector {
     bool numeric = false;
     unsigned long long v = Number(text, &numeric);
     if (text == L"all" || text.empty()) {
-      all_ = true;
+      m_bAll = true;
     } else if (numeric) {
-      pids_.push_back(static_cast<DWORD>(v));
+      m_pids.push_back(static_cast<DWORD>(v));
     } else {
       for (const Process& p : Processes())
-        if (lstrcmpiW(BaseName(p.exe).c_str(), BaseName(text).c_str()) == 0) pids_.push_back(p.pid);
+        if (lstrcmpiW(BaseName(p.exe).c_str(), BaseName(text).c_str()) == 0) m_pids.push_back(p.pid);
     }
   }
   bool Has(DWORD pid) const {
-    if (all_) return true;
-    for (DWORD p : pids_)
+    if (m_bAll) return true;
+    for (DWORD p : m_pids)
       if (p == pid) return true;
     return false;
   }
-  const std::vector<DWORD>& Pids() const { return pids_; }
-  bool All() const { return all_; }
+  const std::vector<DWORD>& Pids() const { return m_pids; }
+  bool All() const { return m_bAll; }
 
  private:
-  bool all_ = false;
-  std::vector<DWORD> pids_;
+  bool m_bAll = false;
+  std::vector<DWORD> m_pids;
 };
 
 // ---------------------------------------------------------------- windows

@@ -19,7 +19,7 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   if (!wide) return std::vector<std::string>(argv, argv + argc);
   std::vector<std::string> out;
   for (int i = 0; i < n; ++i) {
-    out.push_back(Utf16ToUtf8(U(wide[i])));
+    out.push_back(Utf16ToUtf8(qv::AsUtf16(wide[i])));
   }
   LocalFree(wide);
   return out;

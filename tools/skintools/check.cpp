@@ -54,15 +54,15 @@ std::string MarkupMessage(XmlError e) {
   return "the document is not in the accepted form";
 }
 
-std::string ArchiveMessage(ArchiveError e) {
+std::string ArchiveMessage(qv::archive::ArchiveError e) {
   switch (e) {
-    case ArchiveError::NotFound: return "the layout file is not in the skin";
-    case ArchiveError::Unusable: return "the skin is not a readable ZIP archive";
-    case ArchiveError::EmptyLayout: return "the layout file is empty";
-    case ArchiveError::LayoutTooLong: return "the layout file is longer than 4194304 bytes";
+    case qv::archive::ArchiveError::NotFound: return "the layout file is not in the skin";
+    case qv::archive::ArchiveError::Unusable: return "the skin is not a readable ZIP archive";
+    case qv::archive::ArchiveError::EmptyLayout: return "the layout file is empty";
+    case qv::archive::ArchiveError::LayoutTooLong: return "the layout file is longer than 4194304 bytes";
     default: break;
   }
-  return std::string("the layout file cannot be read from the archive (") + ArchiveErrorName(e) + ")";
+  return std::string("the layout file cannot be read from the archive (") + qv::archive::ArchiveErrorName(e) + ")";
 }
 
 bool IsImageAttribute(const std::string& name) {
@@ -133,12 +133,12 @@ struct PictureInfo {
   int height = 0;
 };
 
-PictureInfo LookPicture(const SkinArchive& archive, const std::u16string& name, uint32_t mask) {
+PictureInfo LookPicture(const qv::archive::SkinArchive& archive, const std::u16string& name, uint32_t mask) {
   PictureInfo info;
-  ArchiveReadResult read = archive.Read(name);
+  qv::archive::ArchiveReadResult read = archive.Read(name);
   if (!read.ok()) {
     info.problemRule = "picture-missing";
-    if (read.error == ArchiveError::NotFound) {
+    if (read.error == qv::archive::ArchiveError::NotFound) {
       bool ascii = std::all_of(name.begin(), name.end(), [](char16_t c) { return c < 0x80; });
       info.problemMessage = "picture " + Quote(name) + " is not in the skin" +
                             (ascii ? "" : " (a name with non-ASCII characters is looked up in the ANSI code page "
@@ -146,7 +146,7 @@ PictureInfo LookPicture(const SkinArchive& archive, const std::u16string& name, 
     } else {
       info.problemRule = "picture-unreadable";
       info.problemMessage = "picture " + Quote(name) + " cannot be read from the archive (" +
-                            ArchiveErrorName(read.error) + ")";
+                            qv::archive::ArchiveErrorName(read.error) + ")";
     }
     return info;
   }
@@ -172,7 +172,7 @@ PictureInfo LookPicture(const SkinArchive& archive, const std::u16string& name, 
 }
 
 // Checks the pictures and fonts of one built control.
-void CheckControl(const SkinArchive& archive, const std::string& file, const Built& b, size_t fontCount,
+void CheckControl(const qv::archive::SkinArchive& archive, const std::string& file, const Built& b, size_t fontCount,
                   bool placed, std::map<std::u16string, PictureInfo>& cache, std::vector<Problem>* out) {
   CControlUI& c = *b.control;
   for (const BuiltAttribute& a : b.attributes) {
@@ -267,9 +267,9 @@ std::string DumpLayout(CControlUI* root, int width, int height) {
   return out;
 }
 
-LayoutCheck CheckLayout(const SkinArchive& archive, const std::string& name) {
+LayoutCheck CheckLayout(const qv::archive::SkinArchive& archive, const std::string& name) {
   LayoutCheck check;
-  LayoutReadResult read = ReadLayoutBytes(archive, Utf8ToUtf16(name));
+  qv::archive::LayoutReadResult read = qv::archive::ReadLayoutBytes(archive, Utf8ToUtf16(name));
   if (!read.ok()) {
     check.problems.push_back(Problem{name, 0, 0, Severity::Error, "layout-unreadable", ArchiveMessage(read.error)});
     return check;

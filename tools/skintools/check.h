@@ -39,7 +39,7 @@ struct LayoutCheck {
 };
 
 // Reads the layout entry `name` from the archive and builds it with the standard controls.
-LayoutCheck CheckLayout(const SkinArchive& archive, const std::string& name);
+LayoutCheck CheckLayout(const qv::archive::SkinArchive& archive, const std::string& name);
 
 // The control rectangles of a built tree for a window of width × height: the root is placed over
 // the whole client area, as the window does.

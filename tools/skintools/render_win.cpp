@@ -48,7 +48,7 @@ void OutlineControls(HDC dc, CControlUI* c, HBRUSH brush) {
     RECT rc{r.left, r.top, r.right, r.bottom};
     FrameRect(dc, &rc, brush);
     if (!c->GetName().empty()) {
-      std::wstring name = ToW(c->GetName());
+      std::wstring name = qv::ToWide(c->GetName());
       RECT text{r.left + 2, r.top + 1, r.right - 1, r.bottom - 1};
       DrawTextW(dc, name.c_str(), int(name.size()), &text, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
     }
@@ -78,7 +78,7 @@ bool RenderLayout(const RenderRequest& request, std::vector<uint32_t>* pixels, s
   const std::u16string& stateName = request.pushed.empty() ? request.hot : request.pushed;
   if (!stateName.empty()) {
     CControlUI* c = pm.FindControl(stateName);
-    auto* button = InterfaceOf<CButtonUI>(c, u"Button");
+    auto* button = qv::layout::InterfaceOf<CButtonUI>(c, u"Button");
     UiPoint pt;
     if (!button) {
       *error = "no button named \"" + Utf16ToUtf8(stateName) + "\" in the layout";

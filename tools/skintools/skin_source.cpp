@@ -271,13 +271,13 @@ bool LoadSkin(const std::string& path, LoadedSkin* skin, std::string* error) {
     *error = "cannot read " + path;
     return false;
   }
-  skin->archive = SkinArchive::Open(skin->bytes.data(), skin->bytes.size());
+  skin->archive = qv::archive::SkinArchive::Open(skin->bytes.data(), skin->bytes.size());
   return true;
 }
 
-std::vector<std::string> LayoutEntries(const SkinArchive& archive) {
+std::vector<std::string> LayoutEntries(const qv::archive::SkinArchive& archive) {
   std::vector<std::string> names;
-  for (const ArchiveEntryInfo& e : archive.entries()) {
+  for (const qv::archive::ArchiveEntryInfo& e : archive.entries()) {
     std::string name(e.name);
     if (EndsWithNoCase(name, ".xml")) names.push_back(name);
   }

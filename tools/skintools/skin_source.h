@@ -39,7 +39,7 @@ bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 // copied or moved once opened.
 struct LoadedSkin {
   std::vector<uint8_t> bytes;
-  SkinArchive archive;
+  qv::archive::SkinArchive archive;
   LoadedSkin() = default;
   LoadedSkin(const LoadedSkin&) = delete;
   LoadedSkin& operator=(const LoadedSkin&) = delete;
@@ -51,6 +51,6 @@ struct LoadedSkin {
 bool LoadSkin(const std::string& path, LoadedSkin* skin, std::string* error);
 
 // The layout files of an archive: its entries whose names end in ".xml" (any case), in archive order.
-std::vector<std::string> LayoutEntries(const SkinArchive& archive);
+std::vector<std::string> LayoutEntries(const qv::archive::SkinArchive& archive);
 
 }  // namespace qv::skintools

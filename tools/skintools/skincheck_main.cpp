@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   }
   if (!skin.archive.usable()) {
     std::printf("%s: error: not a readable ZIP archive (%s); no layout can be built [archive]\n", args[1].c_str(),
-                ArchiveErrorName(skin.archive.openError()));
+                qv::archive::ArchiveErrorName(skin.archive.openError()));
     return 1;
   }
   std::vector<std::string> layouts = LayoutEntries(skin.archive);

@@ -49,16 +49,16 @@ int RunSkinview(const std::wstring& args) {
   return int(code);
 }
 
-using qvtest::CaptureScreen;
+using qv::test::CaptureScreen;
 
 TEST(skinview_screenshot, LoginPictureEqualsTheRunningLoginWindow) {
   // The pointer away from the window, so that no button is hot.
   SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
-  CLoginWnd* login = StartLauncher(GetModuleHandleW(nullptr));
+  CLoginWnd* login = qv::app::StartLauncher(GetModuleHandleW(nullptr));
   ASSERT_NE(login, nullptr);
   // Drawn once the pane, made in the layout-ready hook, is shown by the first move.
-  ASSERT_TRUE(qvtest::PumpUntil([&] { return login->PaneWindow() && IsWindowVisible(login->PaneWindow()); }, 10000));
-  qvtest::PumpQueued();
+  ASSERT_TRUE(qv::test::PumpUntil([&] { return login->PaneWindow() && IsWindowVisible(login->PaneWindow()); }, 10000));
+  qv::test::PumpQueued();
   HWND hwnd = login->GetHWND();
   ASSERT_TRUE(IsWindowVisible(hwnd));
   RECT rc;
@@ -66,9 +66,9 @@ TEST(skinview_screenshot, LoginPictureEqualsTheRunningLoginWindow) {
   ASSERT_EQ(rc.right - rc.left, 996);
   ASSERT_EQ(rc.bottom - rc.top, 681);
   std::vector<uint32_t> screen = CaptureScreen(rc);
-  qvtest::SaveScreenshot("skinview_login_window");
-  ShutDownLauncher(login);
-  qvtest::PumpPending();
+  qv::test::SaveScreenshot("skinview_login_window");
+  qv::app::ShutDownLauncher(login);
+  qv::test::PumpPending();
 
   std::wstring png = WinPath(QV_BINARY_DIR "/tools/skintools/screenshot-login.png");
   std::wstring zip = WinPath(QV_BINARY_DIR "/skin/skin.zip");

@@ -8,9 +8,11 @@
 #include "toolkit/base/utf8.h"
 #include "toolkit/base/wide.h"
 
+namespace qv::test {
+
 namespace {
 
-std::string Utf8(const wchar_t* s) { return qv::Utf16ToUtf8(U(s)); }
+std::string Utf8(const wchar_t* s) { return qv::Utf16ToUtf8(qv::AsUtf16(s)); }
 
 }  // namespace
 
@@ -42,3 +44,5 @@ int RecordStart(const wchar_t* log_variable, bool with_exe) {
   CloseHandle(f);
   return 0;
 }
+
+}  // namespace qv::test

@@ -4,7 +4,11 @@
 // with every argument in brackets, so spaces and quotes stay visible.
 #pragma once
 
+namespace qv::test {
+
 // Appends this process's line to the file named by `log_variable`; `with_exe`: the line names the
 // program's own full path. Returns the exit code for the stand-in: 0 when the line was written,
 // 1 when no log is named or it cannot be opened.
 int RecordStart(const wchar_t* log_variable, bool with_exe);
+
+}  // namespace qv::test

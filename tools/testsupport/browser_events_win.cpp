@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace qvtest {
+namespace qv::test {
 
 namespace {
 
@@ -116,4 +116,4 @@ void ExpectNoBorderNoScrollBarsHostInfo(IDispatch* sink) {
   ui->Release();
 }
 
-}  // namespace qvtest
+}  // namespace qv::test

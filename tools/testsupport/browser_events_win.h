@@ -10,7 +10,7 @@
 
 #include <string>
 
-namespace qvtest {
+namespace qv::test {
 
 // NewWindow3 (273): a page asks for a window for `url`. Returns Invoke's result; *cancel is what
 // the browser would see afterwards.
@@ -46,4 +46,4 @@ class FrameDispatch final : public IDispatch {
 };
 #pragma GCC diagnostic pop
 
-}  // namespace qvtest
+}  // namespace qv::test

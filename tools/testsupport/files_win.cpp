@@ -5,7 +5,7 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
-namespace qvtest {
+namespace qv::test {
 
 std::string ReadFileBytes(const std::wstring& path) {
   std::string out;
@@ -37,4 +37,4 @@ std::wstring LinkTarget(const std::wstring& link_path) {
   return out;
 }
 
-}  // namespace qvtest
+}  // namespace qv::test

@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-namespace qvtest {
+namespace qv::test {
 
 // A file's bytes (empty when it cannot be opened); the file may be open elsewhere for writing.
 std::string ReadFileBytes(const std::wstring& path);
@@ -10,4 +10,4 @@ std::string ReadFileBytes(const std::wstring& path);
 // The target path of a shell link (.lnk), or empty. COM must be initialised on this thread.
 std::wstring LinkTarget(const std::wstring& link_path);
 
-}  // namespace qvtest
+}  // namespace qv::test

@@ -5,7 +5,7 @@
 #include "tools/testsupport/files_win.h"
 #include "tools/testsupport/win_test_util.h"
 
-namespace qvtest {
+namespace qv::test {
 
 namespace {
 const wchar_t kAppPaths[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\IEXPLORE.EXE";
@@ -18,12 +18,12 @@ std::wstring BuildTreePath(const std::string& relative) {
   return out;
 }
 
-IexploreStandIn::IexploreStandIn() : exe_(BuildTreePath("tools/standins/IEXPLORE.exe")) {
+IexploreStandIn::IexploreStandIn() : m_strExe(BuildTreePath("tools/standins/IEXPLORE.exe")) {
   wchar_t log[MAX_PATH];
   wsprintfW(log, L"%s.%lu.log", BuildTreePath("iexplore-starts").c_str(), GetCurrentProcessId());
-  log_ = log;
-  DeleteFileW(log_.c_str());
-  SetEnvironmentVariableW(L"QV_IEXPLORE_LOG", log_.c_str());
+  m_strLog = log;
+  DeleteFileW(m_strLog.c_str());
+  SetEnvironmentVariableW(L"QV_IEXPLORE_LOG", m_strLog.c_str());
 
   HKEY key = nullptr;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kAppPaths, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return;
@@ -31,7 +31,7 @@ IexploreStandIn::IexploreStandIn() : exe_(BuildTreePath("tools/standins/IEXPLORE
   DWORD size = sizeof value - sizeof value[0], type = 0;
   if (RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS &&
       type == REG_SZ)
-    ok_ = lstrcmpiW(value, exe_.c_str()) == 0;
+    m_bOk = lstrcmpiW(value, m_strExe.c_str()) == 0;
   RegCloseKey(key);
 }
 
@@ -41,7 +41,7 @@ std::vector<IexploreStart> IexploreStandIn::WaitForStarts(size_t count, unsigned
   std::vector<IexploreStart> starts;
   auto parse = [&] {
     starts.clear();
-    std::string text = ReadFileBytes(log_);
+    std::string text = ReadFileBytes(m_strLog);
     size_t pos = 0;
     while (pos < text.size()) {
       size_t nl = text.find('\n', pos);
@@ -67,4 +67,4 @@ std::vector<IexploreStart> IexploreStandIn::WaitForStarts(size_t count, unsigned
   return starts;
 }
 
-}  // namespace qvtest
+}  // namespace qv::test

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace qvtest {
+namespace qv::test {
 
 struct IexploreStart {
   int show = -1;                  // wShowWindow the stand-in was started with
@@ -19,19 +19,19 @@ class IexploreStandIn {
   IexploreStandIn();
   ~IexploreStandIn();
   // True when App Paths\IEXPLORE.EXE names the stand-in (the harness registered it).
-  bool ok() const { return ok_; }
+  bool ok() const { return m_bOk; }
   // The stand-in's full path.
-  const std::wstring& path() const { return exe_; }
+  const std::wstring& path() const { return m_strExe; }
   // Waits until at least `count` starts were recorded (or the time is up) and returns them.
   std::vector<IexploreStart> WaitForStarts(size_t count, unsigned timeout_ms) const;
 
  private:
-  bool ok_ = false;
-  std::wstring exe_;
-  std::wstring log_;
+  bool m_bOk = false;
+  std::wstring m_strExe;
+  std::wstring m_strLog;
 };
 
 // The Windows path of a file in the build tree (Wine maps / to drive Z:).
 std::wstring BuildTreePath(const std::string& relative);
 
-}  // namespace qvtest
+}  // namespace qv::test

@@ -2,7 +2,7 @@
 
 #include "tools/testsupport/window_query_win.h"
 
-namespace qvtest {
+namespace qv::test {
 
 HWND FindMessageBox(DWORD pid) { return VisibleWindowOfClass(pid, L"#32770"); }
 
@@ -27,35 +27,35 @@ SeenMessageBox ReadMessageBox(HWND dialog) {
   return seen;
 }
 
-MessageBoxAnswerer::MessageBoxAnswerer(int button, unsigned timeout_ms) : button_(button), timeout_ms_(timeout_ms) {
-  thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+MessageBoxAnswerer::MessageBoxAnswerer(int button, unsigned timeout_ms) : m_nButton(button), m_uTimeoutMs(timeout_ms) {
+  m_hThread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
 }
 
 MessageBoxAnswerer::~MessageBoxAnswerer() { Join(); }
 
 SeenMessageBox MessageBoxAnswerer::Join() {
-  if (thread_) {
-    WaitForSingleObject(thread_, INFINITE);
-    CloseHandle(thread_);
-    thread_ = nullptr;
+  if (m_hThread) {
+    WaitForSingleObject(m_hThread, INFINITE);
+    CloseHandle(m_hThread);
+    m_hThread = nullptr;
   }
-  return seen_;
+  return m_seen;
 }
 
-bool MessageBoxAnswerer::Done() const { return !thread_ || WaitForSingleObject(thread_, 0) == WAIT_OBJECT_0; }
+bool MessageBoxAnswerer::Done() const { return !m_hThread || WaitForSingleObject(m_hThread, 0) == WAIT_OBJECT_0; }
 
 DWORD WINAPI MessageBoxAnswerer::Run(LPVOID param) {
   auto* self = static_cast<MessageBoxAnswerer*>(param);
   DWORD start = GetTickCount();
-  while (GetTickCount() - start < self->timeout_ms_) {
+  while (GetTickCount() - start < self->m_uTimeoutMs) {
     HWND box = FindMessageBox();
     if (box) {
-      self->seen_ = ReadMessageBox(box);
-      HWND button = GetDlgItem(box, self->button_);
+      self->m_seen = ReadMessageBox(box);
+      HWND button = GetDlgItem(box, self->m_nButton);
       if (button) {
-        PostMessageW(box, WM_COMMAND, MAKEWPARAM(self->button_, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+        PostMessageW(box, WM_COMMAND, MAKEWPARAM(self->m_nButton, BN_CLICKED), reinterpret_cast<LPARAM>(button));
       } else {
-        PostMessageW(box, WM_COMMAND, self->button_, 0);
+        PostMessageW(box, WM_COMMAND, self->m_nButton, 0);
       }
       return 0;
     }
@@ -64,4 +64,4 @@ DWORD WINAPI MessageBoxAnswerer::Run(LPVOID param) {
   return 0;
 }
 
-}  // namespace qvtest
+}  // namespace qv::test

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace qvtest {
+namespace qv::test {
 
 struct SeenMessageBox {
   bool seen = false;
@@ -35,10 +35,10 @@ class MessageBoxAnswerer {
 
  private:
   static DWORD WINAPI Run(LPVOID self);
-  int button_;
-  unsigned timeout_ms_;
-  HANDLE thread_ = nullptr;
-  SeenMessageBox seen_;
+  int m_nButton;
+  unsigned m_uTimeoutMs;
+  HANDLE m_hThread = nullptr;
+  SeenMessageBox m_seen;
 };
 
-}  // namespace qvtest
+}  // namespace qv::test

@@ -8,7 +8,7 @@
 
 #include "tools/testsupport/win_test_util.h"
 
-namespace qvtest {
+namespace qv::test {
 
 int TestServerPort() {
   char buf[32] = {};
@@ -144,4 +144,4 @@ bool WaitForRequest(const std::string& target_prefix, unsigned timeout_ms) {
   return PumpUntil([&] { return !RecordedRequests(target_prefix).empty(); }, timeout_ms);
 }
 
-}  // namespace qvtest
+}  // namespace qv::test

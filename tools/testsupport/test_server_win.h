@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace qvtest {
+namespace qv::test {
 
 int TestServerPort();
 // "127.0.0.1:<port>", the host value the test build compiles into the launcher.
@@ -33,4 +33,4 @@ bool HttpExchange(const std::string& method, const std::string& target, const st
 
 std::string JsonEscape(const std::string& s);
 
-}  // namespace qvtest
+}  // namespace qv::test

@@ -6,7 +6,7 @@
 #include "toolkit/picture/picture.h"
 #include "toolkit/win/memory_dc.h"
 
-namespace qvtest {
+namespace qv::test {
 
 void PumpPending() {
   MSG msg;
@@ -29,7 +29,7 @@ bool PumpUntil(const std::function<bool()>& done, unsigned timeout_ms) {
 }
 
 bool PumpQueued(unsigned timeout_ms) {
-  static const UINT marker = RegisterWindowMessageW(L"qvtest.PumpQueued");
+  static const UINT marker = RegisterWindowMessageW(L"qv::test.PumpQueued");
   if (!PostThreadMessageW(GetCurrentThreadId(), marker, 0, 0)) return false;
   bool seen = false;
   DWORD start = GetTickCount();
@@ -130,4 +130,4 @@ HWND FindOwnWindow(const wchar_t* cls, const wchar_t* caption) {
   return ctx.found;
 }
 
-}  // namespace qvtest
+}  // namespace qv::test

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace qvtest {
+namespace qv::test {
 
 // There is no pump for a fixed time: a fixed time proves nothing on a loaded machine. Wait with
 // PumpUntil for what the test needs, or with PumpQueued for what is already queued.
@@ -32,4 +32,4 @@ unsigned ScreenPixel(int x, int y);
 // Finds a top-level window of this process by class and caption (either may be null).
 HWND FindOwnWindow(const wchar_t* cls, const wchar_t* caption);
 
-}  // namespace qvtest
+}  // namespace qv::test

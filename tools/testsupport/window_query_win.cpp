@@ -4,9 +4,9 @@
 #include "toolkit/base/wide.h"
 #include "tools/testsupport/win_test_util.h"
 
-namespace qvtest {
+namespace qv::test {
 
-std::string Narrow(const std::wstring& s) { return qv::Utf16ToUtf8(ToU(s)); }
+std::string Narrow(const std::wstring& s) { return qv::Utf16ToUtf8(qv::ToUtf16(s)); }
 
 std::wstring ClassOf(HWND h) {
   wchar_t buf[256] = {};
@@ -83,4 +83,4 @@ bool WaitForGameTitles(unsigned timeout_ms) {
       timeout_ms);
 }
 
-}  // namespace qvtest
+}  // namespace qv::test

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace qvtest {
+namespace qv::test {
 
 // UTF-8 of a wide string, for test messages.
 std::string Narrow(const std::wstring& s);
@@ -25,4 +25,4 @@ bool CloseGameWindows(unsigned timeout_ms);
 // yet arrived) or timeout_ms is up; true when none does.
 bool WaitForGameTitles(unsigned timeout_ms);
 
-}  // namespace qvtest
+}  // namespace qv::test

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-namespace qvtest {
+namespace qv::test {
 
 bool UnderWine() {
   HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
@@ -13,44 +13,45 @@ bool UnderWine() {
 }
 
 WineDifference::WineDifference(const char* reason, const char* file, int line, bool sometimes)
-    : reason_(reason), file_(file), line_(line), sometimes_(sometimes) {
-  reporter_ = std::make_unique<::testing::ScopedFakeTestPartResultReporter>(
-      ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results_);
+    : m_pszReason(reason), m_pszFile(file), m_nLine(line), m_bSometimes(sometimes) {
+  m_reporter = std::make_unique<::testing::ScopedFakeTestPartResultReporter>(
+      ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &m_results);
 }
 
 WineDifference::~WineDifference() {
-  reporter_.reset();  // from here on results go to the real reporter again
+  m_reporter.reset();  // from here on results go to the real reporter again
   int failures = 0;
   std::string said;
-  for (int i = 0; i < results_.size(); ++i) {
-    const ::testing::TestPartResult& r = results_.GetTestPartResult(i);
+  for (int i = 0; i < m_results.size(); ++i) {
+    const ::testing::TestPartResult& r = m_results.GetTestPartResult(i);
     if (!r.failed()) continue;
     ++failures;
     if (!UnderWine()) {
       // Windows: the checks count as written.
-      GTEST_MESSAGE_AT_(r.file_name() ? r.file_name() : file_, r.line_number(), r.message(),
-                        r.fatally_failed() ? ::testing::TestPartResult::kFatalFailure
-                                           : ::testing::TestPartResult::kNonFatalFailure);
+      GTEST_MESSAGE_AT_(
+          r.file_name() ? r.file_name() : m_pszFile, r.line_number(), r.message(),
+          r.fatally_failed() ? ::testing::TestPartResult::kFatalFailure : ::testing::TestPartResult::kNonFatalFailure);
     } else {
       said += "\n    ";
       said += r.summary();
     }
   }
   if (!UnderWine()) return;
-  if (failures == 0 && sometimes_) {
-    std::printf("[ wine     ] %s:%d: the known difference did not show this time: %s\n", file_, line_, reason_);
+  if (failures == 0 && m_bSometimes) {
+    std::printf("[ wine     ] %s:%d: the known difference did not show this time: %s\n", m_pszFile, m_nLine,
+                m_pszReason);
     std::fflush(stdout);
     return;
   }
   if (failures == 0) {
-    ADD_FAILURE_AT(file_, line_) << "marked as a Wine difference, but every check held under Wine: remove the "
-                                    "mark (\""
-                                 << reason_ << "\")";
+    ADD_FAILURE_AT(m_pszFile, m_nLine) << "marked as a Wine difference, but every check held under Wine: remove the "
+                                          "mark (\""
+                                       << m_pszReason << "\")";
     return;
   }
-  std::printf("[ wine     ] %s:%d: known difference: %s (%d check%s differ)%s\n", file_, line_, reason_, failures,
-              failures == 1 ? "" : "s", said.c_str());
+  std::printf("[ wine     ] %s:%d: known difference: %s (%d check%s differ)%s\n", m_pszFile, m_nLine, m_pszReason,
+              failures, failures == 1 ? "" : "s", said.c_str());
   std::fflush(stdout);
 }
 
-}  // namespace qvtest
+}  // namespace qv::test

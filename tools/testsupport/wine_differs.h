@@ -20,7 +20,7 @@
 
 #include <memory>
 
-namespace qvtest {
+namespace qv::test {
 
 // True when the process runs under Wine (ntdll exports wine_get_version).
 bool UnderWine();
@@ -33,19 +33,19 @@ class WineDifference {
   WineDifference& operator=(const WineDifference&) = delete;
 
  private:
-  const char* reason_;
-  const char* file_;
-  int line_;
-  bool sometimes_;
-  ::testing::TestPartResultArray results_;
-  std::unique_ptr<::testing::ScopedFakeTestPartResultReporter> reporter_;
+  const char* m_pszReason;
+  const char* m_pszFile;
+  int m_nLine;
+  bool m_bSometimes;
+  ::testing::TestPartResultArray m_results;
+  std::unique_ptr<::testing::ScopedFakeTestPartResultReporter> m_reporter;
 };
 
-}  // namespace qvtest
+}  // namespace qv::test
 
 #define QV_WINE_DIFFERS_CAT2(a, b) a##b
 #define QV_WINE_DIFFERS_CAT(a, b) QV_WINE_DIFFERS_CAT2(a, b)
 #define QV_EXPECT_WINE_DIFFERS(reason) \
-  ::qvtest::WineDifference QV_WINE_DIFFERS_CAT(qv_wine_difference_, __LINE__)(reason, __FILE__, __LINE__)
+  ::qv::test::WineDifference QV_WINE_DIFFERS_CAT(qv_wine_difference_, __LINE__)(reason, __FILE__, __LINE__)
 #define QV_WINE_MAY_DIFFER(reason) \
-  ::qvtest::WineDifference QV_WINE_DIFFERS_CAT(qv_wine_difference_, __LINE__)(reason, __FILE__, __LINE__, true)
+  ::qv::test::WineDifference QV_WINE_DIFFERS_CAT(qv_wine_difference_, __LINE__)(reason, __FILE__, __LINE__, true)
