@@ -373,13 +373,13 @@ class FakeControl final : public IOleObject, public IOleInPlaceObject, public IO
   STDMETHODIMP SetClientSite(IOleClientSite* site) override {
     g_fake.calls.push_back(site ? "SetClientSite(site)" : "SetClientSite(null)");
     if (site) site->AddRef();
-    if (m_site) m_site->Release();
-    m_site = site;
+    if (m_pSite) m_pSite->Release();
+    m_pSite = site;
     return S_OK;
   }
   STDMETHODIMP GetClientSite(IOleClientSite** site) override {
-    *site = m_site;
-    if (m_site) m_site->AddRef();
+    *site = m_pSite;
+    if (m_pSite) m_pSite->AddRef();
     return S_OK;
   }
   STDMETHODIMP SetHostNames(LPCOLESTR, LPCOLESTR) override { return S_OK; }
@@ -413,8 +413,8 @@ class FakeControl final : public IOleObject, public IOleInPlaceObject, public IO
       site->GetWindowContext(&frame, &doc, &pos, &clip, &info);
       if (frame) frame->Release();
       if (doc) doc->Release();
-      m_inPlaceSite = site;
-      m_inPlaceSite->AddRef();
+      m_pInPlaceSite = site;
+      m_pInPlaceSite->AddRef();
       g_fake.window = CreateWindowExW(0, L"Static", L"fake", WS_CHILD | WS_VISIBLE, pos.left, pos.top,
                                       pos.right - pos.left, pos.bottom - pos.top, parent, nullptr, nullptr, nullptr);
       g_fake.inner = CreateWindowExW(0, L"Static", L"inner", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, g_fake.window,
@@ -453,10 +453,10 @@ class FakeControl final : public IOleObject, public IOleInPlaceObject, public IO
     g_fake.calls.push_back("InPlaceDeactivate");
     if (g_fake.window) DestroyWindow(g_fake.window);
     g_fake.window = g_fake.inner = nullptr;
-    if (m_inPlaceSite) {
-      m_inPlaceSite->OnInPlaceDeactivate();
-      m_inPlaceSite->Release();
-      m_inPlaceSite = nullptr;
+    if (m_pInPlaceSite) {
+      m_pInPlaceSite->OnInPlaceDeactivate();
+      m_pInPlaceSite->Release();
+      m_pInPlaceSite = nullptr;
     }
     return S_OK;
   }
@@ -480,13 +480,13 @@ class FakeControl final : public IOleObject, public IOleInPlaceObject, public IO
 
  private:
   ~FakeControl() {
-    if (m_site) m_site->Release();
-    if (m_inPlaceSite) m_inPlaceSite->Release();
+    if (m_pSite) m_pSite->Release();
+    if (m_pInPlaceSite) m_pInPlaceSite->Release();
     --g_fake.live;
   }
   ULONG m_ref = 1;
-  IOleClientSite* m_site = nullptr;
-  IOleInPlaceSite* m_inPlaceSite = nullptr;
+  IOleClientSite* m_pSite = nullptr;
+  IOleInPlaceSite* m_pInPlaceSite = nullptr;
 };
 
 class FakeFactory final : public IClassFactory {
@@ -520,15 +520,15 @@ class ActiveXEnvironment : public ::testing::Environment {
   void SetUp() override {
     OleInitialize(nullptr);
     g_hInstance = GetModuleHandleW(nullptr);
-    CoRegisterClassObject(kClsidFake, &g_fakeFactory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &m_cookie);
+    CoRegisterClassObject(kClsidFake, &g_fakeFactory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &m_dwCookie);
   }
   void TearDown() override {
-    if (m_cookie) CoRevokeClassObject(m_cookie);
+    if (m_dwCookie) CoRevokeClassObject(m_dwCookie);
     OleUninitialize();
   }
 
  private:
-  DWORD m_cookie = 0;
+  DWORD m_dwCookie = 0;
 };
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new ActiveXEnvironment);
 
@@ -543,19 +543,19 @@ class ActiveX : public ::testing::Test {
     g_fake.calls.clear();
     g_fake.keepSite = false;
   }
-  void TearDown() override { CloseWindow(m_wnd); }
+  void TearDown() override { CloseWindow(m_pWnd); }
 
   TestWnd* Open(LPCWSTR layout) {
-    m_wnd = OpenWindow(layout);
-    return m_wnd;
+    m_pWnd = OpenWindow(layout);
+    return m_pWnd;
   }
   // Destroys the window now (the test then checks what is left).
   void Close() {
-    CloseWindow(m_wnd);
-    m_wnd = nullptr;
+    CloseWindow(m_pWnd);
+    m_pWnd = nullptr;
   }
 
-  TestWnd* m_wnd = nullptr;
+  TestWnd* m_pWnd = nullptr;
 };
 
 // Builds a DISPPARAMS from arguments in declaration order (the browser passes them reversed).
@@ -1064,7 +1064,7 @@ TEST_F(EventSink, DocumentCompleteMappingAndReadyStateNotice) {
   READYSTATE state = READYSTATE_UNINITIALIZED;
   ASSERT_EQ(m_pWeb->GetWebBrowser2()->get_ReadyState(&state), S_OK);
   qv::test::PumpQueued();
-  EXPECT_EQ(m_wnd->documentNotices, state == READYSTATE_COMPLETE ? 1 : 0) << "ready state " << state;
+  EXPECT_EQ(m_pWnd->documentNotices, state == READYSTATE_COMPLETE ? 1 : 0) << "ready state " << state;
 }
 
 TEST_F(EventSink, StatusTextIsIgnoredOtherEventsAndMalformedArgumentsAreRefused) {

@@ -127,7 +127,7 @@ class Reader {
     if (m_error == XmlError::None && !haveRoot) Fail(XmlError::NoRootElement);
     m_r.error = m_error;
     if (m_error != XmlError::None) {
-      m_r.errorPos = PositionAt(m_s, m_errorOffset);
+      m_r.errorPos = PositionAt(m_s, m_nErrorOffset);
       m_r.elements.clear();
       m_r.attributes.clear();
       m_r.decoded.clear();
@@ -158,7 +158,7 @@ class Reader {
   bool Fail(XmlError e, size_t offset) {
     if (m_error == XmlError::None) {
       m_error = e;
-      m_errorOffset = offset;
+      m_nErrorOffset = offset;
     }
     return false;
   }
@@ -337,7 +337,7 @@ class Reader {
   ParseResult& m_r;
   std::vector<Pending> m_pending;
   XmlError m_error = XmlError::None;
-  size_t m_errorOffset = 0;
+  size_t m_nErrorOffset = 0;
 };
 
 }  // namespace

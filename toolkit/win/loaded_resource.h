@@ -14,7 +14,7 @@ class LoadedResource {
     HRSRC res = FindResourceW(module, name, type);
     m_loaded = res ? LoadResource(module, res) : nullptr;
     if (!m_loaded) return;
-    m_size = SizeofResource(module, res);
+    m_dwSize = SizeofResource(module, res);
     m_data = static_cast<const uint8_t*>(LockResource(m_loaded));
   }
   ~LoadedResource() {
@@ -24,12 +24,12 @@ class LoadedResource {
   LoadedResource& operator=(const LoadedResource&) = delete;
 
   const uint8_t* data() const { return m_data; }
-  DWORD size() const { return m_size; }
+  DWORD size() const { return m_dwSize; }
 
  private:
   HGLOBAL m_loaded = nullptr;
   const uint8_t* m_data = nullptr;
-  DWORD m_size = 0;
+  DWORD m_dwSize = 0;
 };
 
 }  // namespace qv::win

@@ -114,18 +114,18 @@ void CDrawRecorder::PopClip() {
 }
 
 void CFrameCache::Reset() {
-  m_valid = false;
-  m_kept = false;
+  m_bValid = false;
+  m_bKept = false;
   m_bits = nullptr;
   m_calls.clear();
-  m_static = 0;
+  m_nStatic = 0;
   m_plain.clear();
   m_fixed.clear();
   m_fixedAt.clear();
 }
 
 void CFrameCache::KeepComposedCopies(const uint32_t* bits) {
-  if (m_valid && !m_kept && bits && bits == m_bits) KeepCopies(bits);
+  if (m_bValid && !m_bKept && bits && bits == m_bits) KeepCopies(bits);
 }
 
 void CFrameCache::KeepCopies(const uint32_t* bits) {
@@ -136,7 +136,7 @@ void CFrameCache::KeepCopies(const uint32_t* bits) {
   for (size_t at : m_fixedAt) m_plain[at] &= 0x00FFFFFFu;
   m_fixedAt.clear();
   m_fixedAt.shrink_to_fit();
-  m_kept = true;
+  m_bKept = true;
 }
 
 RECT CFrameCache::Compose(HDC hdc, uint32_t* bits, SIZE size, const RECT& areaIn, std::vector<DrawCall>&& calls,
@@ -145,20 +145,20 @@ RECT CFrameCache::Compose(HDC hdc, uint32_t* bits, SIZE size, const RECT& areaIn
   const size_t pixels = size_t(size.cx) * size_t(size.cy);
   const UiRect client{0, 0, size.cx, size.cy};
   RECT area = areaIn;
-  if (m_valid && (size.cx != m_size.cx || size.cy != m_size.cy || bits != m_bits)) Reset();
+  if (m_bValid && (size.cx != m_size.cx || size.cy != m_size.cy || bits != m_bits)) Reset();
   // The previous frame was the static part alone, composed in place, and its copies were not
   // taken after its push: the bitmap still holds it.
-  if (m_valid && !m_kept) KeepCopies(bits);
+  if (m_bValid && !m_bKept) KeepCopies(bits);
   size_t same = 0;
-  if (m_valid)
+  if (m_bValid)
     while (same < calls.size() && same < m_calls.size() && calls[same] == m_calls[same]) ++same;
-  const bool composeStatic = !m_valid || same < m_static;
+  const bool composeStatic = !m_bValid || same < m_nStatic;
   if (composeStatic) {
     // The static part is composed again: the calls before the first that changed (all of them
     // for a first paint), onto a cleared bitmap, for the whole client area. That overwrites the
     // whole bitmap, so the whole frame is drawn this time. Its copies are taken from the bitmap
     // only when a later paint needs them: the first frame goes to the screen without them.
-    const size_t end = m_valid ? same : calls.size();
+    const size_t end = m_bValid ? same : calls.size();
     area = RECT{0, 0, size.cx, size.cy};
     GdiFlush();
     std::fill(bits, bits + pixels, 0u);
@@ -191,25 +191,25 @@ RECT CFrameCache::Compose(HDC hdc, uint32_t* bits, SIZE size, const RECT& areaIn
     fr::FixPaintedAlpha(fr::PixelBuffer{bits, size.cx, size.cy}, fr::FrameRect{0, 0, size.cx, size.cy}, &m_fixedAt);
     m_plain.clear();
     m_fixed.clear();
-    m_kept = false;
-    m_static = end;
+    m_bKept = false;
+    m_nStatic = end;
     m_size = size;
     m_bits = bits;
-    m_valid = true;
+    m_bValid = true;
   }
   m_calls = std::move(calls);
   const UiRect paint = ToUi(area).Intersection(client);
 
   // The clips open where the static part ends, and where each later call draws.
   std::vector<UiRect> open;
-  for (size_t i = 0; i < m_static; ++i) {
+  for (size_t i = 0; i < m_nStatic; ++i) {
     if (m_calls[i].kind == DrawCall::Push) open.push_back(m_calls[i].rc);
     if (m_calls[i].kind == DrawCall::Pop && !open.empty()) open.pop_back();
   }
   const std::vector<UiRect> openAtStatic = open;
   std::vector<UiRect> drawn;
   std::vector<bool> draws(m_calls.size(), false);
-  for (size_t i = m_static; i < m_calls.size(); ++i) {
+  for (size_t i = m_nStatic; i < m_calls.size(); ++i) {
     const DrawCall& c = m_calls[i];
     if (c.kind == DrawCall::Push) {
       open.push_back(c.rc);
@@ -248,7 +248,7 @@ RECT CFrameCache::Compose(HDC hdc, uint32_t* bits, SIZE size, const RECT& areaIn
       target.PushClip(o);
       ++depth;
     }
-    for (size_t i = m_static; i < m_calls.size(); ++i) {
+    for (size_t i = m_nStatic; i < m_calls.size(); ++i) {
       const DrawCall& c = m_calls[i];
       if (c.kind == DrawCall::Push) {
         ++depth;

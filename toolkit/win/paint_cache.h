@@ -75,12 +75,12 @@ class CFrameCache {
   void KeepCopies(const uint32_t* bits);
 
   std::vector<qv::win::DrawCall> m_calls;  // the calls of the previous paint
-  size_t m_static = 0;               // the first m_static calls make up the static part
-  bool m_valid = false;
+  size_t m_nStatic = 0;              // the first m_nStatic calls make up the static part
+  bool m_bValid = false;
   SIZE m_size{0, 0};
   std::vector<uint32_t> m_plain;     // the static part drawn onto a cleared bitmap
   std::vector<uint32_t> m_fixed;     // the same after the alpha fix-up
-  bool m_kept = false;               // the two copies hold the static part (else the bitmap does)
+  bool m_bKept = false;              // the two copies hold the static part (else the bitmap does)
   const uint32_t* m_bits = nullptr;  // the bitmap the static part was composed into
   std::vector<size_t> m_fixedAt;     // until the copies are kept: the pixels the fix-up changed
 };

@@ -92,7 +92,7 @@ struct Built {
 class Observer : public layout::IBuildObserver {
  public:
   Observer(const std::string& file, std::string_view bytes, std::vector<Problem>* out)
-      : m_file(file), m_bytes(bytes), m_out(out) {}
+      : m_file(file), m_bytes(bytes), m_pOut(out) {}
   std::vector<Built> built;
 
   void OnUnknownElement(const Element& e) override {
@@ -118,11 +118,11 @@ class Observer : public layout::IBuildObserver {
  private:
   void Add(size_t offset, const char* rule, std::string message) {
     const markup::Position p = markup::PositionAt(m_bytes, offset);
-    m_out->push_back(Problem{m_file, p.line, p.column, Severity::Warning, rule, std::move(message)});
+    m_pOut->push_back(Problem{m_file, p.line, p.column, Severity::Warning, rule, std::move(message)});
   }
   std::string m_file;
   std::string_view m_bytes;
-  std::vector<Problem>* m_out;
+  std::vector<Problem>* m_pOut;
 };
 
 struct PictureInfo {
