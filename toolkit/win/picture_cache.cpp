@@ -9,6 +9,19 @@
 #include "toolkit/win/memory_dc.h"
 #include "toolkit/win/ui_manager.h"
 
+namespace {
+
+// A DIB section holding a copy of the decoded pixels, or null when GDI refuses one.
+HBITMAP CopyIntoDib(const qv::picture::Picture& p, uint32_t** bits) {
+  HBITMAP dib = qv::win::CreateTopDownDib(int(p.width), int(p.height), bits);
+  if (!dib) return nullptr;
+  std::memcpy(*bits, p.pixels.data(), p.pixels.size() * sizeof(uint32_t));
+  GdiFlush();
+  return dib;
+}
+
+}  // namespace
+
 struct CPictureCache::PictureEntry {
   bool ok = false;
   UiPicture picture;
@@ -53,10 +66,8 @@ struct CPictureCache::PicturePrefetch {
         item.read = true;
         qv::picture::Picture& p = item.decoded.picture;
         if (item.decoded.ok() && p.width > 0 && p.height > 0) {
-          item.dib = qv::win::CreateTopDownDib(int(p.width), int(p.height), &item.bits);
+          item.dib = CopyIntoDib(p, &item.bits);
           if (item.dib) {
-            std::memcpy(item.bits, p.pixels.data(), p.pixels.size() * sizeof(uint32_t));
-            GdiFlush();
             item.count = p.pixels.size();
             std::vector<uint32_t>().swap(p.pixels);
           }
@@ -143,12 +154,8 @@ const UiPicture* CPictureCache::Get(std::u16string_view name, std::u16string_vie
     if (read) {
       if (decoded.ok() && decoded.picture.width > 0 && decoded.picture.height > 0) {
         if (!dib) {
-          dib = qv::win::CreateTopDownDib(int(decoded.picture.width), int(decoded.picture.height), &bits);
-          if (dib) {
-            count = decoded.picture.pixels.size();
-            memcpy(bits, decoded.picture.pixels.data(), count * sizeof(uint32_t));
-            GdiFlush();
-          }
+          dib = CopyIntoDib(decoded.picture, &bits);
+          if (dib) count = decoded.picture.pixels.size();
         }
         if (dib) {
           entry->ok = true;
