@@ -4,6 +4,7 @@
 #include <new>
 
 #include "toolkit/picture/png_reader.h"
+#include "toolkit/picture/png_rows.h"
 #include "toolkit/picture/stb_config.h"
 #include <stb_image.h>
 #include <stb_image_write.h>
@@ -160,12 +161,9 @@ bool OutOfMemoryReported() {
   return reason != nullptr && std::strcmp(reason, "outofmem") == 0;
 }
 
-// PNG: the chunks walked and checked, the image data inflated within its declared size, then
-// the pixels worked out from it. On success *rgba holds RGBA bytes (free with stbi_image_free).
-PictureError DecodePngRgba(const uint8_t* data, size_t size, stbi_uc** rgba) {
-  const png::PngLayoutResult chunks = png::ReadPngLayout(data, size);
-  if (chunks.error != PictureError::None) return chunks.error;
-  const png::PngLayout& layout = chunks.layout;
+// PNG other than DecodeRows takes: the image data inflated within its declared size, then the
+// pixels worked out from it. On success *rgba holds RGBA bytes (free with stbi_image_free).
+PictureError DecodePngRgba(const png::PngLayout& layout, stbi_uc** rgba) {
   const png::RawImageResult raw = png::InflateImageData(layout);
   if (raw.error != PictureError::None) return raw.error;
   detail::PngPixelInput in;
@@ -254,6 +252,51 @@ PictureHeaderResult ReadPictureHeader(const uint8_t* data, size_t size) {
   return r;
 }
 
+PictureError DecodePictureInto(const uint8_t* data, size_t size, uint32_t mask, uint32_t* out, size_t count,
+                               bool* has_alpha) {
+  *has_alpha = false;
+  const PictureHeaderResult header = ReadPictureHeader(data, size);
+  if (header.error != PictureError::None) return header.error;
+  if (count != size_t{header.header.width} * header.header.height || out == nullptr) return PictureError::Corrupt;
+  if (size > 0x7FFFFFFF) return PictureError::TooLarge;  // stb takes the length as int
+  int width = 0;
+  int height = 0;
+  stbi_uc* rgba = nullptr;
+  if (header.header.format == PictureFormat::Png) {
+    const png::PngLayoutResult chunks = png::ReadPngLayout(data, size);
+    if (chunks.error != PictureError::None) return chunks.error;
+    if (png::RowsDecodable(chunks.layout)) return png::DecodeRows(chunks.layout, mask, out, has_alpha);
+    const PictureError error = DecodePngRgba(chunks.layout, &rgba);
+    if (error != PictureError::None) return error;
+    width = static_cast<int>(header.header.width);
+    height = static_cast<int>(header.header.height);
+  } else {
+    if (!HuffmanTablesFit(data, size)) return PictureError::Corrupt;
+    rgba = detail::LoadJpegRgba(data, static_cast<int>(size), &width, &height);
+  }
+  if (rgba == nullptr) {
+    const char* reason = stbi_failure_reason();
+    const bool no_memory = reason != nullptr && std::strcmp(reason, "outofmem") == 0;
+    return no_memory ? PictureError::OutOfMemory : PictureError::Corrupt;
+  }
+  if (static_cast<uint32_t>(width) != header.header.width ||
+      static_cast<uint32_t>(height) != header.header.height) {
+    stbi_image_free(rgba);
+    return PictureError::Corrupt;
+  }
+  bool translucent = false;
+  for (size_t i = 0; i < count; ++i) {
+    const stbi_uc* p = rgba + i * 4;
+    uint32_t pixel = Premultiply(p[0], p[1], p[2], p[3]);
+    if (pixel == mask) pixel = 0;
+    if ((pixel >> 24) != 255) translucent = true;
+    out[i] = pixel;
+  }
+  *has_alpha = translucent;
+  stbi_image_free(rgba);
+  return PictureError::None;
+}
+
 PictureResult DecodePicture(const uint8_t* data, size_t size, uint32_t mask) {
   PictureResult result;
   const PictureHeaderResult header = ReadPictureHeader(data, size);
@@ -261,62 +304,24 @@ PictureResult DecodePicture(const uint8_t* data, size_t size, uint32_t mask) {
     result.error = header.error;
     return result;
   }
-  if (size > 0x7FFFFFFF) {  // stb takes the length as int
-    result.error = PictureError::TooLarge;
-    return result;
-  }
-  int width = 0;
-  int height = 0;
-  stbi_uc* rgba = nullptr;
-  if (header.header.format == PictureFormat::Png) {
-    const PictureError error = DecodePngRgba(data, size, &rgba);
-    if (error != PictureError::None) {
-      result.error = error;
-      return result;
-    }
-    width = static_cast<int>(header.header.width);
-    height = static_cast<int>(header.header.height);
-  } else {
-    if (!HuffmanTablesFit(data, size)) {
-      result.error = PictureError::Corrupt;
-      return result;
-    }
-    rgba = detail::LoadJpegRgba(data, static_cast<int>(size), &width, &height);
-  }
-  if (rgba == nullptr) {
-    const char* reason = stbi_failure_reason();
-    const bool no_memory = reason != nullptr && std::strcmp(reason, "outofmem") == 0;
-    result.error = no_memory ? PictureError::OutOfMemory : PictureError::Corrupt;
-    return result;
-  }
-  if (static_cast<uint32_t>(width) != header.header.width ||
-      static_cast<uint32_t>(height) != header.header.height) {
-    stbi_image_free(rgba);
-    result.error = PictureError::Corrupt;
-    return result;
-  }
   Picture& picture = result.picture;
   const size_t count = size_t{header.header.width} * header.header.height;
   try {
     picture.pixels.resize(count);
   } catch (const std::bad_alloc&) {
-    stbi_image_free(rgba);
     picture.pixels = {};
     result.error = PictureError::OutOfMemory;
     return result;
   }
+  bool has_alpha = false;
+  result.error = DecodePictureInto(data, size, mask, picture.pixels.data(), count, &has_alpha);
+  if (result.error != PictureError::None) {
+    picture.pixels = {};
+    return result;
+  }
   picture.width = header.header.width;
   picture.height = header.header.height;
-  bool has_alpha = false;
-  for (size_t i = 0; i < count; ++i) {
-    const stbi_uc* p = rgba + i * 4;
-    uint32_t pixel = Premultiply(p[0], p[1], p[2], p[3]);
-    if (pixel == mask) pixel = 0;
-    if ((pixel >> 24) != 255) has_alpha = true;
-    picture.pixels[i] = pixel;
-  }
   picture.has_alpha = has_alpha;
-  stbi_image_free(rgba);
   return result;
 }
 

@@ -79,6 +79,12 @@ struct PictureResult {
 // failure the picture is empty.
 PictureResult DecodePicture(const uint8_t* data, size_t size, uint32_t mask = 0);
 
+// DecodePicture into pixels the caller holds, such as a bitmap's own: `out` has room for `count`
+// pixels, which must be the header's width × height (Corrupt otherwise, nothing written). Sets
+// *has_alpha as Picture::has_alpha. On failure `out` may hold part of the picture.
+PictureError DecodePictureInto(const uint8_t* data, size_t size, uint32_t mask, uint32_t* out, size_t count,
+                               bool* has_alpha);
+
 // The pixel form EncodePng is given.
 enum class PixelForm {
   Premultiplied,  // as DecodePicture returns them; un-premultiplied on writing

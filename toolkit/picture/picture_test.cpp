@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -484,6 +485,134 @@ TEST(PictureDecode, DeclaredRawSizeTable) {
     layout.colour_type = row.colour_type;
     layout.interlaced = row.interlaced;
     EXPECT_EQ(row.expected, png::DeclaredRawSize(layout)) << row.label;
+  }
+}
+
+// ---- Filters, from first principles ------------------------------------------------
+
+// The Paeth predictor as the PNG format states it.
+int PaethAsWritten(int a, int b, int c) {
+  const int p = a + b - c;
+  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+  if (pa <= pb && pa <= pc) return a;
+  return pb <= pc ? b : c;
+}
+
+// The rows of an 8-bit truecolour picture (`channels` 3 or 4) filtered with the given types in
+// turn, each row with its filter byte in front.
+Bytes FilteredRows(const std::vector<uint8_t>& samples, uint32_t width, uint32_t height, int channels,
+                   const std::vector<uint8_t>& filters) {
+  const size_t stride = size_t{width} * channels;
+  Bytes raw;
+  std::vector<uint8_t> zero(stride, 0);
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint8_t* row = samples.data() + y * stride;
+    const uint8_t* above = y ? row - stride : zero.data();
+    const uint8_t filter = filters[y % filters.size()];
+    raw.push_back(filter);
+    for (size_t i = 0; i < stride; ++i) {
+      const int a = i >= size_t(channels) ? row[i - channels] : 0;
+      const int b = above[i];
+      const int c = i >= size_t(channels) ? above[i - channels] : 0;
+      const int predicted = filter == 1 ? a : filter == 2 ? b : filter == 3 ? (a + b) / 2
+                          : filter == 4 ? PaethAsWritten(a, b, c) : 0;
+      raw.push_back(uint8_t(row[i] - predicted));
+    }
+  }
+  return raw;
+}
+
+// `raw` deflated into one IDAT chunk, between the header of that picture and IEND.
+Bytes PngOfRawData(const Bytes& raw, uint32_t width, uint32_t height, int channels) {
+  uLongf packed_size = compressBound(raw.size());
+  Bytes packed(packed_size);
+  EXPECT_EQ(Z_OK, compress2(packed.data(), &packed_size, raw.data(), raw.size(), 9));
+  packed.resize(packed_size);
+  Bytes png = PngHeader(width, height, 8, channels == 4 ? 6 : 2);
+  auto chunk = [&png](const char* type, const Bytes& data) {
+    for (int shift = 24; shift >= 0; shift -= 8) png.push_back(uint8_t(data.size() >> shift));
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    png.insert(png.end(), {0, 0, 0, 0});
+  };
+  chunk("IDAT", packed);
+  chunk("IEND", {});
+  return WithCrcsMended(png);
+}
+
+// Each of the five filter types, as the first row (where the row above counts as zeros) and
+// after every other type, gives back the samples it was made from, premultiplied, for pictures
+// with and without alpha and rows of one pixel up to more than a cache line.
+TEST(PictureDecode, EveryFilterTypeGivesBackItsSamples) {
+  struct Row {
+    const char* label;
+    uint32_t width, height;
+    int channels;
+  } rows[] = {
+      {"1 x 26 with alpha", 1, 26, 4},
+      {"2 x 26 truecolour", 2, 26, 3},
+      {"37 x 26 with alpha", 37, 26, 4},
+      {"37 x 26 truecolour", 37, 26, 3},
+  };
+  // Every ordered pair of types follows one another, each type starts a picture once.
+  const std::vector<uint8_t> sequence = {0, 1, 2, 3, 4, 0, 2, 4, 1, 3, 0, 3, 1, 4, 2, 0, 4, 3, 2, 1, 1, 2, 2, 3, 3, 4, 4};
+  uint32_t seed = 12345;
+  for (const Row& row : rows) {
+    for (uint8_t first = 0; first < 5; ++first) {
+      SCOPED_TRACE(std::string(row.label) + ", first row's filter " + std::to_string(first));
+      std::vector<uint8_t> samples(size_t{row.width} * row.height * row.channels);
+      for (uint8_t& v : samples) {
+        seed = seed * 1103515245u + 12345u;
+        v = uint8_t(seed >> 16);
+      }
+      // Alpha of 0 and 255 as well as in between.
+      if (row.channels == 4) {
+        for (size_t i = 3; i < samples.size(); i += 40) samples[i] = 0;
+        for (size_t i = 7; i < samples.size(); i += 24) samples[i] = 255;
+      }
+      std::vector<uint8_t> filters(sequence.begin() + first, sequence.end());
+      const Bytes raw = FilteredRows(samples, row.width, row.height, row.channels, filters);
+      const PictureResult r = Decode(PngOfRawData(raw, row.width, row.height, row.channels));
+      ASSERT_TRUE(r.ok()) << PictureErrorName(r.error);
+      ASSERT_EQ(r.picture.pixels.size(), size_t{row.width} * row.height);
+      bool translucent = false;
+      for (size_t i = 0; i < r.picture.pixels.size(); ++i) {
+        const uint8_t* s = samples.data() + i * row.channels;
+        const uint32_t alpha = row.channels == 4 ? s[3] : 255;
+        translucent |= alpha != 255;
+        const uint32_t expected = Premultiplied(s[0], s[1], s[2], alpha);
+        ASSERT_EQ(Hex(expected), Hex(r.picture.pixels[i])) << "pixel " << i;
+      }
+      EXPECT_EQ(translucent, r.picture.has_alpha);
+    }
+  }
+}
+
+// A row of an unknown filter type makes the picture Corrupt; a data length that is wrong as well
+// is what gets reported, as when the whole data is inflated before its rows are looked at.
+TEST(PictureDecode, UnknownFilterTypeIsCorruptUnlessTheLengthIsWrongToo) {
+  const std::vector<uint8_t> samples(4 * 3 * 5, 0x80);
+  struct Row {
+    const char* label;
+    std::vector<uint8_t> filters;
+    int extra_bytes;  // bytes added to (or taken from) the end of the declared data
+    PictureError error;
+  } rows[] = {
+      {"filter 5 in the third row", {0, 0, 5, 0, 0}, 0, PictureError::Corrupt},
+      {"filter 255 in the first row", {255, 0, 0, 0, 0}, 0, PictureError::Corrupt},
+      {"filter 5, and a byte too many", {0, 0, 5, 0, 0}, 1, PictureError::OverlongData},
+      {"filter 5, and a byte too few", {0, 0, 5, 0, 0}, -1, PictureError::Corrupt},
+      {"no unknown filter, a byte too many", {0, 1, 2, 3, 4}, 1, PictureError::OverlongData},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    Bytes raw = FilteredRows(samples, 3, 5, 4, row.filters);
+    if (row.extra_bytes > 0) raw.insert(raw.end(), size_t(row.extra_bytes), 0);
+    if (row.extra_bytes < 0) raw.resize(raw.size() - size_t(-row.extra_bytes));
+    const Bytes png = PngOfRawData(raw, 3, 5, 4);
+    const PictureResult r = Decode(png);
+    EXPECT_STREQ(PictureErrorName(row.error), PictureErrorName(r.error));
+    EXPECT_TRUE(r.picture.pixels.empty());
   }
 }
 

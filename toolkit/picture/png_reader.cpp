@@ -135,6 +135,93 @@ uint64_t DeclaredRawSize(const PngLayout& layout) {
   return total;
 }
 
+struct ImageDataInflater::Stream {
+  z_stream zs;
+  bool ready = false;  // inflateInit succeeded; inflateEnd is owed
+  ~Stream() {
+    if (ready) inflateEnd(&zs);
+  }
+};
+
+ImageDataInflater::ImageDataInflater(const PngLayout& layout) : m_layout(layout) {
+  m_stream.reset(new (std::nothrow) Stream);
+  if (!m_stream) {
+    m_error = PictureError::OutOfMemory;
+    return;
+  }
+  std::memset(&m_stream->zs, 0, sizeof m_stream->zs);
+  const int init = inflateInit(&m_stream->zs);
+  if (init != Z_OK) {
+    m_error = init == Z_MEM_ERROR ? PictureError::OutOfMemory : PictureError::Corrupt;
+    return;
+  }
+  m_stream->ready = true;
+  if (!kCompareChecksums) inflateValidate(&m_stream->zs, 0);
+}
+
+ImageDataInflater::~ImageDataInflater() = default;
+
+bool ImageDataInflater::FeedNextChunk() {
+  if (m_nextChunk == m_layout.image_data.size()) return false;
+  const ByteSpan& chunk = m_layout.image_data[m_nextChunk++];
+  m_stream->zs.next_in = const_cast<Bytef*>(chunk.data);  // zlib's interface is not const; it does not write
+  m_stream->zs.avail_in = static_cast<uInt>(chunk.size);
+  return true;
+}
+
+bool ImageDataInflater::Read(uint8_t* out, size_t size) {
+  if (m_error != PictureError::None) return false;
+  if (size == 0) return true;
+  if (m_bEnded) {  // the stream ended before the declared size
+    m_error = PictureError::Corrupt;
+    return false;
+  }
+  z_stream& zs = m_stream->zs;
+  zs.next_out = out;
+  zs.avail_out = static_cast<uInt>(size);  // a row or the whole image: far below 4 GiB
+  while (zs.avail_out > 0) {
+    // zlib may still hold output of the last input, so it is asked again before giving up.
+    if (zs.avail_in == 0 && FeedNextChunk()) continue;
+    const int rc = inflate(&zs, Z_NO_FLUSH);
+    if (rc == Z_STREAM_END) {
+      m_bEnded = true;
+      if (zs.avail_out == 0) break;
+      m_error = PictureError::Corrupt;  // shorter than declared
+      return false;
+    }
+    if (rc != Z_OK) {  // damaged data, a dictionary, or no input left (Z_BUF_ERROR)
+      m_error = rc == Z_MEM_ERROR ? PictureError::OutOfMemory : PictureError::Corrupt;
+      return false;
+    }
+  }
+  return true;
+}
+
+PictureError ImageDataInflater::Finish() {
+  if (m_error != PictureError::None || m_bEnded) return m_error;
+  // Inflation goes on into this one byte only: any byte that comes out there shows the data to be
+  // longer than declared, and inflation stops.
+  z_stream& zs = m_stream->zs;
+  uint8_t beyond = 0;
+  zs.next_out = &beyond;
+  zs.avail_out = 1;
+  for (;;) {
+    if (zs.avail_in == 0 && FeedNextChunk()) continue;
+    const int rc = inflate(&zs, Z_NO_FLUSH);
+    if (zs.avail_out == 0) {
+      m_error = PictureError::OverlongData;
+    } else if (rc == Z_STREAM_END) {
+      m_bEnded = true;
+      return PictureError::None;
+    } else if (rc != Z_OK) {  // damaged, or the data ends before the stream does
+      m_error = rc == Z_MEM_ERROR ? PictureError::OutOfMemory : PictureError::Corrupt;
+    } else {
+      continue;
+    }
+    return m_error;
+  }
+}
+
 RawImageResult InflateImageData(const PngLayout& layout) {
   RawImageResult r;
   const uint64_t declared = DeclaredRawSize(layout);
@@ -150,59 +237,10 @@ RawImageResult InflateImageData(const PngLayout& layout) {
     r.error = PictureError::OutOfMemory;
     return r;
   }
-
-  z_stream zs;
-  std::memset(&zs, 0, sizeof zs);
-  const int init = inflateInit(&zs);
-  if (init != Z_OK) {
-    r.raw = {};
-    r.error = init == Z_MEM_ERROR ? PictureError::OutOfMemory : PictureError::Corrupt;
-    return r;
-  }
-  if (!kCompareChecksums) inflateValidate(&zs, 0);
-  zs.next_out = r.raw.bytes.get();
-  zs.avail_out = static_cast<uInt>(r.raw.size);
-  // Once the declared size is full, inflation goes on into this one byte only: any byte that
-  // comes out there shows the data to be longer than declared, and inflation stops.
-  uint8_t beyond = 0;
-  bool into_beyond = false;
-  PictureError error = PictureError::Corrupt;  // a stream that never ends
-  for (const ByteSpan& chunk : layout.image_data) {
-    zs.next_in = const_cast<Bytef*>(chunk.data);  // zlib's interface is not const; it does not write
-    zs.avail_in = static_cast<uInt>(chunk.size);
-    bool stop = false;
-    while (zs.avail_in > 0 && !stop) {
-      if (zs.avail_out == 0) {
-        if (into_beyond) {
-          error = PictureError::OverlongData;
-          stop = true;
-          break;
-        }
-        zs.next_out = &beyond;
-        zs.avail_out = 1;
-        into_beyond = true;
-      }
-      const int rc = inflate(&zs, Z_NO_FLUSH);
-      if (rc == Z_STREAM_END) {
-        if (into_beyond && zs.avail_out == 0)
-          error = PictureError::OverlongData;
-        else
-          error = zs.total_out == r.raw.size ? PictureError::None : PictureError::Corrupt;
-        stop = true;
-      } else if (rc == Z_MEM_ERROR) {
-        error = PictureError::OutOfMemory;
-        stop = true;
-      } else if (rc != Z_OK) {  // damaged data, a dictionary, or no progress possible
-        error = PictureError::Corrupt;
-        stop = true;
-      }
-    }
-    if (stop) break;
-  }
-  if (error == PictureError::Corrupt && into_beyond && zs.avail_out == 0) error = PictureError::OverlongData;
-  inflateEnd(&zs);
-  if (error != PictureError::None) r.raw = {};
-  r.error = error;
+  ImageDataInflater inflater(layout);
+  inflater.Read(r.raw.bytes.get(), r.raw.size);
+  r.error = inflater.Finish();
+  if (r.error != PictureError::None) r.raw = {};
   return r;
 }
 

@@ -59,6 +59,38 @@ struct RawImageResult {
   PictureError error = PictureError::None;
 };
 
+// The IDAT chunks inflated a piece at a time, into the caller's buffers, with the limits of
+// InflateImageData: reading past the declared size is never asked for, and Finish checks that the
+// stream ends right there. Read fails (Corrupt) when the stream ends or the data runs out before
+// the bytes asked for, is damaged or fails its Adler-32, and OutOfMemory when zlib cannot get its
+// own state.
+class ImageDataInflater {
+ public:
+  explicit ImageDataInflater(const PngLayout& layout);
+  ~ImageDataInflater();
+  ImageDataInflater(const ImageDataInflater&) = delete;
+  ImageDataInflater& operator=(const ImageDataInflater&) = delete;
+
+  // The next `size` bytes of the inflated data into `out`; false on failure (then error() says
+  // why, and every later call fails the same way).
+  bool Read(uint8_t* out, size_t size);
+  // After the last declared byte has been read: None when the stream ends there; OverlongData as
+  // soon as one byte more comes out; Corrupt when the data ends first or is damaged.
+  PictureError Finish();
+  PictureError error() const { return m_error; }
+
+ private:
+  struct Stream;
+  // Offers the next chunk to zlib once it has used up the one before; false when none is left.
+  bool FeedNextChunk();
+
+  const PngLayout& m_layout;
+  std::unique_ptr<Stream> m_stream;
+  size_t m_nextChunk = 0;
+  bool m_bEnded = false;  // the stream's end has been reached
+  PictureError m_error = PictureError::None;
+};
+
 // Inflates the IDAT chunks into a buffer of the declared size, and never further: data that
 // would inflate past it is refused as OverlongData as soon as one byte more comes out, and a
 // stream that ends short of it, is damaged or fails its Adler-32 is Corrupt. Bytes after the

@@ -1,6 +1,5 @@
 #include "toolkit/win/picture_cache.h"
 
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -11,12 +10,35 @@
 
 namespace {
 
-// A DIB section holding a copy of the decoded pixels, or null when GDI refuses one.
-HBITMAP CopyIntoDib(const qv::picture::Picture& p, uint32_t** bits) {
-  HBITMAP dib = qv::win::CreateTopDownDib(int(p.width), int(p.height), bits);
-  if (!dib) return nullptr;
-  std::memcpy(*bits, p.pixels.data(), p.pixels.size() * sizeof(uint32_t));
+// The picture decoded straight into a DIB section of its size: *info gets the error, the size and
+// the alpha flag (no pixels of its own), *bits the section's pixels. Null when the picture cannot
+// be decoded or GDI refuses a section.
+HBITMAP DecodeIntoDib(const std::vector<uint8_t>& bytes, uint32_t mask, qv::picture::PictureResult* info,
+                      uint32_t** bits) {
+  using namespace qv::picture;
+  *info = PictureResult{};
+  const PictureHeaderResult header = ReadPictureHeader(bytes.data(), bytes.size());
+  if (header.error != PictureError::None) {
+    info->error = header.error;
+    return nullptr;
+  }
+  const uint32_t width = header.header.width, height = header.header.height;
+  HBITMAP dib = qv::win::CreateTopDownDib(int(width), int(height), bits);
+  if (!dib) {
+    info->error = PictureError::OutOfMemory;
+    return nullptr;
+  }
+  bool has_alpha = false;
+  info->error = DecodePictureInto(bytes.data(), bytes.size(), mask, *bits, size_t{width} * height, &has_alpha);
+  if (info->error != PictureError::None) {
+    DeleteObject(dib);
+    *bits = nullptr;
+    return nullptr;
+  }
   GdiFlush();
+  info->picture.width = width;
+  info->picture.height = height;
+  info->picture.has_alpha = has_alpha;
   return dib;
 }
 
@@ -32,21 +54,20 @@ struct CPictureCache::PictureEntry {
   }
 };
 
-// The pictures of the first frame, read and decoded on a thread of their own, which also copies
-// each into a DIB section of its own (GDI objects belong to the process, not to the thread that
-// made them); the user-interface thread waits for it before it takes a result, and before the skin
-// archive changes. The resource folder is the thread's own
-// copy, taken when it starts.
+// The pictures of the first frame, read on a thread of their own and decoded straight into DIB
+// sections of their own (GDI objects belong to the process, not to the thread that made them);
+// the user-interface thread waits for it before it takes a result, and before the skin archive
+// changes. The resource folder is the thread's own copy, taken when it starts.
 struct CPictureCache::PicturePrefetch {
   struct Item {
     std::u16string key;
     std::wstring name;
     std::wstring type;
     uint32_t mask = 0;
-    bool read = false;  // the bytes were read; `decoded` holds the decoder's result
+    bool read = false;  // the bytes were read; `decoded` holds the decoder's result (no pixels)
     bool taken = false;
     qv::picture::PictureResult decoded;
-    HBITMAP dib = nullptr;  // the decoded pixels (then no longer in `decoded`), until taken
+    HBITMAP dib = nullptr;  // the decoded picture, until taken
     uint32_t* bits = nullptr;
     size_t count = 0;  // pixels in `bits`
   };
@@ -62,16 +83,9 @@ struct CPictureCache::PicturePrefetch {
         if (!CPaintManagerUI::ReadPictureFileIn(self->folder, item.name.c_str(),
                                                 item.type.empty() ? nullptr : item.type.c_str(), &bytes))
           continue;
-        item.decoded = qv::picture::DecodePicture(bytes.data(), bytes.size(), item.mask);
+        item.dib = DecodeIntoDib(bytes, item.mask, &item.decoded, &item.bits);
         item.read = true;
-        qv::picture::Picture& p = item.decoded.picture;
-        if (item.decoded.ok() && p.width > 0 && p.height > 0) {
-          item.dib = CopyIntoDib(p, &item.bits);
-          if (item.dib) {
-            item.count = p.pixels.size();
-            std::vector<uint32_t>().swap(p.pixels);
-          }
-        }
+        if (item.dib) item.count = size_t{item.decoded.picture.width} * item.decoded.picture.height;
       } catch (...) {
         item.read = false;  // out of memory: the user-interface thread tries again itself
       }
@@ -134,7 +148,7 @@ const UiPicture* CPictureCache::Get(std::u16string_view name, std::u16string_vie
     auto entry = std::make_unique<PictureEntry>();
     qv::picture::PictureResult decoded;
     bool read = false;
-    HBITMAP dib = nullptr;  // made by the prefetch thread, pixels in place
+    HBITMAP dib = nullptr;  // the decoded picture, from the prefetch thread or decoded here
     uint32_t* bits = nullptr;
     size_t count = 0;
     if (PicturePrefetch::Item* item = m_prefetch ? m_prefetch->Take(key) : nullptr) {
@@ -149,25 +163,20 @@ const UiPicture* CPictureCache::Get(std::u16string_view name, std::u16string_vie
       std::wstring wtype = qv::ToWide(std::u16string(restype));
       std::vector<uint8_t> bytes;
       read = CPaintManagerUI::ReadPictureFile(wname.c_str(), wtype.empty() ? nullptr : wtype.c_str(), &bytes);
-      if (read) decoded = qv::picture::DecodePicture(bytes.data(), bytes.size(), mask);
-    }
-    if (read) {
-      if (decoded.ok() && decoded.picture.width > 0 && decoded.picture.height > 0) {
-        if (!dib) {
-          dib = CopyIntoDib(decoded.picture, &bits);
-          if (dib) count = decoded.picture.pixels.size();
-        }
-        if (dib) {
-          entry->ok = true;
-          entry->hBitmap = dib;
-          entry->pixels = qv::win::PicturePixels{bits, count};
-          entry->picture.width = int(decoded.picture.width);
-          entry->picture.height = int(decoded.picture.height);
-          entry->picture.hasAlpha = decoded.picture.has_alpha;
-          entry->picture.native = dib;
-          entry->picture.name.assign(name);
-        }
+      if (read) {
+        dib = DecodeIntoDib(bytes, mask, &decoded, &bits);
+        if (dib) count = size_t{decoded.picture.width} * decoded.picture.height;
       }
+    }
+    if (read && dib) {
+      entry->ok = true;
+      entry->hBitmap = dib;
+      entry->pixels = qv::win::PicturePixels{bits, count};
+      entry->picture.width = int(decoded.picture.width);
+      entry->picture.height = int(decoded.picture.height);
+      entry->picture.hasAlpha = decoded.picture.has_alpha;
+      entry->picture.native = dib;
+      entry->picture.name.assign(name);
     }
     // A picture that cannot be obtained is remembered as such: it is not read again.
     it = m_pictures.emplace(key, std::move(entry)).first;
