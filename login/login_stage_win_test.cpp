@@ -208,7 +208,7 @@ LRESULT CALLBACK StartSentProc(int code, WPARAM wp, LPARAM lp) {
   return CallNextHookEx(g_startSentHook, code, wp, lp);
 }
 
-// The start-up itself creates no pane and issues no navigation: the first frame is pushed, then
+// The start-up itself creates no pane and starts no navigation: the first frame is pushed, then
 // the pane is created and shown on its place, then it requests the login page.
 TEST(LoginStart, TheFirstFrameIsPushedBeforeThePaneIsCreatedAndTheLoginPageRequested) {
   qv::test::ResetServer("/client_login.php");
