@@ -123,10 +123,13 @@ def size_figure():
 # ---- figure 1: cold start
 
 START_WHAT = "cold start: process creation to the first push of the login frame vs %s"
+# The launcher's start goes on after the first push until the web login pane is shown (its
+# creation may come before or after the push: "pane" and "browser" measure it wherever it is).
 PHASES = [("entry", "to wWinMain"), ("prewindow", "wWinMain to the login window"),
-          ("create", "login window creation"), ("pane", "of which the pane"), ("browser", "of which the browser control"),
-          ("shortcut", "shortcut before the first frame"), ("fonts", "fonts"), ("topaint", "creation to first paint"),
-          ("compose", "compose"), ("pictures", "of which pictures"), ("push", "push")]
+          ("create", "login window creation"), ("shortcut", "shortcut before the first frame"), ("fonts", "fonts"),
+          ("topaint", "creation to first paint"), ("compose", "compose"), ("pictures", "of which pictures"),
+          ("push", "push"), ("pane", "the pane's creation"), ("browser", "of which the browser control"),
+          ("afterpush", "pane after the first push"), ("paneshown", "to the pane shown")]
 
 
 def start_figure(rounds=9):
@@ -162,7 +165,8 @@ def start_figure(rounds=9):
     ph = med["bench_start_launcher.exe"]
     add("1", START_WHAT % "the platform baseline (same imports, layered window, default font, WebBrowser in place)",
         o, pl, "ms", o / pl, "<= 1.15", o / pl <= 1.15,
-        "median ms of %d alternated starts; launcher phases: %s; fonts created %d, pictures decoded %d; "
+        "median ms of %d alternated starts (a launcher start counts once its login pane was shown too); "
+        "launcher phases: %s; fonts created %d, pictures decoded %d; "
         "to wWinMain: platform %.1f, bare %.1f" % (rounds, phases, ph.get("fontcount", 0), ph.get("picturecount", 0),
                                                   med["bench_start_platform.exe"]["entry"],
                                                   med["bench_start_bare.exe"]["entry"]))

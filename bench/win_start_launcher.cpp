@@ -2,17 +2,22 @@
 // functions of its import table rerouted so that the phases of the start can be told apart. The
 // toolkit pushes frames with UpdateLayeredWindowIndirect (found with GetProcAddress) where it
 // exists and UpdateLayeredWindow elsewhere: GetProcAddress is rerouted too, so the first push of
-// the 996 x 681 login frame is caught whichever of the two makes it. That push writes the result
-// file named by the argument and ends the process; a watchdog writes "INVALID ..." instead when no
-// push comes in time. The shipped exe carries none of this.
+// the 996 x 681 login frame is caught whichever of the two makes it. The start goes on after that
+// push until the web login pane (the window of class "游戏登陆器" owned by the login window) has
+// been shown: a ShowWindow that leaves it visible, or its creation when it is created visible.
+// Then the result file named by the argument is written and the process ends. A start counts only
+// when the pane came too: a watchdog writes "INVALID ..." instead when no push comes in time, or
+// when the pane is not shown within its own deadline after the push (a launcher that pushes its
+// frame but never shows the login pane has not started). The shipped exe carries none of this.
 //
 // Result file: "ok" then one "name milliseconds" line per figure:
 //   frame     process creation to the return of the first push
 //   entry     process creation to wWinMain
 //   prewindow wWinMain to the login window's CreateWindowExW (OLE, skin archive, classes)
-//   create    the login window's CreateWindowExW (its WM_CREATE: layout, fonts, pane)
-//   pane      the pane's CreateWindowExW inside it (its layout, the WebBrowser control)
-//   browser   inside CoCreateInstance of the WebBrowser control
+//   create    the login window's CreateWindowExW (its WM_CREATE: layout, fonts, and whatever the
+//             login window creates inside it)
+//   pane      the pane's CreateWindowExW, wherever it happens (its layout, the WebBrowser control)
+//   browser   inside CoCreateInstance of the WebBrowser control, before the pane is shown
 //   shortcut  from CoCreateInstance of the shell link to the end of the login window's creation,
 //             when it happens before the first frame
 //   fonts     inside CreateFontIndirectW before the first frame (count in "fontcount")
@@ -23,10 +28,14 @@
 //             (from the name lookup of a picture to the creation of its bitmap; count in
 //             "picturecount"); the first frame's own are decoded on a thread beside it
 //   push      inside the push call
+//   afterpush the return of the first push to the pane shown (negative when the pane was shown
+//             before the push)
+//   paneshown process creation to the pane shown
 #include <windows.h>
 #include <objbase.h>
 
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "app/dll_search_win.h"
@@ -40,22 +49,38 @@ double Now() { return qv::bench::MsSinceProcessStart(); }
 
 struct Phases {
   double entry = 0, prewindowEnd = -1, createEnd = -1, paneStart = -1, paneEnd = -1, browser = 0, shortcutStart = -1,
-         fonts = 0, firstPaint = -1, pictures = 0, pushStart = 0;
+         fonts = 0, firstPaint = -1, pictures = 0, pushStart = 0, frameEnd = -1, paneShown = -1;
   int fontCount = 0, pictureCount = 0;
   double pictureSpan = -1;  // entry time of an open picture read, or -1
   HWND login = nullptr;
+  HWND pane = nullptr;
   bool framed = false;
 } g;
 
-void Report(const char* reason) { qv::bench::WriteTextFile(g_resultPath, std::string(reason) + "\n"); }
+// Seconds the pane may take after the first push.
+constexpr DWORD kPaneDeadlineSeconds = 20;
 
-void WriteResult(BOOL ok) {
-  const double end = Now();
-  if (!ok) return Report("INVALID: the first push of the login frame failed");
-  if (g.firstPaint < 0) return Report("INVALID: the login frame was pushed before any paint of the window was seen");
+// The one result of this start: the first writer wins (the user-interface thread or a watchdog),
+// so a late watchdog never overwrites a result, nor a late result a watchdog's reason.
+volatile LONG g_lWritten = 0;
+
+void WriteOnce(const std::string& text) {
+  if (InterlockedExchange(&g_lWritten, 1) != 0) return;
+  qv::bench::WriteTextFile(g_resultPath, text);
+}
+
+void Report(const char* reason) { WriteOnce(std::string(reason) + "\n"); }
+
+// Ends the start with a reason instead of a result.
+void Fail(const char* reason) {
+  Report(reason);
+  TerminateProcess(GetCurrentProcess(), 1);
+}
+
+void WriteResult() {
   std::string s = "ok\n";
   auto put = [&](const char* name, double v) { s += std::string(name) + " " + std::to_string(v) + "\n"; };
-  put("frame", end);
+  put("frame", g.frameEnd);
   put("entry", g.entry);
   put("prewindow", g.prewindowEnd - g.entry);
   put("create", g.createEnd - g.prewindowEnd);
@@ -68,8 +93,41 @@ void WriteResult(BOOL ok) {
   put("compose", g.pushStart - g.firstPaint);
   put("pictures", g.pictures);
   put("picturecount", g.pictureCount);
-  put("push", end - g.pushStart);
-  qv::bench::WriteTextFile(g_resultPath, s);
+  put("push", g.frameEnd - g.pushStart);
+  put("afterpush", g.paneShown - g.frameEnd);
+  put("paneshown", g.paneShown);
+  WriteOnce(s);
+}
+
+DWORD WINAPI PaneDeadlineProc(LPVOID) {
+  Sleep(kPaneDeadlineSeconds * 1000);
+  Fail(("INVALID: the login pane was not shown within " + std::to_string(kPaneDeadlineSeconds) +
+        " s of the first push")
+           .c_str());
+  return 0;
+}
+
+// The first push has returned: its checks, then the wait for the pane (which may have come
+// already).
+void FirstPushDone(BOOL ok) {
+  g.frameEnd = Now();
+  g.framed = true;
+  if (!ok) Fail("INVALID: the first push of the login frame failed");
+  if (g.firstPaint < 0) Fail("INVALID: the login frame was pushed before any paint of the window was seen");
+  if (g.paneShown >= 0) {
+    WriteResult();
+    TerminateProcess(GetCurrentProcess(), 0);
+  }
+  if (HANDLE t = CreateThread(nullptr, 0, PaneDeadlineProc, nullptr, 0, nullptr)) CloseHandle(t);
+}
+
+// The pane is on the screen: the result, once the frame has been pushed too.
+void PaneShown() {
+  if (g.paneShown >= 0) return;
+  g.paneShown = Now();
+  if (!g.framed) return;
+  WriteResult();
+  TerminateProcess(GetCurrentProcess(), 0);
 }
 
 bool IsLoginFrame(HWND hwnd, const SIZE* size) {
@@ -86,11 +144,7 @@ BOOL WINAPI UlwHook(HWND hwnd, HDC dst, POINT* ptDst, SIZE* size, HDC src, POINT
   const bool first = IsLoginFrame(hwnd, size);
   if (first) g.pushStart = Now();
   const BOOL ok = g_realUlw(hwnd, dst, ptDst, size, src, ptSrc, key, blend, flags);
-  if (first) {
-    g.framed = true;
-    WriteResult(ok);
-    TerminateProcess(GetCurrentProcess(), ok ? 0 : 1);
-  }
+  if (first) FirstPushDone(ok);
   return ok;
 }
 
@@ -102,11 +156,7 @@ BOOL WINAPI UlwIndirectHook(HWND hwnd, const UPDATELAYEREDWINDOWINFO* info) {
   if (first) g.pushStart = Now();
   const BOOL ok = g_realIndirect(hwnd, info);
   // A failed indirect push is followed by the plain one, which then counts.
-  if (first && ok) {
-    g.framed = true;
-    WriteResult(ok);
-    TerminateProcess(GetCurrentProcess(), 0);
-  }
+  if (first && ok) FirstPushDone(ok);
   return ok;
 }
 
@@ -128,26 +178,45 @@ FARPROC WINAPI GpaHook(HMODULE module, LPCSTR name) {
 using CreateWindowExWFn = HWND(WINAPI*)(DWORD, LPCWSTR, LPCWSTR, DWORD, int, int, int, int, HWND, HMENU, HINSTANCE,
                                         LPVOID);
 CreateWindowExWFn g_realCreate = nullptr;
-int g_createDepth = 0;
+
+// The pane: a window of its class owned by the login window (the game window has the same class
+// and no owner). The owner is told by its class, so that a pane created inside the login window's
+// own creation (before its handle is known here) counts as well.
+bool IsPaneCreation(LPCWSTR cls, HWND parent) {
+  if (g.paneStart >= 0 || !parent || IS_INTRESOURCE(cls) || std::wcscmp(cls, L"游戏登陆器") != 0) return false;
+  wchar_t owner[32] = {};
+  GetClassNameW(parent, owner, 32);
+  return std::wcscmp(owner, L"GameLoginWnd") == 0;
+}
 
 HWND WINAPI CreateHook(DWORD ex, LPCWSTR cls, LPCWSTR title, DWORD style, int x, int y, int w, int h, HWND parent,
                        HMENU menu, HINSTANCE instance, LPVOID param) {
   g.pictureSpan = -1;
   const double start = Now();
   const bool login = g.prewindowEnd < 0;
-  // The pane: the first window created inside the login window's creation.
-  const bool pane = !login && g_createDepth == 1 && g.paneStart < 0;
+  const bool pane = !login && IsPaneCreation(cls, parent);
   if (login) g.prewindowEnd = start;
   if (pane) g.paneStart = start;
-  ++g_createDepth;
   HWND hwnd = g_realCreate(ex, cls, title, style, x, y, w, h, parent, menu, instance, param);
-  --g_createDepth;
   if (login) {
     g.login = hwnd;
     g.createEnd = Now();
   }
-  if (pane) g.paneEnd = Now();
+  if (pane) {
+    g.paneEnd = Now();
+    g.pane = hwnd;
+    if (hwnd && IsWindowVisible(hwnd)) PaneShown();
+  }
   return hwnd;
+}
+
+using ShowWindowFn = BOOL(WINAPI*)(HWND, int);
+ShowWindowFn g_realShow = nullptr;
+
+BOOL WINAPI ShowHook(HWND hwnd, int command) {
+  const BOOL was = g_realShow(hwnd, command);
+  if (hwnd && hwnd == g.pane && IsWindowVisible(hwnd)) PaneShown();
+  return was;
 }
 
 using CoCreateInstanceFn = HRESULT(WINAPI*)(REFCLSID, LPUNKNOWN, DWORD, REFIID, LPVOID*);
@@ -160,7 +229,7 @@ HRESULT WINAPI CoCreateHook(REFCLSID clsid, LPUNKNOWN outer, DWORD context, REFI
   const double start = Now();
   if (IsEqualCLSID(clsid, kShellLink) && g.shortcutStart < 0 && g.createEnd < 0) g.shortcutStart = start;
   const HRESULT hr = g_realCoCreate(clsid, outer, context, iid, out);
-  if (IsEqualCLSID(clsid, kWebBrowser)) g.browser += Now() - start;
+  if (IsEqualCLSID(clsid, kWebBrowser) && g.paneShown < 0) g.browser += Now() - start;
   return hr;
 }
 
@@ -170,8 +239,10 @@ CreateFontIndirectWFn g_realFont = nullptr;
 HFONT WINAPI FontHook(const LOGFONTW* lf) {
   const double start = Now();
   HFONT f = g_realFont(lf);
-  g.fonts += Now() - start;
-  ++g.fontCount;
+  if (!g.framed) {
+    g.fonts += Now() - start;
+    ++g.fontCount;
+  }
   return f;
 }
 
@@ -265,6 +336,8 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR, int) {
     missing = "GetProcAddress";
   else if (!HookImport<CreateWindowExWFn>(hInstance, L"user32.dll", "CreateWindowExW", &CreateHook, &g_realCreate))
     missing = "CreateWindowExW";
+  else if (!HookImport<ShowWindowFn>(hInstance, L"user32.dll", "ShowWindow", &ShowHook, &g_realShow))
+    missing = "ShowWindow";
   else if (!HookImport<CoCreateInstanceFn>(hInstance, L"ole32.dll", "CoCreateInstance", &CoCreateHook,
                                            &g_realCoCreate))
     missing = "CoCreateInstance";
@@ -285,6 +358,8 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR, int) {
     return 3;
   }
   const int code = qv::app::RunLauncher(hInstance);
-  Report(("INVALID: the launcher ended (exit code " + std::to_string(code) + ") without pushing the login frame").c_str());
+  Report(("INVALID: the launcher ended (exit code " + std::to_string(code) + ") without " +
+          (g.framed ? "showing the login pane" : "pushing the login frame"))
+             .c_str());
   return code;
 }

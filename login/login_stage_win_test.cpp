@@ -142,16 +142,17 @@ class LoginStage : public ::testing::Test {
   CLoginWnd* m_pLogin = nullptr;
 };
 
-// ---- The order of the start: the first frame, then the login page.
+// ---- The order of the start: the first frame, then the pane, then the login page.
 
 struct StartWatch {
   HWND login = nullptr;
   HWND pane = nullptr;
-  CLoginWnd* window = nullptr;
-  std::vector<std::string> events;  // first time each watched message is taken from the queue
+  std::vector<std::string> events;  // first time each watched event happens
 };
 StartWatch g_start;
-HHOOK g_startHook = nullptr;
+HHOOK g_startTakenHook = nullptr;
+HHOOK g_startSentHook = nullptr;
+HHOOK g_startCbtHook = nullptr;
 
 void NoteOnce(const std::string& event) {
   for (const std::string& e : g_start.events)
@@ -159,40 +160,83 @@ void NoteOnce(const std::string& event) {
   g_start.events.push_back(event);
 }
 
+// The login window's bitmap is made inside its first paint right before that frame's push; seen
+// from a later message, it stands for the pushed frame.
+std::string LoginFrameState(HWND login) {
+  auto* window = static_cast<WindowImplBase*>(CWindowWnd::FromHandle(login));
+  return window && window->GetPaintManager().GetLayeredBits() ? "login frame pushed" : "login frame not pushed";
+}
+
 LRESULT CALLBACK StartTakenProc(int code, WPARAM wp, LPARAM lp) {
   if (code == HC_ACTION && wp == PM_REMOVE) {
     const MSG* m = reinterpret_cast<const MSG*>(lp);
     if (m->hwnd == g_start.login && m->message == WM_PAINT) NoteOnce("login WM_PAINT");
-    if (m->hwnd == g_start.pane && m->message == WM_WEBBROWSER_NAVIGATED) {
-      // The notice follows Navigate2 at once; the login window's frame exists by then.
-      const bool framed = g_start.window->GetPaintManager().GetLayeredBits() != nullptr;
-      NoteOnce(std::string("pane navigated, login frame ") + (framed ? "pushed" : "not pushed"));
-    }
+    // The notice follows Navigate2 at once.
+    if (g_start.pane && m->hwnd == g_start.pane && m->message == WM_WEBBROWSER_NAVIGATED)
+      NoteOnce("pane navigated, " + LoginFrameState(GetWindow(m->hwnd, GW_OWNER)));
   }
-  return CallNextHookEx(g_startHook, code, wp, lp);
+  return CallNextHookEx(g_startTakenHook, code, wp, lp);
 }
 
-// The login page is requested only once the login window's first frame is on the screen: the
-// start-up itself issues no navigation, the first paint comes before it.
-TEST(LoginStart, TheFirstFrameIsPushedBeforeTheLoginPageIsRequested) {
+// The pane's creation, wherever it happens (inside the login window's own creation too): a window
+// of its class owned by the login window.
+LRESULT CALLBACK StartCbtProc(int code, WPARAM wp, LPARAM lp) {
+  if (code == HCBT_CREATEWND && !g_start.pane) {
+    const CREATESTRUCTW* cs = reinterpret_cast<const CBT_CREATEWNDW*>(lp)->lpcs;
+    const bool paneClass = !IS_INTRESOURCE(cs->lpszClass) && std::wstring(cs->lpszClass) == L"游戏登陆器";
+    if (paneClass && cs->hwndParent && ClassOf(cs->hwndParent) == L"GameLoginWnd") {
+      g_start.pane = reinterpret_cast<HWND>(wp);
+      NoteOnce("pane created, " + LoginFrameState(cs->hwndParent));
+    }
+  }
+  return CallNextHookEx(g_startCbtHook, code, wp, lp);
+}
+
+// Each showing of the pane, with its place relative to the login window at that moment.
+LRESULT CALLBACK StartSentProc(int code, WPARAM wp, LPARAM lp) {
+  if (code == HC_ACTION) {
+    const CWPSTRUCT* m = reinterpret_cast<const CWPSTRUCT*>(lp);
+    if (g_start.pane && m->hwnd == g_start.pane && m->message == WM_WINDOWPOSCHANGED &&
+        (reinterpret_cast<const WINDOWPOS*>(m->lParam)->flags & SWP_SHOWWINDOW)) {
+      RECT rl, rp;
+      GetWindowRect(GetWindow(m->hwnd, GW_OWNER), &rl);
+      GetWindowRect(m->hwnd, &rp);
+      NoteOnce("pane shown at login + (" + std::to_string(rp.left - rl.left) + "," + std::to_string(rp.top - rl.top) +
+               "), " + std::to_string(rp.right - rp.left) + " x " + std::to_string(rp.bottom - rp.top));
+    }
+  }
+  return CallNextHookEx(g_startSentHook, code, wp, lp);
+}
+
+// The start-up itself creates no pane and starts no navigation: the first frame is pushed, then
+// the pane is created and shown on its place, then it requests the login page.
+TEST(LoginStart, TheFirstFrameIsPushedBeforeThePaneIsCreatedAndTheLoginPageRequested) {
   qv::test::ResetServer("/client_login.php");
   g_start = StartWatch();
-  g_startHook = SetWindowsHookExW(WH_GETMESSAGE, StartTakenProc, nullptr, GetCurrentThreadId());
-  ASSERT_NE(g_startHook, nullptr);
+  const DWORD thread = GetCurrentThreadId();
+  g_startTakenHook = SetWindowsHookExW(WH_GETMESSAGE, StartTakenProc, nullptr, thread);
+  g_startSentHook = SetWindowsHookExW(WH_CALLWNDPROC, StartSentProc, nullptr, thread);
+  g_startCbtHook = SetWindowsHookExW(WH_CBT, StartCbtProc, nullptr, thread);
+  ASSERT_NE(g_startTakenHook, nullptr);
+  ASSERT_NE(g_startSentHook, nullptr);
+  ASSERT_NE(g_startCbtHook, nullptr);
   CLoginWnd* login = qv::app::StartLauncher(GetModuleHandleW(nullptr));
   ASSERT_NE(login, nullptr);
-  g_start.window = login;
   g_start.login = login->GetHWND();
-  g_start.pane = login->PaneWindow();
-  ASSERT_NE(g_start.pane, nullptr);
+  EXPECT_EQ(login->PaneWindow(), nullptr) << "no pane inside the start-up";
   EXPECT_EQ(login->GetPaintManager().GetLayeredBits(), nullptr) << "no frame inside the start-up";
   const bool requested =
       !PumpLikeTheLoop([] { return !qv::test::RecordedRequests("/client_login.php").empty(); }, 10000) &&
       !qv::test::RecordedRequests("/client_login.php").empty();
-  UnhookWindowsHookEx(g_startHook);
-  g_startHook = nullptr;
+  UnhookWindowsHookEx(g_startTakenHook);
+  UnhookWindowsHookEx(g_startSentHook);
+  UnhookWindowsHookEx(g_startCbtHook);
+  g_startTakenHook = g_startSentHook = g_startCbtHook = nullptr;
   EXPECT_TRUE(requested) << "the login page was requested";
-  const std::vector<std::string> expected = {"login WM_PAINT", "pane navigated, login frame pushed"};
+  EXPECT_EQ(login->PaneWindow(), g_start.pane) << "the pane whose creation was seen";
+  const std::vector<std::string> expected = {"login WM_PAINT", "pane created, login frame pushed",
+                                             "pane shown at login + (290,172), 516 x 320",
+                                             "pane navigated, login frame pushed"};
   std::string actual;
   for (const std::string& e : g_start.events) actual += "[" + e + "] ";
   EXPECT_EQ(g_start.events, expected) << "taken in this order: " << actual;

@@ -30,8 +30,9 @@ void CLoginWnd::ShowPane(int command) {
   if (HWND pane = PaneWindow()) ::ShowWindow(pane, command);
 }
 
-// Runs inside the login window's creation: creates the hidden pane; the login page's request and
-// the desktop shortcut follow the first frame (see InitWindow).
+// Runs inside the login window's creation: no maximise from the drag area, the link buttons looked
+// up. The pane, the login page's request and the desktop shortcut follow the first frame (see
+// InitWindow): none of them shows in that frame.
 void CLoginWnd::OnLayoutReady() {
   LONG style = GetWindowLongW(m_hWnd, GWL_STYLE);
   if (style & WS_MAXIMIZEBOX) SetWindowLongW(m_hWnd, GWL_STYLE, style & ~WS_MAXIMIZEBOX);
@@ -41,20 +42,38 @@ void CLoginWnd::OnLayoutReady() {
   m_pBtnHome = FindControl(L"btn_gwsy");
   m_pBtnRecharge = FindControl(L"btn_zhcz");
 
-  CWebWnd* pane = new CWebWnd();
-  m_pWebWnd = pane;
-  pane->m_hOwnerWnd = m_hWnd;
-  m_hPaneWnd = pane->Create(m_hWnd, pane->WindowClassName(), WS_VISIBLE, 0, CW_USEDEFAULT, CW_USEDEFAULT,
-                            CW_USEDEFAULT, CW_USEDEFAULT);
-  if (!m_hPaneWnd) m_pWebWnd = nullptr;  // a failed creation may already have deleted the pane
-  ShowPane(SW_HIDE);
-
+  m_bPanePending = true;
   m_bShortcutPending = true;
 }
 
+// Creates the pane once, hidden, and places and shows it over this window. Nothing when the pane
+// was created already or the window was closed first (the request may still be queued then).
+void CLoginWnd::CreatePaneIfPending() {
+  if (!m_bPanePending || !IsWindow(m_hWnd)) return;
+  m_bPanePending = false;
+  CWebWnd* pane = new CWebWnd();
+  m_pWebWnd = pane;
+  pane->m_hOwnerWnd = m_hWnd;
+  m_hPaneWnd =
+      pane->Create(m_hWnd, pane->WindowClassName(), 0, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT);
+  if (!m_hPaneWnd) m_pWebWnd = nullptr;  // a failed creation may already have deleted the pane
+  PlacePane();
+}
+
+// Moves the pane to its place over this window, at its size, and shows it.
+void CLoginWnd::PlacePane() {
+  HWND pane = PaneWindow();
+  if (!pane) return;
+  RECT rc;
+  GetWindowRect(m_hWnd, &rc);
+  MoveWindow(pane, rc.left + qv::login::kPaneOffsetX, rc.top + qv::login::kPaneOffsetY, qv::login::kPaneWidth,
+             qv::login::kPaneHeight, TRUE);
+  ::ShowWindow(pane, SW_SHOWNORMAL);
+}
+
 // "windowinit" comes inside the first paint, before its frame is composed and pushed. A posted
-// message is taken only after that paint has returned: the login page is requested and the
-// shortcut written once the player sees the window (neither shows in its first frame).
+// message is taken only after that paint has returned: the pane is created and shown, its login
+// page requested and the shortcut written once the player sees the window.
 void CLoginWnd::InitWindow() {
   if (IsWindow(m_hWnd)) PostMessageW(m_hWnd, kMsgFirstFrameShown, 0, 0);
 }
@@ -69,6 +88,7 @@ void CLoginWnd::CreateShortcutIfPending() {
 }
 
 void CLoginWnd::ClosePane() {
+  m_bPanePending = false;  // a request still queued creates no pane after the close
   if (!m_pWebWnd) return;
   if (HWND pane = PaneWindow()) PostMessageW(pane, WM_CLOSE, 1, 0);
   m_pWebWnd = nullptr;
@@ -103,7 +123,8 @@ void CLoginWnd::OnControlClick(TNotifyUI& msg) {
 }
 
 // WM_ENTER_GAME (wParam: the game address, valid during the call), WM_MOVE (screen position of
-// the client area), WM_GAME_CLOSED, and its own notice that the first frame is on the screen.
+// the client area), WM_GAME_CLOSED, and its own notice that the first frame is on the screen
+// (the pane is created, shown and requests the login page, then the shortcut is written).
 // WM_ENTER_GAME and that notice are claimed.
 LRESULT CLoginWnd::OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, BOOL& bHandled) {
   switch (uMsg) {
@@ -126,18 +147,14 @@ LRESULT CLoginWnd::OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, BOOL& bHand
       return 0;
     }
     case WM_MOVE:
+      // No pane yet during the start-up (it follows the first frame); later moves carry it along.
       if (IsWindow(m_hWnd) && m_pWebWnd) {
-        if (HWND pane = PaneWindow()) {
-          RECT rc;
-          GetWindowRect(m_hWnd, &rc);
-          MoveWindow(pane, rc.left + qv::login::kPaneOffsetX, rc.top + qv::login::kPaneOffsetY, qv::login::kPaneWidth,
-                     qv::login::kPaneHeight, TRUE);
-          ::ShowWindow(pane, SW_SHOWNORMAL);
-        }
+        PlacePane();
         InvalidateRect(m_hWnd, nullptr, TRUE);
       }
       return 0;
     case kMsgFirstFrameShown:
+      CreatePaneIfPending();
       if (PaneWindow()) m_pWebWnd->LoadLoginPage();
       CreateShortcutIfPending();
       bHandled = TRUE;

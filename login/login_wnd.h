@@ -34,10 +34,13 @@ class CLoginWnd : public WindowImplBase {
   void InitWindow() override;
 
  private:
-  // Posted to itself at the first paint, taken once that frame is on the screen: the pane starts
-  // loading the login page, then the desktop shortcut is written.
+  // Posted to itself at the first paint, taken once that frame is on the screen: the pane is
+  // created, placed and shown and starts loading the login page, then the desktop shortcut is
+  // written.
   static constexpr UINT kMsgFirstFrameShown = WM_APP + 0x51;
 
+  void CreatePaneIfPending();
+  void PlacePane();
   void CreateShortcutIfPending();
   void ClosePane();
   void ShowPane(int command);
@@ -49,6 +52,7 @@ class CLoginWnd : public WindowImplBase {
   CControlUI* m_pBtnForum = nullptr;     // "btn_wjlt"
   CGameWnd* m_pGameWnd = nullptr;
   HWND m_hPaneWnd = nullptr;  // the pane's handle from its creation
+  bool m_bPanePending = false;  // the layout is ready, the pane not yet created and the window not closed
   bool m_bShortcutPending = false;  // the layout is ready and the shortcut not yet written
 };
 

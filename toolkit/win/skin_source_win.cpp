@@ -160,8 +160,8 @@ std::wstring CSkinSource::GetInstancePath() {
 }
 
 // The picture prefetch threads read a copy of the folder taken when they started: a new folder
-// waits for none of them (the web login pane's creation sets one while the login window's first
-// pictures are still being decoded).
+// waits for none of them (a window created while another window's first pictures are still being
+// decoded sets one).
 void CSkinSource::SetResourcePath(const std::wstring& path) {
   if (Skin().resourcePath == path) return;
   Skin().resourcePath = path;

@@ -821,12 +821,15 @@ def s04_enter_game(ctx):
     lau = ctx.start()
     lw, pw = lau.wait_ready()
     ctx.shot("login")
-    sent = ctx.enter_game(lau, target)
-    check(sent["sent"], "WM_ENTER_GAME returned", sent, "sent")
+    # The game layout at its own size and at the maximised one (the work area) is read before the
+    # game starts: each dump runs a process under Wine, which can take longer than the page's delay.
     work = ctx.screen()["work"]
     gw, gh = ctx.env.layouts.game().size
+    placed = ctx.env.layouts.game(work[2] - work[0], work[3] - work[1])
     cx = (work[0] + work[2]) // 2 - gw // 2
     cy = (work[1] + work[3]) // 2 - gh // 2
+    sent = ctx.enter_game(lau, target)
+    check(sent["sent"], "WM_ENTER_GAME returned", sent, "sent")
     states = sent["states"]
     ctx.info("game window states while entering: %s" % ", ".join(
         "%r%s%s@%dms" % (s["rect"], " visible" if s["visible"] else "", " maximised" if s["zoomed"] else "", s["ms"])
@@ -859,7 +862,6 @@ def s04_enter_game(ctx):
           (lw["visible"], pw["visible"]), (False, False))
     from PIL import Image
 
-    placed = ctx.env.layouts.game(g["rect"][2] - g["rect"][0], g["rect"][3] - g["rect"][1])
     lx, ly, lwidth, lheight = placed.rect("label_title")
 
     def yellow_in_label():
