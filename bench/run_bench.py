@@ -132,7 +132,7 @@ PHASES = [("entry", "to wWinMain"), ("prewindow", "wWinMain to the login window"
           ("afterpush", "pane after the first push"), ("paneshown", "to the pane shown")]
 
 
-def start_figure(rounds=9):
+def start_figure(rounds=15):
     result = os.path.join(OUT, "start.txt")
     exes = ["bench_start_launcher.exe", "bench_start_platform.exe", "bench_start_bare.exe"]
     figures = {exe: {} for exe in exes}
