@@ -183,15 +183,6 @@ PictureError DecodePngRgba(const png::PngLayout& layout, stbi_uc** rgba) {
   return PictureError::None;
 }
 
-uint32_t Premultiply(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) {
-  if (alpha != 255) {
-    red = static_cast<uint8_t>(red * alpha / 255);
-    green = static_cast<uint8_t>(green * alpha / 255);
-    blue = static_cast<uint8_t>(blue * alpha / 255);
-  }
-  return (uint32_t{alpha} << 24) | (uint32_t{red} << 16) | (uint32_t{green} << 8) | blue;
-}
-
 uint8_t Unpremultiply(uint32_t channel, uint32_t alpha) {
   if (alpha == 0) return 0;
   if (alpha == 255) return static_cast<uint8_t>(channel);
@@ -284,15 +275,7 @@ PictureError DecodePictureInto(const uint8_t* data, size_t size, uint32_t mask, 
     stbi_image_free(rgba);
     return PictureError::Corrupt;
   }
-  bool translucent = false;
-  for (size_t i = 0; i < count; ++i) {
-    const stbi_uc* p = rgba + i * 4;
-    uint32_t pixel = Premultiply(p[0], p[1], p[2], p[3]);
-    if (pixel == mask) pixel = 0;
-    if ((pixel >> 24) != 255) translucent = true;
-    out[i] = pixel;
-  }
-  *has_alpha = translucent;
+  *has_alpha = png::ConvertRgbaSamples(rgba, count, mask, out);
   stbi_image_free(rgba);
   return PictureError::None;
 }

@@ -61,11 +61,11 @@ bool Unfilter(uint8_t filter, uint8_t* row, const uint8_t* above, size_t size) {
 // processor makes of it.
 inline uint32_t DivideBy255(uint32_t t) { return (t + 1 + (t >> 8)) >> 8; }
 
-// One unfiltered row of samples into premultiplied pixels, as DecodePicture computes them.
+// Samples into premultiplied pixels, as DecodePicture computes them.
 template <size_t bpp>
-bool ConvertRow(const uint8_t* samples, uint32_t width, uint32_t mask, uint32_t* out) {
+bool ConvertRow(const uint8_t* samples, size_t count, uint32_t mask, uint32_t* out) {
   bool translucent = false;
-  for (uint32_t x = 0; x < width; ++x, samples += bpp) {
+  for (size_t x = 0; x < count; ++x, samples += bpp) {
     uint32_t red = samples[0], green = samples[1], blue = samples[2];
     const uint32_t alpha = bpp == 4 ? samples[3] : 255;
     if (alpha != 255) {
@@ -119,6 +119,10 @@ PictureError Decode(const PngLayout& layout, uint32_t mask, uint32_t* out, bool*
 bool RowsDecodable(const PngLayout& layout) {
   if (layout.depth != 8 || layout.interlaced || layout.width == 0 || layout.height == 0) return false;
   return layout.colour_type == 6 || (layout.colour_type == 2 && layout.transparency.size == 0);
+}
+
+bool ConvertRgbaSamples(const uint8_t* rgba, size_t count, uint32_t mask, uint32_t* out) {
+  return ConvertRow<4>(rgba, count, mask, out);
 }
 
 PictureError DecodeRows(const PngLayout& layout, uint32_t mask, uint32_t* out, bool* has_alpha) {

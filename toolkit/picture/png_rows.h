@@ -4,6 +4,7 @@
 // buffer of the whole inflated image (nor a second one of RGBA samples) is made.
 // Portable: no Windows headers; builds natively for the tests and the fuzzer.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "toolkit/picture/picture.h"
@@ -21,5 +22,11 @@ bool RowsDecodable(const PngLayout& layout);
 // the data's length comes first, as when the whole data is inflated before its rows are read. On
 // failure `out` holds whatever rows were done.
 PictureError DecodeRows(const PngLayout& layout, uint32_t mask, uint32_t* out, bool* has_alpha);
+
+// `count` pixels of 8-bit RGBA samples into premultiplied 0xAARRGGBB pixels: each colour channel
+// multiplied by alpha and divided by 255 (rounded down), then `mask` turned into 0. True when a
+// pixel has alpha below 255 afterwards. The row decoder's conversion, and that of every other
+// picture once its decoder has made RGBA samples of it.
+bool ConvertRgbaSamples(const uint8_t* rgba, size_t count, uint32_t mask, uint32_t* out);
 
 }  // namespace qv::picture::png

@@ -11,10 +11,10 @@
 namespace {
 
 // The picture decoded straight into a DIB section of its size: *info gets the error, the size and
-// the alpha flag (no pixels of its own), *bits the section's pixels. Null when the picture cannot
-// be decoded or GDI refuses a section.
+// the alpha flag (no pixels of its own), *bits and *count the section's pixels. Null when the
+// picture cannot be decoded or GDI refuses a section.
 HBITMAP DecodeIntoDib(const std::vector<uint8_t>& bytes, uint32_t mask, qv::picture::PictureResult* info,
-                      uint32_t** bits) {
+                      uint32_t** bits, size_t* count) {
   using namespace qv::picture;
   *info = PictureResult{};
   const PictureHeaderResult header = ReadPictureHeader(bytes.data(), bytes.size());
@@ -29,10 +29,12 @@ HBITMAP DecodeIntoDib(const std::vector<uint8_t>& bytes, uint32_t mask, qv::pict
     return nullptr;
   }
   bool has_alpha = false;
-  info->error = DecodePictureInto(bytes.data(), bytes.size(), mask, *bits, size_t{width} * height, &has_alpha);
+  *count = size_t{width} * height;
+  info->error = DecodePictureInto(bytes.data(), bytes.size(), mask, *bits, *count, &has_alpha);
   if (info->error != PictureError::None) {
     DeleteObject(dib);
     *bits = nullptr;
+    *count = 0;
     return nullptr;
   }
   GdiFlush();
@@ -83,9 +85,8 @@ struct CPictureCache::PicturePrefetch {
         if (!CPaintManagerUI::ReadPictureFileIn(self->folder, item.name.c_str(),
                                                 item.type.empty() ? nullptr : item.type.c_str(), &bytes))
           continue;
-        item.dib = DecodeIntoDib(bytes, item.mask, &item.decoded, &item.bits);
+        item.dib = DecodeIntoDib(bytes, item.mask, &item.decoded, &item.bits, &item.count);
         item.read = true;
-        if (item.dib) item.count = size_t{item.decoded.picture.width} * item.decoded.picture.height;
       } catch (...) {
         item.read = false;  // out of memory: the user-interface thread tries again itself
       }
@@ -163,10 +164,7 @@ const UiPicture* CPictureCache::Get(std::u16string_view name, std::u16string_vie
       std::wstring wtype = qv::ToWide(std::u16string(restype));
       std::vector<uint8_t> bytes;
       read = CPaintManagerUI::ReadPictureFile(wname.c_str(), wtype.empty() ? nullptr : wtype.c_str(), &bytes);
-      if (read) {
-        dib = DecodeIntoDib(bytes, mask, &decoded, &bits);
-        if (dib) count = size_t{decoded.picture.width} * decoded.picture.height;
-      }
+      if (read) dib = DecodeIntoDib(bytes, mask, &decoded, &bits, &count);
     }
     if (read && dib) {
       entry->ok = true;
