@@ -20,6 +20,55 @@ bool IsUsableProgramPath(const std::u16string& path, const std::function<bool(co
   return !path.empty() && path.size() <= kMaxProgramPath && IsFullWindowsPath(path) && isFile(path);
 }
 
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsHexDigit(char16_t c) { return IsDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
+bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
+// A character of a host name or of user information, one at a time ("%" is checked with the
+// two characters after it by the callers).
+bool IsNameCharacter(char16_t c) {
+  if (IsAsciiLetter(c) || IsDigit(c) || c > 0x7F) return true;
+  return std::u16string_view(u"-._~!$&'()*+,;=").find(c) != std::u16string_view::npos;
+}
+
+// Letters, digits, the marks above and percent escapes; extra adds characters allowed besides.
+bool IsNameText(std::u16string_view text, std::u16string_view extra) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c == u'%') {
+      if (i + 2 >= text.size() || !IsHexDigit(text[i + 1]) || !IsHexDigit(text[i + 2])) return false;
+      i += 2;
+    } else if (!IsNameCharacter(c) && extra.find(c) == std::u16string_view::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// host [":" port], the host part after any user information.
+bool IsHostAndPort(std::u16string_view text) {
+  std::u16string_view host = text, port;
+  if (!text.empty() && text.front() == u'[') {
+    const std::size_t close = text.find(u']');
+    if (close == std::u16string_view::npos || close == 1) return false;
+    for (char16_t c : text.substr(1, close - 1))
+      if (!IsHexDigit(c) && c != u':' && c != u'.') return false;
+    const std::u16string_view rest = text.substr(close + 1);
+    if (!rest.empty() && rest.front() != u':') return false;
+    port = rest.empty() ? rest : rest.substr(1);
+  } else {
+    const std::size_t colon = text.find(u':');
+    if (colon != std::u16string_view::npos) {
+      host = text.substr(0, colon);
+      port = text.substr(colon + 1);
+    }
+    if (host.empty() || !IsNameText(host, u"")) return false;
+  }
+  for (char16_t c : port)
+    if (!IsDigit(c)) return false;
+  return true;
+}
+
 }  // namespace
 
 bool IsFullWindowsPath(std::u16string_view path) {
@@ -32,8 +81,19 @@ bool IsFullWindowsPath(std::u16string_view path) {
          path[2] != u'.';
 }
 
-bool IsWebAddress(std::u16string_view address) {
-  return StartsWithIgnoringCase(address, u"http://") || StartsWithIgnoringCase(address, u"https://");
+bool IsAbsoluteWebAddress(std::u16string_view address) {
+  std::size_t scheme = 0;
+  if (StartsWithIgnoringCase(address, u"http://"))
+    scheme = 7;
+  else if (StartsWithIgnoringCase(address, u"https://"))
+    scheme = 8;
+  else
+    return false;
+  const std::u16string_view rest = address.substr(scheme);
+  const std::u16string_view authority = rest.substr(0, rest.find_first_of(u"/?#"));
+  const std::size_t at = authority.rfind(u'@');
+  if (at != std::u16string_view::npos && !IsNameText(authority.substr(0, at), u":")) return false;
+  return IsHostAndPort(at == std::u16string_view::npos ? authority : authority.substr(at + 1));
 }
 
 std::u16string ChooseInternetExplorer(const std::optional<std::u16string>& registered,
@@ -55,12 +115,12 @@ std::u16string ChooseInternetExplorer(const std::optional<std::u16string>& regis
 
 LinkOpenPlan PlanLinkOpen(std::u16string_view address, std::u16string_view iexplore) {
   LinkOpenPlan plan;
-  if (HasControlCharacter(address)) return plan;
+  if (HasControlCharacter(address) || !IsAbsoluteWebAddress(address)) return plan;
   if (!iexplore.empty()) {
     plan.kind = LinkOpenKind::kProgram;
     plan.file = std::u16string(iexplore);
     plan.parameters = QuoteCommandLineArgument(address);
-  } else if (IsWebAddress(address)) {
+  } else {
     plan.kind = LinkOpenKind::kDefaultBrowser;
     plan.file = std::u16string(address);
   }

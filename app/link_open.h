@@ -18,8 +18,17 @@ constexpr std::size_t kMaxProgramPath = 259;
 // folder or searched for.
 bool IsFullWindowsPath(std::u16string_view path);
 
-// True when the address starts with "http://" or "https://" (the scheme in any letter case).
-bool IsWebAddress(std::u16string_view address);
+// True for an absolute web address with a host, the only kind of address a link opens:
+// "http://" or "https://" (the scheme in any letter case) at its very start, then the host part,
+// which runs to the first "/", "?", "#" or the end:
+//   [user information "@"] host [":" port]
+// The host is a bracketed IPv6 literal (hexadecimal digits, ":" and "." only) or a name of at
+// least one character made of letters, digits, "-._~!$&'()*+,;=", "%" with two hexadecimal
+// digits, and characters above U+007F (names that are not ASCII); the port is decimal digits
+// (possibly none). A backslash, space, quote or control character anywhere in the host part
+// refuses the address. Whatever passes starts with the scheme, so a program it is handed to can
+// never read it as an option, a file or a share.
+bool IsAbsoluteWebAddress(std::u16string_view address);
 
 // Internet Explorer's program file, by full path, or empty when there is none:
 //   1. the App Paths registration (its default value; one pair of surrounding double quotes is
@@ -44,9 +53,9 @@ struct LinkOpenPlan {
 };
 
 // What opening the address does, given Internet Explorer's program file (empty when none):
-// an address holding a control character opens nothing; with Internet Explorer the address is
-// its one quoted argument; without it a web address (IsWebAddress) opens in the system's
-// default browser and any other address opens nothing.
+// anything but an absolute web address with a host (IsAbsoluteWebAddress), and any address
+// holding a control character, opens nothing; with Internet Explorer the address is its one
+// quoted argument; without it the address opens in the system's default browser.
 LinkOpenPlan PlanLinkOpen(std::u16string_view address, std::u16string_view iexplore);
 
 }  // namespace qv::app

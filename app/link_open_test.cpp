@@ -1,9 +1,10 @@
-// Which Internet Explorer a link starts (always a full path) and what happens to an address when
-// there is none: the lookup order and the fallback table.
+// Which Internet Explorer a link starts (always a full path), which addresses open anything at
+// all, and what happens to an address when there is none: the lookup order and the tables.
 #include "app/link_open.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 #include <string>
 
@@ -78,8 +79,7 @@ TEST(LinkOpenPlanTable, FallbackWhenThereIsNoInternetExplorer) {
   } rows[] = {
       {"Internet Explorer: the address as one quoted argument", u"http://h.example/pay.html", kRegistered,
        LinkOpenKind::kProgram, kRegistered, u"\"http://h.example/pay.html\""},
-      {"Internet Explorer takes any scheme", u"ftp://h.example/f", kRegistered, LinkOpenKind::kProgram, kRegistered,
-       u"\"ftp://h.example/f\""},
+      {"Internet Explorer: ftp opens nothing", u"ftp://h.example/f", kRegistered, LinkOpenKind::kNothing, u"", u""},
       {"Internet Explorer: quotes stay inside the argument", u"http://x/\" -k \"y", kRegistered,
        LinkOpenKind::kProgram, kRegistered, u"\"http://x/\\\" -k \\\"y\""},
       {"none, http: default browser", u"http://h.example/pay.html", u"", LinkOpenKind::kDefaultBrowser,
@@ -107,6 +107,81 @@ TEST(LinkOpenPlanTable, FallbackWhenThereIsNoInternetExplorer) {
     EXPECT_EQ(static_cast<int>(plan.kind), static_cast<int>(r.kind));
     EXPECT_EQ(Narrow(plan.file), Narrow(r.file));
     EXPECT_EQ(Narrow(plan.parameters), Narrow(r.parameters));
+  }
+}
+
+// Which addresses open anything at all, with Internet Explorer and without it alike: an absolute
+// http or https address with a host. Everything else a page can ask for (a switch, a file or UNC
+// path, another scheme, a scheme without a host) opens nothing, so nothing handed on can be read
+// as an option: it always starts with the scheme.
+TEST(LinkOpenPlanTable, OnlyAbsoluteWebAddressesWithAHostOpen) {
+  struct Row {
+    const char* label;
+    std::u16string address;
+    bool opens;
+  } rows[] = {
+      {"http with a host", u"http://h.example/pay.html", true},
+      {"https with a host", u"https://h.example/s?q=1#top", true},
+      {"scheme in capitals", u"HTTPS://h.example/s", true},
+      {"mixed case scheme", u"hTtP://h.example/", true},
+      {"host alone, no path", u"http://login.example.org", true},
+      {"host and port", u"http://127.0.0.1:8080/a", true},
+      {"host and an empty port", u"http://h.example:/a", true},
+      {"query straight after the host", u"http://h.example?x=1", true},
+      {"fragment straight after the host", u"http://h.example#x", true},
+      {"user and password before the host", u"http://user:pw@h.example/", true},
+      {"IPv6 literal", u"http://[::1]:8080/a", true},
+      {"percent escape in the host", u"http://h%2Eexample/", true},
+      {"host that is not ASCII", u"http://\u4f8b\u5b50.example/", true},
+      {"quote, space and switch in the path", u"http://x/\" -k \"y", true},
+      {"backslashes in the path", u"http://h.example/a\\b", true},
+      {"a switch", u"-k", false},
+      {"a switch with a value", u"-private http://h.example/", false},
+      {"a slash switch", u"/k", false},
+      {"file address to a share", u"file://evil.invalid/share/x.hta", false},
+      {"file address to a drive", u"file:///C:/windows/system32/calc.exe", false},
+      {"UNC path", u"\\\\evil.invalid\\share\\x.exe", false},
+      {"drive path", u"C:\\windows\\system32\\calc.exe", false},
+      {"javascript", u"javascript:alert(1)", false},
+      {"vbscript", u"vbscript:msgbox(1)", false},
+      {"about", u"about:blank", false},
+      {"mailto", u"mailto:a@h.example", false},
+      {"ftp", u"ftp://h.example/f", false},
+      {"res", u"res://ieframe.dll/", false},
+      {"scheme that only starts as http", u"httpx://h.example/", false},
+      {"http without slashes", u"http:calc.exe", false},
+      {"http with one slash", u"http:/h.example/", false},
+      {"http with backslashes for slashes", u"http:\\\\evil.invalid\\share", false},
+      {"empty host", u"http:///etc/passwd", false},
+      {"nothing after the scheme", u"http://", false},
+      {"host of only a port", u"http://:80/", false},
+      {"host of only user information", u"http://user@/", false},
+      {"backslash where the host begins", u"http://\\evil.invalid\\share\\x.exe", false},
+      {"backslash inside the host", u"http://h.example\\x", false},
+      {"space inside the host", u"http://h example/", false},
+      {"quote inside the host", u"http://h\"x/", false},
+      {"port that is not a number", u"http://h.example:8o/", false},
+      {"IPv6 literal not closed", u"http://[::1/", false},
+      {"IPv6 literal with other characters", u"http://[::1 -k]/", false},
+      {"broken percent escape in the host", u"http://h%2/", false},
+      {"leading space before the scheme", u" http://h.example/", false},
+      {"empty", u"", false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.label);
+    for (const std::u16string& iexplore : {std::u16string(kRegistered), std::u16string()}) {
+      const LinkOpenPlan plan = PlanLinkOpen(r.address, iexplore);
+      const LinkOpenKind expected =
+          !r.opens ? LinkOpenKind::kNothing : iexplore.empty() ? LinkOpenKind::kDefaultBrowser : LinkOpenKind::kProgram;
+      EXPECT_EQ(static_cast<int>(plan.kind), static_cast<int>(expected))
+          << (iexplore.empty() ? "without" : "with") << " Internet Explorer, address " << Narrow(r.address);
+      if (plan.kind == LinkOpenKind::kProgram) {
+        // The quoted argument: a quote, then the scheme.
+        std::string start = Narrow(plan.parameters.substr(0, 5));
+        for (char& c : start) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(start, "\"http") << "the argument starts with the scheme";
+      }
+    }
   }
 }
 

@@ -26,18 +26,21 @@ std::optional<std::wstring> ReadDefaultString(HKEY root, const std::wstring& sub
 // Internet Explorer's program file by full path (see ChooseInternetExplorer), or empty.
 std::wstring FindInternetExplorer(const IexploreLookup& lookup);
 
-// Opens the address as PlanLinkOpen decides with the Internet Explorer found through lookup:
+// Opens the address as PlanLinkOpen decides with the Internet Explorer found through lookup.
+// Only an absolute http or https address with a host (IsAbsoluteWebAddress) opens anything:
 // ShellExecuteW with no owner window, verb "open", the program file by its full path, the
 // address as its one quoted parameter, no directory and the caller's show command; without
-// Internet Explorer a web address goes to ShellExecuteW itself (the system's default browser).
-// Nothing is started for any other address. The result is returned for the callers' hooks;
-// nobody looks at it.
+// Internet Explorer the address goes to ShellExecuteW itself (the system's default browser).
+// Nothing is started for any other address, with Internet Explorer or without. The result is
+// returned for the callers' hooks; nobody looks at it.
 HINSTANCE OpenLink(const wchar_t* address, int showCommand, const IexploreLookup& lookup);
 
-// OpenLink with the system's lookup. The address may come from a web page: it is passed as
-// exactly one argument, so it can never add switches or further arguments, and Internet
-// Explorer is started by its full path only, so no program planted under its name in the
-// current folder or beside the exe is ever run.
+// OpenLink with the system's lookup. The address may come from a web page (the new-window
+// requests of the login pane and of the game window come here too): it is passed only when it
+// starts with the web scheme, and as exactly one argument, so it can never be read as a switch,
+// a file or a share, nor add further arguments; and Internet Explorer is started by its full
+// path only, so no program planted under its name in the current folder or beside the exe is
+// ever run.
 HINSTANCE OpenInInternetExplorer(const wchar_t* address, int showCommand);
 
 }  // namespace qv::app

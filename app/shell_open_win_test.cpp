@@ -1,6 +1,7 @@
 // Links open Internet Explorer, found by its full path, with the address as its one argument and
 // the caller's show command; programs planted under its name never run; without Internet
-// Explorer a web address opens in the default browser and any other address opens nothing.
+// Explorer a web address opens in the default browser; anything but an absolute web address
+// with a host opens nothing, with Internet Explorer or without.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -37,7 +38,6 @@ TEST(OpenInInternetExplorer, HostileAddressesArriveAsOneEqualArgument) {
       {L"quotes and a switch", L"http://x/\" -k \"y", SW_SHOWMAXIMIZED},
       {L"backslash before quote", L"http://x/a\\\"b", SW_SHOWMAXIMIZED},
       {L"spaces", L"http://x/a b  c", SW_SHOWMAXIMIZED},
-      {L"leading dash", L"-private", SW_SHOWMAXIMIZED},
       {L"trailing backslashes", L"http://x/a\\\\", SW_SHOWMAXIMIZED},
   };
   size_t n = 0;
@@ -76,6 +76,38 @@ TEST(OpenInInternetExplorer, AddressWithControlCharactersOpensNothing) {
   ASSERT_EQ(starts.size(), 1u);
   ASSERT_EQ(starts[0].args.size(), 1u);
   EXPECT_EQ(starts[0].args[0], "http://127.0.0.1/after.html");
+  EXPECT_EQ(standin.WaitForStarts(2, 200).size(), 1u) << "a refused address started a program";
+}
+
+// What a page can hand over besides a web address: with Internet Explorer present none of it
+// reaches Internet Explorer (a switch would be read as an option, a file or UNC address would
+// open a file, a script address would run a script).
+TEST(OpenInInternetExplorer, OnlyAbsoluteWebAddressesWithAHostReachInternetExplorer) {
+  qv::test::IexploreStandIn standin;
+  ASSERT_TRUE(standin.ok()) << "App Paths does not name the stand-in";
+  const struct {
+    const char* label;
+    const wchar_t* address;
+  } refused[] = {
+      {"kiosk switch", L"-k"},
+      {"private switch", L"-private"},
+      {"file address to a share", L"file://evil.invalid/share/x.hta"},
+      {"UNC path", L"\\\\evil.invalid\\share\\x.exe"},
+      {"javascript", L"javascript:alert(1)"},
+      {"ftp", L"ftp://127.0.0.1/f"},
+      {"http without a host", L"http:///x.hta"},
+      {"http without slashes", L"http:x.hta"},
+      {"backslash where the host begins", L"http://\\evil.invalid\\share\\x.exe"},
+  };
+  for (const auto& r : refused)
+    EXPECT_TRUE(Refused(OpenInInternetExplorer(r.address, SW_SHOWMAXIMIZED))) << r.label;
+  // The next start in the log is the plain address that follows: nothing was started before it.
+  const wchar_t after[] = L"HTTPS://127.0.0.1:1/after.html";
+  EXPECT_FALSE(Refused(OpenInInternetExplorer(after, SW_SHOWNORMAL)));
+  const auto starts = standin.WaitForStarts(1, 10000);
+  ASSERT_EQ(starts.size(), 1u);
+  ASSERT_EQ(starts[0].args.size(), 1u);
+  EXPECT_EQ(starts[0].args[0], Utf8(after));
   EXPECT_EQ(standin.WaitForStarts(2, 200).size(), 1u) << "a refused address started a program";
 }
 
@@ -328,7 +360,9 @@ TEST(OpenLink, FallbackTable) {
                                           // nullopt: nothing
   } rows[] = {
       {"App Paths present", kRegistered, true, L"http://127.0.0.1/a.html", SW_SHOWMAXIMIZED, registered},
-      {"App Paths present, other scheme", kRegistered, true, L"ftp://127.0.0.1/f", SW_SHOWNORMAL, registered},
+      {"App Paths present, other scheme: nothing", kRegistered, true, L"ftp://127.0.0.1/f", SW_SHOWNORMAL,
+       std::nullopt},
+      {"App Paths present, a switch: nothing", kRegistered, true, L"-k", SW_SHOWNORMAL, std::nullopt},
       {"App Paths names a missing file: Program Files", kMissingFile, true, L"http://127.0.0.1/b.html",
        SW_SHOWNORMAL, underProgramFiles},
       {"only Program Files", kNone, true, L"https://127.0.0.1/c.html", SW_SHOWMAXIMIZED, underProgramFiles},

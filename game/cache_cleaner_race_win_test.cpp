@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 using namespace qv::game;
 
@@ -190,6 +191,69 @@ TEST_F(GameCacheCleanerRace, EntrySwappedForALinkAfterTheListingIsNeverFollowed)
     // Wine shows a link through a handle only as its target, so the cleaner cannot tell the
     // link itself from what it points at and leaves it; on Windows the link would be removed.
     EXPECT_TRUE(Exists(cache + row.entry)) << "Wine: the link stays";
+  }
+}
+
+// A file of the cache that is a hard link of a file outside it. Under Wine a deletion through a
+// handle is carried out by the path worked out when the file was opened, so once the folder above
+// it is swapped for a link to the outside folder, deleting the cache's name removes the outside
+// name instead. Such a file is never the cache's alone: the cleaner leaves it, swap or no swap,
+// and tells the observer.
+struct LinkedSwap {
+  Swap swap;
+  std::vector<std::string> left;  // "depth name links" of every file the observer was told of
+};
+
+void SwapBeforeOpenLinked(void* context, int depth, const wchar_t* name, size_t units) {
+  SwapBeforeOpen(&static_cast<LinkedSwap*>(context)->swap, depth, name, units);
+}
+
+void LeftLinked(void* context, int depth, const wchar_t* name, size_t units, unsigned links) {
+  static_cast<LinkedSwap*>(context)->left.push_back(std::to_string(depth) + " " + Narrow(std::wstring(name, units)) +
+                                                    " " + std::to_string(links));
+}
+
+TEST_F(GameCacheCleanerRace, HardLinkedFilesAreLeftEvenWhenTheirFolderIsSwapped) {
+  const std::wstring base = kBase, cache = base + L"\\cache", outside = base + L"\\outside";
+  const struct {
+    const char* label;
+    bool swap;  // top is swapped for a link to outside before the cleaner opens top\h.txt
+  } rows[] = {
+      {"hard link at the second level", false},
+      {"hard link at the second level, its folder swapped for a link to the outside", true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.label);
+    Remove();
+    MakeDir(base);
+    MakeDir(outside);
+    MakeFile(outside + L"\\h.txt");
+    MakeDir(cache);
+    MakeFile(cache + L"\\c.txt");
+    MakeDir(cache + L"\\top");
+    MakeFile(cache + L"\\top\\t.txt");
+    ASSERT_TRUE(RunShell("ln \"$1\" \"$2\"", {UnixPath(outside + L"\\h.txt"), UnixPath(cache + L"\\top\\h.txt")}));
+
+    LinkedSwap context{{row.swap ? 2 : 0, L"h.txt", cache + L"\\top", outside}, {}};
+    CacheCleanObserver observer;
+    observer.before_open = SwapBeforeOpenLinked;
+    observer.left_linked = LeftLinked;
+    observer.context = &context;
+    DeleteFolderContents(cache.c_str(), &observer);
+
+    if (row.swap) {
+      ASSERT_TRUE(context.swap.swapped) << "the cleaner never came to h.txt at depth 2";
+    }
+    EXPECT_TRUE(Exists(outside + L"\\h.txt")) << "the outside name of the hard-linked file";
+    const std::wstring cache_name = row.swap ? base + L"\\moved\\h.txt" : cache + L"\\top\\h.txt";
+    EXPECT_TRUE(Exists(cache_name)) << "the cache's name is left too: " << Narrow(cache_name);
+    EXPECT_EQ(context.left, std::vector<std::string>{"2 h.txt 2"}) << "the observer is told of the file left";
+    EXPECT_FALSE(Exists(cache + L"\\c.txt")) << "the rest of the tree is cleaned";
+    // Without the swap its neighbour goes; after the swap only the order of the listing decides
+    // whether the neighbour came before it.
+    if (!row.swap) {
+      EXPECT_FALSE(Exists(cache + L"\\top\\t.txt")) << "the hard link's neighbour is cleaned";
+    }
   }
 }
 

@@ -43,7 +43,15 @@ void DeleteEntry(const CacheCleanObserver* observer, HANDLE parent, const wchar_
   if (ntfile::QueryIdentity(child, &seen)) {
     const bool seen_link = (seen.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     const bool seen_folder = (seen.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    if (seen_link) {
+    if (!seen_folder && seen.links > 1) {
+      // A file with a second name somewhere is not the cache's alone (a browser cache never
+      // makes hard links). Deleting it through this handle could also remove a name outside the
+      // folder: Wine carries the deletion out by the path worked out at the open, and once a
+      // folder above was swapped for a link that path leads outside. So it stays, and the
+      // observer is told.
+      if (observer && observer->left_linked)
+        observer->left_linked(observer->context, depth, name, listed.name_units, seen.links);
+    } else if (seen_link) {
       // The handle is the link itself (Windows opens a link so): remove it as a link, never
       // look behind it, whatever the listing said.
       ntfile::MarkForDeletion(child);

@@ -22,8 +22,11 @@ HANDLE StartCacheThread(HWND hwnd);
 // an entry of the folder being emptied, 2 one level down, and so on; name is the entry's name
 // (units UTF-16 code units, not terminated). The launcher passes none; tests use it to change
 // the tree at that moment.
+// left_linked is told of each file left in place because it has more than one name: its link
+// count, read from its own handle, is links (above 1). depth and name as for before_open.
 struct CacheCleanObserver {
   void (*before_open)(void* context, int depth, const wchar_t* name, size_t units) = nullptr;
+  void (*left_linked)(void* context, int depth, const wchar_t* name, size_t units, unsigned links) = nullptr;
   void* context = nullptr;
 };
 
@@ -36,7 +39,8 @@ struct CacheCleanObserver {
 // entered only when its handle shows a folder without the reparse flag and with the file id of
 // the listing; a link (junction, symbolic link, mount point) is never entered: where the handle
 // is the link itself it is removed, its target is left alone. An entry that changed between
-// the listing and its opening is left in place.
+// the listing and its opening is left in place, and so is every file whose handle shows more
+// than one name (a hard link): the observer's left_linked is told of it.
 void DeleteFolderContents(const wchar_t* folder);
 void DeleteFolderContents(const wchar_t* folder, const CacheCleanObserver* observer);
 

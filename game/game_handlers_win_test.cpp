@@ -56,33 +56,49 @@ class GameHandlers : public ::testing::Test {
   IDispatch* m_pSink = nullptr;
 };
 
-TEST_F(GameHandlers, EveryNewWindowRequestIsCancelledAndOpensInternetExplorerMaximised) {
+// Every request is cancelled; a web address opens Internet Explorer maximised, game addresses
+// included; whatever else a page asks for (a switch, a file or UNC address, a script) opens
+// nothing.
+TEST_F(GameHandlers, EveryNewWindowRequestIsCancelledAndOnlyWebAddressesOpenInternetExplorerMaximised) {
   qv::test::IexploreStandIn standin;
   ASSERT_TRUE(standin.ok());
   const struct {
     const char* label;
     std::wstring address;
+    bool opens;
   } cases[] = {
-      {"the game address itself", m_strAddress},
-      {"another game address", GamePrefix() + L"/gh/other?server=2"},
-      {"the forum", qv::ToWide(qv::app::URL_FORUM)},
+      {"the game address itself", m_strAddress, true},
+      {"a kiosk switch", L"-k", false},
+      {"a file address to a share", L"file://evil.invalid/share/x.hta", false},
+      {"a UNC path", L"\\\\evil.invalid\\share\\x.exe", false},
+      {"a script address", L"javascript:alert(1)", false},
+      {"an empty address", L"", false},
+      {"another game address", GamePrefix() + L"/gh/other?server=2", true},
+      {"the forum", qv::ToWide(qv::app::URL_FORUM), true},
   };
   HWND g = m_pGame->GetHWND();
-  size_t n = 0;
+  std::vector<std::string> expected;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     VARIANT_BOOL cancel = VARIANT_FALSE;
     EXPECT_EQ(qv::test::FireNewWindow3(m_pSink, c.address, m_strAddress, &cancel), S_OK);
     EXPECT_EQ(cancel, VARIANT_TRUE) << "the control never opens a window of its own";
-    auto starts = standin.WaitForStarts(++n, 10000);
-    ASSERT_EQ(starts.size(), n) << "one Internet Explorer per request";
-    EXPECT_EQ(starts.back().show, SW_SHOWMAXIMIZED);
-    ASSERT_EQ(starts.back().args.size(), 1u);
-    EXPECT_EQ(starts.back().args[0], Narrow(c.address));
+    if (c.opens) {
+      expected.push_back(Narrow(c.address));
+      // One at a time: a start a refused row caused would be recorded before this one.
+      auto starts = standin.WaitForStarts(expected.size(), 10000);
+      ASSERT_EQ(starts.size(), expected.size()) << "one Internet Explorer per request";
+      EXPECT_EQ(starts.back().show, SW_SHOWMAXIMIZED);
+      ASSERT_EQ(starts.back().args.size(), 1u);
+      EXPECT_EQ(starts.back().args[0], expected.back()) << "the start in this place";
+    }
     EXPECT_EQ(GameWindows().size(), 1u) << "no second game window";
     EXPECT_TRUE(IsWindow(g));
     EXPECT_FALSE(IsWindowVisible(m_pLogin->GetHWND())) << "the game stage goes on";
   }
+  std::vector<std::string> got;
+  for (const auto& s : standin.WaitForStarts(expected.size() + 1, 200)) got.push_back(s.args.empty() ? "" : s.args[0]);
+  EXPECT_EQ(got, expected) << "every start, in order";
 }
 
 // No menu anywhere in the game page, text fields included: every ShowContextMenu is S_OK.

@@ -39,6 +39,14 @@ struct FileBasicInformation {  // FILE_BASIC_INFORMATION
   ULONG FileAttributes;
 };
 
+struct FileStandardInformation {  // FILE_STANDARD_INFORMATION
+  LARGE_INTEGER AllocationSize;
+  LARGE_INTEGER EndOfFile;
+  ULONG NumberOfLinks;
+  BOOLEAN DeletePending;
+  BOOLEAN Directory;
+};
+
 struct FileInternalInformation {  // FILE_INTERNAL_INFORMATION
   LARGE_INTEGER IndexNumber;
 };
@@ -49,6 +57,7 @@ struct FileDispositionInformation {  // FILE_DISPOSITION_INFORMATION
 
 // FILE_INFORMATION_CLASS values.
 constexpr int kFileBasicInformation = 4;
+constexpr int kFileStandardInformation = 5;
 constexpr int kFileInternalInformation = 6;
 constexpr int kFileDispositionInformation = 13;
 constexpr int kFileIdBothDirectoryInformation = 37;
@@ -138,12 +147,15 @@ bool QueryIdentity(HANDLE handle, Identity* out) {
   const Native& nt = Ntdll();
   if (!nt.query) return false;
   FileBasicInformation basic = {};
+  FileStandardInformation standard = {};
   FileInternalInformation internal = {};
   IoStatusBlock io = {};
   if (!Succeeded(nt.query(handle, &io, &basic, sizeof basic, kFileBasicInformation))) return false;
+  if (!Succeeded(nt.query(handle, &io, &standard, sizeof standard, kFileStandardInformation))) return false;
   if (!Succeeded(nt.query(handle, &io, &internal, sizeof internal, kFileInternalInformation))) return false;
   out->attributes = basic.FileAttributes;
   out->file_id = static_cast<uint64_t>(internal.IndexNumber.QuadPart);
+  out->links = standard.NumberOfLinks;
   return true;
 }
 

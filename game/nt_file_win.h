@@ -15,6 +15,7 @@ namespace qv::game::ntfile {
 struct Identity {
   DWORD attributes = 0;
   uint64_t file_id = 0;
+  uint32_t links = 0;  // the number of names the object has (hard links), 1 for most files
 };
 
 enum class ChildKind {
@@ -32,7 +33,8 @@ HANDLE OpenFolder(const wchar_t* path);
 // with delete access and every sharing mode. Null on failure.
 HANDLE OpenChild(HANDLE parent, const wchar_t* name, size_t units, ChildKind kind);
 
-// Attributes and file id of the object behind the handle; false when either cannot be read.
+// Attributes, file id and link count of the object behind the handle; false when any of them
+// cannot be read.
 bool QueryIdentity(HANDLE handle, Identity* out);
 
 // Marks the object behind the handle for deletion when the handle is closed

@@ -64,7 +64,7 @@ class PaneHandlers : public ::testing::Test {
   IDispatch* m_pSink = nullptr;
 };
 
-TEST_F(PaneHandlers, NewWindowRequestsAreCancelledAndOnlyOtherThanGameAddressesReachInternetExplorer) {
+TEST_F(PaneHandlers, NewWindowRequestsAreCancelledAndOnlyWebAddressesOtherThanTheGamesReachInternetExplorer) {
   qv::test::IexploreStandIn standin;
   ASSERT_TRUE(standin.ok());
   struct Case {
@@ -72,10 +72,15 @@ TEST_F(PaneHandlers, NewWindowRequestsAreCancelledAndOnlyOtherThanGameAddressesR
     std::wstring address;
     bool opens;
   };
-  // The game rows come first: a start they caused would be recorded before the later rows' starts
-  // that the test waits for.
+  // The rows that open nothing come first: a start they caused would be recorded before the later
+  // rows' starts that the test waits for.
   const Case cases[] = {
       {"game address", GamePrefix() + L"/wh/popup?id=1", false},
+      {"a kiosk switch", L"-k", false},
+      {"a file address to a share", L"file://evil.invalid/share/x.hta", false},
+      {"a UNC path", L"\\\\evil.invalid\\share\\x.exe", false},
+      {"a script address", L"javascript:alert(1)", false},
+      {"a web scheme without a host", L"http:///wh/x.hta", false},
       {"game prefix in the query", GameHost() + L"/wh/go?next=" + GamePrefix() + L"/x", false},
       {"page of the game host", GameHost() + L"/wh/help.html", true},
       {"prefix in capitals", GameHost() + L"/GAME/wh/upper", true},
