@@ -3,6 +3,7 @@
 
 #include "game/browser_zoom_win.h"
 #include "game/game_wnd.h"
+#include "game/title_bar.h"
 
 using qv::game::ComfortKey;
 
@@ -76,7 +77,7 @@ void CGameWnd::EnterFullscreen() {
   // so that the covered monitor becomes its normal size (a restore from the taskbar then comes
   // back fullscreen) and the maximise and restore buttons stay right for the way back.
   if (IsZoomed(m_hWnd)) SendMessageW(m_hWnd, WM_SYSCOMMAND, SC_RESTORE, 0);
-  if (CControlUI* bar = FindControl(L"title_bar")) bar->SetVisible(false);
+  if (CControlUI* bar = qv::game::TitleBarRow(FindControl(L"label_title"))) bar->SetVisible(false);
   // No sizing frame while the window covers the monitor.
   const LONG style = GetWindowLongW(m_hWnd, GWL_STYLE);
   m_lFullscreenStyleRemoved = style & (WS_CAPTION | WS_THICKFRAME);
@@ -92,7 +93,7 @@ void CGameWnd::LeaveFullscreen() {
   SetWindowLongW(m_hWnd, GWL_STYLE, GetWindowLongW(m_hWnd, GWL_STYLE) | m_lFullscreenStyleRemoved);
   m_lFullscreenStyleRemoved = 0;
   SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-  if (CControlUI* bar = FindControl(L"title_bar")) bar->SetVisible(true);
+  if (CControlUI* bar = qv::game::TitleBarRow(FindControl(L"label_title"))) bar->SetVisible(true);
   // The normal position first, then maximised again through the maximise command if it was.
   WINDOWPLACEMENT wp = m_wpWindowed;
   wp.length = sizeof wp;

@@ -18,6 +18,7 @@
 #include "toolkit/base/wide.h"
 #include "game/browser_zoom_win.h"
 #include "game/game_wnd.h"
+#include "game/title_bar.h"
 #include "game/keyboard_hook_win.h"
 #include "login/login_wnd.h"
 #include "skin/resource.h"
@@ -237,7 +238,7 @@ class GameComfort : public ::testing::Test {
   }
 
   static bool TitleBarShown(CGameWnd* game) {
-    CControlUI* bar = game->FindControl(L"title_bar");
+    CControlUI* bar = qv::game::TitleBarRow(game->FindControl(L"label_title"));
     return bar && bar->IsVisible();
   }
   // F11 pressed and released; waits for the release to reach the recorder.

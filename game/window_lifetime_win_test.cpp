@@ -91,7 +91,7 @@ TEST(GameWindowLifetime, RefusedBeforeTheNativeWindowExistsTheObjectIsDeleted) {
     g_watched = nullptr;
     EXPECT_EQ(nullptr, hwnd);
     EXPECT_TRUE(g_watchedFreed) << "the object was left behind";
-    if (!g_watchedFreed) delete wnd;  // today's leak, kept out of the next row
+    if (!g_watchedFreed) delete wnd;  // the leak this row found, kept out of the next row
     // Drop what the refused game window may have posted to its (absent) login window.
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {

@@ -120,8 +120,9 @@ TEST_P(PictureReference, MatchesIndependentDecoder) {
   EXPECT_EQ(any_translucent, r.picture.has_alpha) << c.label;
 }
 
-// Decoders differ in their inverse DCT and chroma upsampling; libjpeg and stb stay within a
-// few levels of each other on these pictures (3 at most when this was written).
+// Decoders differ in their inverse DCT and chroma upsampling; on these pictures libjpeg-turbo
+// 2.1.5 (Debian 12) and stb differ by 3 levels at most (jpeg_imagemagick), and the tolerance
+// leaves one level more for another libjpeg.
 constexpr int kJpegTolerance = 4;
 
 INSTANTIATE_TEST_SUITE_P(

@@ -53,7 +53,7 @@ XML_DECL = b'<?xml version="1.0" encoding="utf-8" standalone="yes" ?>\r\n'
 NAMES = {
     "login.xml": ["btn_gwsy", "btn_zhcz", "btn_kfzx", "btn_wjlt", "btn_sys_min", "btn_sys_close"],
     "web.xml": ["web"],
-    "GameWnd.xml": ["title_bar", "label_title", "option_cz", "option_gw", "option_lt", "option_kf", "option_set",
+    "GameWnd.xml": ["label_title", "option_cz", "option_gw", "option_lt", "option_kf", "option_set",
                     "btn_hide", "btn_sys_min", "btn_sys_max", "btn_sys_restore", "btn_sys_close", "web"],
     "TipWnd.xml": ["bk", "label_text"],
 }

@@ -28,7 +28,7 @@ def run(tool, *args):
 def expected_game(W, H):
     """The placement column of the game window's layout table for a W x H window."""
     rows = [("VerticalLayout", "-", 0, 0, W, H, 1),
-            ("HorizontalLayout", "title_bar", 0, 0, W, 34, 1),
+            ("HorizontalLayout", "-", 0, 0, W, 34, 1),
             ("VerticalLayout", "-", 0, 0, W - 440, 34, 1),
             ("Label", "-", 4, 3, 28, 28, 1),
             ("Label", "label_title", 40, 0, 200, 34, 1),
