@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/endpoints.h"
+#include "site/endpoints.h"
 #include "app/launcher_win.h"
-#include "app/messages.h"
+#include "site/messages.h"
 #include "toolkit/base/wide.h"
 #include "game/game_wnd.h"
 #include "login/login_wnd.h"
@@ -27,7 +27,7 @@ namespace {
 using qv::test::GameWindows;
 using qv::test::Narrow;
 
-std::wstring GamePrefix() { return qv::ToWide(qv::app::URL_GAME_PREFIX); }
+std::wstring GamePrefix() { return qv::ToWide(qv::site::URL_GAME_PREFIX); }
 
 class GameHandlers : public ::testing::Test {
  protected:
@@ -65,7 +65,7 @@ TEST_F(GameHandlers, EveryNewWindowRequestIsCancelledAndOpensInternetExplorerMax
   } cases[] = {
       {"the game address itself", m_strAddress},
       {"another game address", GamePrefix() + L"/gh/other?server=2"},
-      {"the forum", qv::ToWide(qv::app::URL_FORUM)},
+      {"the forum", qv::ToWide(qv::site::URL_FORUM)},
   };
   HWND g = m_pGame->GetHWND();
   size_t n = 0;

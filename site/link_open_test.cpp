@@ -1,13 +1,13 @@
 // Which Internet Explorer a link starts (always a full path) and what happens to an address when
 // there is none: the lookup order and the fallback table.
-#include "app/link_open.h"
+#include "site/link_open.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-using namespace qv::app;
+using namespace qv::site;
 
 namespace {
 
