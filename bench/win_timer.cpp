@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/messages.h"
+#include "site/messages.h"
 #include "bench/bench_util.h"
 #include "bench/win_util.h"
 #include "game/cache_cleaner_win.h"

@@ -32,8 +32,9 @@ endif()
 # Each folder of the source tree is an include root of its own: a folder of the build tree that
 # holds nothing but a link named like the source folder's path (toolkit/markup in
 # include-roots/toolkit.markup links to the source's toolkit/markup). A target sees its own folder's
-# root and, through the libraries it links, theirs; so `#include "app/..."` in a folder that links
-# no library of app/ fails to build.
+# root and, through the libraries it links, theirs; so `#include "login/..."` in a folder that links
+# no library of login/ fails to build. The product's folders link one way (toolkit <- site <- game
+# <- login <- app), so their includes can only run that way too.
 function(qv_include_root target)
   file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "." key "${rel}")

@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 
-#include "app/messages.h"
+#include "site/messages.h"
 #include "game/dir_listing.h"
 #include "game/nt_file_win.h"
 #include "toolkit/base/boundary_guard_win.h"

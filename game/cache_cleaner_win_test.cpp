@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/messages.h"
+#include "site/messages.h"
 #include "tools/testsupport/win_test_util.h"
 #include "tools/testsupport/wine_differs.h"
 

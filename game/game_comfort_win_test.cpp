@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "app/endpoints.h"
+#include "site/endpoints.h"
 #include "app/launcher_win.h"
-#include "app/messages.h"
+#include "site/messages.h"
 #include "toolkit/base/wide.h"
 #include "game/browser_zoom_win.h"
 #include "game/game_wnd.h"
@@ -223,7 +223,7 @@ class GameComfort : public ::testing::Test {
   CGameWnd* EnterGame(const std::string& tail) {
     const std::string target = "/game/comfort/" + tail;
     EXPECT_TRUE(qv::test::ServePage(target, "<html><head><title>comfort</title></head><body>game</body></html>"));
-    std::wstring address = qv::ToWide(qv::app::URL_GAME_PREFIX) + L"/comfort/" + std::wstring(tail.begin(), tail.end());
+    std::wstring address = qv::ToWide(qv::site::URL_GAME_PREFIX) + L"/comfort/" + std::wstring(tail.begin(), tail.end());
     SendMessageW(Login(), WM_ENTER_GAME, reinterpret_cast<WPARAM>(address.c_str()), 0);
     CGameWnd* game = m_pLogin->GameWindow();
     if (!game) return nullptr;

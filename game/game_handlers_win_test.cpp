@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/endpoints.h"
+#include "site/endpoints.h"
 #include "app/launcher_win.h"
-#include "app/messages.h"
+#include "site/messages.h"
 #include "toolkit/base/wide.h"
 #include "game/game_wnd.h"
 #include "login/login_wnd.h"
@@ -27,7 +27,7 @@ namespace {
 using qv::test::GameWindows;
 using qv::test::Narrow;
 
-std::wstring GamePrefix() { return qv::ToWide(qv::app::URL_GAME_PREFIX); }
+std::wstring GamePrefix() { return qv::ToWide(qv::site::URL_GAME_PREFIX); }
 
 class GameHandlers : public ::testing::Test {
  protected:
@@ -74,7 +74,7 @@ TEST_F(GameHandlers, EveryNewWindowRequestIsCancelledAndOnlyWebAddressesOpenInte
       {"a script address", L"javascript:alert(1)", false},
       {"an empty address", L"", false},
       {"another game address", GamePrefix() + L"/gh/other?server=2", true},
-      {"the forum", qv::ToWide(qv::app::URL_FORUM), true},
+      {"the forum", qv::ToWide(qv::site::URL_FORUM), true},
   };
   HWND g = m_pGame->GetHWND();
   std::vector<std::string> expected;

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "app/endpoints.h"
+#include "site/endpoints.h"
 #include "app/launcher_win.h"
-#include "app/messages.h"
+#include "site/messages.h"
 #include "toolkit/base/utf8.h"
 #include "toolkit/base/wide.h"
 #include "game/alpha_tip_wnd.h"
@@ -74,7 +74,7 @@ POINT CentreOf(HWND h) {
 
 // The game address under the game prefix with this test file's own path part.
 std::u16string GameAddress(const std::string& tail) {
-  std::u16string a = qv::app::URL_GAME_PREFIX;
+  std::u16string a = qv::site::URL_GAME_PREFIX;
   a += u"/gs8/";
   for (char c : tail) a += static_cast<char16_t>(c);
   return a;

@@ -1,7 +1,7 @@
 // The game window's notification-area icon, its two popup menus' commands and the cache command.
 #include <cwchar>
 
-#include "app/messages.h"
+#include "site/messages.h"
 #include "game/cache_cleaner_win.h"
 #include "game/game_wnd.h"
 #include "game/keyboard_hook_win.h"

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "app/browser_host_info_win.h"
-#include "app/endpoints.h"
-#include "app/messages.h"
-#include "app/shell_open_win.h"
+#include "site/browser_host_info_win.h"
+#include "site/endpoints.h"
+#include "site/messages.h"
+#include "site/shell_open_win.h"
 #include "toolkit/base/wide.h"
 #include "game/alpha_tip_wnd.h"
 #include "game/cache_cleaner_win.h"
@@ -16,10 +16,10 @@
 void CWebEventHandler::OnNewWindow(IDispatch**, VARIANT_BOOL*& cancel, DWORD, BSTR, BSTR bstrUrl) {
   if (cancel) *cancel = VARIANT_TRUE;
   std::wstring address = bstrUrl ? std::wstring(bstrUrl) : std::wstring();
-  qv::app::OpenInInternetExplorer(address.c_str(), SW_SHOWMAXIMIZED);
+  qv::site::OpenInInternetExplorer(address.c_str(), SW_SHOWMAXIMIZED);
 }
 
-HRESULT CWebEventHandler::OnGetHostInfo(DOCHOSTUIINFO* pInfo) { return qv::app::FillLauncherHostInfo(pInfo); }
+HRESULT CWebEventHandler::OnGetHostInfo(DOCHOSTUIINFO* pInfo) { return qv::site::FillLauncherHostInfo(pInfo); }
 
 CGameWnd::CGameWnd(const wchar_t* gameUrl, HWND hLoginWnd) : m_hLoginWnd(hLoginWnd), m_strGameUrl(gameUrl) {
   std::memset(&m_trayIconData, 0, sizeof m_trayIconData);
@@ -108,8 +108,8 @@ void CGameWnd::OnControlClick(TNotifyUI& msg) {
       sender && (sender == m_pBtnRecharge || sender == m_pBtnHome || sender == m_pBtnForum || sender == m_pBtnService);
   if (!sender) {
     WindowImplBase::OnControlClick(msg);
-  } else if (const char16_t* address = siteButton ? qv::app::SiteButtonAddress(sender->GetName()) : nullptr) {
-    qv::app::OpenInInternetExplorer(qv::AsWide(address), SW_SHOWNORMAL);
+  } else if (const char16_t* address = siteButton ? qv::site::SiteButtonAddress(sender->GetName()) : nullptr) {
+    qv::site::OpenInInternetExplorer(qv::AsWide(address), SW_SHOWNORMAL);
   } else if (sender == m_pBtnSettings) {
     ShowSettingsMenu();
   } else if (sender == m_pBtnHide) {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/address_text.h"
+#include "site/address_text.h"
 
 #include <climits>
 #include <cstring>
@@ -112,7 +112,7 @@ TEST(GameTitleRequestParts, ControlCharactersInHost) {
       {"non-ASCII is allowed", u"\u00e9\u4e2d", false},
       {"NEL U+0085 is not below U+0020", u"a\u0085", false},
   };
-  for (const Row& r : rows) EXPECT_EQ(qv::app::HasControlCharacter(r.host), r.bad) << r.label;
+  for (const Row& r : rows) EXPECT_EQ(qv::site::HasControlCharacter(r.host), r.bad) << r.label;
 }
 
 TEST(GameTitleRequestParts, ControlCharactersAnywhereInTheAddress) {
@@ -132,7 +132,7 @@ TEST(GameTitleRequestParts, ControlCharactersAnywhereInTheAddress) {
       {"control character in the scheme", u"ht\x01tp://h.example/", true},
       {"percent-escaped CR LF is text", u"http://h.example/a%0d%0a", false},
   };
-  for (const Row& r : rows) EXPECT_EQ(qv::app::HasControlCharacter(r.url), r.bad) << r.label;
+  for (const Row& r : rows) EXPECT_EQ(qv::site::HasControlCharacter(r.url), r.bad) << r.label;
 }
 
 struct BodyCase {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <utility>
 
-#include "app/address_text.h"
-#include "app/messages.h"
+#include "site/address_text.h"
+#include "site/messages.h"
 #include "toolkit/base/utf8.h"
 #include "toolkit/base/wide.h"
 #include "game/title_fetch.h"
@@ -117,7 +117,7 @@ void FetchOrThrow(const std::wstring& url) {
   // the Referer line, in the path or query the request line, and start lines (or a whole second
   // request) of the address's choosing; NUL would cut the path short. Such an address is never
   // requested: the request counts as not sent.
-  if (qv::app::HasControlCharacter(qv::ToUtf16(url))) Fail(L"发送HTTP请求失败");
+  if (qv::site::HasControlCharacter(qv::ToUtf16(url))) Fail(L"发送HTTP请求失败");
 
   std::u16string host, path;
   SplitUrl(qv::ToUtf16(url), host, path);

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/messages.h"
+#include "site/messages.h"
 #include "toolkit/base/wide.h"
 #include "tools/testsupport/test_server_win.h"
 #include "tools/testsupport/wine_differs.h"

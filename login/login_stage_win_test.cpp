@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/endpoints.h"
+#include "site/endpoints.h"
 #include "app/launcher_win.h"
-#include "app/messages.h"
+#include "site/messages.h"
 #include "toolkit/base/wide.h"
 #include "game/game_wnd.h"
 #include "login/login_wnd.h"
@@ -288,7 +288,7 @@ TEST_F(LoginStage, PaneLoadsTheLoginPageAndHandsGameNavigationsOver) {
   ASSERT_NE(pane->m_pBrowser, nullptr);
   ASSERT_NE(pane->m_pBrowser->GetWebBrowser2(), nullptr);
 
-  const std::u16string prefix = qv::app::URL_GAME_PREFIX;
+  const std::u16string prefix = qv::site::URL_GAME_PREFIX;
   const std::u16string host = u"http://" + std::u16string(prefix.substr(7, prefix.find(u'/', 7) - 7));
   struct Case {
     const char* label;
@@ -337,7 +337,7 @@ TEST_F(LoginStage, PaneLoadsTheLoginPageAndHandsGameNavigationsOver) {
 
 TEST_F(LoginStage, CancelledGameNavigationNeverReachesTheServerFromThePane) {
   // The query form: the cancelled address itself names a path the game window does not load.
-  const std::u16string prefix = qv::app::URL_GAME_PREFIX;
+  const std::u16string prefix = qv::site::URL_GAME_PREFIX;
   const std::u16string host = u"http://" + std::u16string(prefix.substr(7, prefix.find(u'/', 7) - 7));
   const std::u16string address = host + u"/ls7/never?to=" + prefix;
   qv::test::ResetServer("/ls7/never");
@@ -371,7 +371,7 @@ TEST_F(LoginStage, CancelledGameNavigationNeverReachesTheServerFromThePane) {
 }
 
 TEST_F(LoginStage, GameWindowOpensCentredThenMaximisedAndLoadsTheGame) {
-  const std::u16string address = std::u16string(qv::app::URL_GAME_PREFIX) + u"/ls7/open?x=1";
+  const std::u16string address = std::u16string(qv::site::URL_GAME_PREFIX) + u"/ls7/open?x=1";
   qv::test::ResetServer("/game/ls7/open");
   CGameWnd* game = EnterGame(address);
   ASSERT_NE(game, nullptr);
@@ -408,10 +408,10 @@ TEST_F(LoginStage, LinkButtonsOpenInternetExplorer) {
     const wchar_t* name;
     const char16_t* url;
   };
-  const Link loginLinks[] = {{L"btn_gwsy", qv::app::URL_HOME},
-                             {L"btn_zhcz", qv::app::URL_RECHARGE},
-                             {L"btn_kfzx", qv::app::URL_SERVICE},
-                             {L"btn_wjlt", qv::app::URL_FORUM}};
+  const Link loginLinks[] = {{L"btn_gwsy", qv::site::URL_HOME},
+                             {L"btn_zhcz", qv::site::URL_RECHARGE},
+                             {L"btn_kfzx", qv::site::URL_SERVICE},
+                             {L"btn_wjlt", qv::site::URL_FORUM}};
   size_t n = 0;
   for (const Link& l : loginLinks) {
     TNotifyUI msg;
@@ -426,12 +426,12 @@ TEST_F(LoginStage, LinkButtonsOpenInternetExplorer) {
     EXPECT_EQ(starts.back().args[0], Narrow(qv::ToWide(l.url))) << Narrow(l.name);
   }
 
-  CGameWnd* game = EnterGame(std::u16string(qv::app::URL_GAME_PREFIX) + u"/ls7/links");
+  CGameWnd* game = EnterGame(std::u16string(qv::site::URL_GAME_PREFIX) + u"/ls7/links");
   ASSERT_NE(game, nullptr);
-  const Link gameLinks[] = {{L"option_gw", qv::app::URL_HOME},
-                            {L"option_cz", qv::app::URL_RECHARGE},
-                            {L"option_kf", qv::app::URL_SERVICE},
-                            {L"option_lt", qv::app::URL_FORUM}};
+  const Link gameLinks[] = {{L"option_gw", qv::site::URL_HOME},
+                            {L"option_cz", qv::site::URL_RECHARGE},
+                            {L"option_kf", qv::site::URL_SERVICE},
+                            {L"option_lt", qv::site::URL_FORUM}};
   for (const Link& l : gameLinks) {
     TNotifyUI msg;
     msg.sType = L"click";
@@ -501,7 +501,7 @@ TEST_F(LoginStage, PagesNewWindowStartsTheRegisteredInternetExplorerNeverAPlante
   GetCurrentDirectoryW(MAX_PATH, previous);
   SetCurrentDirectoryW(cwd.c_str());
   std::vector<std::wstring> planted;
-  const std::wstring recorder = qv::test::BuildTreePath("app/testdata/start_recorder.exe");
+  const std::wstring recorder = qv::test::BuildTreePath("site/testdata/start_recorder.exe");
   for (const std::wstring& folder : {cwd, ExeFolder()})
     for (const wchar_t* name : {L"\\IEXPLORE.EXE", L"\\IEXPLORE.COM"}) {
       planted.push_back(folder + name);
@@ -514,7 +514,7 @@ TEST_F(LoginStage, PagesNewWindowStartsTheRegisteredInternetExplorerNeverAPlante
     bool starts;
   } rows[] = {
       {"a page's popup", L"http://127.0.0.1/t/ls7/popup.html", true},
-      {"a game address is dropped", qv::ToWide(std::u16string(qv::app::URL_GAME_PREFIX) + u"/ls7/popup"), false},
+      {"a game address is dropped", qv::ToWide(std::u16string(qv::site::URL_GAME_PREFIX) + u"/ls7/popup"), false},
       {"an address with CR LF opens nothing", L"http://127.0.0.1/t/ls7/a\r\nb", false},
       {"an address with a TAB opens nothing", L"http://127.0.0.1/t/ls7/a\tb", false},
       {"the next popup", L"http://127.0.0.1/t/ls7/next.html", true},
@@ -546,7 +546,7 @@ TEST_F(LoginStage, PagesNewWindowStartsTheRegisteredInternetExplorerNeverAPlante
 }
 
 TEST_F(LoginStage, EveryWayOfClosingTheGameWindowAsksFirst) {
-  CGameWnd* game = EnterGame(std::u16string(qv::app::URL_GAME_PREFIX) + u"/ls7/close");
+  CGameWnd* game = EnterGame(std::u16string(qv::site::URL_GAME_PREFIX) + u"/ls7/close");
   ASSERT_NE(game, nullptr);
   HWND g = game->GetHWND();
   ASSERT_TRUE(qv::test::PumpUntil([&] { return IsZoomed(g) != FALSE; }, 5000)) << "maximised right afterwards";
@@ -592,7 +592,7 @@ TEST_F(LoginStage, EveryWayOfClosingTheGameWindowAsksFirst) {
 }
 
 TEST_F(LoginStage, GameWindowClosedFromOutsideBringsTheLoginWindowBack) {
-  CGameWnd* game = EnterGame(std::u16string(qv::app::URL_GAME_PREFIX) + u"/ls7/outside");
+  CGameWnd* game = EnterGame(std::u16string(qv::site::URL_GAME_PREFIX) + u"/ls7/outside");
   ASSERT_NE(game, nullptr);
   HWND g = game->GetHWND();
   ASSERT_TRUE(qv::test::PumpUntil([&] { return IsZoomed(g) != FALSE; }, 5000));
@@ -662,7 +662,7 @@ TEST_F(LoginStage, AltF4InsideThePaneDoesNothing) {
 }
 
 TEST_F(LoginStage, AltF4InTheGameBrowserAsksForConfirmation) {
-  CGameWnd* game = EnterGame(std::u16string(qv::app::URL_GAME_PREFIX) + u"/ls7/altf4");
+  CGameWnd* game = EnterGame(std::u16string(qv::site::URL_GAME_PREFIX) + u"/ls7/altf4");
   ASSERT_NE(game, nullptr);
   HWND g = game->GetHWND();
   ASSERT_NE(game->Browser(), nullptr);

@@ -1,8 +1,8 @@
 #include "login/login_wnd.h"
 
-#include "app/endpoints.h"
-#include "app/messages.h"
-#include "app/shell_open_win.h"
+#include "site/endpoints.h"
+#include "site/messages.h"
+#include "site/shell_open_win.h"
 #include "toolkit/base/wide.h"
 #include "game/game_wnd.h"
 #include "login/desktop_shortcut_win.h"
@@ -115,8 +115,8 @@ void CLoginWnd::OnControlClick(TNotifyUI& msg) {
   CControlUI* sender = msg.pSender;
   const bool siteButton =
       sender && (sender == m_pBtnHome || sender == m_pBtnService || sender == m_pBtnForum || sender == m_pBtnRecharge);
-  if (const char16_t* address = siteButton ? qv::app::SiteButtonAddress(sender->GetName()) : nullptr) {
-    qv::app::OpenInInternetExplorer(qv::AsWide(address), SW_SHOWMAXIMIZED);
+  if (const char16_t* address = siteButton ? qv::site::SiteButtonAddress(sender->GetName()) : nullptr) {
+    qv::site::OpenInInternetExplorer(qv::AsWide(address), SW_SHOWMAXIMIZED);
   } else {
     WindowImplBase::OnControlClick(msg);
   }

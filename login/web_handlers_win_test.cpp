@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/endpoints.h"
+#include "site/endpoints.h"
 #include "app/launcher_win.h"
 #include "toolkit/base/wide.h"
 #include "game/game_wnd.h"
@@ -30,7 +30,7 @@ using qv::test::GameWindows;
 using qv::test::Narrow;
 
 // The game-resource host's addresses: the prefix itself, and the host alone.
-std::wstring GamePrefix() { return qv::ToWide(qv::app::URL_GAME_PREFIX); }
+std::wstring GamePrefix() { return qv::ToWide(qv::site::URL_GAME_PREFIX); }
 std::wstring GameHost() {
   std::wstring p = GamePrefix();
   return p.substr(0, p.find(L'/', 7));
@@ -84,14 +84,14 @@ TEST_F(PaneHandlers, NewWindowRequestsAreCancelledAndOnlyWebAddressesOtherThanTh
       {"game prefix in the query", GameHost() + L"/wh/go?next=" + GamePrefix() + L"/x", false},
       {"page of the game host", GameHost() + L"/wh/help.html", true},
       {"prefix in capitals", GameHost() + L"/GAME/wh/upper", true},
-      {"recharge page", qv::ToWide(qv::app::URL_RECHARGE), true},
+      {"recharge page", qv::ToWide(qv::site::URL_RECHARGE), true},
   };
   std::vector<std::string> expected;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const size_t gamesBefore = GameWindows().size();
     VARIANT_BOOL cancel = VARIANT_FALSE;
-    EXPECT_EQ(qv::test::FireNewWindow3(m_pSink, c.address, qv::ToWide(qv::app::URL_LOGIN_PAGE), &cancel), S_OK);
+    EXPECT_EQ(qv::test::FireNewWindow3(m_pSink, c.address, qv::ToWide(qv::site::URL_LOGIN_PAGE), &cancel), S_OK);
     EXPECT_EQ(cancel, VARIANT_TRUE) << "the control never opens a window of its own";
     EXPECT_EQ(GameWindows().size(), gamesBefore) << "a new-window request never enters the game";
     EXPECT_TRUE(IsWindowVisible(m_pLogin->GetHWND()));

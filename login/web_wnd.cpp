@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "app/browser_host_info_win.h"
-#include "app/endpoints.h"
-#include "app/messages.h"
-#include "app/shell_open_win.h"
+#include "site/browser_host_info_win.h"
+#include "site/endpoints.h"
+#include "site/messages.h"
+#include "site/shell_open_win.h"
 #include "toolkit/base/wide.h"
 
 namespace {
@@ -21,7 +21,7 @@ void CMyWebEventHandler::OnBeforeNavigate(IDispatch*, VARIANT*& url, VARIANT*&, 
                                           VARIANT_BOOL*& cancel) {
   if (!url || url->vt != VT_BSTR) return;
   std::wstring address = CopyBstr(url->bstrVal);
-  if (!qv::app::IsGameEntryAddress(qv::AsUtf16(address.c_str()))) return;
+  if (!qv::site::IsGameEntryAddress(qv::AsUtf16(address.c_str()))) return;
   // Cancelled first, so the navigation stays cancelled whatever the login window does.
   if (cancel) *cancel = VARIANT_TRUE;
   SendMessageW(m_hTargetWnd, WM_ENTER_GAME, reinterpret_cast<WPARAM>(address.c_str()), 0);
@@ -30,15 +30,15 @@ void CMyWebEventHandler::OnBeforeNavigate(IDispatch*, VARIANT*& url, VARIANT*&, 
 void CMyWebEventHandler::OnNewWindow(IDispatch**, VARIANT_BOOL*& cancel, DWORD, BSTR, BSTR bstrUrl) {
   if (cancel) *cancel = VARIANT_TRUE;
   std::wstring address = CopyBstr(bstrUrl);
-  if (!qv::app::IsGameEntryAddress(qv::AsUtf16(address.c_str())))
-    qv::app::OpenInInternetExplorer(address.c_str(), SW_SHOWMAXIMIZED);
+  if (!qv::site::IsGameEntryAddress(qv::AsUtf16(address.c_str())))
+    qv::site::OpenInInternetExplorer(address.c_str(), SW_SHOWMAXIMIZED);
 }
 
 HRESULT CMyWebEventHandler::OnShowContextMenu(DWORD dwID, POINT*, IUnknown*, IDispatch*) {
   return dwID == CONTEXT_MENU_CONTROL ? E_NOTIMPL : S_OK;
 }
 
-HRESULT CMyWebEventHandler::OnGetHostInfo(DOCHOSTUIINFO* pInfo) { return qv::app::FillLauncherHostInfo(pInfo); }
+HRESULT CMyWebEventHandler::OnGetHostInfo(DOCHOSTUIINFO* pInfo) { return qv::site::FillLauncherHostInfo(pInfo); }
 
 CWebWnd::CWebWnd() = default;
 
@@ -63,7 +63,7 @@ void CWebWnd::OnLayoutReady() {
 void CWebWnd::LoadLoginPage() {
   if (m_bLoginPageRequested || !m_pBrowser) return;
   m_bLoginPageRequested = true;
-  m_pBrowser->Navigate(qv::AsWide(qv::app::URL_LOGIN_PAGE));
+  m_pBrowser->Navigate(qv::AsWide(qv::site::URL_LOGIN_PAGE));
 }
 
 LPCWSTR CWebWnd::SkinFolderName() const { return L""; }

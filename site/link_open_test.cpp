@@ -1,6 +1,6 @@
 // Which Internet Explorer a link starts (always a full path), which addresses open anything at
 // all, and what happens to an address when there is none: the lookup order and the tables.
-#include "app/link_open.h"
+#include "site/link_open.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-using namespace qv::app;
+using namespace qv::site;
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "app/browser_host_info_win.h"
+#include "site/browser_host_info_win.h"
 
-namespace qv::app {
+namespace qv::site {
 
 static_assert(sizeof(DOCHOSTUIINFO) == 20, "the 32-bit host information structure");
 
@@ -12,4 +12,4 @@ HRESULT FillLauncherHostInfo(DOCHOSTUIINFO* pInfo) {
   return S_OK;
 }
 
-}  // namespace qv::app
+}  // namespace qv::site

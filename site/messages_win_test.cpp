@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "app/messages.h"
+#include "site/messages.h"
 
 namespace {
 
@@ -48,11 +48,11 @@ TEST(CustomMessages, PostedMessageArrivesAtWindow) {
   ASSERT_NE(hwnd, nullptr);
 
   g_seen.clear();
-  for (unsigned m : qv::app::kCustomMessages) ASSERT_TRUE(PostMessageW(hwnd, m, 0, 0));
+  for (unsigned m : qv::site::kCustomMessages) ASSERT_TRUE(PostMessageW(hwnd, m, 0, 0));
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
 
-  std::vector<UINT> expected(std::begin(qv::app::kCustomMessages), std::end(qv::app::kCustomMessages));
+  std::vector<UINT> expected(std::begin(qv::site::kCustomMessages), std::end(qv::site::kCustomMessages));
   EXPECT_EQ(g_seen, expected);
   DestroyWindow(hwnd);
 }

@@ -1,6 +1,6 @@
-#include "app/endpoints.h"
+#include "site/endpoints.h"
 
-namespace qv::app {
+namespace qv::site {
 
 bool IsGameEntryAddress(std::u16string_view address) {
   return address.find(std::u16string_view(URL_GAME_PREFIX)) != std::u16string_view::npos;
@@ -12,4 +12,4 @@ const char16_t* SiteButtonAddress(std::u16string_view name) {
   return nullptr;
 }
 
-}  // namespace qv::app
+}  // namespace qv::site

@@ -4,9 +4,9 @@
 #pragma once
 #include <string_view>
 
-#include "app/hosts_config.h"
+#include "site/hosts_config.h"
 
-namespace qv::app {
+namespace qv::site {
 
 // Each address is the scheme, a host (a build setting, may carry a port) and a path.
 inline constexpr char16_t URL_LOGIN_PAGE[] = u"http://" QV_HOST_GAMESITE_TEXT u"/client_login.php";
@@ -43,4 +43,4 @@ inline constexpr SiteButton kSiteButtons[] = {
 // The page that the button of this name opens, or null for any other name.
 const char16_t* SiteButtonAddress(std::u16string_view name);
 
-}  // namespace qv::app
+}  // namespace qv::site

@@ -1,15 +1,15 @@
-#include "app/shell_open_win.h"
+#include "site/shell_open_win.h"
 
 #include <shellapi.h>
 
 #include <memory>
 #include <string>
 
-#include "app/address_text.h"
-#include "app/link_open.h"
+#include "site/address_text.h"
+#include "site/link_open.h"
 #include "toolkit/base/wide.h"
 
-namespace qv::app {
+namespace qv::site {
 
 namespace {
 
@@ -99,4 +99,4 @@ HINSTANCE OpenInInternetExplorer(const wchar_t* address, int showCommand) {
   return OpenLink(address, showCommand, SystemIexploreLookup());
 }
 
-}  // namespace qv::app
+}  // namespace qv::site

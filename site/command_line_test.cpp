@@ -1,11 +1,11 @@
-#include "app/command_line.h"
+#include "site/command_line.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-using namespace qv::app;
+using namespace qv::site;
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "app/command_line.h"
+#include "site/command_line.h"
 #include "toolkit/base/wide.h"
 
-using namespace qv::app;
+using namespace qv::site;
 
 namespace {
 

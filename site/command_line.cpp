@@ -1,6 +1,6 @@
-#include "app/command_line.h"
+#include "site/command_line.h"
 
-namespace qv::app {
+namespace qv::site {
 
 std::u16string QuoteCommandLineArgument(std::u16string_view text) {
   std::u16string out;
@@ -27,4 +27,4 @@ std::u16string QuoteCommandLineArgument(std::u16string_view text) {
   return out;
 }
 
-}  // namespace qv::app
+}  // namespace qv::site

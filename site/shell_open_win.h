@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace qv::app {
+namespace qv::site {
 
 // Where Internet Explorer is looked for: the default value of an App Paths key and a Program
 // Files folder. The launcher uses SystemIexploreLookup(); tests point it elsewhere.
@@ -43,4 +43,4 @@ HINSTANCE OpenLink(const wchar_t* address, int showCommand, const IexploreLookup
 // ever run.
 HINSTANCE OpenInInternetExplorer(const wchar_t* address, int showCommand);
 
-}  // namespace qv::app
+}  // namespace qv::site

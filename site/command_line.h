@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace qv::app {
+namespace qv::site {
 
 // Wraps the text in double quotes; a run of backslashes before a quote (or before the closing
 // quote) is doubled and every quote is escaped with one more backslash. The result always reads
@@ -12,4 +12,4 @@ namespace qv::app {
 // backslashes, a leading dash), so an address taken from a web page can never add arguments.
 std::u16string QuoteCommandLineArgument(std::u16string_view text);
 
-}  // namespace qv::app
+}  // namespace qv::site

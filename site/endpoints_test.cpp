@@ -1,10 +1,10 @@
-#include "app/endpoints.h"
+#include "site/endpoints.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-using namespace qv::app;
+using namespace qv::site;
 
 namespace {
 

@@ -16,7 +16,7 @@ inline constexpr unsigned WM_CACHE_CLEARED = qv::msg::kUser + 102;
 // Callback message of the game window's notification-area icon; lParam: the mouse message.
 inline constexpr unsigned WM_TRAY_NOTIFY = qv::msg::kUser + 103;
 
-namespace qv::app {
+namespace qv::site {
 
 inline constexpr unsigned kCustomMessages[] = {WM_ENTER_GAME, WM_GAME_CLOSED, WM_TITLE_READY,
                                                WM_CACHE_CLEARED, WM_TRAY_NOTIFY};
@@ -27,8 +27,8 @@ constexpr bool CustomMessagesAreFree() {
   }
   return true;
 }
-}  // namespace qv::app
+}  // namespace qv::site
 
-static_assert(qv::app::CustomMessagesAreFree(), "a custom message takes a reserved or system number");
+static_assert(qv::site::CustomMessagesAreFree(), "a custom message takes a reserved or system number");
 static_assert(WM_ENTER_GAME == 2024 && WM_GAME_CLOSED == 2025 && WM_TITLE_READY == 1125 &&
               WM_CACHE_CLEARED == 1126 && WM_TRAY_NOTIFY == 1127);

@@ -1,9 +1,9 @@
-#include "app/link_open.h"
+#include "site/link_open.h"
 
-#include "app/address_text.h"
-#include "app/command_line.h"
+#include "site/address_text.h"
+#include "site/command_line.h"
 
-namespace qv::app {
+namespace qv::site {
 
 namespace {
 
@@ -127,4 +127,4 @@ LinkOpenPlan PlanLinkOpen(std::u16string_view address, std::u16string_view iexpl
   return plan;
 }
 
-}  // namespace qv::app
+}  // namespace qv::site

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace qv::app {
+namespace qv::site {
 
 // The longest program path used: a path must fit MAX_PATH (260) with its terminating zero.
 constexpr std::size_t kMaxProgramPath = 259;
@@ -58,4 +58,4 @@ struct LinkOpenPlan {
 // quoted argument; without it the address opens in the system's default browser.
 LinkOpenPlan PlanLinkOpen(std::u16string_view address, std::u16string_view iexplore);
 
-}  // namespace qv::app
+}  // namespace qv::site

@@ -3,7 +3,7 @@
 #pragma once
 #include <string_view>
 
-namespace qv::app {
+namespace qv::site {
 
 // True when the text holds a control character (U+0000 to U+001F) or DEL (U+007F). Such a
 // character never belongs in an address: CR and LF would end a request line or header line and
@@ -15,4 +15,4 @@ inline bool HasControlCharacter(std::u16string_view text) {
   return false;
 }
 
-}  // namespace qv::app
+}  // namespace qv::site

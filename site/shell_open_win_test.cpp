@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "app/shell_open_win.h"
+#include "site/shell_open_win.h"
 #include "tools/testsupport/files_win.h"
 #include "tools/testsupport/iexplore_standin_win.h"
 #include "tools/testsupport/win_test_util.h"
 #include "tools/testsupport/window_query_win.h"
 
-using namespace qv::app;
+using namespace qv::site;
 
 namespace {
 
@@ -172,7 +172,7 @@ std::string StartLine(int show, const std::wstring& exe, const std::vector<std::
 class RecorderCopies {
  public:
   explicit RecorderCopies(const std::vector<std::wstring>& files) {
-    const std::wstring source = qv::test::BuildTreePath("app/testdata/start_recorder.exe");
+    const std::wstring source = qv::test::BuildTreePath("site/testdata/start_recorder.exe");
     for (const std::wstring& f : files) {
       MakeFolders(f.substr(0, f.rfind(L'\\')));
       m_files.push_back(f);
