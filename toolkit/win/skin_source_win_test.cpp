@@ -1,10 +1,12 @@
-// The process-wide skin source under Wine: the current archive, lookups, the resource folder and
-// the picture rule.
+// The process-wide skin source under Wine: the current archive, lookups, the resource folder,
+// the picture rule, and the background readers an archive change waits for.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "toolkit/win/loaded_resource.h"
 #include "toolkit/win/toolkit_test_util.h"
 
 using qv::test::EnsureArchive;
@@ -139,6 +141,64 @@ TEST(ToolkitSkin, FirstFramePicturesComeFromTheFolderOfTheirWindow) {
   DeleteFileW((later + L"dot.png").c_str());
   for (const std::wstring& d : {first, later}) RemoveDirectoryW(d.c_str());
   CSkinSource::SetResourcePath(saved);
+  EnsureArchive();
+}
+
+// Stands for a window's picture prefetch thread: counts the skin source's waits for it, and
+// leaves the skin source inside the wait when `leaves` is set (as the prefetch does once its
+// thread has ended).
+struct RecordingReader final : qv::win::ISkinReader {
+  int waits = 0;
+  bool leaves = false;
+  void WaitUntilDone() override {
+    ++waits;
+    if (leaves) CSkinSource::RemoveReader(this);
+  }
+};
+
+// The archive is changed or closed only after the registered background readers have been waited
+// for; a new resource folder waits for none, and a reader that has left is not waited for.
+TEST(ToolkitSkin, ArchiveChangesWaitForTheRegisteredReaders) {
+  EnsureArchive();
+  const qv::win::LoadedResource res(g_hInstance, MAKEINTRESOURCEW(129), L"ZIPRES");
+  ASSERT_NE(nullptr, res.data());
+  const std::string zip(reinterpret_cast<const char*>(res.data()), res.size());
+  const std::wstring zipPath = TempFolder(L"qv_toolkit_readers") + L"skin.zip";
+  ASSERT_TRUE(WriteFileBytes(zipPath, zip));
+  const std::wstring saved = CSkinSource::GetResourcePath();
+  const struct {
+    const char* label;
+    std::function<void()> change;
+    bool waits;
+  } rows[] = {
+      {"closing the archive", [] { CSkinSource::CloseResourceZip(); }, true},
+      {"a new resource folder", [&] { CSkinSource::SetResourcePath(saved + L"other\\"); }, false},
+      {"an archive from memory", [&] { CSkinSource::SetResourceZip(zip.data(), zip.size()); }, true},
+      {"an archive from a ZIP file", [&] { CSkinSource::SetResourceZipFile(zipPath); }, true},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.label);
+    RecordingReader reader, gone;
+    CSkinSource::AddReader(&reader);
+    CSkinSource::AddReader(&reader);  // once is enough
+    CSkinSource::AddReader(&gone);
+    CSkinSource::RemoveReader(&gone);
+    r.change();
+    EXPECT_EQ(r.waits, reader.waits > 0) << "waits " << reader.waits;
+    EXPECT_EQ(0, gone.waits) << "a reader that has left";
+    CSkinSource::RemoveReader(&reader);
+  }
+  // Readers that leave while they are waited for: each is waited for once.
+  RecordingReader leaving[3];
+  for (RecordingReader& r : leaving) {
+    r.leaves = true;
+    CSkinSource::AddReader(&r);
+  }
+  CSkinSource::CloseResourceZip();
+  CSkinSource::CloseResourceZip();  // they have all left: waits for none
+  for (const RecordingReader& r : leaving) EXPECT_EQ(1, r.waits) << "reader " << &r - leaving;
+  CSkinSource::SetResourcePath(saved);
+  DeleteFileW(zipPath.c_str());
   EnsureArchive();
 }
 
