@@ -4,6 +4,7 @@
 
 #include "login/login_wnd.h"
 #include "toolkit/activex/activex.h"
+#include "toolkit/win/skin_source.h"
 #include "toolkit/win/ui_manager.h"
 
 namespace qv::app {
@@ -28,7 +29,7 @@ CLoginWnd* StartLauncher(HINSTANCE instance) {
 }
 
 void ShutDownLauncher(CLoginWnd* login) {
-  CPaintManagerUI::CloseResourceZip();
+  qv::win::CSkinSource::CloseResourceZip();
   // After a close request the login window still exists: it goes before its object, so no
   // message can reach a deleted object (during OleUninitialize, say).
   HWND hwnd = login->GetHWND();

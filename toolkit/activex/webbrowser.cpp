@@ -7,6 +7,7 @@
 
 #include "toolkit/activex/site.h"
 #include "toolkit/base/boundary_guard_win.h"
+#include "toolkit/win/dialog_builder.h"
 #include "toolkit/win/ui_manager.h"
 
 using qv::boundary::GuardCom;

@@ -1,16 +1,21 @@
 // The process-wide registry of control classes for layouts and the layout builder of the window
 // side (CDialogBuilder), which builds a layout of the skin source or of a module resource.
+#include "toolkit/win/dialog_builder.h"
+
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "toolkit/archive/skin_archive.h"
 #include "toolkit/base/wide.h"
+#include "toolkit/layout/builder.h"
 #include "toolkit/layout/values.h"
+#include "toolkit/win/instance.h"
 #include "toolkit/win/loaded_resource.h"
 #include "toolkit/win/ui_manager.h"
 
 using qv::win::ControlCreateFn;
+using qv::win::CSkinSource;
 using qv::win::LayoutFailure;
 
 namespace {
@@ -61,7 +66,7 @@ std::unique_ptr<CControlUI> CDialogBuilder::Create(LPCWSTR xml, LPCWSTR type, ID
       return nullptr;
     }
     bytes.assign(reinterpret_cast<const char*>(res.data()), res.size());
-  } else if (!CPaintManagerUI::ReadLayoutFile(xml, &bytes, why)) {
+  } else if (!CSkinSource::ReadLayoutFile(xml, &bytes, why)) {
     return nullptr;
   }
   return CreateFromBytes(bytes, callback, manager, why);

@@ -21,6 +21,8 @@ DWORD WindowsMajorVersion() {
 
 }  // namespace
 
+namespace qv::win {
+
 const wchar_t* CFontTable::StandardFace() {
   static const DWORD major = WindowsMajorVersion();
   return major > 5 ? L"微软雅黑" : L"宋体";
@@ -83,3 +85,5 @@ const UiFontDesc* CFontTable::GetDesc(int index) const {
   if (index < 0 || size_t(index) >= m_fonts.size()) return nullptr;
   return &m_fonts[size_t(index)].desc;
 }
+
+}  // namespace qv::win

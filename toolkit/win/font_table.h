@@ -8,6 +8,8 @@
 
 #include "toolkit/layout/controls.h"
 
+namespace qv::win {
+
 class CFontTable {
  public:
   CFontTable() = default;
@@ -45,3 +47,5 @@ class CFontTable {
   std::vector<FontEntry> m_fonts;
   HFONT m_hDefaultFont = nullptr;
 };
+
+}  // namespace qv::win

@@ -1,9 +1,11 @@
 #include "toolkit/win/memory_dc.h"
 
+namespace qv::win {
+
 bool CMemoryDC::CreateDib(int width, int height, HDC compatible) {
   Release();
   uint32_t* bits = nullptr;
-  HBITMAP dib = qv::win::CreateTopDownDib(width, height, &bits);
+  HBITMAP dib = CreateTopDownDib(width, height, &bits);
   if (!Adopt(compatible, dib, width, height)) return false;
   m_pBits = bits;
   return true;
@@ -51,3 +53,5 @@ void CMemoryDC::Release() {
   m_pBits = nullptr;
   m_size = SIZE{0, 0};
 }
+
+}  // namespace qv::win

@@ -28,8 +28,6 @@ inline HBITMAP CreateTopDownDib(int width, int height, uint32_t** bits) {
   return dib;
 }
 
-}  // namespace qv::win
-
 // Owns a memory DC and, unless it only borrows bitmaps, the bitmap selected into it. Releasing
 // (or destroying) it selects the DC's original bitmap back, deletes the DC, then its own bitmap.
 class CMemoryDC {
@@ -66,3 +64,5 @@ class CMemoryDC {
   uint32_t* m_pBits = nullptr;
   SIZE m_size{0, 0};
 };
+
+}  // namespace qv::win

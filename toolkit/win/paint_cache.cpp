@@ -5,11 +5,8 @@
 
 #include "toolkit/frame/frame.h"
 #include "toolkit/win/render_gdi.h"
-#include "toolkit/win/ui_manager.h"
 
-using qv::win::DrawCall;
-using qv::win::PicturePixels;
-
+namespace qv::win {
 namespace {
 
 constexpr uint32_t kDtNoClip = 0x0100;  // DT_NOCLIP: the text is not clipped to its box
@@ -40,13 +37,13 @@ void CopyRect(const uint32_t* from, uint32_t* to, int width, const UiRect& r) {
 // inside the client area and the open clips is copied. False when the call is not such a draw
 // (scaled, faded, no pixels at hand) and must be drawn with GDI.
 bool CopyOntoClear(const DrawCall& c, const std::vector<UiRect>& open, uint32_t* bits, SIZE size,
-                   CPaintManagerUI* manager) {
-  if (c.kind != DrawCall::Picture || !c.blend || c.fade != 255 || !c.picture || !manager) return false;
+                   IPaintResources* resources) {
+  if (c.kind != DrawCall::Picture || !c.blend || c.fade != 255 || !c.picture || !resources) return false;
   if (c.source.Width() != c.rc.Width() || c.source.Height() != c.rc.Height()) return false;
   const UiPicture& picture = *c.picture;
   if (c.source.left < 0 || c.source.top < 0 || c.source.right > picture.width || c.source.bottom > picture.height)
     return false;
-  const PicturePixels* px = manager->GetPicturePixels(picture);
+  const PicturePixels* px = resources->GetPicturePixels(picture);
   if (!px || px->size < size_t(picture.width) * size_t(picture.height)) return false;
   UiRect r = c.rc.Intersection(UiRect{0, 0, size.cx, size.cy});
   for (const UiRect& o : open) r = r.Intersection(o);
@@ -95,7 +92,7 @@ void CDrawRecorder::DrawString(std::u16string_view text, const UiRect& rc, uint3
   c.flags = flags;
   c.fontIndex = fontIndex;
   c.value = rgb;
-  c.handle = m_pManager ? m_pManager->GetFontHandle(fontIndex) : nullptr;
+  c.handle = m_pResources ? m_pResources->GetFontHandle(fontIndex) : nullptr;
   c.text.assign(text);
   m_calls->push_back(std::move(c));
 }
@@ -140,7 +137,7 @@ void CFrameCache::KeepCopies(const uint32_t* bits) {
 }
 
 RECT CFrameCache::Compose(HDC hdc, uint32_t* bits, SIZE size, const RECT& areaIn, std::vector<DrawCall>&& calls,
-                          CPaintManagerUI* manager) {
+                          IPaintResources* resources) {
   namespace fr = qv::frame;
   const size_t pixels = size_t(size.cx) * size_t(size.cy);
   const UiRect client{0, 0, size.cx, size.cy};
@@ -164,7 +161,7 @@ RECT CFrameCache::Compose(HDC hdc, uint32_t* bits, SIZE size, const RECT& areaIn
     std::fill(bits, bits + pixels, 0u);
     {
       const int saved = SaveDC(hdc);
-      CGdiRenderTarget target(hdc, manager);
+      CGdiRenderTarget target(hdc, resources);
       int depth = 0;
       std::vector<UiRect> open;
       bool clear = true;  // nothing drawn yet
@@ -177,7 +174,7 @@ RECT CFrameCache::Compose(HDC hdc, uint32_t* bits, SIZE size, const RECT& areaIn
           if (!open.empty()) open.pop_back();
           --depth;
         } else {
-          const bool copied = clear && CopyOntoClear(c, open, bits, size, manager);
+          const bool copied = clear && CopyOntoClear(c, open, bits, size, resources);
           clear = false;
           if (copied) continue;
         }
@@ -242,7 +239,7 @@ RECT CFrameCache::Compose(HDC hdc, uint32_t* bits, SIZE size, const RECT& areaIn
   {
     const int saved = SaveDC(hdc);
     IntersectClipRect(hdc, paint.left, paint.top, paint.right, paint.bottom);
-    CGdiRenderTarget target(hdc, manager);
+    CGdiRenderTarget target(hdc, resources);
     int depth = 0;
     for (const UiRect& o : openAtStatic) {
       target.PushClip(o);
@@ -268,3 +265,5 @@ RECT CFrameCache::Compose(HDC hdc, uint32_t* bits, SIZE size, const RECT& areaIn
     fr::FixPaintedAlpha(fr::PixelBuffer{bits, size.cx, size.cy}, fr::FrameRect{r.left, r.top, r.right, r.bottom});
   return area;
 }
+
+}  // namespace qv::win

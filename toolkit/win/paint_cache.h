@@ -17,8 +17,7 @@
 #include <vector>
 
 #include "toolkit/layout/render.h"
-
-class CPaintManagerUI;
+#include "toolkit/win/paint_resources.h"
 
 namespace qv::win {
 
@@ -38,13 +37,10 @@ struct DrawCall {
   bool operator==(const DrawCall& o) const;
 };
 
-}  // namespace qv::win
-
-// Records the calls of a paint; fonts are resolved with the manager's handles at once.
+// Records the calls of a paint; fonts are resolved with the window's handles at once.
 class CDrawRecorder : public IRenderTarget {
  public:
-  CDrawRecorder(std::vector<qv::win::DrawCall>* calls, CPaintManagerUI* manager)
-      : m_calls(calls), m_pManager(manager) {}
+  CDrawRecorder(std::vector<DrawCall>* calls, IPaintResources* resources) : m_calls(calls), m_pResources(resources) {}
   void FillRect(const UiRect& rc, uint32_t argb) override;
   void DrawPicture(const UiPicture& picture, const UiRect& source, const UiRect& target, uint8_t fade,
                    bool blend) override;
@@ -53,8 +49,8 @@ class CDrawRecorder : public IRenderTarget {
   void PopClip() override;
 
  private:
-  std::vector<qv::win::DrawCall>* m_calls;
-  CPaintManagerUI* m_pManager;
+  std::vector<DrawCall>* m_calls;
+  IPaintResources* m_pResources;
 };
 
 class CFrameCache {
@@ -62,8 +58,8 @@ class CFrameCache {
   // Composes the frame's `area` into the 32-bit top-down DIB `bits` (selected into `hdc`, `size`
   // pixels) from the calls of this paint (recorded for the whole client area). Returns the area
   // actually drawn: the whole bitmap when the static part had to be composed again.
-  RECT Compose(HDC hdc, uint32_t* bits, SIZE size, const RECT& area, std::vector<qv::win::DrawCall>&& calls,
-               CPaintManagerUI* manager);
+  RECT Compose(HDC hdc, uint32_t* bits, SIZE size, const RECT& area, std::vector<DrawCall>&& calls,
+               IPaintResources* resources);
   // Forgets the composed copy (a new bitmap, a released tree).
   void Reset();
   // After the frame has been pushed: a static part composed for it in `bits` (the bitmap given to
@@ -74,7 +70,7 @@ class CFrameCache {
   // Takes the copies of the static part from `bits`, which hold it with the fix-up.
   void KeepCopies(const uint32_t* bits);
 
-  std::vector<qv::win::DrawCall> m_calls;  // the calls of the previous paint
+  std::vector<DrawCall> m_calls;     // the calls of the previous paint
   size_t m_nStatic = 0;              // the first m_nStatic calls make up the static part
   bool m_bValid = false;
   SIZE m_size{0, 0};
@@ -84,3 +80,5 @@ class CFrameCache {
   const uint32_t* m_bits = nullptr;  // the bitmap the static part was composed into
   std::vector<size_t> m_fixedAt;     // until the copies are kept: the pixels the fix-up changed
 };
+
+}  // namespace qv::win

@@ -6,7 +6,7 @@
 #include "toolkit/base/wide.h"
 #include "toolkit/picture/picture.h"
 #include "toolkit/win/memory_dc.h"
-#include "toolkit/win/ui_manager.h"
+#include "toolkit/win/skin_source.h"
 
 namespace {
 
@@ -46,10 +46,12 @@ HBITMAP DecodeIntoDib(const std::vector<uint8_t>& bytes, uint32_t mask, qv::pict
 
 }  // namespace
 
+namespace qv::win {
+
 struct CPictureCache::PictureEntry {
   bool ok = false;
   UiPicture picture;
-  qv::win::PicturePixels pixels;  // the bitmap's own pixels
+  PicturePixels pixels;  // the bitmap's own pixels
   HBITMAP hBitmap = nullptr;
   ~PictureEntry() {
     if (hBitmap) DeleteObject(hBitmap);
@@ -58,9 +60,10 @@ struct CPictureCache::PictureEntry {
 
 // The pictures of the first frame, read on a thread of their own and decoded straight into DIB
 // sections of their own (GDI objects belong to the process, not to the thread that made them);
-// the user-interface thread waits for it before it takes a result, and before the skin archive
-// changes. The resource folder is the thread's own copy, taken when it starts.
-struct CPictureCache::PicturePrefetch {
+// the user-interface thread waits for it before it takes a result, and (as a reader registered
+// with the skin source while the thread runs) before the skin archive changes. The resource
+// folder is the thread's own copy, taken when it starts.
+struct CPictureCache::PicturePrefetch final : ISkinReader {
   struct Item {
     std::u16string key;
     std::wstring name;
@@ -82,8 +85,8 @@ struct CPictureCache::PicturePrefetch {
     for (Item& item : self->items) {
       try {
         std::vector<uint8_t> bytes;
-        if (!CPaintManagerUI::ReadPictureFileIn(self->folder, item.name.c_str(),
-                                                item.type.empty() ? nullptr : item.type.c_str(), &bytes))
+        if (!CSkinSource::ReadPictureFileIn(self->folder, item.name.c_str(),
+                                            item.type.empty() ? nullptr : item.type.c_str(), &bytes))
           continue;
         item.dib = DecodeIntoDib(bytes, item.mask, &item.decoded, &item.bits, &item.count);
         item.read = true;
@@ -93,17 +96,25 @@ struct CPictureCache::PicturePrefetch {
     }
     return 0;
   }
-  ~PicturePrefetch() {
+  ~PicturePrefetch() override {
     Join();
     for (Item& item : items)
       if (item.dib) DeleteObject(item.dib);
+  }
+  // Starts the thread, registered with the skin source while it runs (until Join).
+  void Start() {
+    CSkinSource::AddReader(this);
+    thread = CreateThread(nullptr, 0, &PicturePrefetch::Run, this, 0, nullptr);
+    if (!thread) CSkinSource::RemoveReader(this);
   }
   void Join() {
     if (!thread) return;
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
     thread = nullptr;
+    CSkinSource::RemoveReader(this);
   }
+  void WaitUntilDone() override { Join(); }
   // The item of that key, once the thread has ended; null when there is none (or it was taken).
   Item* Take(const std::u16string& key) {
     for (Item& item : items) {
@@ -163,13 +174,13 @@ const UiPicture* CPictureCache::Get(std::u16string_view name, std::u16string_vie
       std::wstring wname = qv::ToWide(std::u16string(name));
       std::wstring wtype = qv::ToWide(std::u16string(restype));
       std::vector<uint8_t> bytes;
-      read = CPaintManagerUI::ReadPictureFile(wname.c_str(), wtype.empty() ? nullptr : wtype.c_str(), &bytes);
+      read = CSkinSource::ReadPictureFile(wname.c_str(), wtype.empty() ? nullptr : wtype.c_str(), &bytes);
       if (read) dib = DecodeIntoDib(bytes, mask, &decoded, &bits, &count);
     }
     if (read && dib) {
       entry->ok = true;
       entry->hBitmap = dib;
-      entry->pixels = qv::win::PicturePixels{bits, count};
+      entry->pixels = PicturePixels{bits, count};
       entry->picture.width = int(decoded.picture.width);
       entry->picture.height = int(decoded.picture.height);
       entry->picture.hasAlpha = decoded.picture.has_alpha;
@@ -190,19 +201,21 @@ void CPictureCache::BeginCollecting() {
 void CPictureCache::StartPrefetch() {
   m_bCollecting = false;
   if (!m_prefetch || m_prefetch->items.empty()) return;
-  m_prefetch->folder = CPaintManagerUI::GetResourcePath();
-  m_prefetch->thread = CreateThread(nullptr, 0, &PicturePrefetch::Run, m_prefetch.get(), 0, nullptr);
+  m_prefetch->folder = CSkinSource::GetResourcePath();
   // Without a thread the items stay unread: Get reads and decodes them itself.
+  m_prefetch->Start();
 }
 
 void CPictureCache::WaitForPrefetch() {
   if (m_prefetch) m_prefetch->Join();
 }
 
-const qv::win::PicturePixels* CPictureCache::GetPixels(const UiPicture& picture) const {
+const PicturePixels* CPictureCache::GetPixels(const UiPicture& picture) const {
   for (const auto& kv : m_pictures)
     if (kv.second->ok && &kv.second->picture == &picture) return &kv.second->pixels;
   return nullptr;
 }
 
 void CPictureCache::Clear() { m_pictures.clear(); }
+
+}  // namespace qv::win

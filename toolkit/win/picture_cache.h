@@ -1,7 +1,8 @@
 // The decoded pictures of a toolkit window (internal to the toolkit's window side; one per control
-// manager): each name (with its resource type and colour mask) is read and decoded once, into a
-// 32-bit top-down DIB the GDI surface draws from. The pictures the first frame needs can be read
-// and decoded ahead on a thread of their own.
+// manager): each name (with its resource type and colour mask) is read from the skin source and
+// decoded once, into a 32-bit top-down DIB the GDI surface draws from. The pictures the first
+// frame needs can be read and decoded ahead on a thread of their own, which registers with the
+// skin source while it runs.
 #pragma once
 #include <windows.h>
 
@@ -23,8 +24,6 @@ struct PicturePixels {
   uint32_t operator[](size_t i) const { return data[i]; }
 };
 
-}  // namespace qv::win
-
 class CPictureCache {
  public:
   CPictureCache();
@@ -39,7 +38,7 @@ class CPictureCache {
   // Number of pictures kept (obtained or not).
   size_t GetSize() const { return m_pictures.size(); }
   // The decoded premultiplied pixels of a cached picture (0xAARRGGBB, top row first), or null.
-  const qv::win::PicturePixels* GetPixels(const UiPicture& picture) const;
+  const PicturePixels* GetPixels(const UiPicture& picture) const;
   // Drops every picture (and its bitmap).
   void Clear();
 
@@ -49,7 +48,8 @@ class CPictureCache {
   void BeginCollecting();
   // Ends the noting and starts the thread that reads and decodes the noted pictures.
   void StartPrefetch();
-  // Waits until the prefetch thread (if any) has ended.
+  // Waits until the prefetch thread (if any) has ended. The skin source also waits for it before
+  // its archive changes.
   void WaitForPrefetch();
 
  private:
@@ -60,3 +60,5 @@ class CPictureCache {
   std::unique_ptr<PicturePrefetch> m_prefetch;
   bool m_bCollecting = false;
 };
+
+}  // namespace qv::win

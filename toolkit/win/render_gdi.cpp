@@ -3,12 +3,13 @@
 #include <climits>
 
 #include "toolkit/base/wide.h"
-#include "toolkit/win/ui_manager.h"
 
 namespace {
 RECT ToRect(const UiRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
 int W32(int64_t v) { return v > INT_MAX ? INT_MAX : int(v); }
 }  // namespace
+
+namespace qv::win {
 
 void CGdiRenderTarget::FillRect(const UiRect& rc, uint32_t argb) {
   if (rc.IsEmpty()) return;
@@ -57,7 +58,7 @@ void CGdiRenderTarget::DrawPicture(const UiPicture& picture, const UiRect& sourc
 void CGdiRenderTarget::DrawString(std::u16string_view text, const UiRect& rc, uint32_t flags, int fontIndex,
                                 uint32_t rgb) {
   if (text.empty() || rc.IsEmpty()) return;
-  HFONT font = m_pManager ? m_pManager->GetFontHandle(fontIndex) : nullptr;
+  HFONT font = m_pResources ? m_pResources->GetFontHandle(fontIndex) : nullptr;
   HGDIOBJ oldFont = font ? SelectObject(m_hdc, font) : nullptr;
   int oldMode = SetBkMode(m_hdc, TRANSPARENT);
   COLORREF oldColor = SetTextColor(m_hdc, RGB(BYTE(rgb >> 16), BYTE(rgb >> 8), BYTE(rgb)));
@@ -78,3 +79,5 @@ void CGdiRenderTarget::PopClip() {
   RestoreDC(m_hdc, m_saved.back());
   m_saved.pop_back();
 }
+
+}  // namespace qv::win

@@ -7,12 +7,15 @@
 
 #include "toolkit/layout/render.h"
 #include "toolkit/win/memory_dc.h"
+#include "toolkit/win/paint_resources.h"
 
-class CPaintManagerUI;
+namespace qv::win {
 
+// Draws into `hdc` with the fonts of `resources` (the window's control manager; may be null: the
+// device context's own font).
 class CGdiRenderTarget : public IRenderTarget {
  public:
-  CGdiRenderTarget(HDC hdc, CPaintManagerUI* manager) : m_hdc(hdc), m_pManager(manager) {}
+  CGdiRenderTarget(HDC hdc, IPaintResources* resources) : m_hdc(hdc), m_pResources(resources) {}
   ~CGdiRenderTarget() override = default;
   CGdiRenderTarget(const CGdiRenderTarget&) = delete;
   CGdiRenderTarget& operator=(const CGdiRenderTarget&) = delete;
@@ -31,8 +34,10 @@ class CGdiRenderTarget : public IRenderTarget {
 
  private:
   HDC m_hdc;
-  CPaintManagerUI* m_pManager;
+  IPaintResources* m_pResources;
   std::vector<int> m_saved;  // SaveDC levels of the pushed clips
   // One memory DC for the pictures of a paint, made at the first picture.
   CMemoryDC m_memDC;
 };
+
+}  // namespace qv::win

@@ -1,8 +1,9 @@
 // The process-wide skin source of the toolkit's windows (internal to the toolkit's window side):
 // the current skin archive, or else the resource folder, from which layout files and pictures are
-// read. One for the process, shared by every window; changing the archive first waits for the
-// windows' picture prefetch threads, which read it. A prefetch thread reads the resource folder
-// that was current when it started (its own copy), so a new folder needs no waiting.
+// read. One for the process, shared by every window. The threads that read it in the background
+// (the windows' picture prefetches) register with it while they run, and changing the archive
+// first waits for them. A prefetch thread reads the resource folder that was current when it
+// started (its own copy), so a new folder needs no waiting.
 #pragma once
 #include <windows.h>
 
@@ -37,7 +38,15 @@ struct LayoutFailure {
 // One line in English that names the failure, for a debug build's output.
 std::wstring DescribeLayoutFailure(const LayoutFailure& failure);
 
-}  // namespace qv::win
+// A thread that reads the skin source in the background (a window's picture prefetch), as the
+// skin source sees it while it is registered.
+class ISkinReader {
+ public:
+  // Returns once the thread has ended. Called on the user-interface thread; the reader may
+  // unregister itself inside.
+  virtual void WaitUntilDone() = 0;
+  virtual ~ISkinReader() = default;
+};
 
 class CSkinSource {
  public:
@@ -66,11 +75,19 @@ class CSkinSource {
   static void CloseResourceZip();
   // Reads a layout file by name: from the current archive, else from the resource folder. Fails
   // when missing, unreadable, empty or longer than 4 MiB; `why` (may be null) says which.
-  static bool ReadLayoutFile(LPCWSTR name, std::string* bytes, qv::win::LayoutFailure* why = nullptr);
+  static bool ReadLayoutFile(LPCWSTR name, std::string* bytes, LayoutFailure* why = nullptr);
   // Reads the bytes of a picture: `restype` given → integer resource of that type in the module;
   // else the current archive, else the resource folder; failing those, the name as a file path.
   static bool ReadPictureFile(LPCWSTR name, LPCWSTR restype, std::vector<uint8_t>* bytes);
   // The same with `folder` in place of the current resource folder.
   static bool ReadPictureFileIn(const std::wstring& folder, LPCWSTR name, LPCWSTR restype,
                                 std::vector<uint8_t>* bytes);
+
+  // A background reader registers before its thread may read and unregisters once the thread has
+  // ended; the archive is changed or closed only after every registered reader has been waited
+  // for. Both on the user-interface thread; registering twice changes nothing.
+  static void AddReader(ISkinReader* reader);
+  static void RemoveReader(ISkinReader* reader);
 };
+
+}  // namespace qv::win

@@ -1,16 +1,18 @@
 // The process-wide skin source (current archive, resource folder), the layout and picture reads
 // of the window side.
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
 
-#include "toolkit/base/wide.h"
 #include "toolkit/archive/skin_archive.h"
+#include "toolkit/base/wide.h"
 #include "toolkit/layout/values.h"
+#include "toolkit/win/instance.h"
 #include "toolkit/win/loaded_resource.h"
 #include "toolkit/win/skin_source.h"
-#include "toolkit/win/ui_manager.h"
 
+using qv::win::ISkinReader;
 using qv::win::LayoutFailure;
 
 namespace {
@@ -25,11 +27,19 @@ struct SkinSource {
   bool fromMemory = false;  // opened from memory (a resource copy or the caller's span)
   qv::archive::SkinArchive archive;
   std::vector<uint8_t> fileBytes;  // the data of an archive opened from a ZIP file
+  std::vector<ISkinReader*> readers;  // the background readers whose threads may still run
 };
 
 SkinSource& Skin() {
   static SkinSource s;
   return s;
+}
+
+// Returns once no background reader reads the archive any more.
+void WaitForReaders() {
+  // A copy: each reader leaves the list once its thread has ended.
+  const std::vector<ISkinReader*> readers = Skin().readers;
+  for (ISkinReader* r : readers) r->WaitUntilDone();
 }
 
 // The name in the system's ANSI code page, for the archive lookup. False for names the lookup
@@ -69,7 +79,7 @@ bool IsAbsolutePath(const std::wstring& p) {
 
 }  // namespace
 
-// ---------------------------------------------------------------- skin source
+// ---------------------------------------------------------------- layout reads and failure texts
 
 namespace {
 
@@ -142,7 +152,7 @@ std::wstring DescribeLayoutFailure(const LayoutFailure& f) {
   return L"?";
 }
 
-}  // namespace qv::win
+// ---------------------------------------------------------------- CSkinSource
 
 std::wstring CSkinSource::GetInstancePath() {
   std::wstring buf(MAX_PATH, L'\0');
@@ -184,7 +194,7 @@ bool CSkinSource::OpenResourceZip(HINSTANCE hModule, LPCWSTR name, LPCWSTR type)
 void CSkinSource::SetResourceZip(const void* data, size_t size) {
   SkinSource& s = Skin();
   if (s.open && s.fromMemory) return;
-  CPaintManagerUI::WaitForPicturePrefetches();
+  WaitForReaders();
   if (s.open) CloseResourceZip();
   s.archive = qv::archive::SkinArchive::Open(static_cast<const uint8_t*>(data), size);
   s.open = true;
@@ -196,7 +206,7 @@ bool CSkinSource::SetResourceZipFile(const std::wstring& path) {
   std::wstring full = IsAbsolutePath(path) ? path : s.resourcePath + path;
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(full, [](uint64_t n) { return n > 0 && n <= 0x7FFFFFFFu; }, &bytes)) return false;
-  CPaintManagerUI::WaitForPicturePrefetches();
+  WaitForReaders();
   if (s.open) CloseResourceZip();
   s.fileBytes = std::move(bytes);
   s.archive = qv::archive::SkinArchive::Open(s.fileBytes.data(), s.fileBytes.size());
@@ -208,7 +218,7 @@ bool CSkinSource::SetResourceZipFile(const std::wstring& path) {
 bool CSkinSource::IsResourceZipOpen() { return Skin().open; }
 
 void CSkinSource::CloseResourceZip() {
-  CPaintManagerUI::WaitForPicturePrefetches();
+  WaitForReaders();
   SkinSource& s = Skin();
   s.archive = qv::archive::SkinArchive();
   s.fileBytes.clear();
@@ -258,3 +268,15 @@ bool CSkinSource::ReadPictureFileIn(const std::wstring& folder, LPCWSTR name, LP
   // Last: the name itself as a path (a relative one against the current directory).
   return ReadWholeFile(name, acceptPicture, bytes);
 }
+
+void CSkinSource::AddReader(ISkinReader* reader) {
+  std::vector<ISkinReader*>& v = Skin().readers;
+  if (reader && std::find(v.begin(), v.end(), reader) == v.end()) v.push_back(reader);
+}
+
+void CSkinSource::RemoveReader(ISkinReader* reader) {
+  std::vector<ISkinReader*>& v = Skin().readers;
+  v.erase(std::remove(v.begin(), v.end(), reader), v.end());
+}
+
+}  // namespace qv::win

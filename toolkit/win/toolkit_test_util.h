@@ -2,6 +2,8 @@
 #pragma once
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +13,9 @@
 #include "tools/testsupport/win_test_util.h"
 
 namespace qv::test {
+
+// A private message number that means nothing to the toolkit.
+constexpr UINT kPrivateMessage = WM_USER + 101;
 
 // One call of OnCustomMessage as the window saw it.
 struct CustomCall {
@@ -111,6 +116,36 @@ class TestWnd : public WindowImplBase {
   LPCWSTR m_resourceId;
 };
 
+// Opens the tests' skin archive (resource "ZIPRES" 129) as the current archive.
+inline void EnsureArchive() {
+  if (!g_hInstance) g_hInstance = GetModuleHandleW(nullptr);
+  ASSERT_TRUE(qv::win::CSkinSource::OpenResourceZip(g_hInstance, MAKEINTRESOURCEW(129), L"ZIPRES"));
+}
+
+// Alt+F4 as the keyboard posts it to the focused window.
+inline void PostAltF4(HWND target) { PostMessageW(target, WM_SYSKEYDOWN, VK_F4, LPARAM(0x203E0001)); }
+
+// Moves the real mouse pointer to a screen point (SendInput).
+inline void MouseTo(int x, int y) {
+  INPUT in = {};
+  in.type = INPUT_MOUSE;
+  in.mi.dx = LONG((x * 65536LL + 32768) / GetSystemMetrics(SM_CXSCREEN));
+  in.mi.dy = LONG((y * 65536LL + 32768) / GetSystemMetrics(SM_CYSCREEN));
+  in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  SendInput(1, &in, sizeof in);
+}
+
+// The screen's pixels in a rectangle, 0x00RRGGBB, read once.
+struct ScreenGrab {
+  int left = 0, top = 0, width = 0, height = 0;
+  std::vector<uint32_t> px;
+  ScreenGrab(int x, int y, int w, int h)
+      : left(x), top(y), width(w), height(h), px(qv::test::CaptureScreen(RECT{x, y, x + w, y + h})) {
+    px.resize(size_t(w) * h);
+  }
+  uint32_t At(int x, int y) const { return px[size_t(y - top) * width + (x - left)]; }
+};
+
 // Runs the toolkit's pre-translation over this thread's queue for about ms milliseconds.
 inline void PumpToolkit(unsigned ms) {
   DWORD start = GetTickCount();
@@ -179,5 +214,12 @@ struct WindowHolder {
     delete wnd;
   }
 };
+
+// Puts a window at a place of the screen and paints it.
+inline void ShowAt(WindowHolder& h, int x, int y) {
+  h.PlaceAt(x, y);
+  RedrawWindow(h.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  PumpToolkit(200);
+}
 
 }  // namespace qv::test

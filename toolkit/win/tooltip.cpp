@@ -5,7 +5,9 @@
 #include <string>
 
 #include "toolkit/base/wide.h"
-#include "toolkit/win/ui_manager.h"
+#include "toolkit/win/instance.h"
+
+namespace qv::win {
 
 void CTooltip::EnsureTracking() {
   if (m_bMouseTracking || !m_hWndOwner) return;
@@ -97,3 +99,5 @@ void CTooltip::Destroy() {
   if (m_hwndTooltip && IsWindow(m_hwndTooltip)) DestroyWindow(m_hwndTooltip);
   m_hwndTooltip = nullptr;
 }
+
+}  // namespace qv::win

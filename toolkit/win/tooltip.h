@@ -6,6 +6,8 @@
 
 #include "toolkit/layout/controls.h"
 
+namespace qv::win {
+
 class CTooltip {
  public:
   CTooltip() = default;
@@ -52,3 +54,5 @@ class CTooltip {
   CControlUI* m_pHoverForTip = nullptr;
   DWORD m_dwHoverTime = 400;
 };
+
+}  // namespace qv::win

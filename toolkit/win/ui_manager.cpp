@@ -10,13 +10,11 @@
 #include "toolkit/win/paint_cache.h"
 #include "toolkit/win/render_gdi.h"
 
-namespace {
+using qv::win::CDrawRecorder;
+using qv::win::CFrameCache;
+using qv::win::CGdiRenderTarget;
 
-// The managers in the order in which they were bound to their windows.
-std::vector<CPaintManagerUI*>& BoundManagers() {
-  static std::vector<CPaintManagerUI*> v;
-  return v;
-}
+namespace {
 
 template <typename T>
 bool AddOnce(std::vector<T*>& v, T* p) {
@@ -58,7 +56,7 @@ CPaintManagerUI::CPaintManagerUI() {
 
 CPaintManagerUI::~CPaintManagerUI() {
   m_pictures.WaitForPrefetch();
-  RemoveOne(BoundManagers(), this);
+  RemoveFromBoundManagers();
   // The controls go first: hosted objects may still ask the manager for its window.
   m_input.SetRoot(nullptr);
   m_pRoot = nullptr;
@@ -74,13 +72,12 @@ CPaintManagerUI::~CPaintManagerUI() {
 void CPaintManagerUI::Init(HWND hWnd) {
   m_hWndPaint = hWnd;
   m_tooltip.Bind(hWnd);
-  RemoveOne(BoundManagers(), this);
-  BoundManagers().push_back(this);
+  AddToBoundManagers();
 }
 
 void CPaintManagerUI::DetachWindow() {
   m_pictures.WaitForPrefetch();
-  RemoveOne(BoundManagers(), this);
+  RemoveFromBoundManagers();
   m_preFilters.clear();
   m_translators.clear();
   m_notifiers.clear();
@@ -168,10 +165,6 @@ void CPaintManagerUI::PrefetchFirstFramePictures() {
   m_pictures.StartPrefetch();
 }
 
-void CPaintManagerUI::WaitForPicturePrefetches() {
-  for (CPaintManagerUI* m : BoundManagers()) m->m_pictures.WaitForPrefetch();
-}
-
 // ---------------------------------------------------------------- notifications and filters
 
 bool CPaintManagerUI::AddNotifier(INotifyUI* notifier) { return AddOnce(m_notifiers, notifier); }
@@ -218,31 +211,6 @@ bool CPaintManagerUI::PreMessageHandler(MSG* pMsg) {
     if (handled) return true;
   }
   return false;
-}
-
-bool CPaintManagerUI::PreTranslateMessage(MSG* pMsg) {
-  if (!pMsg || !pMsg->hwnd) return false;
-  const std::vector<CPaintManagerUI*>& managers = BoundManagers();
-  if (GetWindowLongW(pMsg->hwnd, GWL_STYLE) & WS_CHILD) {
-    for (CPaintManagerUI* pm : managers) {
-      for (HWND h = pMsg->hwnd; h; h = GetParent(h))
-        if (h == pm->m_hWndPaint) return pm->PreMessageHandler(pMsg);
-    }
-    return false;
-  }
-  for (CPaintManagerUI* pm : managers)
-    if (pm->m_hWndPaint == pMsg->hwnd) return pm->PreMessageHandler(pMsg);
-  return false;
-}
-
-void CPaintManagerUI::MessageLoop() {
-  MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0)) {
-    if (!PreTranslateMessage(&msg)) {
-      ::TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-  }
 }
 
 // ---------------------------------------------------------------- IControlHost

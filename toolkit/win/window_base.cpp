@@ -177,18 +177,18 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, BOOL& bHandled) {
 
 bool WindowImplBase::LoadSkinAndLayout() {
   // 3. The resource folder: program folder + SkinFolderName + backslash.
-  std::wstring folder = CPaintManagerUI::GetInstancePath();
+  std::wstring folder = qv::win::CSkinSource::GetInstancePath();
   if (LPCWSTR name = SkinFolderName()) folder += name;
   if (folder.empty() || folder.back() != L'\\') folder += L'\\';
-  CPaintManagerUI::SetResourcePath(folder);
+  qv::win::CSkinSource::SetResourcePath(folder);
   // 4. The skin source.
   const SkinKind kind = SkinResourceKind();
   if (kind == SKIN_KIND_ZIP_RESOURCE) {
     // A missing, unloadable or empty archive resource stops here without a word.
-    if (!CPaintManagerUI::OpenResourceZip(g_hInstance, SkinResourceId(), L"ZIPRES")) return false;
+    if (!qv::win::CSkinSource::OpenResourceZip(g_hInstance, SkinResourceId(), L"ZIPRES")) return false;
   } else if (kind == SKIN_KIND_ZIP_FILE) {
     LPCWSTR zip = SkinResourceId();
-    if (zip && *zip) CPaintManagerUI::SetResourceZipFile(zip);
+    if (zip && *zip) qv::win::CSkinSource::SetResourceZipFile(zip);
   }
   // 5. The layout; its `size` resizes the window.
   CDialogBuilder builder;

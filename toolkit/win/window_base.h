@@ -19,6 +19,7 @@
 #pragma once
 #include <windows.h>
 
+#include "toolkit/win/dialog_builder.h"
 #include "toolkit/win/ui_manager.h"
 #include "toolkit/win/window_wnd.h"
 

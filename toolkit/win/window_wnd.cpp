@@ -1,9 +1,8 @@
 #include "toolkit/win/window_wnd.h"
 
-#include "toolkit/frame/frame.h"
 #include "toolkit/base/boundary_guard_win.h"
-
-HINSTANCE g_hInstance = nullptr;
+#include "toolkit/frame/frame.h"
+#include "toolkit/layout/controls.h"
 
 // ---------------------------------------------------------------- CWindowWnd
 

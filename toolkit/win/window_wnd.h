@@ -1,5 +1,5 @@
 // The native-window wrapper (CWindowWnd) and the notification map (CNotifyPump) that the window
-// base builds on.
+// base builds on: the lowest layer of the toolkit's window side, below the control manager.
 #pragma once
 #include <windows.h>
 
@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/win/ui_manager.h"
+#include "toolkit/win/instance.h"
+#include "toolkit/win/notify.h"
 
 // Wraps one native window: its handle, the window procedure that links the native window to the
 // object, and the fallback procedure messages end in (DefWindowProcW).

@@ -269,7 +269,7 @@ std::vector<DWORD> DrawnPixels(int w, int h, Draw draw) {
   std::vector<DWORD> px;
   if (w <= 0 || h <= 0) return px;
   HDC screen = GetDC(nullptr);
-  CMemoryDC mem;
+  qv::win::CMemoryDC mem;
   if (mem.CreateDib(w, h, screen)) {
     DWORD* p = reinterpret_cast<DWORD*>(mem.GetBits());
     draw(mem.GetDC(), screen, p);

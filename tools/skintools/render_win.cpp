@@ -16,6 +16,7 @@
 #include "toolkit/layout/values.h"
 #include "toolkit/win/memory_dc.h"
 #include "toolkit/win/render_gdi.h"
+#include "toolkit/win/skin_source.h"
 #include "toolkit/win/ui_manager.h"
 #include "tools/skintools/check.h"
 #include "tools/skintools/render.h"
@@ -62,7 +63,7 @@ void OutlineControls(HDC dc, CControlUI* c, HBRUSH brush) {
 bool RenderLayout(const RenderRequest& request, std::vector<uint32_t>* pixels, std::string* error) {
   const int w = request.width, h = request.height;
   // The skin is the current archive, as the launcher's is once the login window has opened it.
-  CPaintManagerUI::SetResourceZip(request.skin->bytes.data(), request.skin->bytes.size());
+  qv::win::CSkinSource::SetResourceZip(request.skin->bytes.data(), request.skin->bytes.size());
   CPaintManagerUI pm;
   pm.SetWindowAttributes(request.build->window);
   pm.SetFonts(request.build->fonts);
@@ -92,7 +93,7 @@ bool RenderLayout(const RenderRequest& request, std::vector<uint32_t>* pixels, s
     if (!request.pushed.empty()) pm.GetInputRouter().OnButtonDown(pt);
   }
 
-  CMemoryDC dib;
+  qv::win::CMemoryDC dib;
   if (!dib.CreateDib(w, h)) {
     *error = "cannot create a bitmap of that size";
     return false;
@@ -108,7 +109,7 @@ bool RenderLayout(const RenderRequest& request, std::vector<uint32_t>* pixels, s
   IntersectClipRect(dib.GetDC(), rcPaint.left, rcPaint.top, rcPaint.right, rcPaint.bottom);
   if (!layered) FillRect(dib.GetDC(), &rcPaint, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   {
-    CGdiRenderTarget target(dib.GetDC(), &pm);
+    qv::win::CGdiRenderTarget target(dib.GetDC(), &pm);
     root->Paint(target, UiRect{0, 0, w, h});
   }
   RestoreDC(dib.GetDC(), saved);
@@ -125,7 +126,7 @@ bool RenderLayout(const RenderRequest& request, std::vector<uint32_t>* pixels, s
   if (request.outline) {
     // Drawn on a black sheet of its own and laid over the picture, the brightness of the outline
     // colour serving as its coverage (text edges are smoothed).
-    CMemoryDC sheet;
+    qv::win::CMemoryDC sheet;
     if (!sheet.CreateDib(w, h)) {
       *error = "cannot create a bitmap of that size";
       return false;

@@ -57,7 +57,7 @@ std::vector<uint32_t> CaptureScreen(const RECT& rc) {
   std::vector<uint32_t> out;
   if (w <= 0 || h <= 0) return out;
   HDC screen = GetDC(nullptr);
-  CMemoryDC mem;
+  qv::win::CMemoryDC mem;
   if (mem.CreateDib(w, h, screen)) {
     BitBlt(mem.GetDC(), 0, 0, w, h, screen, rc.left, rc.top, SRCCOPY);
     GdiFlush();

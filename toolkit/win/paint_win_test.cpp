@@ -1,5 +1,5 @@
-// Drawing under Wine: colours, pictures (premultiplied blending, dest cut, stretching, fade),
-// fonts, the layered path, and the frame: hit-testing, rounded regions, minimum size.
+// Drawing under Wine: colours, pictures (premultiplied blending, dest cut, stretching, fade), the
+// pictures each window decodes once, and the layered path.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,21 +15,14 @@
 using qv::test::CentreOf;
 using qv::test::PumpToolkit;
 using qv::test::PumpToolkitUntil;
+using qv::test::ScreenGrab;
+using qv::test::ShowAt;
 using qv::test::TestWnd;
 using qv::test::WindowHolder;
+using qv::win::CFrameCache;
+using qv::win::CMemoryDC;
 
 namespace {
-
-// The screen's pixels in a rectangle, 0x00RRGGBB, read once.
-struct ScreenGrab {
-  int left = 0, top = 0, width = 0, height = 0;
-  std::vector<uint32_t> px;
-  ScreenGrab(int x, int y, int w, int h)
-      : left(x), top(y), width(w), height(h), px(qv::test::CaptureScreen(RECT{x, y, x + w, y + h})) {
-    px.resize(size_t(w) * h);
-  }
-  uint32_t At(int x, int y) const { return px[size_t(y - top) * width + (x - left)]; }
-};
 
 std::string Hex(uint32_t v) {
   char b[16];
@@ -45,13 +38,6 @@ std::string Hex(uint32_t v) {
       return ::testing::AssertionFailure() << "actual " << Hex(actual) << ", expected " << Hex(expected) << " ±" << tol;
   }
   return ::testing::AssertionSuccess();
-}
-
-// Puts a window at a place of the screen and paints it.
-void ShowAt(WindowHolder& h, int x, int y) {
-  h.PlaceAt(x, y);
-  RedrawWindow(h.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-  PumpToolkit(200);
 }
 
 // ---------------------------------------------------------------- pictures and colours
@@ -120,80 +106,6 @@ TEST(ToolkitPaint, PicturesDecodedOncePerWindowAndName) {
   WindowHolder h2(w2);
   ASSERT_NE(nullptr, h2.Create());
   EXPECT_NE(half, w2->GetPaintManager().GetPicture(u"half_red.png", u"", 0));
-}
-
-// ---------------------------------------------------------------- fonts
-
-LOGFONTW LogOf(HFONT f) {
-  LOGFONTW lf = {};
-  GetObjectW(f, sizeof lf, &lf);
-  return lf;
-}
-
-TEST(ToolkitFonts, DeclaredAndDefaultFonts) {
-  auto* w = new TestWnd(L"fonts.xml");
-  WindowHolder h(w);
-  ASSERT_NE(nullptr, h.Create());
-  CPaintManagerUI& pm = w->GetPaintManager();
-  EXPECT_EQ(3, pm.GetFontCount()) << "a Font without name takes no number";
-  LOGFONTW gui = LogOf(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
-  // Wine reports Windows 7 or later by default: the standard face is "微软雅黑".
-  EXPECT_STREQ(L"微软雅黑", CPaintManagerUI::StandardFontFace());
-
-  LOGFONTW f0 = LogOf(pm.GetFontHandle(0));
-  EXPECT_STREQ(L"Arial", f0.lfFaceName) << "size 9: its own face";
-  EXPECT_EQ(-9, f0.lfHeight);
-  EXPECT_EQ(gui.lfWeight, f0.lfWeight);
-  EXPECT_EQ(DEFAULT_CHARSET, f0.lfCharSet);
-
-  LOGFONTW f1 = LogOf(pm.GetFontHandle(1));
-  EXPECT_STREQ(L"微软雅黑", f1.lfFaceName) << "size 20: the standard face";
-  EXPECT_EQ(-20, f1.lfHeight);
-  EXPECT_EQ(gui.lfWeight + 700, f1.lfWeight);
-  EXPECT_FALSE(f1.lfItalic);
-
-  LOGFONTW f2 = LogOf(pm.GetFontHandle(2));
-  EXPECT_TRUE(f2.lfItalic);
-  EXPECT_EQ(gui.lfWeight, f2.lfWeight) << "bold \"True\" is not true";
-  EXPECT_EQ(-14, f2.lfHeight);
-
-  LOGFONTW d = LogOf(pm.GetDefaultFontHandle());
-  EXPECT_STREQ(L"微软雅黑", d.lfFaceName);
-  EXPECT_EQ(gui.lfHeight, d.lfHeight);
-  EXPECT_EQ(gui.lfWeight, d.lfWeight);
-  EXPECT_EQ(DEFAULT_CHARSET, d.lfCharSet);
-  EXPECT_EQ(pm.GetDefaultFontHandle(), pm.GetFontHandle(-1));
-  EXPECT_EQ(pm.GetDefaultFontHandle(), pm.GetFontHandle(9)) << "a number that names no font";
-  // Width, quality and pitch come from the GUI font.
-  EXPECT_EQ(gui.lfQuality, f1.lfQuality);
-  EXPECT_EQ(gui.lfPitchAndFamily, f1.lfPitchAndFamily);
-}
-
-// Text rows with dark pixels inside a client rectangle of the grab.
-int InkHeight(const ScreenGrab& g, int x0, int y0, int x1, int y1) {
-  int first = -1, last = -1;
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x)
-      if ((g.At(x, y) & 0xFF) < 0x80) {
-        if (first < 0) first = y;
-        last = y;
-        break;
-      }
-  return first < 0 ? 0 : last - first + 1;
-}
-
-TEST(ToolkitFonts, DeclaredFontDrawsTallerThanTheDefault) {
-  WindowHolder h(new TestWnd(L"fonts.xml"));
-  ASSERT_NE(nullptr, h.Create());
-  const int X = 100, Y = 300;
-  ShowAt(h, X, Y);
-  ScreenGrab g(X, Y, 300, 120);
-  int deflt = InkHeight(g, X + 0, Y + 0, X + 150, Y + 60);
-  int declared = InkHeight(g, X + 150, Y + 0, X + 300, Y + 60);
-  int none9 = InkHeight(g, X + 0, Y + 60, X + 150, Y + 120);
-  EXPECT_GT(deflt, 4) << "the default font draws";
-  EXPECT_GT(declared, deflt + 4) << "20-pixel font " << declared << " rows, default " << deflt;
-  EXPECT_EQ(deflt, none9) << "font 9 names no declared font: the default";
 }
 
 // ---------------------------------------------------------------- layered windows
@@ -399,134 +311,6 @@ TEST(ToolkitLayered, TransparentPixelsLetTheMouseThrough) {
   // On Windows a fully transparent pixel of the layered window belongs to the window behind.
   QV_EXPECT_WINE_DIFFERS("WindowFromPoint ignores the per-pixel alpha of UpdateLayeredWindow windows");
   EXPECT_EQ(hb.hwnd, behind);
-}
-
-// ---------------------------------------------------------------- frame
-
-TEST(ToolkitFrame, HitTestCodes) {
-  auto* w = new TestWnd(L"basic.xml");
-  WindowHolder h(w);
-  ASSERT_NE(nullptr, h.Create());
-  const int X = 100, Y = 100;
-  h.PlaceAt(X, Y);
-  auto hit = [&](int x, int y) {
-    POINT pt{x, y};
-    ClientToScreen(h.hwnd, &pt);
-    return SendMessageW(h.hwnd, WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y));
-  };
-  struct Row {
-    const char* label;
-    int x, y;
-    LRESULT code;
-  } rows[] = {
-      {"top-left corner", 1, 1, HTTOPLEFT},        {"top border", 150, 2, HTTOP},
-      {"top-right corner", 297, 3, HTTOPRIGHT},    {"left border", 3, 100, HTLEFT},
-      {"right border", 296, 100, HTRIGHT},         {"bottom-left corner", 0, 199, HTBOTTOMLEFT},
-      {"bottom border", 150, 196, HTBOTTOM},       {"bottom-right corner", 299, 199, HTBOTTOMRIGHT},
-      {"caption over the title label", 100, 20, HTCAPTION},
-      {"caption over the title bar", 160, 10, HTCAPTION},
-      {"caption over a button", 190, 15, HTCLIENT},
-      {"just below the caption band", 100, 34, HTCLIENT},
-      {"body", 150, 100, HTCLIENT},
-  };
-  for (const Row& r : rows) EXPECT_EQ(r.code, hit(r.x, r.y)) << r.label;
-  // Maximised: no resize borders.
-  SendMessageW(h.hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-  ASSERT_TRUE(IsZoomed(h.hwnd));
-  EXPECT_EQ(HTCAPTION, hit(1, 1)) << "maximised: the corner is drag area";
-  EXPECT_EQ(HTCLIENT, hit(1, 100)) << "maximised: no left border";
-}
-
-RECT RegionBox(HRGN r) {
-  RECT rc{};
-  GetRgnBox(r, &rc);
-  return rc;
-}
-
-TEST(ToolkitFrame, RoundedRegionAfterResize) {
-  struct Case {
-    const char* label;
-    const wchar_t* layout;
-    bool allFour;
-  } cases[] = {{"roundcorner 2,2,2,2", L"basic.xml", true}, {"roundcorner 2,2", L"tip.xml", false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    WindowHolder h(new TestWnd(c.layout));
-    ASSERT_NE(nullptr, h.Create());
-    const int W = 320, H = 220;
-    SetWindowPos(h.hwnd, nullptr, 0, 0, W, H, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    HRGN got = CreateRectRgn(0, 0, 0, 0);
-    ASSERT_NE(ERROR, GetWindowRgn(h.hwnd, got));
-    HRGN want;
-    if (c.allFour) {
-      want = CreateRoundRectRgn(0, 0, W + 1, H + 1, 2, 2);
-    } else {
-      want = CreateRoundRectRgn(0, 0, W + 1, H - 2, 2, 2);
-      HRGN rect = CreateRectRgn(0, 2, W, H);
-      CombineRgn(want, want, rect, RGN_OR);
-      DeleteObject(rect);
-      EXPECT_TRUE(PtInRegion(got, 0, H - 1)) << "square bottom-left corner";
-      EXPECT_TRUE(PtInRegion(got, W - 1, H - 1)) << "square bottom-right corner";
-    }
-    // The same pixels (Wine's GetWindowRgn may hand back another band structure of the same set,
-    // so EqualRgn is not used).
-    int differing = 0;
-    for (int y = -1; y <= H + 1; ++y)
-      for (int x = -1; x <= W + 1; ++x) differing += (PtInRegion(got, x, y) != 0) != (PtInRegion(want, x, y) != 0);
-    EXPECT_EQ(0, differing);
-    RECT box = RegionBox(got);
-    EXPECT_EQ(W, box.right);
-    EXPECT_EQ(H, box.bottom);
-    DeleteObject(want);
-    DeleteObject(got);
-  }
-  // No roundcorner: no region.
-  WindowHolder plain(new TestWnd(L"paint.xml"));
-  ASSERT_NE(nullptr, plain.Create());
-  HRGN none = CreateRectRgn(0, 0, 0, 0);
-  EXPECT_EQ(ERROR, GetWindowRgn(plain.hwnd, none));
-  DeleteObject(none);
-}
-
-TEST(ToolkitFrame, MinMaxInfo) {
-  WindowHolder h(new TestWnd(L"basic.xml"));
-  ASSERT_NE(nullptr, h.Create());
-  MONITORINFO mi = {sizeof mi};
-  GetMonitorInfoW(MonitorFromWindow(h.hwnd, MONITOR_DEFAULTTONEAREST), &mi);
-  MINMAXINFO mmi{};
-  mmi.ptMinTrackSize = POINT{1, 1};
-  SendMessageW(h.hwnd, WM_GETMINMAXINFO, 0, LPARAM(&mmi));
-  EXPECT_EQ(250, mmi.ptMinTrackSize.x);
-  EXPECT_EQ(150, mmi.ptMinTrackSize.y);
-  EXPECT_EQ(mi.rcWork.right - mi.rcWork.left, mmi.ptMaxSize.x);
-  EXPECT_EQ(mi.rcWork.bottom - mi.rcWork.top, mmi.ptMaxSize.y);
-  EXPECT_EQ(mi.rcWork.left - mi.rcMonitor.left, mmi.ptMaxPosition.x);
-  EXPECT_EQ(mi.rcWork.top - mi.rcMonitor.top, mmi.ptMaxPosition.y);
-  EXPECT_EQ(mmi.ptMaxSize.x, mmi.ptMaxTrackSize.x);
-  EXPECT_EQ(mmi.ptMaxSize.y, mmi.ptMaxTrackSize.y);
-}
-
-TEST(ToolkitFrame, CentreInTheWorkAreaOrOverTheOwner) {
-  auto* owner = new TestWnd(L"basic.xml");
-  WindowHolder ho(owner);
-  ASSERT_NE(nullptr, ho.Create());
-  ho.PlaceAt(200, 150);
-  auto* w = new TestWnd(L"tip.xml");
-  WindowHolder h(w);
-  ASSERT_NE(nullptr, h.Create(ho.hwnd, 0));
-  w->CenterWindow();
-  RECT rc;
-  GetWindowRect(h.hwnd, &rc);
-  EXPECT_EQ((200 + 500) / 2 - 160 / 2, rc.left);
-  EXPECT_EQ((150 + 350) / 2 - 30 / 2, rc.top);
-  // A hidden owner: the work area.
-  ::ShowWindow(ho.hwnd, SW_HIDE);
-  w->CenterWindow();
-  GetWindowRect(h.hwnd, &rc);
-  MONITORINFO mi = {sizeof mi};
-  GetMonitorInfoW(MonitorFromWindow(h.hwnd, MONITOR_DEFAULTTONEAREST), &mi);
-  EXPECT_EQ((mi.rcWork.left + mi.rcWork.right) / 2 - 80, rc.left);
-  EXPECT_EQ((mi.rcWork.top + mi.rcWork.bottom) / 2 - 15, rc.top);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// The window base under Wine: creation, the dispatch rule, the toolkit defaults, the pre-message
-// filters and the message loop's choice of manager.
+// The window base under Wine: creation, the dispatch rule, the toolkit defaults, the Alt+F4
+// filter, the lifetime of window objects, and the layout-failure message box in a child process.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <new>
 #include <stdexcept>
@@ -11,16 +12,16 @@
 #include "toolkit/win/toolkit_test_util.h"
 
 using qv::test::CentreOf;
+using qv::test::kPrivateMessage;
+using qv::test::PostAltF4;
 using qv::test::PostClick;
 using qv::test::PumpToolkit;
 using qv::test::PumpToolkitUntil;
 using qv::test::TestWnd;
 using qv::test::WindowHolder;
+using qv::win::CSkinSource;
 
 namespace {
-
-// A private message number that means nothing to the toolkit.
-constexpr UINT kPrivateMessage = WM_USER + 101;
 
 std::string Joined(const std::vector<std::string>& v) {
   std::string s;
@@ -70,7 +71,7 @@ TEST(ToolkitCreate, CreateProcessingRunsInOrder) {
     seen.maxVisible = w->MaxBtn() && w->MaxBtn()->IsVisible();
     w->GetPaintManager().SendNotify(nullptr, L"probe");
     seen.probeDelivered = !w->notifications.empty() && w->notifications.back() == L"probe";
-    seen.resourcePath = CPaintManagerUI::GetResourcePath();
+    seen.resourcePath = CSkinSource::GetResourcePath();
     // A paint forced inside the hook does not send "windowinit" before the hook returns.
     ::ShowWindow(hwnd, SW_SHOWNA);
     UpdateWindow(hwnd);
@@ -86,7 +87,7 @@ TEST(ToolkitCreate, CreateProcessingRunsInOrder) {
   EXPECT_TRUE(seen.restoreHidden);
   EXPECT_TRUE(seen.maxVisible);
   EXPECT_TRUE(seen.probeDelivered) << "the window is a notification receiver before OnLayoutReady";
-  EXPECT_EQ(CPaintManagerUI::GetInstancePath(), seen.resourcePath);
+  EXPECT_EQ(CSkinSource::GetInstancePath(), seen.resourcePath);
   EXPECT_FALSE(w->SawCustom(WM_CREATE)) << "WM_CREATE ends in its handler";
   ASSERT_TRUE(PumpToolkitUntil([&] { return w->windowinitSender != nullptr; }, 3000));
   EXPECT_EQ(w->GetPaintManager().GetRoot(), w->windowinitSender) << "sent by the root control";
@@ -106,12 +107,12 @@ TEST(ToolkitCreate, ResourceFolderFollowsSkinFolderName) {
   w->skinFolder = L"skin";
   WindowHolder h(w);
   ASSERT_NE(nullptr, h.Create());
-  EXPECT_EQ(CPaintManagerUI::GetInstancePath() + L"skin\\", CPaintManagerUI::GetResourcePath());
+  EXPECT_EQ(CSkinSource::GetInstancePath() + L"skin\\", CSkinSource::GetResourcePath());
   auto* w2 = new TestWnd(L"basic.xml");
   w2->skinFolder = L"other\\";
   WindowHolder h2(w2);
   ASSERT_NE(nullptr, h2.Create());
-  EXPECT_EQ(CPaintManagerUI::GetInstancePath() + L"other\\", CPaintManagerUI::GetResourcePath())
+  EXPECT_EQ(CSkinSource::GetInstancePath() + L"other\\", CSkinSource::GetResourcePath())
       << "the window created last decides; no second backslash";
 }
 
@@ -521,9 +522,7 @@ TEST(ToolkitDefaults, UnclaimedCloseEndsPressAndFocusesTheOwner) {
   EXPECT_TRUE(w->clicks.empty()) << "the press ended without a click";
 }
 
-// ---------------------------------------------------------------- Alt+F4 and pre-translation
-
-void PostAltF4(HWND target) { PostMessageW(target, WM_SYSKEYDOWN, VK_F4, LPARAM(0x203E0001)); }
+// ---------------------------------------------------------------- Alt+F4
 
 TEST(ToolkitAltF4, ActsAsTheCloseButton) {
   auto* w = new TestWnd(L"basic.xml");
@@ -573,92 +572,122 @@ TEST(ToolkitAltF4, FromAChildWindow) {
   }
 }
 
-struct RecordingTranslator final : ITranslateAccelerator {
-  LRESULT result = S_FALSE;
-  std::vector<UINT> seen;
-  UINT consumes = WM_SYSKEYDOWN;  // only this message is ever consumed
-  LRESULT TranslateAccelerator(MSG* pMsg) override {
-    seen.push_back(pMsg->message);
-    return pMsg->message == consumes ? result : S_FALSE;
-  }
+// ---------------------------------------------------------------- layout failure (child process)
+
+std::wstring OwnPath() {
+  wchar_t buf[MAX_PATH];
+  GetModuleFileNameW(nullptr, buf, MAX_PATH);
+  return buf;
+}
+
+// What the watcher thread of a child found: the message box's text, caption, icon and owner.
+struct BoxSeen {
+  std::wstring text, caption;
+  bool errorIcon = false;
+  bool owned = true;
+  bool found = false;
 };
 
-TEST(ToolkitPreTranslate, TranslatorsComeBeforeFilters) {
-  auto* w = new TestWnd(L"basic.xml");
-  WindowHolder h(w);
-  ASSERT_NE(nullptr, h.Create());
-  RecordingTranslator t;
-  t.result = S_OK;
-  w->GetPaintManager().AddTranslateAccelerator(&t);
-  PostAltF4(h.hwnd);
-  PumpToolkit(200);
-  EXPECT_TRUE(w->clicks.empty()) << "a translator that consumed the key keeps it from the Alt+F4 filter";
-  ASSERT_FALSE(t.seen.empty());
-  EXPECT_EQ(UINT(WM_SYSKEYDOWN), t.seen[0]);
-  t.result = S_FALSE;
-  PostAltF4(h.hwnd);
-  ASSERT_TRUE(PumpToolkitUntil([&] { return w->finished; }, 2000));
-  EXPECT_EQ(1u, w->clicks.size());
-  w->GetPaintManager().RemoveTranslateAccelerator(&t);
+BOOL CALLBACK FindIcon(HWND child, LPARAM lp) {
+  auto* seen = reinterpret_cast<BoxSeen*>(lp);
+  wchar_t cls[32] = {};
+  GetClassNameW(child, cls, 32);
+  if (lstrcmpiW(cls, L"Static") == 0 && (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+    HICON icon = reinterpret_cast<HICON>(SendMessageW(child, STM_GETICON, 0, 0));
+    if (icon && icon == LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_ERROR))) seen->errorIcon = true;
+  }
+  return TRUE;
 }
 
-// The manager asked for a child window's message: the first in binding order whose window is
-// the target or one of its ancestors; for a top-level window its own manager.
-TEST(ToolkitPreTranslate, ManagerChosenByBindingOrderAndParentChain) {
-  auto* a = new TestWnd(L"noclose.xml");
-  WindowHolder ha(a);
-  ASSERT_NE(nullptr, ha.Create());
-  auto* b = new TestWnd(L"noclose.xml");  // a toolkit window inside a, bound after it
-  WindowHolder hb(b);
-  ASSERT_NE(nullptr, hb.Create(ha.hwnd, WS_CHILD | WS_VISIBLE));
-  auto* d = new TestWnd(L"noclose.xml");  // a top-level window owned by a
-  WindowHolder hd(d);
-  ASSERT_NE(nullptr, hd.Create(ha.hwnd, 0));
-  HWND c = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, hb.hwnd, nullptr, g_hInstance,
-                           nullptr);
-  RecordingTranslator ta, tb, td;
-  a->GetPaintManager().AddTranslateAccelerator(&ta);
-  b->GetPaintManager().AddTranslateAccelerator(&tb);
-  d->GetPaintManager().AddTranslateAccelerator(&td);
+DWORD WINAPI WatchForBox(void* param) {
+  auto* seen = static_cast<BoxSeen*>(param);
+  for (int i = 0; i < 200 && !seen->found; ++i) {
+    HWND box = qv::test::FindOwnWindow(L"#32770", nullptr);
+    if (box && IsWindowVisible(box)) {
+      wchar_t buf[256] = {};
+      GetWindowTextW(box, buf, 256);
+      seen->caption = buf;
+      GetDlgItemTextW(box, 0xFFFF, buf, 256);
+      seen->text = buf;
+      seen->owned = GetWindow(box, GW_OWNER) != nullptr;
+      EnumChildWindows(box, FindIcon, reinterpret_cast<LPARAM>(seen));
+      seen->found = true;
+      FILE* f = _wfopen(_wgetenv(L"QV_TOOLKIT_CHILD_OUT"), L"w, ccs=UTF-8");
+      if (f) {
+        fwprintf(f, L"%ls\n%ls\n%d\n%d\n", seen->text.c_str(), seen->caption.c_str(), seen->errorIcon, seen->owned);
+        fclose(f);
+      }
+      PostMessageW(box, WM_COMMAND, IDOK, 0);
+      return 0;
+    }
+    Sleep(50);
+  }
+  return 0;
+}
+
+// Run only as the child of the test below: builds the layout named in QV_TOOLKIT_CHILD_LAYOUT,
+// which fails; the process is expected to end inside Create.
+TEST(ToolkitChild, DISABLED_LayoutFailure) {
+  const wchar_t* layout = _wgetenv(L"QV_TOOLKIT_CHILD_LAYOUT");
+  const wchar_t* res = _wgetenv(L"QV_TOOLKIT_CHILD_RESOURCE");
+  ASSERT_NE(nullptr, layout);
+  static BoxSeen seen;
+  CloseHandle(CreateThread(nullptr, 0, WatchForBox, &seen, 0, nullptr));
+  auto* w = new TestWnd(layout, SKIN_KIND_ZIP_RESOURCE, MAKEINTRESOURCEW(res ? _wtoi(res) : 129));
+  WindowHolder h(w);
+  h.Create();
+  ADD_FAILURE() << "the process went on after a failed layout";
+}
+
+TEST(ToolkitLayoutFailure, MessageBoxAndExitCode1) {
   struct Case {
     const char* label;
-    HWND target;
-    RecordingTranslator* expected;
-  } cases[] = {{"grandchild of a, child of b", c, &ta},
-               {"b itself (a child window)", hb.hwnd, &ta},
-               {"a (top level)", ha.hwnd, &ta},
-               {"d (top level, owned by a)", hd.hwnd, &td}};
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.label);
-    ta.seen.clear();
-    tb.seen.clear();
-    td.seen.clear();
-    PostMessageW(k.target, WM_APP + 7, 0, 0);
-    PumpToolkit(50);
-    for (RecordingTranslator* t : {&ta, &tb, &td}) {
-      size_t n = 0;
-      for (UINT m : t->seen) n += m == WM_APP + 7;
-      EXPECT_EQ(t == k.expected ? 1u : 0u, n) << (t == &ta ? "a" : t == &tb ? "b" : "d");
-    }
-  }
-  a->GetPaintManager().RemoveTranslateAccelerator(&ta);
-  b->GetPaintManager().RemoveTranslateAccelerator(&tb);
-  d->GetPaintManager().RemoveTranslateAccelerator(&td);
-}
-
-TEST(ToolkitLoop, MessageLoopEndsAtQuit) {
-  auto* w = new TestWnd(L"basic.xml");
-  WindowHolder h(w);
-  ASSERT_NE(nullptr, h.Create());
-  w->onCustom = [](UINT m, WPARAM, LPARAM, BOOL&) -> LRESULT {
-    if (m == kPrivateMessage) PostQuitMessage(0);
-    return 0;
+    const wchar_t* layout;
+    const wchar_t* resource;
+  } cases[] = {
+      {"layout missing from the archive", L"missing.xml", L"129"},
+      {"attribute in single quotes", L"bad.xml", L"129"},
+      {"resource that is not a ZIP archive", L"basic.xml", L"131"},
   };
-  PostAltF4(h.hwnd);
-  PostMessageW(h.hwnd, kPrivateMessage, 0, 0);
-  CPaintManagerUI::MessageLoop();
-  EXPECT_EQ(1u, w->clicks.size()) << "the loop pre-translates (Alt+F4 rule)";
-  EXPECT_TRUE(w->SawCustom(kPrivateMessage));
+  wchar_t tmp[MAX_PATH];
+  GetTempPathW(MAX_PATH, tmp);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::wstring out = std::wstring(tmp) + L"qv_toolkit_child.txt";
+    DeleteFileW(out.c_str());
+    SetEnvironmentVariableW(L"QV_TOOLKIT_CHILD_OUT", out.c_str());
+    SetEnvironmentVariableW(L"QV_TOOLKIT_CHILD_LAYOUT", c.layout);
+    SetEnvironmentVariableW(L"QV_TOOLKIT_CHILD_RESOURCE", c.resource);
+    std::wstring cmd = L"\"" + OwnPath() +
+                       L"\" --gtest_filter=ToolkitChild.DISABLED_LayoutFailure --gtest_also_run_disabled_tests";
+    STARTUPINFOW si = {sizeof si};
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, 60000));
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    EXPECT_EQ(1u, code);
+    FILE* f = _wfopen(out.c_str(), L"r, ccs=UTF-8");
+    ASSERT_NE(nullptr, f) << "the child saw no message box";
+    wchar_t line[256];
+    std::wstring lines[4];
+    for (auto& l : lines) {
+      if (fgetws(line, 256, f)) {
+        l = line;
+        while (!l.empty() && (l.back() == L'\n' || l.back() == L'\r')) l.pop_back();
+      }
+    }
+    fclose(f);
+    EXPECT_EQ(L"加载资源文件失败", lines[0]);
+    EXPECT_EQ(L"Duilib", lines[1]);
+    EXPECT_EQ(L"1", lines[2]) << "MB_ICONERROR";
+    EXPECT_EQ(L"0", lines[3]) << "no owner";
+  }
+  SetEnvironmentVariableW(L"QV_TOOLKIT_CHILD_OUT", nullptr);
+  SetEnvironmentVariableW(L"QV_TOOLKIT_CHILD_LAYOUT", nullptr);
+  SetEnvironmentVariableW(L"QV_TOOLKIT_CHILD_RESOURCE", nullptr);
 }
 
 }  // namespace

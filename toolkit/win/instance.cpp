@@ -1,0 +1,3 @@
+#include "toolkit/win/instance.h"
+
+HINSTANCE g_hInstance = nullptr;
