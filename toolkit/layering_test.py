@@ -14,7 +14,8 @@ Two rules, each a table below:
               and its sources (foo.h, foo.cpp, foo_win.cpp); a circle is reported with the include
               line of every step.
 Tests and their helpers (..._test.cpp, ..._win_test.cpp, ..._fuzz.cpp, ..._test_util.h,
-test_util.h) may also include TEST_SUPPORT, and take no part in the circles.
+test_util.h, anything under a testdata/ folder) may also include TEST_SUPPORT and what TEST_REACH
+gives their folder, and take no part in the circles.
 
 An include names a folder of the tree by its first path component ("toolkit/win/ui_manager.h");
 one that climbs with ".." is resolved against the including file's folder. Includes of anything
@@ -25,8 +26,9 @@ import re
 import sys
 import tempfile
 
-# Lowest first. Next: the launcher's folders, each above what it uses (toolkit <- the part the
-# stages share <- game <- login <- app).
+# Lowest first: the toolkit's folders, then the launcher's, each above what it uses (toolkit <- the
+# part the stages share <- game <- login <- app; skin/ holds the resource numbers the game window
+# names).
 LAYERS = {
     "toolkit": [],
     "toolkit/base": [],
@@ -37,14 +39,24 @@ LAYERS = {
     "toolkit/layout": ["toolkit/base", "toolkit/markup"],
     "toolkit/win": ["toolkit/layout", "toolkit/archive", "toolkit/picture", "toolkit/frame"],
     "toolkit/activex": ["toolkit/win"],
+    "skin": [],
+    "site": ["toolkit"],
+    "game": ["site", "skin"],
+    "login": ["game"],
+    "app": ["login"],
 }
 
 NO_CIRCLES = ["toolkit/win"]
 
-TEST_SUPPORT = ["tools/testsupport"]
+TEST_SUPPORT = ["tools/testsupport", "tools/standins"]
+
+# What tests of a folder may include besides: the stage tests of game/ and login/ start the
+# launcher itself as their fixture.
+TEST_REACH = {"game": ["app"], "login": ["app"], "skin": ["toolkit"]}
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp", ".inl")
 TEST_FILE = re.compile(r"(_test\.cpp|_fuzz\.cpp|_test_util\.h|^test_util\.h)$")
+TEST_FOLDER = "testdata"  # the tests' own programs and files
 INCLUDE = re.compile(r'^\s*#\s*include\s*(["<])([^">]+)[">]')
 
 
@@ -99,7 +111,7 @@ def source_files(root, folder):
 
 
 def is_test(rel):
-    return bool(TEST_FILE.search(os.path.basename(rel)))
+    return bool(TEST_FILE.search(os.path.basename(rel))) or TEST_FOLDER in rel.split("/")[:-1]
 
 
 def unit_of(rel):
@@ -171,6 +183,8 @@ def check(root):
         allowed = allowed_folders(layer)
         if is_test(rel):
             allowed |= set(TEST_SUPPORT)
+            for reach in TEST_REACH.get(layer, []):
+                allowed |= allowed_folders(reach)
         for line, target in included[rel]:
             if not any(under(target, folder) for folder in allowed):
                 faults.append(f"{rel}:{line}: includes {target}, above or beside its layer {layer}/"
@@ -212,8 +226,13 @@ CLEAN = {
     "toolkit/activex/activex.cpp": '#include "toolkit/win/ui_manager.h"\n#include "toolkit/layout/controls.h"\n',
     "app/main.cpp": '#include "toolkit/win/ui_manager.h"\n',
     "tools/testsupport/util.h": "",
-    "login/login_wnd.h": "",
-    "game/game_wnd.h": "",
+    "login/login_wnd.h": '#include "game/game_wnd.h"\n',
+    "game/game_wnd.h": '#include "site/messages.h"\n#include "toolkit/win/ui_manager.h"\n',
+    "game/game_stage_win_test.cpp": '#include "app/launcher.h"\n#include "tools/testsupport/util.h"\n',
+    "site/messages.h": '#include "toolkit/base/wide.h"\n',
+    "site/testdata/recorder_win.cpp": '#include "tools/standins/record.h"\n',
+    "app/launcher.h": '#include "login/login_wnd.h"\n',
+    "tools/standins/record.h": "",
 }
 
 # (label, files added to the clean tree, what the one fault must say; None: no fault)
@@ -246,6 +265,14 @@ CASES = [
       "toolkit/win/ui_manager.h": '#include "toolkit/layout/controls.h"\n#include "toolkit/win/tooltip.h"\n'},
      "toolkit/win/: circle of includes picture_cache -> ui_manager -> picture_cache (picture_cache.cpp:2 includes"
      " toolkit/win/ui_manager.h; ui_manager.cpp:2 includes toolkit/win/picture_cache.h; tooltip belongs"),
+    ("the shared part includes the game", {"site/link_open.cpp": '#include "game/game_wnd.h"\n'},
+     "site/link_open.cpp:1: includes game/game_wnd.h, above or beside its layer site/"),
+    ("the game includes the login stage", {"game/title_fetch.cpp": '#include "login/login_wnd.h"\n'},
+     "game/title_fetch.cpp:1: includes login/login_wnd.h, above or beside its layer game/"),
+    ("the login stage includes the entry", {"login/web_wnd.cpp": '#include "app/launcher.h"\n'},
+     "login/web_wnd.cpp:1: includes app/launcher.h, above or beside its layer login/"),
+    ("a game product file reaches for the launcher fixture", {"game/game_wnd.cpp": '#include "app/launcher.h"\n'},
+     "game/game_wnd.cpp:1: includes app/launcher.h, above or beside its layer game/"),
     ("a test that includes everything makes no circle",
      {"toolkit/win/picture_cache_win_test.cpp": '#include "toolkit/win/ui_manager.h"\n'}, None),
 ]
