@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -855,6 +857,52 @@ TEST_F(GameStage, F5RefreshesOnPressAndReleaseAndStillReachesTheFocusedWindow) {
   EXPECT_EQ(g_refreshes.count, 0) << "no refresh after the game window is gone";
   EXPECT_EQ(qv::game::g_pGameBrowser, nullptr);
   EXPECT_EQ(qv::game::g_hKeyboardHook, nullptr);
+}
+
+// A refresh double that throws: what escapes the hook's work must end at the hook's guard.
+int g_throwingRefreshes = 0;
+bool g_throwOutOfMemory = false;
+void ThrowingRefresh(CWebBrowserUI*) {
+  ++g_throwingRefreshes;
+  if (g_throwOutOfMemory) throw std::bad_alloc();
+  throw std::runtime_error("refresh");
+}
+
+TEST_F(GameStage, AnExceptionEscapingTheKeyboardHookGetsTheDefaultAnswer) {
+  CGameWnd* game = EnterGameWithTitle("f5throw", "gs8 f5 throw");
+  ASSERT_NE(game, nullptr);
+  ASSERT_TRUE(qv::test::PumpUntil([&] { return game->Browser()->GetWebBrowser2() != nullptr; }, 5000));
+  KeySink sink;
+  ASSERT_TRUE(sink.Focus());
+  struct Row {
+    const char* label;
+    bool outOfMemory;
+  } rows[] = {{"out of memory", true}, {"other exception", false}};
+  int keys = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    g_throwOutOfMemory = row.outOfMemory;
+    g_throwingRefreshes = 0;
+    qv::game::SetBrowserRefreshForTest(&ThrowingRefresh);
+    PressF5();
+    ++keys;
+    // The default answer, CallNextHookEx: the press and the release still reach the focused window.
+    EXPECT_TRUE(qv::test::PumpUntil([&] { return KeySink::ups >= keys; }, 3000));
+    qv::test::PumpQueued();
+    EXPECT_EQ(KeySink::downs, keys) << "the press reaches the focused window";
+    EXPECT_EQ(KeySink::ups, keys) << "and the release";
+    EXPECT_EQ(g_throwingRefreshes, 2) << "the hook ran for the press and the release";
+  }
+  // The hook works on: the next F5 refreshes the game browser again.
+  qv::game::SetBrowserRefreshForTest(&RecordRefresh);
+  g_refreshes = RefreshLog();
+  PressF5();
+  ++keys;
+  EXPECT_TRUE(qv::test::PumpUntil([&] { return KeySink::ups >= keys; }, 3000));
+  qv::test::PumpQueued();
+  EXPECT_EQ(g_refreshes.count, 2);
+  EXPECT_EQ(KeySink::downs, keys);
+  EXPECT_TRUE(IsWindow(game->GetHWND()));
 }
 
 TEST_F(GameStage, HeldF5RefreshesForEveryRepeat) {

@@ -26,6 +26,9 @@ int SplitHostPort(std::u16string& host);
 // The extra request headers of the title request, naming the bare host as the referrer.
 std::u16string TitleRequestHeaders(std::u16string_view host);
 
+// The most the fetcher reads of the body at a time: the size of each chunk the scanner is fed.
+constexpr std::size_t kTitleChunkBytes = 10240;
+
 // The longest title kept, in bytes between the tags. A closing tag that does not start within
 // this many bytes behind the opening tag is not looked for: the page has no title.
 constexpr std::size_t kMaxTitleBytes = 1048576;

@@ -40,7 +40,7 @@ class TitleLock {
   TitleLock& operator=(const TitleLock&) = delete;
 };
 
-constexpr DWORD kChunkBytes = 10240;
+constexpr DWORD kChunkBytes = static_cast<DWORD>(kTitleChunkBytes);
 
 const WinInetFunctions* g_testWinInet = nullptr;
 

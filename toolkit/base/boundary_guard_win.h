@@ -1,9 +1,9 @@
 // The guard that stands at every place where the system calls into our code: window procedures,
-// COM methods and thread procedures. No C++ exception may unwind through user32's, the browser's
+// hook procedures, COM methods and thread procedures. No C++ exception may unwind through user32's, the browser's
 // or the thread start's frames (they have no unwind information for it, and they would be left
 // in a broken state), so whatever escapes the body is caught here and turned into the answer the
-// caller would get from a body that did nothing: DefWindowProc's result, E_OUTOFMEMORY or
-// E_UNEXPECTED, a failed thread's exit code.
+// caller would get from a body that did nothing: DefWindowProc's result, the next hook's answer,
+// E_OUTOFMEMORY or E_UNEXPECTED, a failed thread's exit code.
 #pragma once
 #include <windows.h>
 
@@ -40,6 +40,13 @@ HRESULT GuardCom(Body&& body) noexcept {
 template <typename Body>
 LRESULT GuardWindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, Body&& body) noexcept {
   return CallGuarded(body, [&](Escape) { return DefWindowProcW(hWnd, uMsg, wParam, lParam); });
+}
+
+// A hook procedure (SetWindowsHookEx): the event goes on to the next hook, as from a hook that
+// lets every event pass, and the caller gets that hook's answer.
+template <typename Body>
+LRESULT GuardHookProc(HHOOK hook, int code, WPARAM wParam, LPARAM lParam, Body&& body) noexcept {
+  return CallGuarded(body, [&](Escape) { return CallNextHookEx(hook, code, wParam, lParam); });
 }
 
 // The exit code of a thread whose procedure was ended by an exception.

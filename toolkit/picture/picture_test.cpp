@@ -653,6 +653,66 @@ TEST(PictureDecode, CriticalChunkWithWrongCrcIsRefused) {
   }
 }
 
+// A whole chunk (length, type, data, CRC): the nth of its type in a file, or made of a type and data.
+Bytes ChunkOf(const Bytes& png, const std::string& type, int nth = 0) {
+  for (const ChunkAt& c : Chunks(png)) {
+    if (c.type != type || nth-- > 0) continue;
+    return Bytes(png.begin() + c.offset, png.begin() + c.offset + 12 + c.length);
+  }
+  ADD_FAILURE() << "no chunk " << type;
+  return {};
+}
+Bytes MadeChunk(const std::string& type, const Bytes& data) {
+  Bytes out = {uint8_t(data.size() >> 24), uint8_t(data.size() >> 16), uint8_t(data.size() >> 8), uint8_t(data.size())};
+  out.insert(out.end(), type.begin(), type.end());
+  out.insert(out.end(), data.begin(), data.end());
+  const uint32_t crc = static_cast<uint32_t>(crc32(0, out.data() + 4, static_cast<uInt>(4 + data.size())));
+  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(crc >> (24 - 8 * i)));
+  return out;
+}
+Bytes PngOfChunks(const std::vector<Bytes>& chunks) {
+  Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  for (const Bytes& c : chunks) out.insert(out.end(), c.begin(), c.end());
+  return out;
+}
+
+// PLTE comes once, before tRNS and the image data, and tRNS once, before the image data. A file
+// that gives either again or later is refused, as stb_image would read it differently (a second
+// PLTE makes its entries opaque again, a second tRNS changes only the entries it lists): the
+// differential fuzzer found the first. A suggested palette in a truecolour picture is taken (and
+// not used).
+TEST(PictureDecode, PaletteAndTransparencyComeOnceBeforeTheImageData) {
+  const Bytes palette = ReadFile(TestData("png_palette8_trns.png"));
+  const Bytes rgb = ReadFile(TestData("png_rgb8.png"));
+  const Bytes ihdr = ChunkOf(palette, "IHDR"), plte = ChunkOf(palette, "PLTE"), trns = ChunkOf(palette, "tRNS"),
+              idat = ChunkOf(palette, "IDAT"), iend = ChunkOf(palette, "IEND");
+  const Bytes rgb_ihdr = ChunkOf(rgb, "IHDR"), rgb_idat = ChunkOf(rgb, "IDAT");
+  struct Row {
+    const char* label;
+    Bytes bytes;
+    PictureError error;
+  } rows[] = {
+      {"PLTE, tRNS, IDAT", PngOfChunks({ihdr, plte, trns, idat, iend}), PictureError::None},
+      {"a second PLTE after the image data", PngOfChunks({ihdr, plte, trns, idat, plte, iend}),
+       PictureError::Corrupt},
+      {"a second PLTE after tRNS", PngOfChunks({ihdr, plte, trns, plte, idat, iend}), PictureError::Corrupt},
+      {"a second PLTE before tRNS", PngOfChunks({ihdr, plte, plte, trns, idat, iend}), PictureError::Corrupt},
+      {"a second tRNS", PngOfChunks({ihdr, plte, trns, trns, idat, iend}), PictureError::Corrupt},
+      {"tRNS after the image data", PngOfChunks({ihdr, plte, idat, trns, iend}), PictureError::Corrupt},
+      {"an empty PLTE", PngOfChunks({ihdr, MadeChunk("PLTE", {}), idat, iend}), PictureError::Corrupt},
+      {"truecolour with a suggested palette", PngOfChunks({rgb_ihdr, plte, rgb_idat, iend}), PictureError::None},
+      {"truecolour with a palette after the image data", PngOfChunks({rgb_ihdr, rgb_idat, plte, iend}),
+       PictureError::Corrupt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    const PictureResult r = Decode(row.bytes);
+    EXPECT_STREQ(PictureErrorName(row.error), PictureErrorName(r.error));
+  }
+  EXPECT_EQ(Decode(palette).picture.pixels, Decode(rows[0].bytes).picture.pixels);
+  EXPECT_EQ(Decode(rgb).picture.pixels, Decode(rows[7].bytes).picture.pixels);
+}
+
 // Oversized pictures are refused before anything is allocated for their pixels: a header that
 // claims a huge size, with or without data behind it, is TooLarge (a decoder run would report
 // the missing data as damage instead), and no allocation of pixel-buffer size happens.

@@ -56,6 +56,8 @@ PngLayoutResult ReadPngLayout(const uint8_t* data, size_t size) {
   PngLayoutResult r;
   PngLayout& out = r.layout;
   bool seen_ihdr = false;
+  bool seen_plte = false;
+  bool seen_trns = false;
   size_t pos = 8;  // after the signature
   for (;;) {
     if (pos > size || size - pos < 12) {  // length, type, CRC
@@ -99,20 +101,24 @@ PngLayoutResult ReadPngLayout(const uint8_t* data, size_t size) {
       }
       out.image_data.push_back(ByteSpan{body, length});
     } else if (IsType(type, "PLTE")) {
-      if (length > 256 * 3 || length % 3 != 0) {
+      // Once, with 1 to 256 entries, before tRNS and the image data.
+      if (seen_plte || seen_trns || !out.image_data.empty() || length == 0 || length > 256 * 3 ||
+          length % 3 != 0) {
         r.error = PictureError::Corrupt;
         return r;
       }
+      seen_plte = true;
       out.palette = ByteSpan{body, length};
     } else if (IsType(type, "tRNS")) {
       const bool fits = out.colour_type == 3 ? out.palette.size != 0 && length <= out.palette.size / 3
                         : out.colour_type == 0 ? length == 2
                         : out.colour_type == 2 ? length == 6
                                                : false;  // types 4 and 6 carry their own alpha
-      if (!out.image_data.empty() || !fits) {
+      if (seen_trns || !out.image_data.empty() || !fits) {
         r.error = PictureError::Corrupt;
         return r;
       }
+      seen_trns = true;
       out.transparency = ByteSpan{body, length};
     } else if (IsType(type, "IHDR") || critical) {
       r.error = PictureError::Corrupt;  // a second header, or a critical chunk not understood

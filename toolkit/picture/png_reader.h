@@ -38,8 +38,9 @@ struct PngLayoutResult {
 // Walks every chunk from IHDR to IEND. Each chunk must lie wholly inside the data; every
 // critical chunk (IHDR, PLTE, IDAT, IEND and any other whose name starts with a capital) must
 // match its CRC (BadCrc otherwise); a critical chunk of unknown kind (Apple's CgBI among them),
-// a second IHDR, a palette picture without PLTE before its image data, a tRNS after the image
-// data or of the wrong length, and a file without IDAT or IEND are Corrupt. The header itself
+// a second IHDR, a palette picture without PLTE before its image data, a PLTE that is empty, comes
+// a second time or after tRNS or the image data, a tRNS that comes a second time, after the image
+// data or is of the wrong length, and a file without IDAT or IEND are Corrupt. The header itself
 // was checked by ReadPictureHeader before.
 PngLayoutResult ReadPngLayout(const uint8_t* data, size_t size);
 

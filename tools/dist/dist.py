@@ -22,6 +22,9 @@ Settings come from the environment (make passes its command-line variables on):
                              on its standard input, never on a command line)
     SIGN_TIMESTAMP_URL       an RFC 3161 time-stamping service
     SIGN_URL                 the product URL in the signature (else http://<game site host>)
+The SIGN_* settings are read (and checked) before anything is built and reach no child process:
+CMake, the compilers, git, dpkg-query and osslsigncode get an environment without them and
+without make's MAKEFLAGS, which holds make's command-line variables.
 
 The version is the CMake project version; a working tree with uncommitted changes (tracked files
 changed, or files that git does not ignore) adds "-dirty". Nothing in the exe depends on the time
@@ -51,6 +54,29 @@ PRODUCT = "Quorvane"
 
 class DistError(Exception):
     pass
+
+
+# What no child process may see. The SIGN_* settings are read once, at the start, and then taken
+# out of this process's environment, so that CMake, the compilers, git and osslsigncode (and
+# whatever they start) never inherit the password or the key files' names. make's own variables
+# go too: MAKEFLAGS holds make's command-line variables (`make dist SIGN_PASS=...` puts the
+# password there), and the inner builds get their own -j anyway. The password reaches
+# osslsigncode on its standard input only.
+SIGNING_PREFIX = "SIGN_"
+MAKE_VARIABLES = ("MAKEFLAGS", "MFLAGS", "MAKELEVEL", "MAKEOVERRIDES")
+
+
+def withheld_from_children(name):
+    return name.startswith(SIGNING_PREFIX) or name in MAKE_VARIABLES
+
+
+def take_environment():
+    """A copy of the environment as given (the settings are read from it); this process's own
+    environment, the one every child inherits, keeps only what children may see."""
+    given = dict(os.environ)
+    for name in [n for n in os.environ if withheld_from_children(n)]:
+        del os.environ[name]
+    return given
 
 
 def say(text):
@@ -235,13 +261,14 @@ def build(args, environ):
     src = os.path.abspath(args.source)
     work = os.path.abspath(args.build)
     out_dir = os.path.abspath(args.out)
+    # Incomplete signing settings stop the run before the build, not after it.
+    settings = signing_settings(environ)
     commit, dirty, epoch, epoch_from = source_state(src, environ)
     suffix = "-dirty" if dirty else ""
-    env = dict(environ)
+    # The children's environment: this process's, which take_environment has cleared of the
+    # signing settings and of make's variables (the inner builds get their own -j).
+    env = {k: v for k, v in os.environ.items() if not withheld_from_children(k)}
     env["SOURCE_DATE_EPOCH"] = str(epoch)
-    # The inner builds get their own -j; make's settings would only add its directory lines.
-    for var in ("MAKEFLAGS", "MFLAGS", "MAKELEVEL"):
-        env.pop(var, None)
     jobs = str(args.jobs or os.cpu_count() or 2)
 
     # skincheck for this machine: the build checks the skin folder with it before packing.
@@ -286,7 +313,6 @@ def build(args, environ):
         if re.match(r"^%s-.*\.exe$" % PRODUCT, f) or f in ("SHA256SUMS", "BUILDINFO.txt"):
             os.remove(os.path.join(out_dir, f))
     target = os.path.join(out_dir, name)
-    settings = signing_settings(environ)
     if settings:
         sign(settings, exe, target, "http://" + cache["QV_HOST_GAMESITE"])
         if not signature_covers(target, exe):
@@ -345,16 +371,17 @@ def main(argv):
     st = sub.add_parser("state")
     st.add_argument("source")
     args = ap.parse_args(argv[1:])
+    environ = take_environment()
     try:
         if args.cmd == "build":
-            return build(args, os.environ)
+            return build(args, environ)
         if args.cmd == "sign":
-            settings = signing_settings(os.environ)
+            settings = signing_settings(environ)
             if not settings:
                 raise DistError("nothing to sign with: give SIGN_KEY and SIGN_CERT, or SIGN_PFX")
             sign(settings, args.input, args.output, args.url)
             return 0
-        commit, dirty, epoch, epoch_from = source_state(os.path.abspath(args.source), os.environ)
+        commit, dirty, epoch, epoch_from = source_state(os.path.abspath(args.source), environ)
         print("commit: %s\ndirty: %s\nepoch: %d (%s)" % (commit, "yes" if dirty else "no", epoch, epoch_from))
         return 0
     except DistError as e:

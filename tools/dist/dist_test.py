@@ -13,6 +13,11 @@
                    gives back the unsigned exe; PKCS#12 with a password that no command line shows
     operator-skin  an operator's skin (a picture changed; without package.txt; a broken layout)
     dirty          uncommitted changes give the version suffix "-dirty"
+    children       dist.py build, signing with a password, with stand-ins for cmake, the compilers,
+                   git, dpkg-query and osslsigncode that record what each child was given: no
+                   signing setting in any child's environment, the password on osslsigncode's
+                   standard input only (no real build: the stand-in cmake hands over the exe and
+                   skin archive of an existing build tree, --exe and --skin-zip)
 
 The copies hold the files of the source tree that git tracks or does not ignore, as they are in
 the working tree, committed with a fixed author and date: both copies are the same commit.
@@ -20,6 +25,7 @@ the working tree, committed with a fixed author and date: both copies are the sa
 import argparse
 import hashlib
 import io
+import json
 import os
 import re
 import shutil
@@ -483,8 +489,112 @@ def step_dirty(args, lay):
               first_difference(archive, shipped), "the shipped archive")
 
 
+# A stand-in first on PATH: records its name, arguments, environment and standard input as one
+# JSON line, then runs the real program (REAL) with the same standard input, or does what the
+# stand-in cmake or compiler does (FAKE).
+STAND_IN = r"""#!/usr/bin/python3
+import json, os, shutil, subprocess, sys
+NAME, REAL, LOG, EXE, SKIN_ZIP = %r, %r, %r, %r, %r
+data = sys.stdin.buffer.read() if not sys.stdin.isatty() else b""
+with open(LOG, "a") as f:
+    f.write(json.dumps({"name": NAME, "argv": sys.argv[1:], "env": dict(os.environ),
+                        "stdin": data.decode("utf-8", "replace")}) + "\n")
+args = sys.argv[1:]
+if REAL:
+    sys.exit(subprocess.run([REAL] + args, input=data).returncode)
+if "--version" in args:
+    print("%%s (the release test's stand-in)" %% NAME)
+    sys.exit(0)
+if NAME != "cmake":
+    sys.exit(0)
+if "-B" in args:
+    tree = args[args.index("-B") + 1]
+    os.makedirs(tree, exist_ok=True)
+    if any(a.startswith("-DCMAKE_TOOLCHAIN_FILE=") for a in args):
+        with open(os.path.join(tree, "CMakeCache.txt"), "w") as f:
+            for var, host in (("QV_HOST_PORTAL", "www.quorvane.com"), ("QV_HOST_GAMESITE", "login.quorvane.com"),
+                              ("QV_HOST_FORUM", "bbs.quorvane.com"), ("QV_HOST_GAMERES", "res.quorvane.com")):
+                f.write("%%s:STRING=%%s\n" %% (var, host))
+        here = os.path.dirname(os.path.abspath(sys.argv[0]))
+        with open(os.path.join(tree, "toolchain.txt"), "w") as f:
+            for key in ("CXX", "C", "RC", "LINKER"):
+                f.write("%%s=%%s\n" %% (key, os.path.join(here, "compiler-" + key.lower())))
+elif args[:1] == ["--build"] and args[-1] == "Quorvane":
+    tree = args[1]
+    for src, dst in ((EXE, os.path.join(tree, "app", "Quorvane.exe")),
+                     (SKIN_ZIP, os.path.join(tree, "skin", "skin.zip"))):
+        os.makedirs(os.path.dirname(dst), exist_ok=True)
+        shutil.copyfile(src, dst)
+"""
+
+
+def stand_ins(dir, log, exe, skin_zip):
+    os.makedirs(dir, exist_ok=True)
+    programs = [("cmake", None), ("compiler-cxx", None), ("compiler-c", None), ("compiler-rc", None),
+                ("compiler-linker", None)]
+    programs += [(p, shutil.which(p)) for p in ("git", "dpkg-query", "osslsigncode")]
+    for name, real in programs:
+        path = os.path.join(dir, name)
+        with open(path, "w") as f:
+            f.write(STAND_IN % (name, real, log, exe, skin_zip))
+        os.chmod(path, 0o755)
+    return [name for name, _ in programs]
+
+
+def step_children(args, lay):
+    work = os.path.join(lay.work, "children")
+    if os.path.exists(work):
+        shutil.rmtree(work)
+    os.makedirs(work)
+    log = os.path.join(work, "children.jsonl")
+    names = stand_ins(os.path.join(work, "bin"), log, args.exe, args.skin_zip)
+    keys = testkeys.make(os.path.join(work, "keys"))
+    password = testkeys.PFX_PASSWORD
+    # As `make dist SIGN_PASS=...` starts dist.py: the password also in make's MAKEFLAGS.
+    settings = dict(SIGN_PFX=keys["pfx"], SIGN_PASS=password, SIGN_URL="http://login.quorvane.com/signing",
+                    MAKEFLAGS=" -- SIGN_PASS=" + password, MAKELEVEL="1", SOURCE_DATE_EPOCH="1765000000",
+                    PATH=os.path.join(work, "bin") + os.pathsep + os.environ.get("PATH", ""))
+    out = os.path.join(work, "out")
+    res = subprocess.run(["/usr/bin/python3", DIST, "build", "--source", args.source, "--build",
+                          os.path.join(work, "build"), "--out", out, "--jobs", "1"],
+                         env=dist_env(**settings), stdin=subprocess.DEVNULL, capture_output=True, text=True)
+    output = res.stdout + res.stderr
+    check(res.returncode == 0 and "dist: signed Quorvane-" in output,
+          "dist.py build with the stand-ins signs the exe", "%d\n%s" % (res.returncode, tail(output)), 0)
+
+    calls = [json.loads(line) for line in open(log)] if os.path.exists(log) else []
+    seen = sorted(set(c["name"] for c in calls))
+    check(seen == sorted(names), "every stand-in was started", seen, sorted(names))
+    withheld = set(settings) - {"PATH", "SOURCE_DATE_EPOCH"}
+    settings_seen, password_seen, on_command_line, stdin_seen = [], [], [], []
+    for c in calls:
+        what = "%s %s" % (c["name"], c["argv"][0] if c["argv"] else "")
+        given = sorted(k for k in c["env"] if k.startswith("SIGN_") or k in withheld)
+        if given:
+            settings_seen.append((what, given))
+        holding = sorted(k for k, v in c["env"].items() if password in v)
+        if holding:
+            password_seen.append((what, holding))
+        if password in " ".join(c["argv"]):
+            on_command_line.append(what)
+        signing = c["name"] == "osslsigncode" and c["argv"][:1] == ["sign"]
+        if c["stdin"] != (password if signing else ""):
+            stdin_seen.append((what, c["stdin"]))
+    check(not settings_seen, "no child's environment holds a signing setting or make's variables (%d children)"
+          % len(calls), settings_seen, [])
+    check(not password_seen, "no child's environment holds the password", password_seen, [])
+    check(not on_command_line, "no child's command line holds the password", on_command_line, [])
+    check(not stdin_seen, "the password is on osslsigncode sign's standard input, nothing on the others'",
+          stdin_seen, [])
+    signs = [c["argv"] for c in calls if c["name"] == "osslsigncode" and c["argv"][:1] == ["sign"]]
+    check(len(signs) == 1 and signs[0][signs[0].index("-readpass") + 1:][:1] == ["/dev/stdin"],
+          "osslsigncode signed once, reading the password from its standard input", signs,
+          "one call with -readpass /dev/stdin")
+
+
 STEPS = {"first": step_first, "second": step_second, "reproducible": step_reproducible,
-         "signature": step_signature, "operator-skin": step_operator_skin, "dirty": step_dirty}
+         "signature": step_signature, "operator-skin": step_operator_skin, "dirty": step_dirty,
+         "children": step_children}
 
 
 def main():
@@ -493,6 +603,8 @@ def main():
     ap.add_argument("--source", required=True)
     ap.add_argument("--work", required=True)
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    ap.add_argument("--exe", help="children: an exe built (with its skin archive) for the stand-in cmake")
+    ap.add_argument("--skin-zip")
     args = ap.parse_args()
     args.source = os.path.abspath(args.source)
     # The release builds run at a lower priority than other work on the machine.

@@ -78,6 +78,32 @@ def png_from_raw(width, height, colour_type, raw, idat_size=None, trailing=b""):
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + idats + chunk(b"IEND", b"")
 
 
+def paeth(left, above, upper_left):
+    p = left + above - upper_left
+    pa, pb, pc = abs(p - left), abs(p - above), abs(p - upper_left)
+    if pa <= pb and pa <= pc:
+        return left
+    return above if pb <= pc else upper_left
+
+
+def png_filtered(colour_type, rows, first_filter):
+    """An 8-bit non-interlaced PNG whose rows are filtered with the five filter types in turn,
+    starting with `first_filter` on the top row (filtered against a row of zeros)."""
+    bpp = {2: 3, 6: 4}[colour_type]
+    raw, above = bytearray(), bytes(len(rows[0]))
+    for y, row in enumerate(rows):
+        kind = (first_filter + y) % 5
+        out = bytearray([kind])
+        for i, value in enumerate(row):
+            left = row[i - bpp] if i >= bpp else 0
+            upper_left = above[i - bpp] if i >= bpp else 0
+            predicted = [0, left, above[i], (left + above[i]) // 2, paeth(left, above[i], upper_left)][kind]
+            out.append((value - predicted) % 256)
+        raw += out
+        above = bytes(row)
+    return png_from_raw(len(rows[0]) // bpp, len(rows), colour_type, raw)
+
+
 def inflate_bound_cases():
     """Image data against the raw size the header declares (height x (1 + row bytes)): a 1 x 1
     picture whose data inflates to 4 MiB (the bomb, also spread over small IDAT chunks), data one
@@ -253,6 +279,29 @@ def main():
                                  subsampling=0)
     jsrc.crop((0, 0, 9, 9)).save(os.path.join(corpus, "tiny_progressive.jpg"), "JPEG",
                                  quality=60, progressive=True)
+    differential_corpus()
+
+
+def differential_corpus():
+    """The differential fuzzer's seeds: the row decoder's pictures with every filter type (the top
+    row Paeth or Average against the zeros above it), translucent and fully transparent pixels and
+    the mask colour, and a few of the pictures the other PNG path decodes."""
+    corpus = os.path.join(HERE, "..", "differential_corpus")
+    os.makedirs(corpus, exist_ok=True)
+    rgba = colour_rows(4)
+    for r in rgba:
+        r[3], r[7] = 255, 0
+        r[8:12] = [255, 0, 255, 255]  # the mask colour, opaque
+    with open(os.path.join(corpus, "rgba8_filters_from_paeth.png"), "wb") as f:
+        f.write(png_filtered(6, rgba, 4))
+    with open(os.path.join(corpus, "rgb8_filters_from_average.png"), "wb") as f:
+        f.write(png_filtered(2, colour_rows(3), 3))
+    for name in ("png_pil_rgba.png", "png_rgb8_tiny_idats.png", "png_rgba8_interlaced.png",
+                 "png_greyalpha8.png", "png_grey2_trns.png", "png_palette1_trns.png", "png_rgb8_trns.png"):
+        with open(os.path.join(HERE, name), "rb") as f:
+            data = f.read()
+        with open(os.path.join(corpus, name), "wb") as f:
+            f.write(data)
 
 
 if __name__ == "__main__":
