@@ -1,8 +1,9 @@
 // The game stage in process: the launcher's own start-up path with the skin linked into this test
 // exe, the game window entered through the login window, and then its title, fading tip, tray
 // icon, menus and refresh key driven through messages and real keyboard input. Pages do not
-// render under Wine (there is no HTML engine), and IWebBrowser2::Refresh fails while no document
-// is loaded, so refreshes are observed through the refresh test double.
+// render under Wine (there is no HTML engine), so IWebBrowser2::Refresh has no document to
+// reload: the refresh test double stands in for that one call, and the rest of the refresh path
+// is the launcher's own.
 //
 // g_strGameTitle is process-wide and its title fetchers outlive their windows, so each test leaves
 // no fetch running behind it (the fixture waits for every game window's title before closing it)
@@ -111,6 +112,11 @@ struct RefreshLog {
   std::vector<CWebBrowserUI*> browsers;
 };
 RefreshLog g_refreshes;
+
+// The refreshes of one browser in the log.
+int RefreshesOf(CWebBrowserUI* browser) {
+  return static_cast<int>(std::count(g_refreshes.browsers.begin(), g_refreshes.browsers.end(), browser));
+}
 
 void RecordRefresh(CWebBrowserUI* browser) {
   ++g_refreshes.count;
@@ -675,34 +681,19 @@ TEST_F(GameStage, TrayMenuOffersExitAndNoLeavesTheWindowHidden) {
   SetCursorPos(400, 300);
   POINT cursor;
   GetCursorPos(&cursor);
-  // Opens the tray menu of the hidden window and lets the watcher act on it. Wine shows no menu for
-  // a hidden owner window (TrackPopupMenu returns TRUE at once); there the window is shown for the
-  // moment of the menu and hidden again before anything is pumped, so the menu's own items and
-  // their commands are still what the test sees.
-  auto trayMenu = [&](MenuWatcher::Action action, bool first) {
-    SeenMenu hidden;
-    {
-      MenuWatcher watcher(action);
-      SendMessageW(g, WM_TRAY_NOTIFY, 107, WM_RBUTTONUP);  // returns when the menu has closed
-      hidden = watcher.Join();
-    }
-    if (first) {
-      // Later menus of the hidden window do show under Wine, and this first one does now and then,
-      // depending on when the hide's X11 focus events arrive.
-      QV_WINE_MAY_DIFFER("TrackPopupMenu returns at once without a menu for the window just hidden by btn_hide");
-      EXPECT_TRUE(hidden.seen) << "the tray menu opened for the hidden window";
-    }
-    if (hidden.seen) return hidden;
-    ShowWindow(g, SW_SHOW);
+  // Opens the tray menu of the hidden window and lets the watcher act on it. A player's right-click
+  // on the icon always comes after the hide has reached the display: under Wine the hide's X
+  // focus-out, taken later, would close a menu opened for the window meanwhile (see
+  // WaitForDisplay), so the test lets it arrive first, as scenario 07 of the end-to-end tests does.
+  auto trayMenu = [&](MenuWatcher::Action action) {
+    EXPECT_TRUE(qv::test::WaitForDisplay()) << "the hide reached the display";
     MenuWatcher watcher(action);
-    SendMessageW(g, WM_TRAY_NOTIFY, 107, WM_RBUTTONUP);
-    SeenMenu shown = watcher.Join();
-    ShowWindow(g, SW_HIDE);
-    return shown;
+    SendMessageW(g, WM_TRAY_NOTIFY, 107, WM_RBUTTONUP);  // returns when the menu has closed
+    return watcher.Join();
   };
   {
-    SeenMenu menu = trayMenu(MenuWatcher::kCancel, true);
-    ASSERT_TRUE(menu.seen) << "the tray menu opened";
+    SeenMenu menu = trayMenu(MenuWatcher::kCancel);
+    ASSERT_TRUE(menu.seen) << "the tray menu opened for the hidden window";
     ASSERT_EQ(menu.items.size(), 1u);
     EXPECT_EQ(menu.items[0], L"退出");
     EXPECT_EQ(menu.ids[0], static_cast<UINT>(ID_ICON_EXIT));
@@ -720,7 +711,7 @@ TEST_F(GameStage, TrayMenuOffersExitAndNoLeavesTheWindowHidden) {
     qv::test::MessageBoxAnswerer no(IDNO);
     // Chosen with the keyboard in the menu; the command arrives as a posted WM_COMMAND, whose
     // confirmation the answerer closes while the queue is pumped.
-    ASSERT_TRUE(trayMenu(MenuWatcher::kChooseFirst, false).seen);
+    ASSERT_TRUE(trayMenu(MenuWatcher::kChooseFirst).seen) << "the tray menu opened again";
     ASSERT_TRUE(qv::test::PumpUntil([&] { return !CommandPending(g); }, 5000)) << "the posted command was taken";
     qv::test::SeenMessageBox box = no.Join();
     ASSERT_TRUE(box.seen) << "the menu's item reached the exit confirmation";
@@ -887,27 +878,32 @@ TEST_F(GameStage, F5NeverReachesTheBrowserOfAGoneGameWindow) {
   KeySink sink;
   ASSERT_TRUE(sink.Focus());
 
+  // Every installed hook refreshes the newest browser: two hooks, press and release.
   g_refreshes = RefreshLog();
   PressF5();
-  EXPECT_TRUE(qv::test::PumpUntil([] { return KeySink::ups >= 1; }, 3000));
+  ASSERT_TRUE(qv::test::PumpUntil([] { return KeySink::ups >= 1; }, 3000));
   qv::test::PumpQueued();
-  EXPECT_GE(g_refreshes.count, 2);
-  for (CWebBrowserUI* b : g_refreshes.browsers) EXPECT_EQ(b, newer->Browser()) << "the newest browser";
-  std::printf("[ note     ] two game windows: one F5 press and release gave %d refreshes\n", g_refreshes.count);
+  EXPECT_EQ(KeySink::downs, 1);
+  EXPECT_EQ(g_refreshes.count, 4) << "two hooks, each refreshing on the press and on the release";
+  EXPECT_EQ(RefreshesOf(newer->Browser()), 4) << "all of them the newest browser";
+  EXPECT_EQ(RefreshesOf(older->Browser()), 0);
 
-  // The newer window goes through the confirmation: no hook may reach its browser afterwards.
+  // The newer window goes through the confirmation: no hook may reach its browser afterwards, and
+  // the older window's hook, still installed, has no browser to refresh: the newest game window
+  // is gone.
   ConfirmClose(gNew);
   qv::test::PumpQueued();
   ASSERT_TRUE(IsWindow(gOld));
   ASSERT_TRUE(sink.Focus());
   g_refreshes = RefreshLog();
   PressF5();
-  EXPECT_TRUE(qv::test::PumpUntil([] { return KeySink::ups >= 2; }, 3000));
+  // The key reached the focused window: the thread took it from its queue, through the hooks.
+  ASSERT_TRUE(qv::test::PumpUntil([] { return KeySink::ups >= 2; }, 3000));
   qv::test::PumpQueued();
+  EXPECT_EQ(KeySink::downs, 2);
   EXPECT_EQ(g_refreshes.stale, 0) << "a refresh reached a destroyed browser";
-  for (CWebBrowserUI* b : g_refreshes.browsers) EXPECT_EQ(b, older->Browser());
-  std::printf("[ note     ] after the newer window went, F5 gave %d refreshes (of the older window)\n",
-              g_refreshes.count);
+  EXPECT_EQ(RefreshesOf(older->Browser()), 0) << "the older window's browser after the newer window went";
+  EXPECT_EQ(g_refreshes.count, 0) << "no refresh at all after the newest game window went";
 
   // Then the older one, here from outside (no confirmation): nothing is refreshed at all.
   PostMessageW(gOld, WM_CLOSE, 0, 0);

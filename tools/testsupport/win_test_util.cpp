@@ -52,6 +52,13 @@ bool PumpQueued(unsigned timeout_ms) {
   }
 }
 
+bool WaitForDisplay() {
+  if (!PumpQueued()) return false;
+  ScreenPixel(0, 0);
+  ScreenPixel(0, 0);
+  return PumpQueued();
+}
+
 std::vector<uint32_t> CaptureScreen(const RECT& rc) {
   const int w = rc.right - rc.left, h = rc.bottom - rc.top;
   std::vector<uint32_t> out;
