@@ -143,6 +143,28 @@ size_t TitleFetches(const std::string& target) {
   return n;
 }
 
+// ---- Title fetches that must not start.
+//
+// A page-title fetch runs on a fetcher thread of its own, so no later event of the test's thread
+// or of the server follows its request for certain. The thread itself does: it is listed from the
+// moment it is started, and once the game page answers only after a long delay it cannot have
+// ended when it is listed right after the action. So an action that starts no fetcher thread has
+// started no fetch, and the server's count of title requests is final at once.
+
+// The game page's answer, from now on, comes only after a delay longer than any test waits.
+void AnswerSlowly(const std::string& target, const std::string& title) {
+  EXPECT_TRUE(qv::test::ScriptResponse(
+      target, "\"delay_ms\": 8000, \"body\": \"" + qv::test::JsonEscape(PageWithTitle(title)) + "\""));
+}
+
+// The fetcher threads running now that were not running at `before`.
+std::set<DWORD> FetchersStartedSince(const std::set<DWORD>& before) {
+  std::set<DWORD> now = qv::test::ThreadsRunning(&qv::game::TitleThreadProc), started;
+  for (DWORD id : now)
+    if (!before.count(id)) started.insert(id);
+  return started;
+}
+
 // ---- Watching a popup menu of this process from a second thread.
 
 struct SeenMenu {
@@ -749,6 +771,8 @@ TEST_F(GameStage, SettingsMenuOffersRefreshAndClearCacheAndRefreshReloadsOnce) {
   ASSERT_NE(game->Browser(), nullptr);
   ASSERT_TRUE(qv::test::PumpUntil([&] { return game->Browser()->GetWebBrowser2() != nullptr; }, 5000))
       << "the browser object exists";
+  AnswerSlowly(GameTarget("settings"), "gs8 settings");
+  const std::set<DWORD> fetchers = qv::test::ThreadsRunning(&qv::game::TitleThreadProc);
   {
     MenuWatcher watcher(MenuWatcher::kCancel);
     TNotifyUI msg;
@@ -785,9 +809,8 @@ TEST_F(GameStage, SettingsMenuOffersRefreshAndClearCacheAndRefreshReloadsOnce) {
   SendMessageW(g, WM_COMMAND, MAKEWPARAM(ID_SET_REFRESH, 0), 0);
   EXPECT_EQ(g_refreshes.count, 2) << "one refresh per command";
   EXPECT_EQ(g_refreshes.stale, 0);
-  // The page is reloaded in place: its title is not fetched again. A second fetch would start at
-  // once and reach the server as fast as the first one did.
-  EXPECT_FALSE(qv::test::PumpUntil([] { return TitleFetches(GameTarget("settings")) > 1; }, 1500));
+  // The page is reloaded in place: its title is not fetched again.
+  EXPECT_EQ(FetchersStartedSince(fetchers).size(), 0u) << "a refresh started a title fetch";
   EXPECT_EQ(TitleFetches(GameTarget("settings")), 1u) << "one title request for the window, none per refresh";
 }
 
@@ -804,13 +827,15 @@ TEST_F(GameStage, F5RefreshesOnPressAndReleaseAndStillReachesTheFocusedWindow) {
   SetFocus(g);
   qv::test::PumpUntil([&] { return GetForegroundWindow() == g; }, 3000);
   qv::test::PumpQueued();
+  AnswerSlowly(GameTarget("f5"), "gs8 f5");
+  const std::set<DWORD> fetchers = qv::test::ThreadsRunning(&qv::game::TitleThreadProc);
   g_refreshes = RefreshLog();
   PressF5();
   EXPECT_TRUE(qv::test::PumpUntil([] { return g_refreshes.count >= 2; }, 3000));
   qv::test::PumpQueued();
   EXPECT_EQ(g_refreshes.count, 2) << "press and release";
-  for (CWebBrowserUI* b : g_refreshes.browsers) EXPECT_EQ(b, game->Browser());
-  EXPECT_FALSE(qv::test::PumpUntil([] { return TitleFetches(GameTarget("f5")) > 1; }, 1500));
+  EXPECT_EQ(RefreshesOf(game->Browser()), 2);
+  EXPECT_EQ(FetchersStartedSince(fetchers).size(), 0u) << "F5 started a title fetch";
   EXPECT_EQ(TitleFetches(GameTarget("f5")), 1u) << "F5 fetches no second title";
 
   // Another window of the thread has the focus: the hook refreshes, and the key reaches it.

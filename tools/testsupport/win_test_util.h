@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <set>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,6 +29,10 @@ void PumpPending();
 // just hidden, say) have been taken by the thread (a pump that finds its queue empty reads the
 // display's events). False when a pump timed out.
 bool WaitForDisplay();
+
+// The threads of this process that run `start` (the start routine their creator gave), by id:
+// a thread is listed from the moment CreateThread returns until it has ended.
+std::set<DWORD> ThreadsRunning(LPTHREAD_START_ROUTINE start);
 
 // Saves the whole screen (the harness's Xvfb) as a PNG under <build>/screenshots/NAME.png and
 // returns the Windows path, or an empty string.
