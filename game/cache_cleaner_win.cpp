@@ -53,7 +53,8 @@ void DeleteEntry(const CacheCleanObserver* observer, HANDLE parent, const wchar_
         observer->left_linked(observer->context, depth, name, listed.name_units, seen.links);
     } else if (seen_link) {
       // The handle is the link itself (Windows opens a link so): remove it as a link, never
-      // look behind it, whatever the listing said.
+      // look behind it, whatever the listing said. Windows only: under Wine a handle opened at
+      // a link is its target, so a link never reaches this branch there and stays (below).
       ntfile::MarkForDeletion(child);
     } else if (listed_link || seen.file_id != listed.file_id || seen_folder != listed_folder) {
       // Not the object that was listed: a link the open went through (Wine opens a link's

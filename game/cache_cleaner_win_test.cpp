@@ -91,7 +91,10 @@ TEST_F(GameCacheCleaner, FolderLinksAreNeverEnteredAndTheirTargetsSurvive) {
   EXPECT_TRUE(Exists(outside + L"\\inner\\inner.txt"));
   EXPECT_TRUE(Exists(m_strCache));
   {
-    QV_EXPECT_WINE_DIFFERS("RemoveDirectoryW cannot remove a Unix symbolic link to a folder (ERROR_DIR_NOT_EMPTY)");
+    QV_EXPECT_WINE_DIFFERS(
+        "a handle opened at a link is the link's target (attributes 0x10, no reparse flag; the listing gives the "
+        "link the target's id), so the cleaner, which deletes a link only through a handle that is the link, "
+        "leaves it, and the folder holding the second link with it");
     EXPECT_FALSE(Exists(link_dir)) << "the link itself is removed";
     EXPECT_FALSE(Exists(m_strCache + L"\\qv_links_sub")) << "a link one level down is removed with its folder";
   }

@@ -3,7 +3,7 @@
 // entered through the login window, and the keys given as real keyboard input (SendInput), which
 // reaches the refresh key's keyboard hook. Pages do not render under Wine (no HTML engine), so
 // the optical zoom is observed through the stand-in for the browser's command target and
-// refreshes through the refresh stand-in.
+// refreshes through the stand-in for the browser's Refresh.
 #include <windows.h>
 
 #include <gtest/gtest.h>

@@ -1,8 +1,9 @@
 // The game stage in process: the launcher's own start-up path with the skin linked into this test
 // exe, the game window entered through the login window, and then its title, fading tip, tray
 // icon, menus and refresh key driven through messages and real keyboard input. Pages do not
-// render under Wine (there is no HTML engine), and IWebBrowser2::Refresh fails while no document
-// is loaded, so refreshes are observed through the refresh test double.
+// render under Wine (there is no HTML engine), so IWebBrowser2::Refresh has no document to
+// reload: the refresh test double stands in for that one call, and the rest of the refresh path
+// is the launcher's own.
 //
 // g_strGameTitle is process-wide and its title fetchers outlive their windows, so each test leaves
 // no fetch running behind it (the fixture waits for every game window's title before closing it)
@@ -114,6 +115,11 @@ struct RefreshLog {
 };
 RefreshLog g_refreshes;
 
+// The refreshes of one browser in the log.
+int RefreshesOf(CWebBrowserUI* browser) {
+  return static_cast<int>(std::count(g_refreshes.browsers.begin(), g_refreshes.browsers.end(), browser));
+}
+
 void RecordRefresh(CWebBrowserUI* browser) {
   ++g_refreshes.count;
   g_refreshes.browsers.push_back(browser);
@@ -137,6 +143,28 @@ size_t TitleFetches(const std::string& target) {
   for (const auto& r : qv::test::RecordedRequests(target))
     if (r.target == target && r.raw.find("User-Agent: Http-connect") != std::string::npos) ++n;
   return n;
+}
+
+// ---- Title fetches that must not start.
+//
+// A page-title fetch runs on a fetcher thread of its own, so no later event of the test's thread
+// or of the server follows its request for certain. The thread itself does: it is listed from the
+// moment it is started, and once the game page answers only after a long delay it cannot have
+// ended when it is listed right after the action. So an action that starts no fetcher thread has
+// started no fetch, and the server's count of title requests is final at once.
+
+// The game page's answer, from now on, comes only after a delay longer than any test waits.
+void AnswerSlowly(const std::string& target, const std::string& title) {
+  EXPECT_TRUE(qv::test::ScriptResponse(
+      target, "\"delay_ms\": 8000, \"body\": \"" + qv::test::JsonEscape(PageWithTitle(title)) + "\""));
+}
+
+// The fetcher threads running now that were not running at `before`.
+std::set<DWORD> FetchersStartedSince(const std::set<DWORD>& before) {
+  std::set<DWORD> now = qv::test::ThreadsRunning(&qv::game::TitleThreadProc), started;
+  for (DWORD id : now)
+    if (!before.count(id)) started.insert(id);
+  return started;
 }
 
 // ---- Watching a popup menu of this process from a second thread.
@@ -677,34 +705,19 @@ TEST_F(GameStage, TrayMenuOffersExitAndNoLeavesTheWindowHidden) {
   SetCursorPos(400, 300);
   POINT cursor;
   GetCursorPos(&cursor);
-  // Opens the tray menu of the hidden window and lets the watcher act on it. Wine shows no menu for
-  // a hidden owner window (TrackPopupMenu returns TRUE at once); there the window is shown for the
-  // moment of the menu and hidden again before anything is pumped, so the menu's own items and
-  // their commands are still what the test sees.
-  auto trayMenu = [&](MenuWatcher::Action action, bool first) {
-    SeenMenu hidden;
-    {
-      MenuWatcher watcher(action);
-      SendMessageW(g, WM_TRAY_NOTIFY, 107, WM_RBUTTONUP);  // returns when the menu has closed
-      hidden = watcher.Join();
-    }
-    if (first) {
-      // Later menus of the hidden window do show under Wine, and this first one does now and then,
-      // depending on when the hide's X11 focus events arrive.
-      QV_WINE_MAY_DIFFER("TrackPopupMenu returns at once without a menu for the window just hidden by btn_hide");
-      EXPECT_TRUE(hidden.seen) << "the tray menu opened for the hidden window";
-    }
-    if (hidden.seen) return hidden;
-    ShowWindow(g, SW_SHOW);
+  // Opens the tray menu of the hidden window and lets the watcher act on it. A player's right-click
+  // on the icon always comes after the hide has reached the display: under Wine the hide's X
+  // focus-out, taken later, would close a menu opened for the window meanwhile (see
+  // WaitForDisplay), so the test lets it arrive first, as scenario 07 of the end-to-end tests does.
+  auto trayMenu = [&](MenuWatcher::Action action) {
+    EXPECT_TRUE(qv::test::WaitForDisplay()) << "the hide reached the display";
     MenuWatcher watcher(action);
-    SendMessageW(g, WM_TRAY_NOTIFY, 107, WM_RBUTTONUP);
-    SeenMenu shown = watcher.Join();
-    ShowWindow(g, SW_HIDE);
-    return shown;
+    SendMessageW(g, WM_TRAY_NOTIFY, 107, WM_RBUTTONUP);  // returns when the menu has closed
+    return watcher.Join();
   };
   {
-    SeenMenu menu = trayMenu(MenuWatcher::kCancel, true);
-    ASSERT_TRUE(menu.seen) << "the tray menu opened";
+    SeenMenu menu = trayMenu(MenuWatcher::kCancel);
+    ASSERT_TRUE(menu.seen) << "the tray menu opened for the hidden window";
     ASSERT_EQ(menu.items.size(), 1u);
     EXPECT_EQ(menu.items[0], L"退出");
     EXPECT_EQ(menu.ids[0], static_cast<UINT>(ID_ICON_EXIT));
@@ -722,7 +735,7 @@ TEST_F(GameStage, TrayMenuOffersExitAndNoLeavesTheWindowHidden) {
     qv::test::MessageBoxAnswerer no(IDNO);
     // Chosen with the keyboard in the menu; the command arrives as a posted WM_COMMAND, whose
     // confirmation the answerer closes while the queue is pumped.
-    ASSERT_TRUE(trayMenu(MenuWatcher::kChooseFirst, false).seen);
+    ASSERT_TRUE(trayMenu(MenuWatcher::kChooseFirst).seen) << "the tray menu opened again";
     ASSERT_TRUE(qv::test::PumpUntil([&] { return !CommandPending(g); }, 5000)) << "the posted command was taken";
     qv::test::SeenMessageBox box = no.Join();
     ASSERT_TRUE(box.seen) << "the menu's item reached the exit confirmation";
@@ -760,6 +773,8 @@ TEST_F(GameStage, SettingsMenuOffersRefreshAndClearCacheAndRefreshReloadsOnce) {
   ASSERT_NE(game->Browser(), nullptr);
   ASSERT_TRUE(qv::test::PumpUntil([&] { return game->Browser()->GetWebBrowser2() != nullptr; }, 5000))
       << "the browser object exists";
+  AnswerSlowly(GameTarget("settings"), "gs8 settings");
+  const std::set<DWORD> fetchers = qv::test::ThreadsRunning(&qv::game::TitleThreadProc);
   {
     MenuWatcher watcher(MenuWatcher::kCancel);
     TNotifyUI msg;
@@ -796,9 +811,8 @@ TEST_F(GameStage, SettingsMenuOffersRefreshAndClearCacheAndRefreshReloadsOnce) {
   SendMessageW(g, WM_COMMAND, MAKEWPARAM(ID_SET_REFRESH, 0), 0);
   EXPECT_EQ(g_refreshes.count, 2) << "one refresh per command";
   EXPECT_EQ(g_refreshes.stale, 0);
-  // The page is reloaded in place: its title is not fetched again. A second fetch would start at
-  // once and reach the server as fast as the first one did.
-  EXPECT_FALSE(qv::test::PumpUntil([] { return TitleFetches(GameTarget("settings")) > 1; }, 1500));
+  // The page is reloaded in place: its title is not fetched again.
+  EXPECT_EQ(FetchersStartedSince(fetchers).size(), 0u) << "a refresh started a title fetch";
   EXPECT_EQ(TitleFetches(GameTarget("settings")), 1u) << "one title request for the window, none per refresh";
 }
 
@@ -815,13 +829,15 @@ TEST_F(GameStage, F5RefreshesOnPressAndReleaseAndStillReachesTheFocusedWindow) {
   SetFocus(g);
   qv::test::PumpUntil([&] { return GetForegroundWindow() == g; }, 3000);
   qv::test::PumpQueued();
+  AnswerSlowly(GameTarget("f5"), "gs8 f5");
+  const std::set<DWORD> fetchers = qv::test::ThreadsRunning(&qv::game::TitleThreadProc);
   g_refreshes = RefreshLog();
   PressF5();
   EXPECT_TRUE(qv::test::PumpUntil([] { return g_refreshes.count >= 2; }, 3000));
   qv::test::PumpQueued();
   EXPECT_EQ(g_refreshes.count, 2) << "press and release";
-  for (CWebBrowserUI* b : g_refreshes.browsers) EXPECT_EQ(b, game->Browser());
-  EXPECT_FALSE(qv::test::PumpUntil([] { return TitleFetches(GameTarget("f5")) > 1; }, 1500));
+  EXPECT_EQ(RefreshesOf(game->Browser()), 2);
+  EXPECT_EQ(FetchersStartedSince(fetchers).size(), 0u) << "F5 started a title fetch";
   EXPECT_EQ(TitleFetches(GameTarget("f5")), 1u) << "F5 fetches no second title";
 
   // Another window of the thread has the focus: the hook refreshes, and the key reaches it.
@@ -935,27 +951,32 @@ TEST_F(GameStage, F5NeverReachesTheBrowserOfAGoneGameWindow) {
   KeySink sink;
   ASSERT_TRUE(sink.Focus());
 
+  // Every installed hook refreshes the newest browser: two hooks, press and release.
   g_refreshes = RefreshLog();
   PressF5();
-  EXPECT_TRUE(qv::test::PumpUntil([] { return KeySink::ups >= 1; }, 3000));
+  ASSERT_TRUE(qv::test::PumpUntil([] { return KeySink::ups >= 1; }, 3000));
   qv::test::PumpQueued();
-  EXPECT_GE(g_refreshes.count, 2);
-  for (CWebBrowserUI* b : g_refreshes.browsers) EXPECT_EQ(b, newer->Browser()) << "the newest browser";
-  std::printf("[ note     ] two game windows: one F5 press and release gave %d refreshes\n", g_refreshes.count);
+  EXPECT_EQ(KeySink::downs, 1);
+  EXPECT_EQ(g_refreshes.count, 4) << "two hooks, each refreshing on the press and on the release";
+  EXPECT_EQ(RefreshesOf(newer->Browser()), 4) << "all of them the newest browser";
+  EXPECT_EQ(RefreshesOf(older->Browser()), 0);
 
-  // The newer window goes through the confirmation: no hook may reach its browser afterwards.
+  // The newer window goes through the confirmation: no hook may reach its browser afterwards, and
+  // the older window's hook, still installed, has no browser to refresh: the newest game window
+  // is gone.
   ConfirmClose(gNew);
   qv::test::PumpQueued();
   ASSERT_TRUE(IsWindow(gOld));
   ASSERT_TRUE(sink.Focus());
   g_refreshes = RefreshLog();
   PressF5();
-  EXPECT_TRUE(qv::test::PumpUntil([] { return KeySink::ups >= 2; }, 3000));
+  // The key reached the focused window: the thread took it from its queue, through the hooks.
+  ASSERT_TRUE(qv::test::PumpUntil([] { return KeySink::ups >= 2; }, 3000));
   qv::test::PumpQueued();
+  EXPECT_EQ(KeySink::downs, 2);
   EXPECT_EQ(g_refreshes.stale, 0) << "a refresh reached a destroyed browser";
-  for (CWebBrowserUI* b : g_refreshes.browsers) EXPECT_EQ(b, older->Browser());
-  std::printf("[ note     ] after the newer window went, F5 gave %d refreshes (of the older window)\n",
-              g_refreshes.count);
+  EXPECT_EQ(RefreshesOf(older->Browser()), 0) << "the older window's browser after the newer window went";
+  EXPECT_EQ(g_refreshes.count, 0) << "no refresh at all after the newest game window went";
 
   // Then the older one, here from outside (no confirmation): nothing is refreshed at all.
   PostMessageW(gOld, WM_CLOSE, 0, 0);

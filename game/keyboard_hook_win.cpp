@@ -18,12 +18,12 @@ BrowserRefreshFn g_refreshForTest = nullptr;
 void SetBrowserRefreshForTest(BrowserRefreshFn fn) { g_refreshForTest = fn; }
 
 void RefreshBrowser(CWebBrowserUI* browser) {
-  if (!browser) return;
-  if (g_refreshForTest) {
+  IWebBrowser2* web = browser ? browser->GetWebBrowser2() : nullptr;
+  if (!web) return;
+  if (g_refreshForTest)
     g_refreshForTest(browser);
-    return;
-  }
-  if (IWebBrowser2* web = browser->GetWebBrowser2()) web->Refresh();
+  else
+    web->Refresh();
 }
 
 namespace {

@@ -17,8 +17,9 @@ LRESULT CALLBACK KeyboardHookProc(int code, WPARAM wParam, LPARAM lParam);
 
 // Reloads the browser's page in place (IWebBrowser2::Refresh) when its browser object exists.
 void RefreshBrowser(CWebBrowserUI* browser);
-// Tests observe refreshes through this: the function RefreshBrowser calls instead of Refresh,
-// or null for the browser's own Refresh.
+// Tests stand in for the browser's Refresh through this: the function RefreshBrowser calls,
+// once it has found the browser object, in place of IWebBrowser2::Refresh; null for the
+// browser's own Refresh.
 using BrowserRefreshFn = void (*)(CWebBrowserUI* browser);
 void SetBrowserRefreshForTest(BrowserRefreshFn fn);
 

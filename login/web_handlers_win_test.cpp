@@ -177,6 +177,10 @@ TEST_F(PaneHandlers, ClosingTheGameWindowBringsThePaneBackWithoutReloadingIt) {
   ASSERT_TRUE(qv::test::PumpUntil([&] { return m_pLogin->GameWindow() != nullptr; }, 5000)) << "the game window";
   HWND g = m_pLogin->GameWindow()->GetHWND();
   ASSERT_FALSE(IsWindowVisible(m_pLogin->PaneWindow()));
+  // Listens beside the pane's own handler once the game address's navigation is over.
+  ASSERT_TRUE(qv::test::PumpQueued());
+  qv::test::BrowserEventRecorder pane(Browser()->GetWebBrowser2());
+  ASSERT_TRUE(pane.advised()) << "a second sink on the pane browser's events";
   {
     qv::test::MessageBoxAnswerer yes(IDYES);
     SendMessageW(g, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -185,10 +189,12 @@ TEST_F(PaneHandlers, ClosingTheGameWindowBringsThePaneBackWithoutReloadingIt) {
   ASSERT_TRUE(qv::test::PumpUntil([&] { return !IsWindow(g) && IsWindowVisible(m_pLogin->PaneWindow()); }, 5000))
       << "the pane shows again";
   EXPECT_TRUE(IsWindowVisible(m_pLogin->GetHWND()));
-  // A reload would reach the server as fast as the first load did; nothing may arrive.
-  EXPECT_FALSE(qv::test::PumpUntil([] { return qv::test::RecordedRequests("/client_login.php").size() > 1; }, 2000))
-      << "the login page was requested again";
-  EXPECT_EQ(qv::test::RecordedRequests("/client_login.php").size(), 1u);
+  // A reload begins as a navigation of the pane's browser on this thread, and only then does its
+  // request leave from a thread of the browser's own: once everything queued here is handled and
+  // no navigation began, no request for the page can follow.
+  ASSERT_TRUE(qv::test::PumpQueued());
+  EXPECT_EQ(pane.NavigationsBegun(), 0) << "the pane's browser began a navigation after the game window went";
+  EXPECT_EQ(qv::test::RecordedRequests("/client_login.php").size(), 1u) << "the login page was requested again";
 }
 
 }  // namespace

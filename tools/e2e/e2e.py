@@ -453,6 +453,21 @@ class Ctx:
         self._xlib.XGetInputFocus(self._xdisplay, ctypes.byref(win), ctypes.byref(revert))
         return win.value
 
+    def caught_up(self, lau, hwnd):
+        """Waits until the launcher has handled what was waiting for it: it answers two sent
+        messages, the second sent after the first's answer. Its message loop reads the X events
+        already there and answers sent messages before it takes a posted or input message, and
+        after the first answer it takes the message that was waiting first (a WM_CLOSE posted to
+        itself, a key pressed) before it can answer the second. What the launcher does in answer
+        to it is done by then, so a check that it did nothing needs no clock."""
+        for _ in range(2):
+            check(self.probe.one("send", hwnd, 0, 0, 0)["sent"], "the launcher answers WM_NULL")
+
+    def own_threads(self, lau):
+        """The ids of the launcher's threads that its own code started (start routine inside its
+        exe), running now."""
+        return {t["tid"] for t in self.probe("threads", lau.pid)}
+
     def wait_hide_settled(self, lau, hwnd):
         """Waits until a window hidden a moment ago is off the display and its owner has taken the
         hide's focus change: the X server no longer gives the window's X window the input focus,
@@ -464,8 +479,7 @@ class Ctx:
         check(w and not w["visible"], "the window is hidden", w and w["visible"], False)
         xwin = w.get("xwindow", 0)
         wait_for(lambda: not xwin or self.x_focus() != xwin, 5, "the X input focus to leave the hidden window")
-        for _ in range(2):
-            check(self.probe.one("send", hwnd, 0, 0, 0)["sent"], "the launcher answers WM_NULL")
+        self.caught_up(lau, hwnd)
 
     def close(self):
         if hasattr(self, "_xlib"):
@@ -1043,6 +1057,13 @@ def s06_settings(ctx):
         return len(log) - fetches, fetches
 
     before = counts()
+    # A title fetch runs on a thread of the launcher's own, and no later event of the launcher or
+    # the server follows its request for certain; the thread does: it runs from its start, and
+    # while the game page answers only after a long delay, a fetcher started by 刷新 or F5 is
+    # still running once the launcher has taken the keys.
+    ctx.server.script(target, body="<html><head><title>slow</title></head></html>", delay_ms=8000)
+    threads = ctx.own_threads(lau)
+    check(threads, "the probe sees the launcher's own threads (its main thread at least)", threads, "one or more")
     ctx.click(*settings)
     menu = wait_for(lambda: popup_menu(lau), 5, "the settings menu again")
     mr = menu["rect"]
@@ -1050,15 +1071,22 @@ def s06_settings(ctx):
     wait_for(lambda: not popup_menu(lau), 5, "the menu to close after 刷新")
     ctx.move(r[0] + w // 2, r[1] + 300)
     ctx.key("F5")
-    time.sleep(0.5)
+    ctx.caught_up(lau, g["hwnd"])
     g2 = lau.game()
     check(g2 and g2["visible"] and g2["zoomed"], "the game window is unchanged after 刷新 and F5", g2, "maximised")
-    # A second title fetch would start at once; the reloads as well.
-    time.sleep(1.0)
+    started = sorted(ctx.own_threads(lau) - threads)
+    check(not started, "刷新 and F5 start no thread of the launcher's (a title fetcher)", started, [])
+    fetches = counts()[1]
+    check(fetches == before[1] == 1, "刷新 and F5 fetch no second title", fetches, before[1])
+    # The reloads are the browser's: on Windows their requests come within moments. Under Wine
+    # none come, so nothing ends this wait before its time.
+    try:
+        wait_for(lambda: counts()[0] > before[0], 2, "the reloads' requests")
+    except Failure:
+        pass
     after = counts()
     ctx.info("browser requests / title fetches for the game address: %r before 刷新 and F5, %r after"
              % (before, after))
-    check(after[1] == before[1] == 1, "刷新 and F5 fetch no second title", after[1], before[1])
     ctx.wine_differs("IWebBrowser2::Refresh has no document to reload (no HTML engine), so 刷新 and F5 send "
                      "nothing", after[0] > before[0], "刷新 and F5 reload the game page",
                      after[0], "more than %d" % before[0])
@@ -1082,7 +1110,7 @@ def s07_close_game(ctx):
     lau.painted_msgbox("the exit confirmation")
     ctx.shot("confirm-close-button")
     ctx.answer_exit(lau, IDNO, g["hwnd"])
-    time.sleep(0.3)
+    ctx.caught_up(lau, g["hwnd"])
     g2 = lau.game()
     check(g2 and g2["hwnd"] == g["hwnd"] and g2["visible"] and g2["zoomed"], "No leaves the game window", g2,
           "the same window, maximised")
@@ -1119,7 +1147,7 @@ def s07_close_game(ctx):
             ctx.shot("confirm-tray-exit")
         ctx.answer_exit(lau, answer, g["hwnd"])
         if answer == IDNO:
-            time.sleep(0.3)
+            ctx.caught_up(lau, g["hwnd"])
             g2 = lau.window(g["hwnd"])
             check(g2 and not g2["visible"], "No leaves the game window hidden", g2 and g2["visible"], False)
             check(not lau.login()["visible"], "the login window stays hidden", True, False)

@@ -28,6 +28,8 @@
 //                           where Wine lacks the first two, the fallbacks in Counts() say which
 //                           source each number came from
 //   procs SEL               processes: pid and exe name
+//   threads PID             the process's threads whose start routine lies in its exe's own
+//                           image (threads its own code started): thread id and start address
 //   terminate PID           ends a process (exit code 99)
 //   backdrop on|off         a patterned window over the screen, below every other window (serve
 //                           mode: it stays until "backdrop off" or the end of the probe)
@@ -130,6 +132,40 @@ std::vector<Process> Processes() {
     out.push_back({pe.th32ProcessID, pe.szExeFile});
   CloseHandle(snap);
   return out;
+}
+
+// The threads of process pid that were started at a routine inside the process's exe image.
+bool OwnThreads(DWORD pid) {
+  using QueryFn = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+  const auto query = reinterpret_cast<QueryFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread")));
+  // The first module of the process's module list is its exe.
+  HANDLE mods = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid);
+  if (!query || mods == INVALID_HANDLE_VALUE) return false;
+  MODULEENTRY32W me = {};
+  me.dwSize = sizeof me;
+  const bool found = Module32FirstW(mods, &me) != FALSE;
+  CloseHandle(mods);
+  if (!found) return false;
+  const uintptr_t base = reinterpret_cast<uintptr_t>(me.modBaseAddr), end = base + me.modBaseSize;
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snap == INVALID_HANDLE_VALUE) return false;
+  THREADENTRY32 t = {};
+  t.dwSize = sizeof t;
+  for (BOOL more = Thread32First(snap, &t); more; more = Thread32Next(snap, &t)) {
+    if (t.th32OwnerProcessID != pid) continue;
+    HANDLE h = OpenThread(THREAD_QUERY_INFORMATION, FALSE, t.th32ThreadID);
+    if (!h) continue;
+    void* routine = nullptr;
+    // Class 9, ThreadQuerySetWin32StartAddress: the routine the thread was created with.
+    const bool ok = query(h, 9, &routine, sizeof routine, nullptr) == 0;
+    CloseHandle(h);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(routine);
+    if (ok && at >= base && at < end)
+      Emit(Json().Num("tid", t.th32ThreadID).Num("start", static_cast<long long>(at)).Text());
+  }
+  CloseHandle(snap);
+  return true;
 }
 
 std::wstring BaseName(const std::wstring& path) {
@@ -771,6 +807,7 @@ int Run(const std::vector<std::wstring>& a) {
       if (sel.Has(p.pid)) Emit(Json().Num("pid", p.pid).Str("exe", p.exe).Text());
     return 0;
   }
+  if (cmd == L"threads" && a.size() >= 2) return OwnThreads(static_cast<DWORD>(Number(arg(1)))) ? 0 : 1;
   if (cmd == L"terminate" && a.size() >= 2) {
     HANDLE proc = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(Number(arg(1))));
     BOOL ok = proc && TerminateProcess(proc, 99);

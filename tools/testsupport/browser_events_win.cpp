@@ -1,5 +1,6 @@
 #include "tools/testsupport/browser_events_win.h"
 
+#include <exdisp.h>
 #include <exdispid.h>
 
 #include <gtest/gtest.h>
@@ -96,6 +97,50 @@ STDMETHODIMP FrameDispatch::GetTypeInfoCount(UINT* n) {
 }
 
 STDMETHODIMP FrameDispatch::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
+  if (info) *info = nullptr;
+  return E_NOTIMPL;
+}
+
+BrowserEventRecorder::BrowserEventRecorder(IUnknown* browser) {
+  IConnectionPointContainer* container = nullptr;
+  if (!browser || FAILED(browser->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container))) ||
+      !container)
+    return;
+  if (SUCCEEDED(container->FindConnectionPoint(DIID_DWebBrowserEvents2, &m_pPoint)) && m_pPoint &&
+      FAILED(m_pPoint->Advise(static_cast<IDispatch*>(this), &m_dwCookie)))
+    m_dwCookie = 0;
+  container->Release();
+}
+
+BrowserEventRecorder::~BrowserEventRecorder() {
+  if (m_pPoint) {
+    if (m_dwCookie) m_pPoint->Unadvise(m_dwCookie);
+    m_pPoint->Release();
+  }
+}
+
+int BrowserEventRecorder::NavigationsBegun() const {
+  int n = 0;
+  for (DISPID id : events)
+    if (id == DISPID_BEFORENAVIGATE2 || id == DISPID_DOWNLOADBEGIN) ++n;
+  return n;
+}
+
+STDMETHODIMP BrowserEventRecorder::QueryInterface(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IDispatch) && !IsEqualIID(riid, DIID_DWebBrowserEvents2))
+    return E_NOINTERFACE;
+  *ppv = static_cast<IDispatch*>(this);
+  return S_OK;
+}
+
+STDMETHODIMP BrowserEventRecorder::GetTypeInfoCount(UINT* n) {
+  if (n) *n = 0;
+  return S_OK;
+}
+
+STDMETHODIMP BrowserEventRecorder::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
   if (info) *info = nullptr;
   return E_NOTIMPL;
 }

@@ -9,6 +9,7 @@
 #include <mshtmhst.h>
 
 #include <string>
+#include <vector>
 
 namespace qv::test {
 
@@ -43,6 +44,37 @@ class FrameDispatch final : public IDispatch {
   STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
     return DISP_E_MEMBERNOTFOUND;
   }
+};
+
+// A second DWebBrowserEvents2 sink of a browser object, beside the control's own: advised on the
+// browser's connection point while it lives, it records the number of every event the browser
+// fires, in order. The browser begins every navigation on the thread it lives on
+// (BeforeNavigate2, DownloadBegin) before any request leaves for the network.
+class BrowserEventRecorder final : public IDispatch {
+ public:
+  explicit BrowserEventRecorder(IUnknown* browser);
+  ~BrowserEventRecorder();
+  BrowserEventRecorder(const BrowserEventRecorder&) = delete;
+  BrowserEventRecorder& operator=(const BrowserEventRecorder&) = delete;
+  bool advised() const { return m_dwCookie != 0; }
+  // How many of the recorded events begin a navigation (BeforeNavigate2 250, DownloadBegin 106).
+  int NavigationsBegun() const;
+  std::vector<DISPID> events;
+
+  STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override;
+  STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+  STDMETHODIMP_(ULONG) Release() override { return 1; }
+  STDMETHODIMP GetTypeInfoCount(UINT* n) override;
+  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo** info) override;
+  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+  STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    events.push_back(id);
+    return S_OK;
+  }
+
+ private:
+  IConnectionPoint* m_pPoint = nullptr;
+  DWORD m_dwCookie = 0;
 };
 #pragma GCC diagnostic pop
 

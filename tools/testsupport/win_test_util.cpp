@@ -1,5 +1,9 @@
 #include "tools/testsupport/win_test_util.h"
 
+#include <tlhelp32.h>
+
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -50,6 +54,41 @@ bool PumpQueued(unsigned timeout_ms) {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, timeout_ms - spent < 20 ? timeout_ms - spent : 20,
                               QS_ALLINPUT);
   }
+}
+
+bool WaitForDisplay() {
+  if (!PumpQueued()) return false;
+  ScreenPixel(0, 0);
+  ScreenPixel(0, 0);
+  return PumpQueued();
+}
+
+std::set<DWORD> ThreadsRunning(LPTHREAD_START_ROUTINE start) {
+  // NtQueryInformationThread's class 9, ThreadQuerySetWin32StartAddress: the routine the thread
+  // was created with.
+  using QueryFn = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+  static const auto query = reinterpret_cast<QueryFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationThread")));
+  std::set<DWORD> out;
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (!query || snap == INVALID_HANDLE_VALUE) {
+    ADD_FAILURE() << "the thread list cannot be read";
+    if (snap != INVALID_HANDLE_VALUE) CloseHandle(snap);
+    return out;
+  }
+  THREADENTRY32 t = {};
+  t.dwSize = sizeof t;
+  for (BOOL more = Thread32First(snap, &t); more; more = Thread32Next(snap, &t)) {
+    if (t.th32OwnerProcessID != GetCurrentProcessId()) continue;
+    HANDLE h = OpenThread(THREAD_QUERY_INFORMATION, FALSE, t.th32ThreadID);
+    if (!h) continue;
+    void* routine = nullptr;
+    if (query(h, 9, &routine, sizeof routine, nullptr) == 0 && routine == reinterpret_cast<void*>(start))
+      out.insert(t.th32ThreadID);
+    CloseHandle(h);
+  }
+  CloseHandle(snap);
+  return out;
 }
 
 std::vector<uint32_t> CaptureScreen(const RECT& rc) {

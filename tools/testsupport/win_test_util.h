@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <set>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,6 +21,18 @@ bool PumpUntil(const std::function<bool()>& done, unsigned timeout_ms);
 bool PumpQueued(unsigned timeout_ms = 5000);
 // Dispatches what is pending now, without waiting.
 void PumpPending();
+// Lets what this thread did to its windows reach the display and the display's answer come back,
+// as it has long before a player's next click: under Wine the thread's X requests are sent (a pump
+// sends them), the X server has handled them (two screen reads, each waiting for the server's
+// reply; the second is sent after the first's reply, so the server had handled every request
+// that was waiting beside the first), and the X events they caused (the focus-out of a window
+// just hidden, say) have been taken by the thread (a pump that finds its queue empty reads the
+// display's events). False when a pump timed out.
+bool WaitForDisplay();
+
+// The threads of this process that run `start` (the start routine their creator gave), by id:
+// a thread is listed from the moment CreateThread returns until it has ended.
+std::set<DWORD> ThreadsRunning(LPTHREAD_START_ROUTINE start);
 
 // Saves the whole screen (the harness's Xvfb) as a PNG under <build>/screenshots/NAME.png and
 // returns the Windows path, or an empty string.

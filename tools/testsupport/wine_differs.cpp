@@ -12,8 +12,8 @@ bool UnderWine() {
   return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
-WineDifference::WineDifference(const char* reason, const char* file, int line, bool sometimes)
-    : m_pszReason(reason), m_pszFile(file), m_nLine(line), m_bSometimes(sometimes) {
+WineDifference::WineDifference(const char* reason, const char* file, int line)
+    : m_pszReason(reason), m_pszFile(file), m_nLine(line) {
   m_reporter = std::make_unique<::testing::ScopedFakeTestPartResultReporter>(
       ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &m_results);
 }
@@ -37,12 +37,6 @@ WineDifference::~WineDifference() {
     }
   }
   if (!UnderWine()) return;
-  if (failures == 0 && m_bSometimes) {
-    std::printf("[ wine     ] %s:%d: the known difference did not show this time: %s\n", m_pszFile, m_nLine,
-                m_pszReason);
-    std::fflush(stdout);
-    return;
-  }
   if (failures == 0) {
     ADD_FAILURE_AT(m_pszFile, m_nLine) << "marked as a Wine difference, but every check held under Wine: remove the "
                                           "mark (\""
