@@ -153,7 +153,8 @@ size_t TitleFetches(const std::string& target) {
 // ended when it is listed right after the action. So an action that starts no fetcher thread has
 // started no fetch, and the server's count of title requests is final at once.
 
-// The game page's answer, from now on, comes only after a delay longer than any test waits.
+// From now on the game page answers 8 s after a request: a fetcher started by the test's action
+// is still waiting for its answer when the test lists the fetchers.
 void AnswerSlowly(const std::string& target, const std::string& title) {
   EXPECT_TRUE(qv::test::ScriptResponse(
       target, "\"delay_ms\": 8000, \"body\": \"" + qv::test::JsonEscape(PageWithTitle(title)) + "\""));

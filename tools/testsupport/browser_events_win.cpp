@@ -103,8 +103,8 @@ STDMETHODIMP FrameDispatch::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
 
 BrowserEventRecorder::BrowserEventRecorder(IUnknown* browser) {
   IConnectionPointContainer* container = nullptr;
-  if (!browser || FAILED(browser->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container))) ||
-      !container)
+  if (!browser) return;
+  if (FAILED(browser->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container))) || !container)
     return;
   if (SUCCEEDED(container->FindConnectionPoint(DIID_DWebBrowserEvents2, &m_pPoint)) && m_pPoint &&
       FAILED(m_pPoint->Advise(static_cast<IDispatch*>(this), &m_dwCookie)))
