@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "toolkit/layout/picture_variant.h"
 #include "toolkit/layout/values.h"
 
 namespace qv::layout {
@@ -134,7 +135,7 @@ std::vector<DrawPiece> ComputeDrawPieces(const ImageDraw& draw, const UiExactRec
   if (source == UiRect{}) {
     source = UiRect{0, 0, pictureWidth, pictureHeight};
   } else {
-    source = ScaleRect(source, picture);
+    source = SourceInPicture(source, picture);
     source.right = std::min(source.right, pictureWidth);
     source.bottom = std::min(source.bottom, pictureHeight);
     // A source reaching left of or above the picture would read outside its pixels.

@@ -117,6 +117,43 @@ TEST(layout_scale, FontSizes) {
     EXPECT_EQ(ScaleFontSize(c.size, UiScale{c.dpi}), c.scaled) << c.size << " at " << c.dpi;
 }
 
+TEST(layout_scale, TheWindowFitsItsWorkArea) {
+  const UiSize login{996, 681};
+  struct Case {
+    const char* label;
+    UiSize size;
+    int monitorDpi;
+    UiSize work;
+    int dpi;
+    UiSize expected;
+    int pictureDpi;
+  } cases[] = {
+      {"1.5 on 1920 x 1080 fits at the monitor's scale", login, 144, {1920, 1080}, 144, {1494, 1022}, 144},
+      {"1.5 on a 1600 x 1000 work area takes 141", login, 144, {1600, 1000}, 141, {1463, 1000}, 144},
+      {"1.5 on 1920 x 1080 above a 72-pixel taskbar takes 142", login, 144, {1920, 1008}, 142, {1473, 1007}, 144},
+      {"1.75 on 1920 x 1032 takes 145, drawn from the 2x set", login, 168, {1920, 1032}, 145, {1504, 1029}, 192},
+      {"2x on 2560 x 1344 takes 189", login, 192, {2560, 1344}, 189, {1961, 1341}, 192},
+      {"the width can be what does not fit", UiSize{900, 100}, 192, {1500, 1000}, 160, {1500, 167}, 192},
+      {"1x never shrinks, even on a small screen", login, 96, {800, 560}, 96, {996, 681}, 96},
+      {"nor goes below 1x when 1.25 does not fit", login, 120, {1280, 680}, 96, {996, 681}, 96},
+      {"below 1x the monitor's scale is kept", login, 72, {640, 480}, 72, {747, 511}, 96},
+      {"the tip window fits anywhere", UiSize{160, 30}, 192, {1920, 1040}, 192, {320, 60}, 192},
+      {"an empty work area leaves 1x", login, 144, {0, 0}, 96, {996, 681}, 96},
+  };
+  for (const Case& c : cases) {
+    WindowFit fit = FitWindowScale(c.size, UiScale{c.monitorDpi}, c.work);
+    EXPECT_EQ(fit.scale.dpi, c.dpi) << c.label;
+    EXPECT_EQ(fit.size, c.expected) << c.label << ": actual " << fit.size.cx << "x" << fit.size.cy;
+    EXPECT_EQ(fit.pictureDpi, c.pictureDpi) << c.label;
+    // The largest that fits: one DPI more does not (where a smaller scale than the monitor's was taken).
+    if (fit.scale.dpi < c.monitorDpi && fit.scale.dpi > kBaseDpi) {
+      UiSize next = ScaleSize(c.size, UiScale{fit.scale.dpi + 1});
+      EXPECT_TRUE(next.cx > c.work.cx || next.cy > c.work.cy) << c.label;
+      EXPECT_TRUE(fit.size.cx <= c.work.cx && fit.size.cy <= c.work.cy) << c.label;
+    }
+  }
+}
+
 TEST(layout_scale, PicturePiecesAtALayoutAndAPictureScale) {
   auto px = [](int l, int t, int r, int b) { return ExactOfRect(UiRect{l, t, r, b}); };
   struct Case {

@@ -24,4 +24,18 @@ WindowAttributes ScaleWindowAttributes(const WindowAttributes& attributes, UiSca
 // with the same faces at every scale.
 int ScaleFontSize(int size, UiScale scale);
 
+// The scale a window takes on its monitor, and its size there.
+struct WindowFit {
+  UiScale scale;        // the scale it is laid out at
+  UiSize size;          // its size at that scale (ScaleSize of the 1x size)
+  int pictureDpi = 96;  // the picture set it draws from (PictureSetDpi): the next larger one
+};
+
+// A window of `size` (1x) on a monitor at `monitor` whose work area is `workArea` window pixels
+// never opens larger than the work area: it takes the monitor's scale when its scaled size fits
+// there, else the largest whole DPI below it at which both scaled sides fit. It never goes below
+// 1x (nor below the monitor's scale when that is smaller): a window too large for its work area at
+// 96 dots per inch keeps its size, as it always has.
+WindowFit FitWindowScale(UiSize size, UiScale monitor, UiSize workArea);
+
 }  // namespace qv::layout
