@@ -123,7 +123,7 @@ void CControlUI::SetRect(const UiRect& rc) {
 
 void CControlUI::PlaceAt(const qv::layout::UiExactRect& exact, qv::layout::UiScale scale) {
   m_exact = qv::layout::ClampExactRect(exact);
-  m_scale = scale;
+  m_scale = qv::layout::ScaleOfDpi(scale.dpi);
   SetRect(qv::layout::RoundRect(exact));
 }
 

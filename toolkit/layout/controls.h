@@ -143,7 +143,7 @@ class CControlUI {
   // `dest` and `corner` of its pictures) are drawn at this scale too.
   void PlaceAt(const qv::layout::UiExactRect& exact, qv::layout::UiScale scale);
   // The exact place and the scale the control was last placed at (96 dots per inch until placed at
-  // another scale).
+  // another scale; a DPI outside kMinDpi..kMaxDpi is kept as the nearest of them).
   const qv::layout::UiExactRect& GetExactRect() const { return m_exact; }
   qv::layout::UiScale GetScale() const { return m_scale; }
   // The visible control under the point: among visible controls that contain it, the last child in
