@@ -154,6 +154,26 @@ TEST(layout_scale, TheWindowFitsItsWorkArea) {
   }
 }
 
+TEST(layout_scale, TheFitIsTheLargestScaleThatFitsOnEveryWorkArea) {
+  for (UiSize size : {UiSize{996, 681}, UiSize{900, 600}, UiSize{160, 30}, UiSize{7, 3}})
+    for (int workH = 0; workH <= 1500; workH += 1)
+      for (int workW : {workH, 1920}) {
+        const UiSize work{workW, workH};
+        WindowFit fit = FitWindowScale(size, UiScale{192}, work);
+        const UiSize next = ScaleSize(size, UiScale{fit.scale.dpi + 1});
+        const bool fits = fit.size.cx <= work.cx && fit.size.cy <= work.cy;
+        const bool nextFits = next.cx <= work.cx && next.cy <= work.cy;
+        if (fit.scale.dpi > kBaseDpi) {
+          ASSERT_TRUE(fits) << size.cx << "x" << size.cy << " on " << workW << "x" << workH;
+        }
+        if (fit.scale.dpi < 192) {
+          ASSERT_FALSE(nextFits) << size.cx << "x" << size.cy << " on " << workW << "x" << workH << ": "
+                                 << fit.scale.dpi << " is not the largest";
+        }
+        ASSERT_EQ(fit.size, ScaleSize(size, fit.scale));
+      }
+}
+
 TEST(layout_scale, PicturePiecesAtALayoutAndAPictureScale) {
   auto px = [](int l, int t, int r, int b) { return ExactOfRect(UiRect{l, t, r, b}); };
   struct Case {
