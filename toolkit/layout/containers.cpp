@@ -3,6 +3,11 @@
 #include "toolkit/layout/controls.h"
 
 using namespace std::string_view_literals;
+using qv::layout::AddExact;
+using qv::layout::ExactOf;
+using qv::layout::kBaseDpi;
+using qv::layout::UiExactRect;
+using qv::layout::UiScale;
 
 // ---------------------------------------------------------------- CContainerUI
 
@@ -88,79 +93,80 @@ void CContainerUI::Paint(IRenderTarget& target, const UiRect& paintRect) {
   target.PopClip();
 }
 
-UiRect CContainerUI::FloatRect(const CControlUI& child, const UiRect& rc) {
+UiExactRect CContainerUI::FloatRect(const CControlUI& child, const UiExactRect& box, UiScale scale) {
   const UiRect& pos = child.GetFloatPos();
-  int64_t w = child.GetFixedWidth(), h = child.GetFixedHeight();
+  const int64_t w = ExactOf(child.GetFixedWidth(), scale), h = ExactOf(child.GetFixedHeight(), scale);
   int64_t x, y;
   // A negative l (t) takes r (b) as the offset; a negative offset counts from the right (bottom).
   if (pos.left >= 0) {
-    x = int64_t(rc.left) + pos.left;
+    x = AddExact(box.left, ExactOf(pos.left, scale));
   } else if (pos.right >= 0) {
-    x = int64_t(rc.left) + pos.right;
+    x = AddExact(box.left, ExactOf(pos.right, scale));
   } else {
-    x = int64_t(rc.right) + pos.right - w;
+    x = AddExact(box.right, ExactOf(int64_t(pos.right) - child.GetFixedWidth(), scale));
   }
   if (pos.top >= 0) {
-    y = int64_t(rc.top) + pos.top;
+    y = AddExact(box.top, ExactOf(pos.top, scale));
   } else if (pos.bottom >= 0) {
-    y = int64_t(rc.top) + pos.bottom;
+    y = AddExact(box.top, ExactOf(pos.bottom, scale));
   } else {
-    y = int64_t(rc.bottom) + pos.bottom - h;
+    y = AddExact(box.bottom, ExactOf(int64_t(pos.bottom) - child.GetFixedHeight(), scale));
   }
-  return UiRectFromSize(x, y, w, h);  // without a fixed width or height: no area
+  return UiExactRect{x, y, AddExact(x, w), AddExact(y, h)};  // without a fixed width or height: no area
 }
 
 void CContainerUI::SetRect(const UiRect& rc) {
-  CControlUI::SetRect(rc);
+  CControlUI::SetRect(rc);  // keeps the exact place when rc is its rounding
+  const UiExactRect box = m_exact;
   for (auto& item : m_items) {
     if (item->IsFloat()) {
-      item->SetRect(FloatRect(*item, rc));
+      item->PlaceAt(FloatRect(*item, box, m_scale), m_scale);
     } else if (!item->IsVisible()) {
-      item->SetRect(UiRect{rc.left, rc.top, rc.left, rc.top});  // hidden: no place in the flow
+      item->PlaceAt(UiExactRect{box.left, box.top, box.left, box.top}, m_scale);  // hidden: no place in the flow
     }
   }
-  PlaceFlowChildren(rc);
+  PlaceFlowChildren(box);
 }
 
-void CContainerUI::PlaceFlowChildren(const UiRect& rc) {
+void CContainerUI::PlaceFlowChildren(const UiExactRect& box) {
   for (auto& item : m_items)
-    if (item->IsVisible() && !item->IsFloat()) item->SetRect(rc);
+    if (item->IsVisible() && !item->IsFloat()) item->PlaceAt(box, m_scale);
 }
 
 // ---------------------------------------------------------------- flow layouts
 
 namespace {
 
-// Shares `length` among the flow children along one axis: fixed sizes as given, the rest split
-// equally (integer division) with the remainder to the last flexible child; a negative rest
-// counts as 0.
+// Shares the exact `length` among the flow children along one axis: fixed sizes as given (at the
+// scale), the rest split equally in whole pixels with the remainder to the last flexible child; a
+// negative rest counts as 0. Each child starts where the one before it ends, on exact edges.
 template <typename FixedOf, typename Place>
-void Flow(const std::vector<std::unique_ptr<CControlUI>>& items, int64_t start, int64_t length, FixedOf fixedOf,
-          Place place) {
+void Flow(const std::vector<std::unique_ptr<CControlUI>>& items, int64_t start, int64_t length, UiScale scale,
+          FixedOf fixedOf, Place place) {
   int64_t fixedSum = 0;
   int64_t flexCount = 0;
   for (auto& item : items) {
     if (!item->IsVisible() || item->IsFloat()) continue;
     int64_t f = fixedOf(*item);
     if (f > 0)
-      fixedSum += f;
+      fixedSum = AddExact(fixedSum, ExactOf(f, scale));
     else
       ++flexCount;
   }
   int64_t rest = std::max<int64_t>(0, length - fixedSum);
-  int64_t share = flexCount ? rest / flexCount : 0;
+  int64_t share = flexCount ? rest / (flexCount * kBaseDpi) * kBaseDpi : 0;
   int64_t pos = start;
   int64_t flexSeen = 0;
   for (auto& item : items) {
     if (!item->IsVisible() || item->IsFloat()) continue;
     int64_t f = fixedOf(*item);
-    int64_t size = f;
+    int64_t size = f > 0 ? ExactOf(f, scale) : 0;
     if (f <= 0) {
       ++flexSeen;
       size = flexSeen == flexCount ? rest - share * (flexCount - 1) : share;
     }
     place(*item, pos, size);
-    pos += size;
+    pos = AddExact(pos, size);
   }
 }
 
@@ -173,13 +179,13 @@ void* CVerticalLayoutUI::GetInterface(std::u16string_view name) {
   return CContainerUI::GetInterface(name);
 }
 
-void CVerticalLayoutUI::PlaceFlowChildren(const UiRect& rc) {
-  int64_t fullWidth = std::max<int64_t>(0, rc.Width());
+void CVerticalLayoutUI::PlaceFlowChildren(const UiExactRect& box) {
+  const int64_t fullWidth = std::max<int64_t>(0, box.right - box.left);
   Flow(
-      m_items, rc.top, rc.Height(), [](const CControlUI& c) { return int64_t(c.GetFixedHeight()); },
+      m_items, box.top, box.bottom - box.top, m_scale, [](const CControlUI& c) { return int64_t(c.GetFixedHeight()); },
       [&](CControlUI& c, int64_t y, int64_t height) {
-        int64_t width = c.GetFixedWidth() > 0 ? c.GetFixedWidth() : fullWidth;
-        c.SetRect(UiRectFromSize(rc.left, y, width, height));
+        int64_t width = c.GetFixedWidth() > 0 ? ExactOf(c.GetFixedWidth(), m_scale) : fullWidth;
+        c.PlaceAt(UiExactRect{box.left, y, AddExact(box.left, width), AddExact(y, height)}, m_scale);
       });
 }
 
@@ -190,12 +196,12 @@ void* CHorizontalLayoutUI::GetInterface(std::u16string_view name) {
   return CContainerUI::GetInterface(name);
 }
 
-void CHorizontalLayoutUI::PlaceFlowChildren(const UiRect& rc) {
-  int64_t fullHeight = std::max<int64_t>(0, rc.Height());
+void CHorizontalLayoutUI::PlaceFlowChildren(const UiExactRect& box) {
+  const int64_t fullHeight = std::max<int64_t>(0, box.bottom - box.top);
   Flow(
-      m_items, rc.left, rc.Width(), [](const CControlUI& c) { return int64_t(c.GetFixedWidth()); },
+      m_items, box.left, box.right - box.left, m_scale, [](const CControlUI& c) { return int64_t(c.GetFixedWidth()); },
       [&](CControlUI& c, int64_t x, int64_t width) {
-        int64_t height = c.GetFixedHeight() > 0 ? c.GetFixedHeight() : fullHeight;
-        c.SetRect(UiRectFromSize(x, rc.top, width, height));
+        int64_t height = c.GetFixedHeight() > 0 ? ExactOf(c.GetFixedHeight(), m_scale) : fullHeight;
+        c.PlaceAt(UiExactRect{x, box.top, AddExact(x, width), AddExact(box.top, height)}, m_scale);
       });
 }

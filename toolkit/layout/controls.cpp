@@ -114,10 +114,17 @@ void CControlUI::SetEnabled(bool enabled) {
 }
 
 void CControlUI::SetRect(const UiRect& rc) {
+  if (qv::layout::RoundRect(m_exact) != rc) m_exact = qv::layout::ExactOfRect(rc);
   if (rc == m_rcItem) return;
   Invalidate();
   m_rcItem = rc;
   Invalidate();
+}
+
+void CControlUI::PlaceAt(const qv::layout::UiExactRect& exact, qv::layout::UiScale scale) {
+  m_exact = qv::layout::ClampExactRect(exact);
+  m_scale = qv::layout::ScaleOfDpi(scale.dpi);
+  SetRect(qv::layout::RoundRect(exact));
 }
 
 CControlUI* CControlUI::FindControlAt(UiPoint pt) {
@@ -153,7 +160,8 @@ bool CControlUI::DrawImage(IRenderTarget& target, std::u16string_view desc) {
       continue;
     }
     bool blend = pic->hasAlpha || d.fade < 255;
-    for (const DrawPiece& piece : ComputeDrawPieces(d, m_rcItem, pic->width, pic->height))
+    for (const DrawPiece& piece :
+         ComputeDrawPieces(d, m_exact, m_scale, pic->width, pic->height, UiScale{pic->dpi}))
       target.DrawPicture(*pic, piece.source, piece.target, d.fade, blend);
   }
   return all;
@@ -221,9 +229,11 @@ void CLabelUI::SetFont(int index) {
 void CLabelUI::PaintText(IRenderTarget& target) {
   using namespace qv::layout;
   if (m_sText.empty()) return;
-  UiRect rc{UiClamp(int64_t(m_rcItem.left) + m_rcTextPadding.left), UiClamp(int64_t(m_rcItem.top) + m_rcTextPadding.top),
-            UiClamp(int64_t(m_rcItem.right) - m_rcTextPadding.right),
-            UiClamp(int64_t(m_rcItem.bottom) - m_rcTextPadding.bottom)};
+  // The padding's edges are exact edges of the control's place, rounded as every edge is.
+  UiRect rc = RoundRect(UiExactRect{AddExact(m_exact.left, ExactOf(m_rcTextPadding.left, m_scale)),
+                                    AddExact(m_exact.top, ExactOf(m_rcTextPadding.top, m_scale)),
+                                    AddExact(m_exact.right, -ExactOf(m_rcTextPadding.right, m_scale)),
+                                    AddExact(m_exact.bottom, -ExactOf(m_rcTextPadding.bottom, m_scale))});
   if (rc.IsEmpty()) return;  // the text would be clipped away entirely
   int font = (m_pHost && m_pHost->GetFont(m_iFont)) ? m_iFont : -1;
   target.DrawString(m_sText, rc, m_uTextStyle | kDtNoPrefix, font, TextDrawColor(m_dwTextColor));
@@ -373,8 +383,12 @@ void AttachTree(CControlUI* root, IControlHost* host) {
   }
 }
 
+void PlaceRoot(CControlUI* root, int width, int height, UiScale scale) {
+  if (root) root->PlaceAt(ExactOfRect(UiRect{0, 0, width, height}), scale);
+}
+
 void PlaceRoot(CControlUI* root, int width, int height) {
-  if (root) root->SetRect(UiRect{0, 0, width, height});
+  if (root) PlaceRoot(root, width, height, root->GetScale());
 }
 
 uint32_t AlignToTextStyle(std::u16string_view align, uint32_t fallback) {

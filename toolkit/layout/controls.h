@@ -22,6 +22,7 @@
 #include "toolkit/layout/geometry.h"
 #include "toolkit/layout/host.h"
 #include "toolkit/layout/render.h"
+#include "toolkit/layout/scale.h"
 
 class IContainerUI;
 
@@ -132,8 +133,19 @@ class CControlUI {
   // The control's rectangle in client coordinates, as its parent's layout placed it.
   const UiRect& GetRect() const { return m_rcItem; }
   // Places the control (and, for a container, its children). Repaints the old and new rectangles
-  // when they differ.
+  // when they differ. A rectangle given here, in pixels, is also the control's exact place, unless
+  // it is the rounding of the exact place the control has (so placing again keeps the exact edges);
+  // the scale stays.
   virtual void SetRect(const UiRect& rc);
+  // Places the control at exact edges (toolkit/layout/scale.h) laid out at `scale`: the rectangle
+  // becomes the rounded edges (through SetRect), and a container places its children inside the
+  // exact edges at the same scale. Lengths of the control's own attributes (text padding, the
+  // `dest` and `corner` of its pictures) are drawn at this scale too.
+  void PlaceAt(const qv::layout::UiExactRect& exact, qv::layout::UiScale scale);
+  // The exact place and the scale the control was last placed at (96 dots per inch until placed at
+  // another scale; a DPI outside kMinDpi..kMaxDpi is kept as the nearest of them).
+  const qv::layout::UiExactRect& GetExactRect() const { return m_exact; }
+  qv::layout::UiScale GetScale() const { return m_scale; }
   // The visible control under the point: among visible controls that contain it, the last child in
   // document order, searched depth first; null when this control is hidden or does not contain it.
   virtual CControlUI* FindControlAt(UiPoint pt);
@@ -146,8 +158,10 @@ class CControlUI {
   virtual void PaintBkImage(IRenderTarget& target);
   virtual void PaintStatusImage(IRenderTarget& target) { (void)target; }
   virtual void PaintText(IRenderTarget& target) { (void)target; }
-  // Draws an image description into the control's rectangle. False when a picture of it cannot be
-  // obtained (then nothing of that picture is drawn) or there is no host; true otherwise.
+  // Draws an image description into the control's rectangle (its `dest` and `corner` at the
+  // control's scale, its `source` at the scale of the picture the host hands out). False when a
+  // picture of it cannot be obtained (then nothing of that picture is drawn) or there is no host;
+  // true otherwise.
   bool DrawImage(IRenderTarget& target, std::u16string_view desc);
 
   // ---- input (delivered by CInputRouter)
@@ -181,6 +195,8 @@ class CControlUI {
   int m_cxFixed = 0;
   int m_cyFixed = 0;
   UiRect m_rcItem;
+  qv::layout::UiExactRect m_exact;
+  qv::layout::UiScale m_scale;
 };
 
 namespace qv::layout {
@@ -221,6 +237,7 @@ class CLabelUI : public CControlUI {
   // DrawString flags (kDt*), without kDtNoPrefix, which painting always adds.
   uint32_t GetTextStyle() const { return m_uTextStyle; }
   void SetTextStyle(uint32_t flags) { m_uTextStyle = flags; }
+  // The text padding in 1x units, as read; painting scales it with the control's place.
   const UiRect& GetTextPadding() const { return m_rcTextPadding; }
   void SetTextPadding(const UiRect& rc) { m_rcTextPadding = rc; }
 
@@ -304,16 +321,18 @@ class CContainerUI : public CControlUI, public IContainerUI {
   CControlUI* FindByName(std::u16string_view name) override;
   CControlUI* FindControlAt(UiPoint pt) override;
   void Paint(IRenderTarget& target, const UiRect& paintRect) override;
-  // Sets the container's rectangle, then places its children: floating children by the float rule
-  // (here for every container), flow children by the container's flow (none in a plain container:
-  // each gets the whole rectangle).
+  // Sets the container's rectangle, then places its children inside its exact place at its scale:
+  // floating children by the float rule (here for every container), flow children by the
+  // container's flow (none in a plain container: each gets the whole rectangle).
   void SetRect(const UiRect& rc) override;
 
  protected:
-  // Places the visible flow children inside `rc`. The plain container gives each the whole area.
-  virtual void PlaceFlowChildren(const UiRect& rc);
-  // The rectangle of a floating child inside the container rectangle `rc`.
-  static UiRect FloatRect(const CControlUI& child, const UiRect& rc);
+  // Places the visible flow children inside the exact place `box` at the container's scale. The
+  // plain container gives each the whole area.
+  virtual void PlaceFlowChildren(const qv::layout::UiExactRect& box);
+  // The exact place of a floating child inside the container's exact place `box` at `scale`.
+  static qv::layout::UiExactRect FloatRect(const CControlUI& child, const qv::layout::UiExactRect& box,
+                                           qv::layout::UiScale scale);
 
   std::vector<std::unique_ptr<CControlUI>> m_items;
 };
@@ -325,7 +344,7 @@ class CVerticalLayoutUI : public CContainerUI {
   void* GetInterface(std::u16string_view name) override;
 
  protected:
-  void PlaceFlowChildren(const UiRect& rc) override;
+  void PlaceFlowChildren(const qv::layout::UiExactRect& box) override;
 };
 
 // Lines its children up from left to right.
@@ -335,7 +354,7 @@ class CHorizontalLayoutUI : public CContainerUI {
   void* GetInterface(std::u16string_view name) override;
 
  protected:
-  void PlaceFlowChildren(const UiRect& rc) override;
+  void PlaceFlowChildren(const qv::layout::UiExactRect& box) override;
 };
 
 // A plain control standing in for a class that only the window side has (WebBrowser in native
@@ -356,7 +375,10 @@ namespace qv::layout {
 // Attaches a built tree to its window: sets the host of every control, then calls DoInit on every
 // control in tree order (parents first).
 void AttachTree(CControlUI* root, IControlHost* host);
-// The root control always covers the whole client area of width × height.
+// The root control always covers the whole client area of width × height (window pixels), laid out
+// at `scale`: every length of the layout is multiplied by it (toolkit/layout/scale.h).
+void PlaceRoot(CControlUI* root, int width, int height, UiScale scale);
+// The same at the scale the root was last placed at (1x for a tree never placed at another).
 void PlaceRoot(CControlUI* root, int width, int height);
 // DrawString flags for an `align` value: the first of the nine keywords (left/center/right +
 // top/vcenter/bottom) found in it as a substring; `fallback` when none is found.

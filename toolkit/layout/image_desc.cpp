@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "toolkit/layout/picture_variant.h"
 #include "toolkit/layout/values.h"
 
 namespace qv::layout {
@@ -101,13 +102,30 @@ UiRect MakeRect(int64_t l, int64_t t, int64_t r, int64_t b) {
 
 std::vector<DrawPiece> ComputeDrawPieces(const ImageDraw& draw, const UiRect& control, int pictureWidth,
                                          int pictureHeight) {
+  return ComputeDrawPieces(draw, ExactOfRect(control), UiScale{}, pictureWidth, pictureHeight, UiScale{});
+}
+
+namespace {
+
+// a × num / den rounded to the nearest (a half up), for a ≥ 0 and num, den > 0.
+int64_t MulDivRound(int64_t a, int64_t num, int64_t den) { return (2 * a * num + den) / (2 * den); }
+
+}  // namespace
+
+std::vector<DrawPiece> ComputeDrawPieces(const ImageDraw& draw, const UiExactRect& controlExact, UiScale layout,
+                                         int pictureWidth, int pictureHeight, UiScale picture) {
   std::vector<DrawPiece> out;
+  const UiRect control = RoundRect(controlExact);
   if (pictureWidth <= 0 || pictureHeight <= 0 || control.IsEmpty()) return out;
+  layout = ScaleOfDpi(layout.dpi);
+  picture = ScaleOfDpi(picture.dpi);
 
   UiRect target = control;
   if (draw.hasDest) {
-    target = MakeRect(int64_t(control.left) + draw.dest.left, int64_t(control.top) + draw.dest.top,
-                      int64_t(control.left) + draw.dest.right, int64_t(control.top) + draw.dest.bottom);
+    target = RoundRect(UiExactRect{AddExact(controlExact.left, ExactOf(draw.dest.left, layout)),
+                                   AddExact(controlExact.top, ExactOf(draw.dest.top, layout)),
+                                   AddExact(controlExact.left, ExactOf(draw.dest.right, layout)),
+                                   AddExact(controlExact.top, ExactOf(draw.dest.bottom, layout))});
   }
   target.right = std::min(target.right, control.right);
   target.bottom = std::min(target.bottom, control.bottom);
@@ -117,6 +135,7 @@ std::vector<DrawPiece> ComputeDrawPieces(const ImageDraw& draw, const UiRect& co
   if (source == UiRect{}) {
     source = UiRect{0, 0, pictureWidth, pictureHeight};
   } else {
+    source = SourceInPicture(source, picture);
     source.right = std::min(source.right, pictureWidth);
     source.bottom = std::min(source.bottom, pictureHeight);
     // A source reaching left of or above the picture would read outside its pixels.
@@ -125,11 +144,18 @@ std::vector<DrawPiece> ComputeDrawPieces(const ImageDraw& draw, const UiRect& co
   }
   if (source.IsEmpty()) return out;
 
-  int64_t cl = std::max(draw.corner.left, 0), ct = std::max(draw.corner.top, 0);
-  int64_t cr = std::max(draw.corner.right, 0), cb = std::max(draw.corner.bottom, 0);
-  bool hasCorner = cl || ct || cr || cb;
-  Axis sx = SplitAxis(source.left, source.right, cl, cr), sy = SplitAxis(source.top, source.bottom, ct, cb);
-  Axis tx = SplitAxis(target.left, target.right, cl, cr), ty = SplitAxis(target.top, target.bottom, ct, cb);
+  auto widths = [&](UiScale s, int64_t* l, int64_t* t, int64_t* r, int64_t* b) {
+    *l = ScaleLength(std::max(draw.corner.left, 0), s);
+    *t = ScaleLength(std::max(draw.corner.top, 0), s);
+    *r = ScaleLength(std::max(draw.corner.right, 0), s);
+    *b = ScaleLength(std::max(draw.corner.bottom, 0), s);
+  };
+  int64_t scl, sct, scr, scb, tcl, tct, tcr, tcb;
+  widths(picture, &scl, &sct, &scr, &scb);
+  widths(layout, &tcl, &tct, &tcr, &tcb);
+  bool hasCorner = draw.corner.left > 0 || draw.corner.top > 0 || draw.corner.right > 0 || draw.corner.bottom > 0;
+  Axis sx = SplitAxis(source.left, source.right, scl, scr), sy = SplitAxis(source.top, source.bottom, sct, scb);
+  Axis tx = SplitAxis(target.left, target.right, tcl, tcr), ty = SplitAxis(target.top, target.bottom, tct, tcb);
 
   auto add = [&](int64_t sl, int64_t st, int64_t sr, int64_t sb, int64_t tl, int64_t tt, int64_t tr, int64_t tb) {
     if (sr <= sl || sb <= st || tr <= tl || tb <= tt) return;
@@ -148,17 +174,18 @@ std::vector<DrawPiece> ComputeDrawPieces(const ImageDraw& draw, const UiRect& co
         continue;
       }
       if (hasCorner && draw.hole) continue;
-      // The centre repeated at its own size along the tiled directions, the last tile cut.
+      // The centre repeated at its own size (at the layout scale) along the tiled directions, the
+      // last tile cut, its source cut in proportion.
       int64_t sw = sr - sl, sh = sb - st;
       if (sw <= 0 || sh <= 0 || tr <= tl || tb <= tt) continue;
-      int64_t stepX = draw.xtiled ? sw : tr - tl;
-      int64_t stepY = draw.ytiled ? sh : tb - tt;
+      int64_t stepX = draw.xtiled ? std::max<int64_t>(1, MulDivRound(sw, layout.dpi, picture.dpi)) : tr - tl;
+      int64_t stepY = draw.ytiled ? std::max<int64_t>(1, MulDivRound(sh, layout.dpi, picture.dpi)) : tb - tt;
       for (int64_t y = tt; y < tb && out.size() < kMaxDrawPieces; y += stepY) {
         int64_t h = std::min(stepY, tb - y);
-        int64_t srcB = draw.ytiled ? st + h : sb;
+        int64_t srcB = draw.ytiled ? st + std::clamp<int64_t>(MulDivRound(h, picture.dpi, layout.dpi), 1, sh) : sb;
         for (int64_t x = tl; x < tr && out.size() < kMaxDrawPieces; x += stepX) {
           int64_t w = std::min(stepX, tr - x);
-          int64_t srcR = draw.xtiled ? sl + w : sr;
+          int64_t srcR = draw.xtiled ? sl + std::clamp<int64_t>(MulDivRound(w, picture.dpi, layout.dpi), 1, sw) : sr;
           add(sl, st, srcR, srcB, x, y, x + w, y + h);
         }
       }

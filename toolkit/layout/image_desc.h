@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "toolkit/layout/geometry.h"
+#include "toolkit/layout/scale.h"
 
 namespace qv::layout {
 
@@ -65,5 +66,17 @@ inline constexpr size_t kMaxDrawPieces = 65536;
 //   - `xtiled` / `ytiled`: the centre repeated at its own width / height, the last tile cut.
 std::vector<DrawPiece> ComputeDrawPieces(const ImageDraw& draw, const UiRect& control, int pictureWidth,
                                          int pictureHeight);
+
+// The same for a control placed at exact edges (toolkit/layout/scale.h) at the layout scale
+// `layout`, for a picture whose pixels are at `picture` (UiPicture::dpi):
+//   - `dest` is a rectangle of 1x lengths from the control's exact top-left corner at the layout
+//     scale, its edges rounded as the control's are; the cut is to the control's rounded rectangle;
+//   - `source` is in 1x units, multiplied by the picture's scale (edges rounded), then cut;
+//   - the corner widths are scaled lengths: at the layout scale on the target, at the picture's
+//     scale on the source;
+//   - a tile is the centre's width (height) times layout / picture, the last one cut.
+// At 96 and 96 the pieces are exactly those of the form above.
+std::vector<DrawPiece> ComputeDrawPieces(const ImageDraw& draw, const UiExactRect& control, UiScale layout,
+                                         int pictureWidth, int pictureHeight, UiScale picture);
 
 }  // namespace qv::layout

@@ -24,15 +24,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       qv::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(data + 20), size - 20));
   auto draws = qv::layout::ParseImageDescription(desc);
   if (desc.empty() != draws.empty()) std::abort();
-  for (const auto& d : draws) {
-    auto pieces = qv::layout::ComputeDrawPieces(d, control, pw, ph);
+  // The same pieces at a layout scale and a picture scale taken from the size bytes' spare bits
+  // (24 to 792 dots per inch, beyond the accepted range too), on an exact control rectangle offset
+  // by a fraction of a pixel.
+  const qv::layout::UiScale layout{24 + (data[17] >> 4) * 48}, picture{24 + (data[19] >> 4) * 48};
+  qv::layout::UiExactRect exact = qv::layout::ExactOfRect(control);
+  exact.left += data[16] % 96;
+  exact.top += data[18] % 96;
+  const UiRect placed = qv::layout::RoundRect(exact);
+  auto check = [&](const std::vector<qv::layout::DrawPiece>& pieces, const UiRect& within) {
     if (pieces.size() > qv::layout::kMaxDrawPieces) std::abort();
     for (const auto& p : pieces) {
       const UiRect& s = p.source;
       const UiRect& t = p.target;
       if (s.IsEmpty() || s.left < 0 || s.top < 0 || s.right > pw || s.bottom > ph) std::abort();
-      if (t.IsEmpty() || t.right > control.right || t.bottom > control.bottom) std::abort();
+      if (t.IsEmpty() || t.right > within.right || t.bottom > within.bottom) std::abort();
     }
+  };
+  for (const auto& d : draws) {
+    check(qv::layout::ComputeDrawPieces(d, control, pw, ph), control);
+    check(qv::layout::ComputeDrawPieces(d, exact, layout, pw, ph, picture), placed);
   }
   return 0;
 }

@@ -1,6 +1,7 @@
 // Fuzz target of the layout builder: the first bytes give a client size and pointer positions, the
 // rest is a layout file. It is built, attached to a host that has a picture for every name, placed
-// at that size, painted, and driven with mouse and key input; placing is repeated at a second size.
+// at that size, painted, and driven with mouse and key input; placing is repeated at a second size
+// and at a display scale.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +23,7 @@ class AnyPictureHost : public qv::layout::CRecordingHost {
     m_pic.width = int(name.size() % 50) + 1;
     m_pic.height = int(name[0] % 40) + 1;
     m_pic.hasAlpha = name.size() % 2;
+    m_pic.dpi = 96 + int(name.size() % 3) * 48;  // 1x, 1.5x and 2x pictures
     return &m_pic;
   }
   void Invalidate(const UiRect&) override { ++invalidations; }
@@ -88,6 +90,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     hit->SetVisible(false);
     hit->SetText(u"changed");
   }
+  qv::layout::PlaceRoot(r.root.get(), h, w);
+  r.root->Paint(paint, UiRect{INT16_MIN, INT16_MIN, INT16_MAX, INT16_MAX});
+  // Once more at a scale from the pointer bytes (beyond the accepted range too), which every
+  // control then keeps when its container lays it out again.
+  const qv::layout::UiScale scale{int(data[4] ^ data[9]) * 4};
+  qv::layout::PlaceRoot(r.root.get(), w, h, scale);
+  if (r.root->GetRect() != (UiRect{0, 0, w, h}) || r.root->GetScale() != qv::layout::ScaleOfDpi(scale.dpi)) std::abort();
+  r.root->Paint(paint, UiRect{INT16_MIN, INT16_MIN, INT16_MAX, INT16_MAX});
+  if (CControlUI* hit = r.root->FindControlAt(p2)) hit->SetVisible(!hit->IsVisible());
   qv::layout::PlaceRoot(r.root.get(), h, w);
   r.root->Paint(paint, UiRect{INT16_MIN, INT16_MIN, INT16_MAX, INT16_MAX});
   router.Reset();

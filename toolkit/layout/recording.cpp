@@ -85,8 +85,9 @@ void CRecordingRenderer::PopClip() {
     --clipDepth;
 }
 
-void CRecordingHost::AddPicture(std::u16string_view name, int width, int height, bool hasAlpha) {
+void CRecordingHost::AddPicture(std::u16string_view name, int width, int height, bool hasAlpha, int dpi) {
   auto pic = std::make_unique<UiPicture>();
+  pic->dpi = dpi;
   pic->width = width;
   pic->height = height;
   pic->hasAlpha = hasAlpha;

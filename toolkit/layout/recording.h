@@ -45,8 +45,8 @@ class CRecordingRenderer : public IRenderTarget {
 
 class CRecordingHost : public IControlHost {
  public:
-  // Pictures the host can hand out, by name (width, height, transparency).
-  void AddPicture(std::u16string_view name, int width, int height, bool hasAlpha);
+  // Pictures the host can hand out, by name (width, height, transparency, the scale of its pixels).
+  void AddPicture(std::u16string_view name, int width, int height, bool hasAlpha, int dpi = 96);
   std::vector<UiFontDesc> fonts;
 
   void Invalidate(const UiRect& rc) override;

@@ -35,6 +35,10 @@ struct UiPicture {
   bool hasAlpha = false;
   void* native = nullptr;
   std::u16string name;  // the picture name it was obtained by
+  // The scale its pixels are at, in dots per inch: 96 for the 1x picture, 144 for a 1.5x variant
+  // or a picture resampled to a 1.5x window. A description's `source` (in 1x units) and the corner
+  // widths on the picture's side are multiplied by it.
+  int dpi = 96;
 };
 
 // A declared font of the window (element Font). The window side creates the real font: face used

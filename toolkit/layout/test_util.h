@@ -31,6 +31,7 @@ struct Window {
     Place(width ? width : built.window.size.cx, height ? height : built.window.size.cy);
   }
   void Place(int width, int height) { layout::PlaceRoot(root(), width, height); }
+  void Place(int width, int height, layout::UiScale scale) { layout::PlaceRoot(root(), width, height, scale); }
   CControlUI* root() const { return built.root.get(); }
   CControlUI* Find(const char* name) const {
     CControlUI* c = root() ? root()->FindByName(Utf8ToUtf16(name)) : nullptr;
