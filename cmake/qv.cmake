@@ -146,9 +146,9 @@ function(qv_add_wine_harness)
   if(QV_TEST_PORT STREQUAL "")
     message(FATAL_ERROR "The Windows tests need QV_TEST_PORT (the port of their loopback server)")
   endif()
-  add_test(NAME harness.start COMMAND ${PROJECT_SOURCE_DIR}/tools/wine/harness.sh start ${QV_HARNESS_DIR} ${QV_TEST_PORT}
-    ${PROJECT_BINARY_DIR}/tools/standins/IEXPLORE.exe)
-  add_test(NAME harness.stop COMMAND ${PROJECT_SOURCE_DIR}/tools/wine/harness.sh stop ${QV_HARNESS_DIR})
+  add_test(NAME harness.start COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine/harness.sh start ${QV_HARNESS_DIR} ${QV_TEST_PORT}
+    ${PROJECT_BINARY_DIR}/testing/standins/IEXPLORE.exe)
+  add_test(NAME harness.stop COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine/harness.sh stop ${QV_HARNESS_DIR})
   set_tests_properties(harness.start PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${QV_WINE_TEST_ENV}" TIMEOUT 120)
   set_tests_properties(harness.stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${QV_WINE_TEST_ENV}")
 endfunction()
@@ -163,6 +163,6 @@ function(qv_fuzzer name)
   set(work ${PROJECT_BINARY_DIR}/fuzz-work/${name})
   add_test(NAME fuzz.${name}
     COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
-      ${PROJECT_SOURCE_DIR}/tools/run-fuzzer.sh $<TARGET_FILE:${name}> ${A_CORPUS} ${work} ${QV_FUZZ_SECONDS})
+      ${PROJECT_SOURCE_DIR}/testing/run-fuzzer.sh $<TARGET_FILE:${name}> ${A_CORPUS} ${work} ${QV_FUZZ_SECONDS})
   set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 600 LABELS fuzz)
 endfunction()
