@@ -2,7 +2,7 @@
 """Builds the skin archive twice into a temporary folder and compares both with the build's
 archive: the archive must be the same bytes whenever the skin folder is the same.
 
-    check-reproducible.py SKINZIP_TOOL SKIN_DIR BUILT_ZIP
+    skinzip_reproducible_test.py SKINZIP_TOOL SKIN_DIR BUILT_ZIP
 """
 import os
 import subprocess

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """A signed launcher starts under Wine and shows its login window.
 
-    signed_start_test.py --build WIN_BUILD_DIR --work WORK
+    signed_start_win_test.py --build WIN_BUILD_DIR --work WORK
 
 Signs a copy of the test build's exe (all hosts on the harness's loopback server) the way
 make dist does (dist.py sign, a throwaway CA's code-signing certificate), verifies it, starts
@@ -19,7 +19,7 @@ sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "testing", "e2e"))
-import e2e  # noqa: E402
+import harness  # noqa: E402
 import testkeys  # noqa: E402
 
 
@@ -40,25 +40,25 @@ def main():
         env.pop(var, None)
     res = subprocess.run(["/usr/bin/python3", os.path.join(HERE, "dist.py"), "sign", unsigned, signed], env=env,
                          capture_output=True, text=True)
-    e2e.check(res.returncode == 0, "dist.py sign", res.stdout + res.stderr, 0)
+    harness.check(res.returncode == 0, "dist.py sign", res.stdout + res.stderr, 0)
     res = subprocess.run(["osslsigncode", "verify", "-CAfile", keys["ca"], "-in", signed], capture_output=True,
                          text=True)
-    e2e.check(res.returncode == 0 and "Signature verification: ok" in res.stdout, "the copy's signature verifies",
+    harness.check(res.returncode == 0 and "Signature verification: ok" in res.stdout, "the copy's signature verifies",
               res.stdout[-800:], "Signature verification: ok")
 
-    env = e2e.Env(args.build)
-    e2e.leftovers(env)
-    ctx = e2e.Ctx(env, 90, "signed_start")
+    env = harness.Env(args.build)
+    harness.leftovers(env)
+    ctx = harness.Ctx(env, 90, "signed_start")
     try:
         lau = ctx.start(signed, "signed")
         lw, pw = lau.wait_ready()
         ctx.shot("signed-login-window")
         r = lw["rect"]
-        e2e.check(lw["visible"] and lw["caption"] == "Quorvane", "the signed exe's login window is shown",
+        harness.check(lw["visible"] and lw["caption"] == "Quorvane", "the signed exe's login window is shown",
                   (lw["visible"], lw["caption"]), (True, "Quorvane"))
         size = list(env.layouts.login().size)
-        e2e.check([r[2] - r[0], r[3] - r[1]] == size, "the login window's size", [r[2] - r[0], r[3] - r[1]], size)
-        e2e.check(pw["visible"], "its web login pane is shown", pw["visible"], True)
+        harness.check([r[2] - r[0], r[3] - r[1]] == size, "the login window's size", [r[2] - r[0], r[3] - r[1]], size)
+        harness.check(pw["visible"], "its web login pane is shown", pw["visible"], True)
         ctx.close_login(lau)
     finally:
         ctx.close()
@@ -69,6 +69,6 @@ def main():
 if __name__ == "__main__":
     try:
         sys.exit(main())
-    except e2e.Failure as e:
+    except harness.Failure as e:
         print("FAIL %s" % e)
         sys.exit(1)

@@ -2,7 +2,7 @@
 """Checks the built skin archive and the skin folder with decoders of its own (no PIL, no
 zipfile), so that it does not share a fault with the tools that made the files.
 
-    check-skin.py SKIN_DIR SKIN_ZIP SKINVIEW
+    skin_pictures_test.py SKIN_DIR SKIN_ZIP SKINVIEW
 
 SKINVIEW is the skin tool whose --dump gives the login window's size and its controls' places
 (skintools/layout_dump.py), which the background picture's rules follow.
