@@ -1,7 +1,9 @@
 // Where the skin designer tools take a skin from: a skin folder (packed in memory exactly as the
 // build packs it, so that every lookup behaves as in the launcher) or a ZIP archive file.
 //
-// Packing follows the build's archive tool: the entries of the folder's package.txt in its order
+// Packing follows the build's archive tool, skintools/skinzip.py, which is the rule (the build packs
+// skin.zip with it); tools_test.py holds this writer to its bytes on the shipped skin and on made-up
+// folders with and without package.txt. The rule: the entries of the folder's package.txt in its order
 // ("/" as folder separator, a name ending in "/" is a folder entry), layout files (.xml, any case)
 // deflated at level 9 with a 32 KiB window and memory level 9, everything else stored, one fixed
 // DOS timestamp (2024-01-01 00:00:00), no extra fields, no data descriptors, no archive comment.

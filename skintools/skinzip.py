@@ -4,14 +4,16 @@
     skinzip.py SKIN_DIR LIST_FILE OUTPUT
 
 LIST_FILE names the entries in archive order (see skin/package.txt). LIST_FILE "-" packs a
-folder without package list in skinpack's order: its .xml files first, then its .png, .jpg
-and .jpeg files (any letter case), each group in byte order of the names, with a folder entry
-before a folder's first file. The archive is
-byte-for-byte reproducible: every entry carries the same DOS timestamp, the order is the
-list's order, names use "/" as folder separator, pictures are stored (method 0), layout
-files are deflated (method 8), there are no extra fields, no data descriptors and no
-archive comment. The output is written to a temporary file and renamed, so a build that
-is interrupted never leaves a half-written archive behind.
+folder without package list in skinpack's order: its .xml files first, then its .png, .jpg and
+.jpeg files (any letter case), each group in byte order of the names, with a folder entry before
+a folder's first file. The archive is byte-for-byte reproducible: every entry carries the same
+DOS timestamp, the order is the list's order, names use "/" as folder separator, pictures are
+stored (method 0), layout files are deflated (method 8), there are no extra fields, no data
+descriptors and no archive comment.
+
+This file is the packing rule: the build packs skin.zip with it, and skinpack's writer
+(skin_source.cpp) is held to its bytes by tools_test.py. The output is written to a temporary
+file and renamed, so a build that is interrupted never leaves a half-written archive behind.
 """
 import os
 import struct

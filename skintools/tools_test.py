@@ -15,6 +15,8 @@ import unittest
 from PIL import Image
 
 TOOLS, SUFFIX, SKIN, SKIN_ZIP, WORK = sys.argv[1:6]
+# The build's archive tool, beside this file: the packing rule that skinpack follows.
+SKINZIP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "skinzip.py")
 RUNNER = sys.argv[6:]
 WINDOWS = SUFFIX == ".exe"
 
@@ -94,6 +96,28 @@ class Pack(unittest.TestCase):
             got, want = a.read(), b.read()
         self.assertEqual(len(got), len(want))
         self.assertTrue(got == want, "skinpack's archive differs from the build's skin.zip")
+
+    def test_made_up_skins_pack_as_the_build_tool_packs_them(self):
+        # skinzip.py (what the build packs with) is the rule; skinpack must give its bytes for any
+        # folder, not only the shipped one: without package.txt (subfolders, letter case of the
+        # suffixes, files that are no part of a skin) and with one that lists a folder entry.
+        files = {"b.xml": "<Window><Control/></Window>", "A.XML": "<Window><Label/></Window>",
+                 "z/inner.xml": "<Window/>", "pics/e.png": png_bytes((3, 2)), "pics/a.JPG": b"\xff\xd8not-a-jpeg",
+                 "c.jpeg": b"jpeg", "notes.txt": "not packed", "pics/deep/x.png": png_bytes((1, 1))}
+        listed = dict(files, **{"package.txt": "# entries\nb.xml\npics/\npics/a.JPG\nnotes.txt\n"})
+        for label, skin, list_file in (("without package.txt", make_skin("pack_nolist", files), "-"),
+                                       ("with package.txt", make_skin("pack_list", listed), None)):
+            with self.subTest(label):
+                want_zip, got_zip = os.path.join(WORK, "skinzip.zip"), os.path.join(WORK, "skinpack.zip")
+                subprocess.run(["/usr/bin/python3", SKINZIP, skin, list_file or os.path.join(skin, "package.txt"),
+                                want_zip], check=True)
+                rc, _, err = run("skinpack", skin, got_zip)
+                self.assertEqual(rc, 0, err)
+                with open(got_zip, "rb") as a, open(want_zip, "rb") as b:
+                    got, want = a.read(), b.read()
+                at = next((i for i, (x, y) in enumerate(zip(got, want)) if x != y), min(len(got), len(want)))
+                self.assertTrue(got == want, "skinpack's archive (%d bytes) differs from skinzip.py's (%d bytes)"
+                                " from byte %d" % (len(got), len(want), at))
 
     def test_missing_listed_file_and_bad_arguments(self):
         d = make_skin("pack_missing", {"package.txt": "a.xml\nb.png\n", "a.xml": "<Window><Control/></Window>"})
