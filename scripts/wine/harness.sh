@@ -69,7 +69,7 @@ start)
     wine reg add "$ie_key" /ve /d "$ie_standin" /f </dev/null >>"$dir/wineserver.log" 2>&1
     touch "$dir/iexplore-registered"
   fi
-  setsid /usr/bin/python3 "$here/../testserver/server.py" --port "$port" --log "$dir/server.log" \
+  setsid /usr/bin/python3 "$QV_REPO/testing/testserver/server.py" --port "$port" --log "$dir/server.log" \
     </dev/null >"$dir/server.out" 2>&1 &
   echo $! >"$dir/server.pid"
   for _ in $(seq 100); do
