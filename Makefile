@@ -24,7 +24,7 @@ all: test
 
 setup:
 ifneq ($(QV_SETUP_DONE),1)
-	@bash tools/setup.sh
+	@bash scripts/setup.sh
 endif
 
 # The port of the tests' loopback server is chosen once per build tree and compiled into the
@@ -57,9 +57,9 @@ ship: setup
 
 # The release: the shipped configuration as $(DIST)/Quorvane-<version>.exe with SHA256SUMS and
 # BUILDINFO.txt; SKIN_DIR, the QV_HOST_* hosts and the SIGN_* settings come through the
-# environment (see tools/dist/dist.py and the README's Release section).
+# environment (see scripts/dist/dist.py and the README's Release section).
 dist: setup
-	@/usr/bin/python3 tools/dist/dist.py build --source $(ROOT) --build $(B) --out $(DIST) --jobs $(JOBS)
+	@/usr/bin/python3 scripts/dist/dist.py build --source $(ROOT) --build $(B) --out $(DIST) --jobs $(JOBS)
 
 # One ctest run over the three build trees.
 $(B)/CTestTestfile.cmake:
@@ -70,7 +70,7 @@ test: native win fuzz-build $(B)/CTestTestfile.cmake
 	@cd $(B) && ctest -j $(JOBS) --output-on-failure --timeout 900
 
 run: ship
-	@bash tools/wine/run-launcher.sh $(B)/ship/app/Quorvane.exe $(B)/run
+	@bash scripts/wine/run-launcher.sh $(B)/ship/app/Quorvane.exe $(B)/run
 
 # Speed, memory and size against baselines measured side by side; one table, also written to
 # $(B)/bench/results.csv. The Windows figures run under Wine on a private Xvfb.

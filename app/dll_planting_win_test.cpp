@@ -10,7 +10,7 @@
 
 #include "app/dll_search_win.h"
 #include "game/title_fetch_win.h"
-#include "tools/testsupport/test_server_win.h"
+#include "testing/testsupport/test_server_win.h"
 
 namespace {
 

@@ -24,7 +24,7 @@ WIN = os.path.join(BUILD, "win")
 OUT = os.path.join(BUILD, "bench")
 HARNESS = os.path.join(OUT, "harness")
 PREFIX = os.path.join(OUT, "wineprefix")
-WINERUN = os.path.join(ROOT, "tools", "wine", "winerun")
+WINERUN = os.path.join(ROOT, "scripts", "wine", "winerun")
 TITLE = "Quorvane bench title"
 # Tree sizes of the cache-clean figure and the big page of the fetch figure.
 # The big tree is 30,000 files by default: cmd's rd deletes about 450 files a second under Wine,
@@ -280,7 +280,7 @@ def main():
         guarded("8", "size", size_figure)
     port = free_port()
     log("starting the harness (Xvfb, wineserver, test server on %d)" % port)
-    run([os.path.join(ROOT, "tools", "wine", "harness.sh"), "start", HARNESS, str(port)], timeout=300)
+    run([os.path.join(ROOT, "scripts", "wine", "harness.sh"), "start", HARNESS, str(port)], timeout=300)
     try:
         if want("1"):
             log("cold start")
@@ -295,7 +295,7 @@ def main():
         if want("7"):
             guarded("7", "responsiveness", timer_figure, port)
     finally:
-        run([os.path.join(ROOT, "tools", "wine", "harness.sh"), "stop", HARNESS], check=False)
+        run([os.path.join(ROOT, "scripts", "wine", "harness.sh"), "stop", HARNESS], check=False)
     rows.sort(key=lambda r: int(r["figure"]))
     print_table()
     bad = [r for r in rows if r["met"] == "INVALID"]

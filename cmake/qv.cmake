@@ -95,22 +95,67 @@ function(qv_test_executable name sources libs)
   target_link_libraries(${name} PRIVATE ${libs})
 endfunction()
 
-# A GoogleTest executable of portable code, run natively under the sanitizers.
+# Every test's ctest name says its file: how it runs (native., wine., fuzz., e2e. …), then the test
+# file's path in the source tree without its extension, then, for a GoogleTest case, its suite and
+# name. So wine.game/window_lifetime_win_test runs game/window_lifetime_win_test.cpp, and
+# native.toolkit/picture/picture_test.PictureDecode.CriticalChunkWithWrongCrcIsRefused is a case of
+# toolkit/picture/picture_test.cpp. The functions below derive the name from the file they are given;
+# a call site that needs the name of a test it made (for more properties) asks qv_test_of.
+function(qv_test_name out kind file)
+  get_filename_component(abs "${file}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${abs}")
+  string(REGEX REPLACE "\\.[^./]*$" "" rel "${rel}")
+  set(${out} "${kind}.${rel}" PARENT_SCOPE)
+endfunction()
+
+# The ctest name of the test program `target` (made by qv_wine_test or qv_fuzzer).
+function(qv_test_of out target)
+  get_target_property(name ${target} QV_TEST_NAME)
+  set(${out} "${name}" PARENT_SCOPE)
+endfunction()
+
+# GoogleTest executables of portable code, run natively under the sanitizers: one program per test
+# file (a source named *_test.cpp; other sources are helpers linked into each), `name` when there is
+# one, `name`-<file stem> when there are several.
 function(qv_native_test name)
   qv_return_unless_tests(native)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS;ENV" ${ARGN})
-  qv_test_executable(${name} "${A_SOURCES}" "${A_LIBS};GTest::gtest;GTest::gtest_main")
-  target_compile_definitions(${name} PRIVATE QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QV_BINARY_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${name} TEST_PREFIX "native." PROPERTIES ENVIRONMENT "${A_ENV}" DISCOVERY_TIMEOUT 60)
+  set(tests ${A_SOURCES})
+  list(FILTER tests INCLUDE REGEX "_test\\.cpp$")
+  set(helpers ${A_SOURCES})
+  list(FILTER helpers EXCLUDE REGEX "_test\\.cpp$")
+  if(NOT tests OR "${tests}" MATCHES "_win_test\\.cpp")
+    message(FATAL_ERROR "qv_native_test(${name}): its test files are named *_test.cpp (*_win_test.cpp runs under Wine)")
+  endif()
+  list(LENGTH tests count)
+  foreach(file IN LISTS tests)
+    set(target ${name})
+    if(count GREATER 1)
+      get_filename_component(stem ${file} NAME_WE)
+      set(target ${name}-${stem})
+    endif()
+    qv_test_executable(${target} "${file};${helpers}" "${A_LIBS};GTest::gtest;GTest::gtest_main")
+    target_compile_definitions(${target} PRIVATE QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}" QV_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    qv_test_name(prefix native ${file})
+    gtest_discover_tests(${target} TEST_PREFIX "${prefix}." PROPERTIES ENVIRONMENT "${A_ENV}" DISCOVERY_TIMEOUT 60)
+  endforeach()
 endfunction()
 
 # A GoogleTest executable of Win32 code, run under Wine on the harness's Xvfb.
 # RESOURCES: .rc files linked into the test exe. LAUNCHER: the launcher's code and its resources
 # (skin package, menus, icon) linked into the test exe. DEPENDS: programs the test starts, built
-# before it. Every such test runs alone on the desktop.
+# before it. Every such test runs alone on the desktop. One test file per program, named
+# *_win_test.cpp; the ctest case is wine.<its path without .cpp>.
 function(qv_wine_test name)
   qv_return_unless_tests(win)
   cmake_parse_arguments(A "GUI;LAUNCHER" "TIMEOUT" "SOURCES;LIBS;RESOURCES;DEPENDS" ${ARGN})
+  set(tests ${A_SOURCES})
+  list(FILTER tests INCLUDE REGEX "_win_test\\.cpp$")
+  list(LENGTH tests count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "qv_wine_test(${name}): one test file named *_win_test.cpp, not \"${tests}\"")
+  endif()
+  qv_test_name(test wine ${tests})
   if(A_LAUNCHER)
     list(APPEND A_SOURCES $<TARGET_OBJECTS:qv_skin_resources>)
     list(APPEND A_LIBS qv_launcher_win)
@@ -125,15 +170,16 @@ function(qv_wine_test name)
     target_link_options(${name} PRIVATE -mwindows)
   endif()
   target_compile_definitions(${name} PRIVATE QV_TEST_PORT=${QV_TEST_PORT})
-  add_test(NAME wine.${name} COMMAND ${name} --gtest_color=no)
+  add_test(NAME ${test} COMMAND ${name} --gtest_color=no)
+  set_target_properties(${name} PROPERTIES QV_TEST_NAME ${test})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 300)
   endif()
-  set_tests_properties(wine.${name} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT ${A_TIMEOUT} LABELS wine
+  set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT ${A_TIMEOUT} LABELS wine
     ENVIRONMENT "${QV_WINE_TEST_ENV}")
   # Windows tests share one screen, one mouse and one keyboard focus, and several read pixels back
   # from the screen: they run one at a time.
-  set_tests_properties(wine.${name} PROPERTIES RESOURCE_LOCK desktop)
+  set_tests_properties(${test} PROPERTIES RESOURCE_LOCK desktop)
 endfunction()
 
 # The Windows tests' harness: a private Xvfb, the prefix's wineserver and the loopback test
@@ -146,11 +192,12 @@ function(qv_add_wine_harness)
   if(QV_TEST_PORT STREQUAL "")
     message(FATAL_ERROR "The Windows tests need QV_TEST_PORT (the port of their loopback server)")
   endif()
-  add_test(NAME harness.start COMMAND ${PROJECT_SOURCE_DIR}/tools/wine/harness.sh start ${QV_HARNESS_DIR} ${QV_TEST_PORT}
-    ${PROJECT_BINARY_DIR}/tools/standins/IEXPLORE.exe)
-  add_test(NAME harness.stop COMMAND ${PROJECT_SOURCE_DIR}/tools/wine/harness.sh stop ${QV_HARNESS_DIR})
-  set_tests_properties(harness.start PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${QV_WINE_TEST_ENV}" TIMEOUT 120)
-  set_tests_properties(harness.stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${QV_WINE_TEST_ENV}")
+  qv_test_name(harness fixture ${PROJECT_SOURCE_DIR}/scripts/wine/harness.sh)
+  add_test(NAME ${harness}.start COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine/harness.sh start ${QV_HARNESS_DIR} ${QV_TEST_PORT}
+    ${PROJECT_BINARY_DIR}/testing/standins/IEXPLORE.exe)
+  add_test(NAME ${harness}.stop COMMAND ${PROJECT_SOURCE_DIR}/scripts/wine/harness.sh stop ${QV_HARNESS_DIR})
+  set_tests_properties(${harness}.start PROPERTIES FIXTURES_SETUP wine ENVIRONMENT "${QV_WINE_TEST_ENV}" TIMEOUT 120)
+  set_tests_properties(${harness}.stop PROPERTIES FIXTURES_CLEANUP wine ENVIRONMENT "${QV_WINE_TEST_ENV}")
 endfunction()
 
 # A libFuzzer target with its seed corpus; in the fuzz configuration it is also a ctest case
@@ -161,8 +208,11 @@ function(qv_fuzzer name)
   qv_test_executable(${name} "${A_SOURCES}" "${A_LIBS}")
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   set(work ${PROJECT_BINARY_DIR}/fuzz-work/${name})
-  add_test(NAME fuzz.${name}
+  list(GET A_SOURCES 0 file)
+  qv_test_name(test fuzz ${file})
+  set_target_properties(${name} PROPERTIES QV_TEST_NAME ${test})
+  add_test(NAME ${test}
     COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
-      ${PROJECT_SOURCE_DIR}/tools/run-fuzzer.sh $<TARGET_FILE:${name}> ${A_CORPUS} ${work} ${QV_FUZZ_SECONDS})
-  set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 600 LABELS fuzz)
+      ${PROJECT_SOURCE_DIR}/testing/run-fuzzer.sh $<TARGET_FILE:${name}> ${A_CORPUS} ${work} ${QV_FUZZ_SECONDS})
+  set_tests_properties(${test} PROPERTIES TIMEOUT 600 LABELS fuzz)
 endfunction()

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "site/messages.h"
-#include "tools/testsupport/win_test_util.h"
-#include "tools/testsupport/wine_differs.h"
+#include "testing/testsupport/win_test_util.h"
+#include "testing/testsupport/wine_differs.h"
 
 using namespace qv::game;
 

@@ -22,10 +22,10 @@
 #include "game/keyboard_hook_win.h"
 #include "login/login_wnd.h"
 #include "skin/resource.h"
-#include "tools/testsupport/message_box_win.h"
-#include "tools/testsupport/test_server_win.h"
-#include "tools/testsupport/win_test_util.h"
-#include "tools/testsupport/window_query_win.h"
+#include "testing/testsupport/message_box_win.h"
+#include "testing/testsupport/test_server_win.h"
+#include "testing/testsupport/win_test_util.h"
+#include "testing/testsupport/window_query_win.h"
 
 using namespace qv::game;
 

@@ -17,10 +17,10 @@
 #include "toolkit/base/wide.h"
 #include "game/game_wnd.h"
 #include "login/login_wnd.h"
-#include "tools/testsupport/browser_events_win.h"
-#include "tools/testsupport/iexplore_standin_win.h"
-#include "tools/testsupport/win_test_util.h"
-#include "tools/testsupport/window_query_win.h"
+#include "testing/testsupport/browser_events_win.h"
+#include "testing/testsupport/iexplore_standin_win.h"
+#include "testing/testsupport/win_test_util.h"
+#include "testing/testsupport/window_query_win.h"
 
 namespace {
 

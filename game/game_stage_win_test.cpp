@@ -32,11 +32,11 @@
 #include "game/title_fetch_win.h"
 #include "login/login_wnd.h"
 #include "skin/resource.h"
-#include "tools/testsupport/message_box_win.h"
-#include "tools/testsupport/test_server_win.h"
-#include "tools/testsupport/win_test_util.h"
-#include "tools/testsupport/window_query_win.h"
-#include "tools/testsupport/wine_differs.h"
+#include "testing/testsupport/message_box_win.h"
+#include "testing/testsupport/test_server_win.h"
+#include "testing/testsupport/win_test_util.h"
+#include "testing/testsupport/window_query_win.h"
+#include "testing/testsupport/wine_differs.h"
 
 using namespace qv::game;
 

@@ -15,9 +15,9 @@
 
 #include "site/messages.h"
 #include "toolkit/base/wide.h"
-#include "tools/testsupport/test_server_win.h"
-#include "tools/testsupport/wine_differs.h"
-#include "tools/testsupport/win_test_util.h"
+#include "testing/testsupport/test_server_win.h"
+#include "testing/testsupport/wine_differs.h"
+#include "testing/testsupport/win_test_util.h"
 
 using namespace qv::game;
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "login/desktop_shortcut_win.h"
-#include "tools/testsupport/files_win.h"
+#include "testing/testsupport/files_win.h"
 
 using namespace qv::login;
 

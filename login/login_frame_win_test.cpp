@@ -11,8 +11,8 @@
 #include "app/launcher_win.h"
 #include "login/login_wnd.h"
 #include "toolkit/win/ui_manager.h"
-#include "tools/testsupport/win_test_util.h"
-#include "tools/testsupport/window_query_win.h"
+#include "testing/testsupport/win_test_util.h"
+#include "testing/testsupport/window_query_win.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 #include "game/game_wnd.h"
 #include "login/login_wnd.h"
 #include "login/web_wnd.h"
-#include "tools/testsupport/iexplore_standin_win.h"
-#include "tools/testsupport/message_box_win.h"
-#include "tools/testsupport/test_server_win.h"
-#include "tools/testsupport/win_test_util.h"
-#include "tools/testsupport/window_query_win.h"
+#include "testing/testsupport/iexplore_standin_win.h"
+#include "testing/testsupport/message_box_win.h"
+#include "testing/testsupport/test_server_win.h"
+#include "testing/testsupport/win_test_util.h"
+#include "testing/testsupport/window_query_win.h"
 
 namespace {
 

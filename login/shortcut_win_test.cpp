@@ -10,9 +10,9 @@
 #include <map>
 #include <string>
 
-#include "tools/testsupport/files_win.h"
-#include "tools/testsupport/iexplore_standin_win.h"
-#include "tools/testsupport/window_query_win.h"
+#include "testing/testsupport/files_win.h"
+#include "testing/testsupport/iexplore_standin_win.h"
+#include "testing/testsupport/window_query_win.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "site/shell_open_win.h"
-#include "tools/testsupport/files_win.h"
-#include "tools/testsupport/iexplore_standin_win.h"
-#include "tools/testsupport/win_test_util.h"
-#include "tools/testsupport/window_query_win.h"
+#include "testing/testsupport/files_win.h"
+#include "testing/testsupport/iexplore_standin_win.h"
+#include "testing/testsupport/win_test_util.h"
+#include "testing/testsupport/window_query_win.h"
 
 using namespace qv::site;
 

@@ -4,6 +4,6 @@
 //   show=<wShowWindow or -1> exe=<its own full path> argc=<arguments after the program> [<argument>]...
 #include <windows.h>
 
-#include "tools/standins/start_record_win.h"
+#include "testing/standins/start_record_win.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) { return qv::test::RecordStart(L"QV_START_LOG", true); }

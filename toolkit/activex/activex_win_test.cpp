@@ -25,9 +25,9 @@
 #include "toolkit/activex/site.h"
 #include "toolkit/activex/webbrowser.h"
 #include "toolkit/win/uilib.h"
-#include "tools/testsupport/test_server_win.h"
-#include "tools/testsupport/win_test_util.h"
-#include "tools/testsupport/wine_differs.h"
+#include "testing/testsupport/test_server_win.h"
+#include "testing/testsupport/win_test_util.h"
+#include "testing/testsupport/wine_differs.h"
 
 namespace {
 

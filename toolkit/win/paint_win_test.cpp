@@ -10,7 +10,7 @@
 #include "toolkit/win/memory_dc.h"
 #include "toolkit/win/paint_cache.h"
 #include "toolkit/win/toolkit_test_util.h"
-#include "tools/testsupport/wine_differs.h"
+#include "testing/testsupport/wine_differs.h"
 
 using qv::test::CentreOf;
 using qv::test::PumpToolkit;

@@ -10,7 +10,7 @@
 
 #include "toolkit/base/wide.h"
 #include "toolkit/win/uilib.h"
-#include "tools/testsupport/win_test_util.h"
+#include "testing/testsupport/win_test_util.h"
 
 namespace qv::test {
 

@@ -1,0 +1,309 @@
+#include "skintools/check.h"
+
+#include <algorithm>
+#include <map>
+
+#include "toolkit/base/utf8.h"
+#include "toolkit/layout/image_desc.h"
+#include "toolkit/layout/values.h"
+#include "toolkit/picture/picture.h"
+
+namespace qv::skintools {
+namespace {
+
+using markup::Attribute;
+using markup::Element;
+using markup::XmlError;
+
+std::string MarkupRule(XmlError e) {
+  switch (e) {
+    case XmlError::NoRootElement: return "no-root-element";
+    case XmlError::UnexpectedEnd: return "unexpected-end";
+    case XmlError::UnterminatedComment: return "unterminated-comment";
+    case XmlError::UnterminatedPI: return "unterminated-pi";
+    case XmlError::BadName: return "bad-name";
+    case XmlError::MissingEquals: return "missing-equals";
+    case XmlError::BadQuote: return "single-quote";
+    case XmlError::BadTagEnd: return "bad-tag-end";
+    case XmlError::MismatchedEndTag: return "mismatched-end-tag";
+    case XmlError::TextNotAllowed: return "text-after-child";
+    case XmlError::TooDeep: return "too-deep";
+    case XmlError::None: break;
+  }
+  return "markup";
+}
+
+std::string MarkupMessage(XmlError e) {
+  switch (e) {
+    case XmlError::NoRootElement: return "the file holds no element";
+    case XmlError::UnexpectedEnd: return "the file ends inside a tag, a value or before an end tag";
+    case XmlError::UnterminatedComment: return "a comment \"<!\" is not closed by \"->\"";
+    case XmlError::UnterminatedPI: return "a processing instruction \"<?\" is not closed by \"?>\"";
+    case XmlError::BadName: return "an element or attribute name is empty or holds a character other than letters, "
+                                   "digits, \"_\" and \":\"";
+    case XmlError::MissingEquals: return "an attribute name is not followed by \"=\"";
+    case XmlError::BadQuote: return "an attribute value must stand in double quotes (single quotes are not accepted "
+                                    "around values)";
+    case XmlError::BadTagEnd: return "a start tag is not closed by \">\" or \"/>\"";
+    case XmlError::MismatchedEndTag: return "the end tag names another element than its start tag";
+    case XmlError::TextNotAllowed: return "text after the first child element (or outside the root element); only "
+                                          "white space, comments and processing instructions may stand there";
+    case XmlError::TooDeep: return "elements nest too deep";
+    case XmlError::None: break;
+  }
+  return "the document is not in the accepted form";
+}
+
+std::string ArchiveMessage(qv::archive::ArchiveError e) {
+  switch (e) {
+    case qv::archive::ArchiveError::NotFound: return "the layout file is not in the skin";
+    case qv::archive::ArchiveError::Unusable: return "the skin is not a readable ZIP archive";
+    case qv::archive::ArchiveError::EmptyLayout: return "the layout file is empty";
+    case qv::archive::ArchiveError::LayoutTooLong: return "the layout file is longer than 4194304 bytes";
+    default: break;
+  }
+  return std::string("the layout file cannot be read from the archive (") + qv::archive::ArchiveErrorName(e) + ")";
+}
+
+bool IsImageAttribute(const std::string& name) {
+  return name == "bkimage" || name == "normalimage" || name == "hotimage" || name == "pushedimage";
+}
+
+std::string Quote(const std::u16string& s) { return "\"" + Utf16ToUtf8(s) + "\""; }
+
+std::string SizeText(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
+
+// An attribute copied out of the parsed document (which does not outlive the build), with its
+// position.
+struct BuiltAttribute {
+  std::string name;
+  std::string value;
+  markup::Position pos;
+};
+
+// A built control with a copy of its element's name and attributes.
+struct Built {
+  std::string element;
+  std::vector<BuiltAttribute> attributes;
+  CControlUI* control;
+};
+
+// Collects the build's silent decisions as problems, and which element each control came from.
+class Observer : public layout::IBuildObserver {
+ public:
+  Observer(const std::string& file, std::string_view bytes, std::vector<Problem>* out)
+      : m_file(file), m_bytes(bytes), m_pOut(out) {}
+  std::vector<Built> built;
+
+  void OnUnknownElement(const Element& e) override {
+    Add(e.offset, "unknown-element",
+        "element <" + std::string(e.name) + "> names no control class; it and its subtree are skipped");
+  }
+  void OnUnknownAttribute(const Element& e, const Attribute& a) override {
+    Add(a.offset, "unknown-attribute",
+        "<" + std::string(e.name) + "> does not know the attribute \"" + std::string(a.name) + "\"; it is ignored");
+  }
+  void OnIgnoredElement(const Element& e) override {
+    Add(e.offset, "ignored-element",
+        "element <" + std::string(e.name) + "> is not built here (only a container's children and the first control element of "
+        "Window are built)");
+  }
+  void OnControlBuilt(const Element& e, CControlUI& c) override {
+    Built b{std::string(e.name), {}, &c};
+    for (const Attribute& a : e.attributes)
+      b.attributes.push_back(BuiltAttribute{std::string(a.name), std::string(a.value), markup::PositionAt(m_bytes, a.offset)});
+    built.push_back(std::move(b));
+  }
+
+ private:
+  void Add(size_t offset, const char* rule, std::string message) {
+    const markup::Position p = markup::PositionAt(m_bytes, offset);
+    m_pOut->push_back(Problem{m_file, p.line, p.column, Severity::Warning, rule, std::move(message)});
+  }
+  std::string m_file;
+  std::string_view m_bytes;
+  std::vector<Problem>* m_pOut;
+};
+
+struct PictureInfo {
+  bool found = false;
+  std::string problemRule;
+  std::string problemMessage;
+  int width = 0;
+  int height = 0;
+};
+
+PictureInfo LookPicture(const qv::archive::SkinArchive& archive, const std::u16string& name, uint32_t mask) {
+  PictureInfo info;
+  qv::archive::ArchiveReadResult read = archive.Read(name);
+  if (!read.ok()) {
+    info.problemRule = "picture-missing";
+    if (read.error == qv::archive::ArchiveError::NotFound) {
+      bool ascii = std::all_of(name.begin(), name.end(), [](char16_t c) { return c < 0x80; });
+      info.problemMessage = "picture " + Quote(name) + " is not in the skin" +
+                            (ascii ? "" : " (a name with non-ASCII characters is looked up in the ANSI code page "
+                                          "of the player's Windows)");
+    } else {
+      info.problemRule = "picture-unreadable";
+      info.problemMessage = "picture " + Quote(name) + " cannot be read from the archive (" +
+                            qv::archive::ArchiveErrorName(read.error) + ")";
+    }
+    return info;
+  }
+  picture::PictureResult decoded = picture::DecodePicture(read.bytes.data(), read.bytes.size(), mask);
+  if (!decoded.ok()) {
+    if (decoded.error == picture::PictureError::Png16Bit) {
+      info.problemRule = "picture-16bit";
+      info.problemMessage = "picture " + Quote(name) + " is a PNG with 16 bits per sample, which is refused";
+    } else if (decoded.error == picture::PictureError::ProgressiveJpeg) {
+      info.problemRule = "picture-progressive";
+      info.problemMessage = "picture " + Quote(name) + " is a progressive JPEG, which is refused";
+    } else {
+      info.problemRule = "picture-undecodable";
+      info.problemMessage = "picture " + Quote(name) + " cannot be decoded (" +
+                            picture::PictureErrorName(decoded.error) + ")";
+    }
+    return info;
+  }
+  info.found = true;
+  info.width = int(decoded.picture.width);
+  info.height = int(decoded.picture.height);
+  return info;
+}
+
+// Checks the pictures and fonts of one built control.
+void CheckControl(const qv::archive::SkinArchive& archive, const std::string& file, const Built& b, size_t fontCount,
+                  bool placed, std::map<std::u16string, PictureInfo>& cache, std::vector<Problem>* out) {
+  CControlUI& c = *b.control;
+  for (const BuiltAttribute& a : b.attributes) {
+    std::u16string name = Utf8ToUtf16(a.name);
+    if (!layout::KnowsAttribute(c, name)) continue;
+    auto add = [&](const char* rule, std::string message) {
+      out->push_back(Problem{file, a.pos.line, a.pos.column, Severity::Warning, rule, std::move(message)});
+    };
+    if (a.name == "font") {
+      int index = layout::ParseInt(Utf8ToUtf16(a.value));
+      if (index != -1 && (index < 0 || size_t(index) >= fontCount))
+        add("font-index", "font " + std::to_string(index) + " names no font (the layout declares " +
+                              std::to_string(fontCount) + "); the window's default font is used");
+      continue;
+    }
+    if (!IsImageAttribute(a.name)) continue;
+    for (const layout::ImageDraw& draw : layout::ParseImageDescription(Utf8ToUtf16(a.value))) {
+      if (!draw.restype.empty()) continue;  // a resource of the program, not a skin picture
+      const std::u16string& pic = layout::PictureName(draw);
+      std::u16string key = pic + u'\0' + char16_t(draw.mask >> 16) + char16_t(draw.mask & 0xFFFF);
+      auto it = cache.find(key);
+      if (it == cache.end()) it = cache.emplace(key, LookPicture(archive, pic, draw.mask)).first;
+      const PictureInfo& info = it->second;
+      if (!info.found) {
+        add(info.problemRule.c_str(), info.problemMessage + "; nothing is drawn in its place");
+        continue;
+      }
+      // Nine-part and tiled drawing are meant to fit any size; only plain stretching is checked.
+      bool plain = draw.corner == UiRect{} && !draw.xtiled && !draw.ytiled;
+      if (!plain) continue;
+      int pw = info.width, ph = info.height;
+      const UiRect& s = draw.source;
+      if (!(s == UiRect{})) {
+        pw = std::min(s.right, info.width) - s.left;
+        ph = std::min(s.bottom, info.height) - s.top;
+      }
+      if (draw.hasDest) {
+        int dw = draw.dest.right - draw.dest.left, dh = draw.dest.bottom - draw.dest.top;
+        if (dw != pw || dh != ph)
+          add("picture-size", "picture " + Quote(pic) + " is " + SizeText(pw, ph) + " but its dest rectangle is " +
+                                  SizeText(dw, dh) + "; it is drawn stretched");
+      } else if (placed) {
+        const UiRect& r = c.GetRect();
+        int cw = r.right - r.left, ch = r.bottom - r.top;
+        if (cw <= 0 || ch <= 0) continue;  // no area: nothing is drawn at all
+        if (cw != pw || ch != ph)
+          add("picture-size", "picture " + Quote(pic) + " is " + SizeText(pw, ph) + " but <" + b.element +
+                                  "> is " + SizeText(cw, ch) + " at the layout's own size; it is drawn stretched");
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::string FormatProblem(const Problem& p) {
+  std::string s = p.file;
+  if (p.line > 0) s += ":" + std::to_string(p.line) + ":" + std::to_string(p.column);
+  s += p.severity == Severity::Error ? ": error: " : ": warning: ";
+  s += p.message + " [" + p.rule + "]";
+  return s;
+}
+
+void PlaceLayout(layout::BuildResult& build, int width, int height) {
+  if (build.root) layout::PlaceRoot(build.root.get(), width, height);
+}
+
+void ApplyWindowBaseDefaults(CControlUI* root) {
+  if (!root) return;
+  CControlUI* restore = root->FindByName(u"btn_sys_restore");
+  if (restore && restore->GetInterface(u"Button")) restore->SetVisible(false);
+}
+
+namespace {
+void DumpControl(CControlUI* c, std::string* out) {
+  const UiRect& r = c->GetRect();
+  std::string name = c->GetName().empty() ? "-" : Utf16ToUtf8(c->GetName());
+  *out += Utf16ToUtf8(std::u16string(c->GetClass())) + " " + name + " " + std::to_string(r.left) + " " +
+          std::to_string(r.top) + " " + std::to_string(r.right - r.left) + " " + std::to_string(r.bottom - r.top) +
+          " " + (c->IsVisible() ? "1" : "0") + "\n";
+  if (IContainerUI* box = c->AsContainer())
+    for (int i = 0; i < box->GetCount(); ++i) DumpControl(box->GetItemAt(i), out);
+}
+}  // namespace
+
+std::string DumpLayout(CControlUI* root, int width, int height) {
+  std::string out = "Window " + std::to_string(width) + " " + std::to_string(height) + "\n";
+  if (root) {
+    layout::PlaceRoot(root, width, height);
+    DumpControl(root, &out);
+  }
+  return out;
+}
+
+LayoutCheck CheckLayout(const qv::archive::SkinArchive& archive, const std::string& name) {
+  LayoutCheck check;
+  qv::archive::LayoutReadResult read = qv::archive::ReadLayoutBytes(archive, Utf8ToUtf16(name));
+  if (!read.ok()) {
+    check.problems.push_back(Problem{name, 0, 0, Severity::Error, "layout-unreadable", ArchiveMessage(read.error)});
+    return check;
+  }
+  std::vector<Problem> warnings;
+  Observer observer(name, read.bytes, &warnings);
+  check.build = layout::BuildLayout(read.bytes, CControlFactory::Standard(), &observer);
+  if (!check.build.ok()) {
+    const markup::Position& p = check.build.errorPos;
+    if (check.build.error == layout::BuildError::Markup) {
+      check.problems.push_back(Problem{name, p.line, p.column, Severity::Error, MarkupRule(check.build.markupError),
+                                       MarkupMessage(check.build.markupError)});
+    } else if (check.build.error == layout::BuildError::NoRootControl) {
+      check.problems.insert(check.problems.end(), warnings.begin(), warnings.end());
+      check.problems.push_back(Problem{name, p.line, p.column, Severity::Error, "no-root-control",
+                                       "the root element has no child element that names a control class"});
+    } else {
+      check.problems.push_back(Problem{name, 0, 0, Severity::Error, "out-of-memory", "the layout is too large to build"});
+    }
+    return check;
+  }
+  check.built = true;
+  const layout::WindowAttributes& w = check.build.window;
+  bool placed = w.hasSize && w.size.cx > 0 && w.size.cy > 0;
+  ApplyWindowBaseDefaults(check.build.root.get());
+  if (placed) PlaceLayout(check.build, w.size.cx, w.size.cy);
+  std::map<std::u16string, PictureInfo> cache;
+  for (const Built& b : observer.built)
+    CheckControl(archive, name, b, check.build.fonts.size(), placed, cache, &warnings);
+  std::stable_sort(warnings.begin(), warnings.end(), [](const Problem& a, const Problem& b) {
+    return a.line != b.line ? a.line < b.line : a.column < b.column;
+  });
+  check.problems = std::move(warnings);
+  return check;
+}
+
+}  // namespace qv::skintools

@@ -1,0 +1,288 @@
+#!/usr/bin/python3
+"""Runs skinpack, skincheck and skinview on the shipped skin and on broken skins made here.
+
+    tools_test.py TOOLS_DIR EXE_SUFFIX SKIN_DIR SKIN_ZIP WORK_DIR [RUNNER...]
+
+RUNNER (e.g. scripts/wine/winerun) is put in front of every tool; EXE_SUFFIX is ".exe" or "".
+"""
+import io
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+
+from PIL import Image
+
+TOOLS, SUFFIX, SKIN, SKIN_ZIP, WORK = sys.argv[1:6]
+# The build's archive tool, beside this file: the packing rule that skinpack follows.
+SKINZIP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "skinzip.py")
+RUNNER = sys.argv[6:]
+WINDOWS = SUFFIX == ".exe"
+
+
+def run(tool, *args):
+    p = subprocess.run(RUNNER + [os.path.join(TOOLS, tool + SUFFIX)] + list(args),
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+    return p.returncode, p.stdout.decode("utf-8"), p.stderr.decode("utf-8", "replace")
+
+
+def expected_game(W, H):
+    """The placement column of the game window's layout table for a W x H window."""
+    rows = [("VerticalLayout", "-", 0, 0, W, H, 1),
+            ("HorizontalLayout", "-", 0, 0, W, 34, 1),
+            ("VerticalLayout", "-", 0, 0, W - 440, 34, 1),
+            ("Label", "-", 4, 3, 28, 28, 1),
+            ("Label", "label_title", 40, 0, 200, 34, 1),
+            ("VerticalLayout", "-", W - 440, 0, 310, 34, 1)]
+    for i, name in enumerate(["option_cz", "option_gw", "option_lt", "option_kf", "option_set"]):
+        rows.append(("Button", name, W - 440 + 60 * i, 3, 60, 28, 1))
+    rows.append(("VerticalLayout", "-", W - 130, 0, 130, 34, 1))
+    rows += [("Button", "btn_hide", W - 116, 3, 29, 28, 1),
+             ("Button", "btn_sys_min", W - 87, 3, 29, 28, 1),
+             ("Button", "btn_sys_max", W - 58, 3, 29, 28, 1),
+             ("Button", "btn_sys_restore", W - 58, 3, 29, 28, 0),
+             ("Button", "btn_sys_close", W - 29, 3, 29, 28, 1),
+             ("HorizontalLayout", "-", 0, 34, W, H - 36, 1),
+             ("Control", "-", 0, 34, 2, H - 36, 1),
+             ("WebBrowser", "web", 2, 34, W - 4, H - 36, 1),
+             ("Control", "-", W - 2, 34, 2, H - 36, 1),
+             ("Control", "-", 0, H - 2, W, 2, 1)]
+    return dump_text(W, H, rows)
+
+
+def dump_text(W, H, rows):
+    return "Window %d %d\n" % (W, H) + "".join(" ".join(str(v) for v in r) + "\n" for r in rows)
+
+
+EXPECTED_LOGIN = dump_text(996, 681, [
+    ("VerticalLayout", "-", 0, 0, 996, 681, 1),
+    ("Button", "btn_gwsy", 298, 128, 130, 43, 1),
+    ("Button", "btn_zhcz", 428, 128, 130, 43, 1),
+    ("Button", "btn_kfzx", 558, 128, 130, 43, 1),
+    ("Button", "btn_wjlt", 688, 128, 130, 43, 1),
+    ("Button", "btn_sys_min", 836, 136, 32, 32, 1),
+    ("Button", "btn_sys_close", 846, 103, 35, 35, 1)])
+EXPECTED_WEB = dump_text(516, 320, [("VerticalLayout", "-", 0, 0, 516, 320, 1),
+                                    ("WebBrowser", "web", 0, 0, 516, 320, 1)])
+EXPECTED_TIP = dump_text(160, 30, [("VerticalLayout", "bk", 0, 0, 160, 30, 1),
+                                   ("Label", "label_text", 0, 0, 160, 30, 1)])
+
+
+def png_bytes(size, mode="RGBA", colour=(10, 20, 30, 255), **save):
+    buf = io.BytesIO()
+    Image.new(mode, size, colour).save(buf, format="PNG" if "progressive" not in save else "JPEG", **save)
+    return buf.getvalue()
+
+
+def make_skin(name, files):
+    d = os.path.join(WORK, name)
+    shutil.rmtree(d, ignore_errors=True)
+    os.makedirs(d)
+    for rel, data in files.items():
+        p = os.path.join(d, *rel.split("/"))
+        os.makedirs(os.path.dirname(p), exist_ok=True)
+        with open(p, "wb") as f:
+            f.write(data.encode("utf-8") if isinstance(data, str) else data)
+    return d
+
+
+class Pack(unittest.TestCase):
+    def test_shipped_skin_packs_byte_identical_to_the_build(self):
+        out = os.path.join(WORK, "packed.zip")
+        rc, _, err = run("skinpack", SKIN, out)
+        self.assertEqual(rc, 0, err)
+        with open(out, "rb") as a, open(SKIN_ZIP, "rb") as b:
+            got, want = a.read(), b.read()
+        self.assertEqual(len(got), len(want))
+        self.assertTrue(got == want, "skinpack's archive differs from the build's skin.zip")
+
+    def test_made_up_skins_pack_as_the_build_tool_packs_them(self):
+        # skinzip.py (what the build packs with) is the rule; skinpack must give its bytes for any
+        # folder, not only the shipped one: without package.txt (subfolders, letter case of the
+        # suffixes, files that are no part of a skin) and with one that lists a folder entry.
+        files = {"b.xml": "<Window><Control/></Window>", "A.XML": "<Window><Label/></Window>",
+                 "z/inner.xml": "<Window/>", "pics/e.png": png_bytes((3, 2)), "pics/a.JPG": b"\xff\xd8not-a-jpeg",
+                 "c.jpeg": b"jpeg", "notes.txt": "not packed", "pics/deep/x.png": png_bytes((1, 1))}
+        listed = dict(files, **{"package.txt": "# entries\nb.xml\npics/\npics/a.JPG\nnotes.txt\n"})
+        for label, skin, list_file in (("without package.txt", make_skin("pack_nolist", files), "-"),
+                                       ("with package.txt", make_skin("pack_list", listed), None)):
+            with self.subTest(label):
+                want_zip, got_zip = os.path.join(WORK, "skinzip.zip"), os.path.join(WORK, "skinpack.zip")
+                subprocess.run(["/usr/bin/python3", SKINZIP, skin, list_file or os.path.join(skin, "package.txt"),
+                                want_zip], check=True)
+                rc, _, err = run("skinpack", skin, got_zip)
+                self.assertEqual(rc, 0, err)
+                with open(got_zip, "rb") as a, open(want_zip, "rb") as b:
+                    got, want = a.read(), b.read()
+                at = next((i for i, (x, y) in enumerate(zip(got, want)) if x != y), min(len(got), len(want)))
+                self.assertTrue(got == want, "skinpack's archive (%d bytes) differs from skinzip.py's (%d bytes)"
+                                " from byte %d" % (len(got), len(want), at))
+
+    def test_missing_listed_file_and_bad_arguments(self):
+        d = make_skin("pack_missing", {"package.txt": "a.xml\nb.png\n", "a.xml": "<Window><Control/></Window>"})
+        rc, _, err = run("skinpack", d, os.path.join(WORK, "x.zip"))
+        self.assertEqual(rc, 1)
+        self.assertIn("b.png", err)
+        self.assertEqual(run("skinpack", d)[0], 2)
+        self.assertEqual(run("skinpack", os.path.join(WORK, "nowhere"), os.path.join(WORK, "x.zip"))[0], 2)
+
+
+class Check(unittest.TestCase):
+    def test_shipped_skin_folder_and_archive(self):
+        for source in (SKIN, SKIN_ZIP):
+            rc, out, err = run("skincheck", source)
+            self.assertEqual(rc, 0, out + err)
+            self.assertNotIn("error:", out)
+            self.assertIn("skincheck: 4 layouts, 0 cannot be built", out)
+
+    def test_bad_arguments(self):
+        self.assertEqual(run("skincheck")[0], 2)
+        self.assertEqual(run("skincheck", os.path.join(WORK, "nowhere.zip"))[0], 2)
+        self.assertEqual(run("skincheck", SKIN, SKIN)[0], 2)
+
+    def test_layout_that_cannot_be_built(self):
+        cases = [
+            ("single quote", "<Window size='1,1'><Control/></Window>", "a.xml:1:14: error:", "[single-quote]"),
+            ("text after child", "<Window>\r\n<VerticalLayout><Control/>oops<Control/></VerticalLayout></Window>",
+             "a.xml:2:27: error:", "[text-after-child]"),
+            ("mismatched end tag", "<Window><Control></Label></Window>", "a.xml:1:18: error:", "[mismatched-end-tag]"),
+            ("no control", "<Window><Font name=\"x\"/><Fancy/></Window>", "a.xml:1:1: error:", "[no-root-control]"),
+            ("empty file", "", "a.xml: error:", "[layout-unreadable]"),
+        ]
+        for label, xml, where, rule in cases:
+            with self.subTest(label):
+                d = make_skin("broken_" + label.replace(" ", "_"),
+                              {"package.txt": "a.xml\nok.xml\n", "a.xml": xml, "ok.xml": "<Window><Control/></Window>"})
+                rc, out, _ = run("skincheck", d)
+                self.assertEqual(rc, 1, out)
+                line = [l for l in out.splitlines() if rule in l]
+                self.assertEqual(len(line), 1, out)
+                self.assertTrue(line[0].startswith(where), "got %r, expected it to start with %r" % (line[0], where))
+                self.assertIn("skincheck: 2 layouts, 1 cannot be built", out)
+                # skinview prints the same report and fails.
+                rc, vout, _ = run("skinview", d, "a.xml", "--size", "10x10", "--dump")
+                self.assertEqual(rc, 1)
+                self.assertIn(line[0], vout)
+
+    def test_warnings_do_not_fail(self):
+        xml = ("<Window size=\"100,50\">\n"
+               "<Font name=\"f\" size=\"12\"/>\n"
+               "<VerticalLayout colour=\"1\">\n"
+               "<Fancy><Button/></Fancy>\n"
+               "<Label font=\"3\" normalimage=\"p10.png\"/>\n"
+               "<Button float=\"true\" pos=\"0,0,0,0\" width=\"20\" height=\"20\" normalimage=\"p10.png\" "
+               "hotimage=\"file='p10.png' dest='0,0,12,10'\" pushedimage=\"none.png\"/>\n"
+               "<Control float=\"true\" pos=\"0,0,0,0\" width=\"10\" height=\"10\" bkimage=\"deep.png\"/>\n"
+               "<Control float=\"true\" pos=\"0,0,0,0\" width=\"10\" height=\"10\" bkimage=\"prog.jpg\"/>\n"
+               "<Control float=\"true\" pos=\"0,0,0,0\" width=\"10\" height=\"10\" bkimage=\"junk.png\"/>\n"
+               "<Control float=\"true\" pos=\"0,0,0,0\" width=\"10\" height=\"10\" bkimage=\"p10.png\"/>\n"
+               "</VerticalLayout></Window>\n")
+        deep = io.BytesIO()
+        Image.new("I;16", (10, 10), 300).save(deep, format="PNG")
+        prog = io.BytesIO()
+        Image.new("RGB", (10, 10), (1, 2, 3)).save(prog, format="JPEG", progressive=True)
+        d = make_skin("warnings", {"w.xml": xml, "p10.png": png_bytes((10, 10)), "deep.png": deep.getvalue(),
+                                   "prog.jpg": prog.getvalue(), "junk.png": b"\x89PNG\r\n\x1a\nrubbish"})
+        rc, out, _ = run("skincheck", d)
+        self.assertEqual(rc, 0, out)
+        want = [
+            ("w.xml:3:17:", "[unknown-attribute]"),
+            ("w.xml:4:1:", "[unknown-element]"),
+            ("w.xml:5:8:", "[font-index]"),
+            ("w.xml:5:17:", "[unknown-attribute]"),
+            ("w.xml:6:59:", "[picture-size]"),   # 10x10 picture in a 20x20 button
+            ("w.xml:6:81:", "[picture-size]"),   # dest 12x10
+            ("w.xml:6:124:", "[picture-missing]"),
+            ("w.xml:7:60:", "[picture-16bit]"),
+            ("w.xml:8:60:", "[picture-progressive]"),
+            ("w.xml:9:60:", "[picture-undecodable]"),
+        ]
+        lines = [l for l in out.splitlines() if l.startswith("w.xml")]
+        got = [(l.split(" ")[0], l.split(" ")[-1]) for l in lines]
+        self.assertEqual(got, want, out)
+        self.assertTrue(all(": warning: " in l for l in lines), out)
+        self.assertIn("skincheck: 1 layouts, 0 cannot be built, 10 warnings", out)
+
+    def test_unusable_archive(self):
+        bad = os.path.join(WORK, "notazip.zip")
+        with open(bad, "wb") as f:
+            f.write(b"not a zip archive")
+        rc, out, _ = run("skincheck", bad)
+        self.assertEqual(rc, 1, out)
+        self.assertIn("not a readable ZIP archive", out)
+
+
+class View(unittest.TestCase):
+    def dump(self, source, layout, *extra):
+        rc, out, err = run("skinview", source, layout, "--dump", *extra)
+        self.assertEqual(rc, 0, out + err)
+        return out
+
+    def test_dumps_equal_the_layout_tables(self):
+        for source in (SKIN, SKIN_ZIP):
+            self.assertEqual(self.dump(source, "login.xml"), EXPECTED_LOGIN)
+            self.assertEqual(self.dump(source, "web.xml"), EXPECTED_WEB)
+            self.assertEqual(self.dump(source, "TipWnd.xml"), EXPECTED_TIP)
+            self.assertEqual(self.dump(source, "GameWnd.xml"), expected_game(900, 600))
+        self.assertEqual(self.dump(SKIN_ZIP, "GameWnd.xml", "--size", "1280x720"), expected_game(1280, 720))
+        self.assertEqual(self.dump(SKIN_ZIP, "gamewnd.xml", "--size", "1600x1000"), expected_game(1600, 1000))
+
+    def test_bad_arguments(self):
+        for label, args in [("no output", [SKIN_ZIP, "login.xml"]),
+                            ("both outputs", [SKIN_ZIP, "login.xml", "--dump", "-o", "x.png"]),
+                            ("hot and pushed", [SKIN_ZIP, "login.xml", "--dump", "--hot", "a", "--pushed", "b"]),
+                            ("bad size", [SKIN_ZIP, "login.xml", "--dump", "--size", "10by10"]),
+                            ("unknown option", [SKIN_ZIP, "login.xml", "--dump", "--frobnicate"]),
+                            ("no skin", [os.path.join(WORK, "nowhere"), "login.xml", "--dump"])]:
+            with self.subTest(label):
+                self.assertEqual(run("skinview", *args)[0], 2)
+        rc, out, _ = run("skinview", SKIN_ZIP, "missing.xml", "--dump")
+        self.assertEqual(rc, 1)
+        self.assertIn("missing.xml: error: the layout file is not in the skin [layout-unreadable]", out)
+
+    @unittest.skipUnless(WINDOWS, "rendering needs the Windows build")
+    def test_render_login_and_states(self):
+        out = os.path.join(WORK, "login.png")
+        rc, _, err = run("skinview", SKIN_ZIP, "login.xml", "-o", out)
+        self.assertEqual(rc, 0, err)
+        img = Image.open(out)
+        self.assertEqual((img.mode, img.size), ("RGBA", (996, 681)))
+        self.assertEqual(img.getpixel((0, 0))[3], 0, "the transparent surround of bk.png stays transparent")
+        self.assertEqual(img.getpixel((500, 400))[3], 255, "the dark panel is opaque")
+        # Hot shows the hover picture inside the button only; pushed shows the normal one (the
+        # login layout has no pressed pictures).
+        states = {}
+        for state in ("normal", "hot", "pushed"):
+            path = os.path.join(WORK, "login_%s.png" % state)
+            args = [] if state == "normal" else ["--" + state, "btn_gwsy"]
+            rc, _, err = run("skinview", SKIN_ZIP, "login.xml", "-o", path, *args)
+            self.assertEqual(rc, 0, err)
+            states[state] = Image.open(path).convert("RGBA")
+        self.assertEqual(list(states["normal"].getdata()), list(states["pushed"].getdata()))
+        diff = [(i % 996, i // 996) for i, (a, b) in enumerate(zip(states["normal"].getdata(),
+                                                                    states["hot"].getdata())) if a != b]
+        self.assertTrue(diff, "the hover picture differs from the normal one")
+        xs, ys = [p[0] for p in diff], [p[1] for p in diff]
+        self.assertGreaterEqual(min(xs), 298)
+        self.assertLess(max(xs), 428)
+        self.assertGreaterEqual(min(ys), 128)
+        self.assertLess(max(ys), 171)
+        rc, _, _ = run("skinview", SKIN_ZIP, "login.xml", "-o", path, "--hot", "nosuchbutton")
+        self.assertEqual(rc, 2)
+
+    @unittest.skipUnless(WINDOWS, "rendering needs the Windows build")
+    def test_render_opaque_window_with_outline(self):
+        plain, outlined = os.path.join(WORK, "tip.png"), os.path.join(WORK, "tip_outline.png")
+        self.assertEqual(run("skinview", SKIN_ZIP, "TipWnd.xml", "-o", plain)[0], 0)
+        self.assertEqual(run("skinview", SKIN_ZIP, "TipWnd.xml", "--outline", "-o", outlined)[0], 0)
+        a, b = Image.open(plain).convert("RGBA"), Image.open(outlined).convert("RGBA")
+        self.assertEqual(a.getpixel((80, 15)), (0x1A, 0x87, 0xC0, 255), "opaque blue background")
+        self.assertTrue(all(p[3] == 255 for p in a.getdata()), "a window without bktrans is opaque")
+        self.assertEqual(b.getpixel((0, 29)), (255, 0, 255, 255), "outline on the rectangle's edge")
+        self.assertEqual(b.getpixel((80, 20)), a.getpixel((80, 20)), "inside stays as painted")
+
+
+if __name__ == "__main__":
+    os.makedirs(WORK, exist_ok=True)
+    unittest.main(argv=[sys.argv[0], "-v"])
