@@ -186,7 +186,7 @@ struct SeenMenu {
 // the keyboard (down, return). The UI thread stays inside TrackPopupMenu meanwhile.
 class MenuWatcher {
  public:
-  enum Action { kCancel, kChooseFirst };
+  enum Action { Cancel, ChooseFirst };
   explicit MenuWatcher(Action action) : m_action(action) {
     m_hThread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
   }
@@ -237,7 +237,7 @@ class MenuWatcher {
       self->m_seen.items.push_back(text);
       self->m_seen.ids.push_back(GetMenuItemID(menu, i));
     }
-    if (self->m_action == kChooseFirst) {
+    if (self->m_action == ChooseFirst) {
       PostMessageW(popup, WM_KEYDOWN, VK_DOWN, 0);
       PostMessageW(popup, WM_KEYDOWN, VK_RETURN, 0);
     } else {

@@ -260,7 +260,7 @@ TEST_F(GameStage, SettingsMenuOffersRefreshAndClearCacheAndRefreshReloadsOnce) {
   AnswerSlowly(GameTarget("settings"), "gs8 settings");
   const std::set<DWORD> fetchers = qv::test::ThreadsRunning(&qv::game::TitleThreadProc);
   {
-    MenuWatcher watcher(MenuWatcher::kCancel);
+    MenuWatcher watcher(MenuWatcher::Cancel);
     TNotifyUI msg;
     msg.sType = L"click";
     msg.pSender = game->FindControl(L"option_set");
@@ -279,7 +279,7 @@ TEST_F(GameStage, SettingsMenuOffersRefreshAndClearCacheAndRefreshReloadsOnce) {
 
   // "刷新" chosen in the menu (its first item).
   {
-    MenuWatcher watcher(MenuWatcher::kChooseFirst);
+    MenuWatcher watcher(MenuWatcher::ChooseFirst);
     TNotifyUI msg;
     msg.sType = L"click";
     msg.pSender = game->FindControl(L"option_set");

@@ -126,7 +126,7 @@ TEST_F(GameTrayIcon, TrayMenuOffersExitAndNoLeavesTheWindowHidden) {
     return watcher.Join();
   };
   {
-    SeenMenu menu = trayMenu(MenuWatcher::kCancel);
+    SeenMenu menu = trayMenu(MenuWatcher::Cancel);
     ASSERT_TRUE(menu.seen) << "the tray menu opened for the hidden window";
     ASSERT_EQ(menu.items.size(), 1u);
     EXPECT_EQ(menu.items[0], L"退出");
@@ -145,7 +145,7 @@ TEST_F(GameTrayIcon, TrayMenuOffersExitAndNoLeavesTheWindowHidden) {
     qv::test::MessageBoxAnswerer no(IDNO);
     // Chosen with the keyboard in the menu; the command arrives as a posted WM_COMMAND, whose
     // confirmation the answerer closes while the queue is pumped.
-    ASSERT_TRUE(trayMenu(MenuWatcher::kChooseFirst).seen) << "the tray menu opened again";
+    ASSERT_TRUE(trayMenu(MenuWatcher::ChooseFirst).seen) << "the tray menu opened again";
     ASSERT_TRUE(qv::test::PumpUntil([&] { return !CommandPending(g); }, 5000)) << "the posted command was taken";
     qv::test::SeenMessageBox box = no.Join();
     ASSERT_TRUE(box.seen) << "the menu's item reached the exit confirmation";
