@@ -125,4 +125,15 @@ DWORD WINAPI CacheThreadProc(LPVOID param) {
 
 HANDLE StartCacheThread(HWND hwnd) { return CreateThread(nullptr, 0, CacheThreadProc, hwnd, 0, nullptr); }
 
+void CCacheThread::StartUnlessRunning(HWND hwnd) {
+  if (!m_hCacheThread) m_hCacheThread = StartCacheThread(hwnd);
+}
+
+void CCacheThread::Close() {
+  if (m_hCacheThread) {
+    CloseHandle(m_hCacheThread);
+    m_hCacheThread = nullptr;
+  }
+}
+
 }  // namespace qv::game

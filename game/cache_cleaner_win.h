@@ -17,6 +17,28 @@ DWORD WINAPI CacheThreadProc(LPVOID param);
 // closes it once.
 HANDLE StartCacheThread(HWND hwnd);
 
+// The game window's cache cleaner: at most one clean at a time, whose thread handle this object
+// alone owns and closes once (on the clean's report or with the object); a clean still running is
+// never waited for.
+class CCacheThread {
+ public:
+  CCacheThread() = default;
+  ~CCacheThread() { Close(); }
+  CCacheThread(const CCacheThread&) = delete;
+  CCacheThread& operator=(const CCacheThread&) = delete;
+
+  // Starts a clean for hwnd unless one runs; when the thread cannot be created nothing runs and
+  // the next call tries again.
+  void StartUnlessRunning(HWND hwnd);
+  // The clean has reported (WM_CACHE_CLEARED): its handle is closed.
+  void Close();
+  // The running clean's thread, null when none runs.
+  HANDLE Handle() const { return m_hCacheThread; }
+
+ private:
+  HANDLE m_hCacheThread = nullptr;
+};
+
 // Told by the cleaner of each entry it is about to open, after the entry's folder was listed
 // and before the entry is opened (for a subfolder: before the descent into it). depth is 1 for
 // an entry of the folder being emptied, 2 one level down, and so on; name is the entry's name

@@ -25,7 +25,7 @@ constexpr KeyModifiers kCtrl{true, false};
 constexpr KeyModifiers kAlt{false, true};
 constexpr KeyModifiers kCtrlAlt{true, true};
 
-TEST(game_comfort_keys, KeystrokesTable) {
+TEST(GameComfortKeys, KeystrokesTable) {
   struct Row {
     const char* label;
     uint32_t vk, flags;
@@ -64,7 +64,7 @@ TEST(game_comfort_keys, KeystrokesTable) {
   }
 }
 
-TEST(game_comfort_keys, ZoomStepsTable) {
+TEST(GameComfortKeys, ZoomStepsTable) {
   struct Row {
     const char* label;
     int current;
@@ -100,7 +100,7 @@ TEST(game_comfort_keys, ZoomStepsTable) {
   }
 }
 
-TEST(game_comfort_keys, EveryStepFromBottomToTopAndBack) {
+TEST(GameComfortKeys, EveryStepFromBottomToTopAndBack) {
   // Twenty-five steps up from 50 reach 300 through every multiple of ten; as many down return.
   int z = kZoomMin;
   for (int want = 60; want <= 300; want += 10) {

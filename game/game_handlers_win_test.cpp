@@ -19,6 +19,7 @@
 #include "login/login_wnd.h"
 #include "testing/testsupport/browser_events_win.h"
 #include "testing/testsupport/iexplore_standin_win.h"
+#include "testing/testsupport/launcher_fixture_win.h"
 #include "testing/testsupport/win_test_util.h"
 #include "testing/testsupport/window_query_win.h"
 
@@ -29,13 +30,12 @@ using qv::test::Narrow;
 
 std::wstring GamePrefix() { return qv::ToWide(qv::site::URL_GAME_PREFIX); }
 
-class GameHandlers : public ::testing::Test {
+class GameHandlers : public qv::test::LauncherTest {
  protected:
   void SetUp() override {
-    m_pLogin = qv::app::StartLauncher(GetModuleHandleW(nullptr));
-    ASSERT_NE(m_pLogin, nullptr);
+    ASSERT_TRUE(StartLauncher());
     m_strAddress = GamePrefix() + L"/gh/play?id=3";
-    SendMessageW(m_pLogin->GetHWND(), WM_ENTER_GAME, reinterpret_cast<WPARAM>(m_strAddress.c_str()), 0);
+    SendMessageW(Login(), WM_ENTER_GAME, reinterpret_cast<WPARAM>(m_strAddress.c_str()), 0);
     m_pGame = m_pLogin->GameWindow();
     ASSERT_NE(m_pGame, nullptr);
     ASSERT_TRUE(qv::test::PumpUntil([&] { return m_pGame->Browser() && m_pGame->Browser()->GetWebBrowser2(); }, 10000))
@@ -45,12 +45,9 @@ class GameHandlers : public ::testing::Test {
   }
   void TearDown() override {
     if (m_pSink) m_pSink->Release();
-    qv::test::CloseGameWindows(5000);
-    if (m_pLogin) qv::app::ShutDownLauncher(m_pLogin);
-    qv::test::PumpPending();
+    ShutDownLauncher();
   }
 
-  CLoginWnd* m_pLogin = nullptr;
   CGameWnd* m_pGame = nullptr;
   std::wstring m_strAddress;
   IDispatch* m_pSink = nullptr;

@@ -1,14 +1,11 @@
 #include "game/game_wnd.h"
 
-#include <cstring>
-
 #include "site/browser_host_info_win.h"
 #include "site/endpoints.h"
 #include "site/messages.h"
 #include "site/shell_open_win.h"
 #include "toolkit/base/wide.h"
 #include "game/alpha_tip_wnd.h"
-#include "game/cache_cleaner_win.h"
 #include "game/keyboard_hook_win.h"
 #include "game/title_fetch_win.h"
 #include "skin/resource.h"
@@ -21,21 +18,12 @@ void CWebEventHandler::OnNewWindow(IDispatch**, VARIANT_BOOL*& cancel, DWORD, BS
 
 HRESULT CWebEventHandler::OnGetHostInfo(DOCHOSTUIINFO* pInfo) { return qv::site::FillLauncherHostInfo(pInfo); }
 
-CGameWnd::CGameWnd(const wchar_t* gameUrl, HWND hLoginWnd) : m_hLoginWnd(hLoginWnd), m_strGameUrl(gameUrl) {
-  std::memset(&m_trayIconData, 0, sizeof m_trayIconData);
-  m_hIcon = LoadIconW(g_hInstance, MAKEINTRESOURCEW(IDI_GAME));
-}
+// The tray icon's data starts all zero and its icon is loaded with the members.
+CGameWnd::CGameWnd(const wchar_t* gameUrl, HWND hLoginWnd) : m_hLoginWnd(hLoginWnd), m_strGameUrl(gameUrl) {}
 
-CGameWnd::~CGameWnd() {
-  if (m_hCacheThread) {
-    CloseHandle(m_hCacheThread);
-    m_hCacheThread = nullptr;
-  }
-  if (m_hIcon) {
-    DestroyIcon(m_hIcon);
-    m_hIcon = nullptr;
-  }
-}
+// The members go in reverse order: the cache cleaner's handle is closed (a clean still running is
+// not waited for), then the icon released.
+CGameWnd::~CGameWnd() = default;
 
 LPCWSTR CGameWnd::WindowClassName() const { return L"游戏登陆器"; }
 
@@ -62,7 +50,7 @@ void CGameWnd::OnWindowFinished(HWND hWnd) {
   if (!m_bExitConfirmed) {
     // Destroyed without the confirmation (a WM_CLOSE from outside, say): the player must not be
     // left with an invisible process, so the icon goes and the login window comes back.
-    Shell_NotifyIconW(NIM_DELETE, &m_trayIconData);
+    m_trayIcon.Remove();
     PostMessageW(m_hLoginWnd, WM_GAME_CLOSED, 0, 0);
   }
   WindowImplBase::OnWindowFinished(hWnd);
@@ -111,7 +99,7 @@ void CGameWnd::OnControlClick(TNotifyUI& msg) {
   } else if (const char16_t* address = siteButton ? qv::site::SiteButtonAddress(sender->GetName()) : nullptr) {
     qv::site::OpenInInternetExplorer(qv::AsWide(address), SW_SHOWNORMAL);
   } else if (sender == m_pBtnSettings) {
-    ShowSettingsMenu();
+    ShowPopupMenu(IDR_MENU_SET, false);
   } else if (sender == m_pBtnHide) {
     ::ShowWindow(m_hWnd, SW_HIDE);
     AddTrayIcon();
@@ -120,21 +108,58 @@ void CGameWnd::OnControlClick(TNotifyUI& msg) {
   }
 }
 
-void CGameWnd::ShowSettingsMenu() {
-  HMENU menu = LoadMenuW(g_hInstance, MAKEINTRESOURCEW(IDR_MENU_SET));
+void CGameWnd::ShowPopupMenu(UINT menuId, bool takeForeground) {
+  HMENU menu = LoadMenuW(g_hInstance, MAKEINTRESOURCEW(menuId));
   if (!menu) return;
   HMENU popup = GetSubMenu(menu, 0);
   POINT pt{};
   GetCursorPos(&pt);
+  if (takeForeground) SetForegroundWindow(m_hWnd);
   TrackPopupMenu(popup, TPM_RIGHTBUTTON, pt.x, pt.y, 0, m_hWnd, nullptr);
   DestroyMenu(menu);
+}
+
+void CGameWnd::AddTrayIcon() { m_trayIcon.Add(m_hWnd, qv::game::CopyGameTitle()); }
+
+// The icon's mouse messages: right button up opens the tray menu, a double-click brings the
+// window back; everything else is ignored.
+void CGameWnd::OnTrayNotify(LPARAM mouseMessage) {
+  if (mouseMessage == WM_RBUTTONUP) {
+    ShowPopupMenu(IDR_MENU_ICON, true);
+  } else if (mouseMessage == WM_LBUTTONDBLCLK) {
+    ::ShowWindow(m_hWnd, SW_SHOW);
+    m_trayIcon.Remove();
+  }
+}
+
+// WM_COMMAND with code 0 (menus); low word of wParam: the command. Claimed unless unknown.
+LRESULT CGameWnd::OnMenuCommand(WPARAM wParam, BOOL& bHandled) {
+  bHandled = TRUE;
+  switch (LOWORD(wParam)) {
+    case ID_SET_REFRESH:
+      if (m_pBrowser && m_pBrowser->GetWebBrowser2()) {
+        qv::game::RefreshBrowser(m_pBrowser);
+        ReapplyPageZoom();
+      }
+      break;
+    case ID_SET_CLEARCACHE:
+      m_cacheThread.StartUnlessRunning(m_hWnd);
+      break;
+    case ID_ICON_EXIT:
+      OnCloseRequest();
+      break;
+    default:
+      bHandled = FALSE;
+      break;
+  }
+  return 0;
 }
 
 // The exit confirmation, from the close button, Alt+F4, SC_CLOSE and the tray menu.
 void CGameWnd::OnCloseRequest() {
   if (MessageBoxW(m_hWnd, L"确定要退出《Quorvane》吗？", L"提示：", MB_YESNO | MB_ICONQUESTION) == IDNO) return;
   m_bExitConfirmed = true;
-  Shell_NotifyIconW(NIM_DELETE, &m_trayIconData);
+  m_trayIcon.Remove();
   PostMessageW(m_hLoginWnd, WM_GAME_CLOSED, 0, 0);
   RemoveOwnHook();
   if (IsWindow(m_hWnd)) PostMessageW(m_hWnd, WM_CLOSE, 1, 0);
@@ -154,9 +179,8 @@ void CGameWnd::OpenTip() {
   CAlphaTipWnd* tip = new CAlphaTipWnd(L"IE缓存清理完毕");
   HWND hwnd = tip->Create(m_hWnd, tip->WindowClassName(), CAlphaTipWnd::kWindowStyle, 0, CW_USEDEFAULT, CW_USEDEFAULT,
                           CW_USEDEFAULT, CW_USEDEFAULT);
-  // The tip deletes itself with its native window; a creation that failed after the window
-  // existed has deleted it already.
-  if (hwnd && CWindowWnd::FromHandle(hwnd) == tip) {
+  // The tip deletes itself with its native window; after a failed creation it may be gone.
+  if (hwnd) {
     tip->CenterWindow();
     tip->ShowWindow(true);
   }
@@ -174,10 +198,7 @@ LRESULT CGameWnd::OnCustomMessage(UINT uMsg, WPARAM, LPARAM lParam, BOOL& bHandl
       break;
     }
     case WM_CACHE_CLEARED:
-      if (m_hCacheThread) {
-        CloseHandle(m_hCacheThread);
-        m_hCacheThread = nullptr;
-      }
+      m_cacheThread.Close();
       OpenTip();
       break;
     case WM_TRAY_NOTIFY:
@@ -185,7 +206,7 @@ LRESULT CGameWnd::OnCustomMessage(UINT uMsg, WPARAM, LPARAM lParam, BOOL& bHandl
       break;
     case WM_GETMINMAXINFO:
     case WM_SIZE:
-      KeepFullscreenFrame(uMsg, lParam);
+      m_fullscreen.KeepFrame(m_hWnd, uMsg, lParam);
       break;
     default:
       break;

@@ -7,7 +7,11 @@
 
 #include <string>
 
+#include "game/cache_cleaner_win.h"
 #include "game/comfort_keys.h"
+#include "game/fullscreen_win.h"
+#include "game/page_zoom_win.h"
+#include "game/tray_icon_win.h"
 #include "toolkit/activex/webbrowser.h"
 #include "toolkit/win/window_base.h"
 
@@ -20,6 +24,10 @@ class CWebEventHandler final : public CWebBrowserEventHandler {
   HRESULT OnGetHostInfo(DOCHOSTUIINFO* pInfo) override;
 };
 
+// Each of the window's roles is an object of its own that the window owns: the notification-area
+// icon (qv::game::CTrayIcon), the cache cleaner's thread (qv::game::CCacheThread), fullscreen
+// (qv::game::CFullscreen) and the page zoom (qv::game::CPageZoom). The window's handlers tie them
+// to its controls and messages.
 class CGameWnd : public WindowImplBase {
  public:
   // Copies the game address at once; hLoginWnd receives WM_GAME_CLOSED.
@@ -37,39 +45,37 @@ class CGameWnd : public WindowImplBase {
   LRESULT OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   LRESULT OnMenuCommand(WPARAM wParam, BOOL& bHandled) override;
 
-  // The notification-area icon (game/game_tray_win.cpp).
+  // The notification-area icon (game/tray_icon_win.h).
   void AddTrayIcon();
   void OnTrayNotify(LPARAM mouseMessage);
 
-  // Fullscreen and page zoom (game/game_comfort_win.cpp). A comfort key pressed while the
-  // keyboard focus is in this window.
+  // Fullscreen and page zoom (game/fullscreen_win.h, game/page_zoom_win.h). A comfort key pressed
+  // while the keyboard focus is in this window (game/game_comfort_win.cpp).
   void OnComfortKey(qv::game::ComfortKey key);
   // F11: covers the whole monitor without the title bar, or goes back to the placement before.
   void ToggleFullscreen();
-  bool IsFullscreen() const { return m_bFullscreen; }
+  bool IsFullscreen() const { return m_fullscreen.IsOn(); }
   // The page zoom in percent that the browser last accepted from this window.
-  int PageZoom() const { return m_nZoom; }
+  int PageZoom() const { return m_zoom.Percent(); }
   // After a refresh: the page gets this window's zoom again, if the player has set one.
   void ReapplyPageZoom();
 
   // For tests: the window's state.
   const std::wstring& GameUrl() const { return m_strGameUrl; }
   CWebBrowserUI* Browser() const { return m_pBrowser; }
-  HANDLE CacheThread() const { return m_hCacheThread; }
-  const NOTIFYICONDATAW& TrayIconData() const { return m_trayIconData; }
+  HANDLE CacheThread() const { return m_cacheThread.Handle(); }
+  const NOTIFYICONDATAW& TrayIconData() const { return m_trayIcon.Data(); }
 
  private:
-  void ShowSettingsMenu();
+  // Shows a menu resource's popup at the cursor, owned by this window; the chosen command comes
+  // back as WM_COMMAND. takeForeground: the window takes the foreground first (the tray menu of
+  // the hidden window), so that the menu closes when the player clicks elsewhere.
+  void ShowPopupMenu(UINT menuId, bool takeForeground);
   void OpenTip();
   void RemoveOwnHook();
   // Removes this window's refresh key and forgets its browser in the process-wide globals.
   void ReleaseRefreshKey();
-  void EnterFullscreen();
-  void LeaveFullscreen();
-  // WM_GETMINMAXINFO and WM_SIZE while fullscreen: the monitor's size allowed, no rounded corners.
-  void KeepFullscreenFrame(UINT uMsg, LPARAM lParam);
 
-  HICON m_hIcon = nullptr;
   HWND m_hLoginWnd = nullptr;
   std::wstring m_strGameUrl;
   CWebBrowserUI* m_pBrowser = nullptr;
@@ -80,19 +86,14 @@ class CGameWnd : public WindowImplBase {
   CControlUI* m_pBtnSettings = nullptr;
   CControlUI* m_pBtnHide = nullptr;
   CLabelUI* m_pTitleLabel = nullptr;
-  HANDLE m_hCacheThread = nullptr;
-  NOTIFYICONDATAW m_trayIconData;
   CWebEventHandler m_webHandler;
+  // Destroyed in the reverse order: a running clean's handle is closed first, then the icon goes.
+  qv::game::CTrayIcon m_trayIcon;
+  qv::game::CCacheThread m_cacheThread;
   // The hook this window installed (still installed while not null), and whether the player
   // confirmed the exit; a window destroyed any other way still cleans up after itself.
   HHOOK m_hOwnHook = nullptr;
   bool m_bExitConfirmed = false;
-  // Fullscreen: the placement to go back to, the monitor covered, the style bits taken away.
-  bool m_bFullscreen = false;
-  WINDOWPLACEMENT m_wpWindowed{};
-  RECT m_rcFullscreen{};
-  LONG m_lFullscreenStyleRemoved = 0;
-  // The page zoom; set once the player has zoomed in this window.
-  int m_nZoom = qv::game::kZoomDefault;
-  bool m_bZoomSet = false;
+  qv::game::CFullscreen m_fullscreen;
+  qv::game::CPageZoom m_zoom;
 };

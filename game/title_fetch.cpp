@@ -160,7 +160,7 @@ std::optional<std::string> FindTitleInBody(std::string_view body) {
 }
 
 void TitleScanner::FeedChunk(const char* data, std::size_t size) {
-  if (m_state != State::kSeekOpen) {
+  if (m_state != State::SeekOpen) {
     const char* zero = size ? FindByte(data, size, '\0') : nullptr;
     Take(std::string_view(data, zero ? static_cast<std::size_t>(zero - data) : size), std::string_view::npos);
     return;
@@ -189,11 +189,11 @@ void TitleScanner::FeedChunk(const char* data, std::size_t size) {
 }
 
 void TitleScanner::Feed(std::string_view text) {
-  Take(text, m_state == State::kSeekOpen ? FindTag(text, kOpenTag) : std::string_view::npos);
+  Take(text, m_state == State::SeekOpen ? FindTag(text, kOpenTag) : std::string_view::npos);
 }
 
 void TitleScanner::Take(std::string_view text, std::string_view::size_type open) {
-  if (m_state == State::kSeekOpen) {
+  if (m_state == State::SeekOpen) {
     // An opening tag that starts in the carried bytes ends within the first six new ones; it comes
     // before any in the new bytes. The seam is at most twelve bytes, on the stack.
     constexpr std::size_t keep = kOpenTag.size() - 1;
@@ -223,10 +223,10 @@ void TitleScanner::Take(std::string_view text, std::string_view::size_type open)
       return;
     }
     m_nCarrySize = 0;
-    m_state = State::kSeekClose;
+    m_state = State::SeekClose;
     text.remove_prefix(behind);
   }
-  if (m_state == State::kSeekClose) {
+  if (m_state == State::SeekClose) {
     // A closing tag may start in the last seven bytes already held. Only what a closing tag
     // starting within the bound can need is taken in: at most kMaxTitleBytes plus the tag.
     const std::size_t from = m_strTitle.size() >= kCloseTag.size() - 1 ? m_strTitle.size() - (kCloseTag.size() - 1) : 0;
@@ -236,18 +236,18 @@ void TitleScanner::Take(std::string_view text, std::string_view::size_type open)
     if (close != std::string::npos && close <= kMaxTitleBytes) {
       m_strTitle.resize(close);
       m_strTitle.shrink_to_fit();
-      m_state = State::kFound;
+      m_state = State::Found;
     } else if (close != std::string::npos || m_strTitle.size() == kMaxTitleBytes + kCloseTag.size()) {
       // No closing tag within the bound: the page has no title.
       m_strTitle.clear();
       m_strTitle.shrink_to_fit();
-      m_state = State::kNoTitle;
+      m_state = State::NoTitle;
     }
   }
 }
 
 std::optional<std::string> TitleScanner::Title() const {
-  if (m_state != State::kFound) return std::nullopt;
+  if (m_state != State::Found) return std::nullopt;
   return m_strTitle;
 }
 

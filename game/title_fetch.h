@@ -51,19 +51,19 @@ class TitleScanner {
   // Text that belongs to the body as it stands (no zero-byte rule applied here).
   void Feed(std::string_view text);
 
-  bool Done() const { return m_state == State::kFound || m_state == State::kNoTitle; }
+  bool Done() const { return m_state == State::Found || m_state == State::NoTitle; }
   // The title once Done() after a complete title; nothing before, nothing past the bound.
   std::optional<std::string> Title() const;
   // Bytes held now, for the memory bound.
   std::size_t HeldBytes() const { return m_nCarrySize + m_strTitle.size(); }
 
  private:
-  enum class State { kSeekOpen, kSeekClose, kFound, kNoTitle };
+  enum class State { SeekOpen, SeekClose, Found, NoTitle };
   // Takes text of the body; `open` is the offset of the first "<title>" in it when that is known
   // already (npos: none), looked for only while seeking the opening tag.
   void Take(std::string_view text, std::string_view::size_type open);
 
-  State m_state = State::kSeekOpen;
+  State m_state = State::SeekOpen;
   char m_carry[6] = {};          // last bytes of the body seen while looking for "<title>"
   std::size_t m_nCarrySize = 0;  // how many of them (at most 6)
   std::string m_strTitle;        // bytes behind "<title>": the title candidate

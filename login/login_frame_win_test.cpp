@@ -11,6 +11,8 @@
 #include "app/launcher_win.h"
 #include "login/login_wnd.h"
 #include "toolkit/win/ui_manager.h"
+#include "testing/testsupport/keyboard_input_win.h"
+#include "testing/testsupport/launcher_fixture_win.h"
 #include "testing/testsupport/win_test_util.h"
 #include "testing/testsupport/window_query_win.h"
 
@@ -89,18 +91,6 @@ std::string Join(const std::vector<std::string>& v) {
   return out;
 }
 
-void SendKeys(std::initializer_list<std::pair<WORD, bool>> keys) {
-  std::vector<INPUT> in;
-  for (auto [vk, up] : keys) {
-    INPUT i = {};
-    i.type = INPUT_KEYBOARD;
-    i.ki.wVk = vk;
-    i.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    in.push_back(i);
-  }
-  SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
-}
-
 // Two real clicks of the left button at a screen point, quickly one after the other.
 void DoubleClickAt(POINT p) {
   SetCursorPos(p.x, p.y);
@@ -177,7 +167,7 @@ class PopupWatcher {
   HANDLE m_hThread = nullptr;
 };
 
-class LoginFrame : public ::testing::Test {
+class LoginFrame : public qv::test::LauncherTest {
  protected:
   void SetUp() override {
     Start();
@@ -189,14 +179,11 @@ class LoginFrame : public ::testing::Test {
   void TearDown() override {
     UnhookWindowsHookEx(g_sentHook);
     UnhookWindowsHookEx(g_takenHook);
-    if (m_pLogin) qv::app::ShutDownLauncher(m_pLogin);
-    m_pLogin = nullptr;
+    ShutDownLauncher();
     g_watch = Watched();
-    qv::test::PumpPending();
   }
   void Start() {
-    m_pLogin = qv::app::StartLauncher(GetModuleHandleW(nullptr));
-    ASSERT_NE(m_pLogin, nullptr);
+    ASSERT_TRUE(StartLauncher());
     ASSERT_TRUE(qv::test::PumpUntil([&] { return IsWindowVisible(m_pLogin->PaneWindow()) != FALSE; }, 5000));
     g_watch = Watched();
     g_watch.login = m_pLogin->GetHWND();
@@ -210,9 +197,6 @@ class LoginFrame : public ::testing::Test {
     SetFocus(h);
     return qv::test::PumpUntil([&] { return GetForegroundWindow() == h && GetFocus() == h; }, 2000);
   }
-
- protected:
-  CLoginWnd* m_pLogin = nullptr;
 };
 
 TEST_F(LoginFrame, DoubleClickOnTheDragAreaDoesNotMaximise) {
@@ -272,7 +256,7 @@ TEST_F(LoginFrame, ClosePathsCloseThePaneBeforeTheQuitMessage) {
       {"Alt+F4",
        [](LoginFrame* t, CLoginWnd* l) {
          ASSERT_TRUE(t->Focus(l->GetHWND())) << "the login window in the foreground with the focus";
-         SendKeys({{VK_MENU, false}, {VK_F4, false}, {VK_F4, true}, {VK_MENU, true}});
+         qv::test::SendKeys({{VK_MENU, false}, {VK_F4, false}, {VK_F4, true}, {VK_MENU, true}});
        },
        {"pane WM_CLOSE 1 posted", "pane WM_DESTROY", "WM_QUIT 0"},
        true},

@@ -19,6 +19,8 @@
 #include "login/login_wnd.h"
 #include "login/web_wnd.h"
 #include "testing/testsupport/iexplore_standin_win.h"
+#include "testing/testsupport/keyboard_input_win.h"
+#include "testing/testsupport/launcher_fixture_win.h"
 #include "testing/testsupport/message_box_win.h"
 #include "testing/testsupport/test_server_win.h"
 #include "testing/testsupport/win_test_util.h"
@@ -88,17 +90,7 @@ bool PumpLikeTheLoopQueued() {
 }
 
 // Real keyboard input: Alt+F4 into the window that has the focus.
-void SendAltF4() {
-  INPUT in[4] = {};
-  for (INPUT& i : in) i.type = INPUT_KEYBOARD;
-  in[0].ki.wVk = VK_MENU;
-  in[1].ki.wVk = VK_F4;
-  in[2].ki.wVk = VK_F4;
-  in[2].ki.dwFlags = KEYEVENTF_KEYUP;
-  in[3].ki.wVk = VK_MENU;
-  in[3].ki.dwFlags = KEYEVENTF_KEYUP;
-  SendInput(4, in, sizeof(INPUT));
-}
+void SendAltF4() { qv::test::SendKeys({{VK_MENU, false}, {VK_F4, false}, {VK_F4, true}, {VK_MENU, true}}); }
 
 // Gives a window of this thread the foreground and the keyboard focus.
 void FocusWindow(HWND top, HWND focus) {
@@ -107,39 +99,23 @@ void FocusWindow(HWND top, HWND focus) {
   SetFocus(focus);
 }
 
-class LoginStage : public ::testing::Test {
+class LoginStage : public qv::test::LauncherTest {
  protected:
   void SetUp() override {
-    m_pLogin = qv::app::StartLauncher(GetModuleHandleW(nullptr));
-    ASSERT_NE(m_pLogin, nullptr);
-    ASSERT_TRUE(
-        qv::test::PumpUntil([&] { return m_pLogin->PaneWindow() && IsWindowVisible(m_pLogin->PaneWindow()); }, 10000))
-        << "the login window with its pane";
+    ASSERT_TRUE(StartLauncher());
+    ASSERT_TRUE(WaitForPane(10000)) << "the login window with its pane";
     qv::test::PumpQueued();
   }
   void TearDown() override {
     // A game window's title fetcher outlives the window; once every window has its title, no
     // fetch of this test is left to store into the next one.
     qv::test::WaitForGameTitles(15000);
-    qv::test::CloseGameWindows(5000);
-    qv::test::PumpQueued();
-    if (m_pLogin) qv::app::ShutDownLauncher(m_pLogin);
-    qv::test::PumpPending();
+    ShutDownLauncher();
   }
-  HWND Login() const { return m_pLogin->GetHWND(); }
   CWebWnd* Pane() const {
     HWND h = m_pLogin->PaneWindow();
     return h ? static_cast<CWebWnd*>(CWindowWnd::FromHandle(h)) : nullptr;
   }
-  // Sends WM_ENTER_GAME as the pane does, from a copy that dies right after the call.
-  CGameWnd* EnterGame(const std::u16string& address) {
-    std::wstring copy = qv::ToWide(address);
-    SendMessageW(Login(), WM_ENTER_GAME, reinterpret_cast<WPARAM>(copy.c_str()), 0);
-    copy.assign(copy.size(), L'x');
-    return m_pLogin->GameWindow();
-  }
-
-  CLoginWnd* m_pLogin = nullptr;
 };
 
 // ---- The order of the start: the first frame, then the pane, then the login page.

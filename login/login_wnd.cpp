@@ -136,8 +136,8 @@ LRESULT CLoginWnd::OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, BOOL& bHand
       m_pGameWnd = game;
       HWND hwnd = game->Create(nullptr, game->WindowClassName(), WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0,
                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT);
-      // A creation that failed after the window existed has deleted the object already.
-      if (hwnd && CWindowWnd::FromHandle(hwnd) == game) {
+      // After a failed creation the object may be gone already (it deletes itself).
+      if (hwnd) {
         game->CenterWindow();
         game->ShowWindow(true);
       } else {

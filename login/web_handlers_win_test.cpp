@@ -19,6 +19,7 @@
 #include "login/web_wnd.h"
 #include "testing/testsupport/browser_events_win.h"
 #include "testing/testsupport/iexplore_standin_win.h"
+#include "testing/testsupport/launcher_fixture_win.h"
 #include "testing/testsupport/message_box_win.h"
 #include "testing/testsupport/test_server_win.h"
 #include "testing/testsupport/win_test_util.h"
@@ -36,12 +37,11 @@ std::wstring GameHost() {
   return p.substr(0, p.find(L'/', 7));
 }
 
-class PaneHandlers : public ::testing::Test {
+class PaneHandlers : public qv::test::LauncherTest {
  protected:
   void SetUp() override {
     qv::test::ResetServer("/client_login.php");
-    m_pLogin = qv::app::StartLauncher(GetModuleHandleW(nullptr));
-    ASSERT_NE(m_pLogin, nullptr);
+    ASSERT_TRUE(StartLauncher());
     ASSERT_TRUE(qv::test::PumpUntil([&] { return Browser() && Browser()->GetWebBrowser2(); }, 10000))
         << "the pane's browser object";
     m_pSink = Browser()->GetEventSink();
@@ -50,9 +50,7 @@ class PaneHandlers : public ::testing::Test {
   }
   void TearDown() override {
     if (m_pSink) m_pSink->Release();
-    qv::test::CloseGameWindows(5000);
-    if (m_pLogin) qv::app::ShutDownLauncher(m_pLogin);
-    qv::test::PumpPending();
+    ShutDownLauncher();
   }
   CWebBrowserUI* Browser() const {
     HWND h = m_pLogin->PaneWindow();
@@ -60,7 +58,6 @@ class PaneHandlers : public ::testing::Test {
     return pane ? pane->m_pBrowser : nullptr;
   }
 
-  CLoginWnd* m_pLogin = nullptr;
   IDispatch* m_pSink = nullptr;
 };
 

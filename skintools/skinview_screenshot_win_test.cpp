@@ -51,7 +51,7 @@ int RunSkinview(const std::wstring& args) {
 
 using qv::test::CaptureScreen;
 
-TEST(skinview_screenshot, LoginPictureEqualsTheRunningLoginWindow) {
+TEST(SkinviewScreenshot, LoginPictureEqualsTheRunningLoginWindow) {
   // The pointer away from the window, so that no button is hot.
   SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
   CLoginWnd* login = qv::app::StartLauncher(GetModuleHandleW(nullptr));

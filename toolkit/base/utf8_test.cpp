@@ -21,7 +21,7 @@ std::string Hex(const Text& s) {
   return out;
 }
 
-TEST(utf8, Utf8ToUtf16) {
+TEST(Utf8, Utf8ToUtf16) {
   struct Row {
     const char* label;
     std::string utf8;
@@ -61,7 +61,7 @@ TEST(utf8, Utf8ToUtf16) {
   }
 }
 
-TEST(utf8, Utf16ToUtf8) {
+TEST(Utf8, Utf16ToUtf8) {
   struct Row {
     const char* label;
     std::u16string utf16;

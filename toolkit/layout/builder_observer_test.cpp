@@ -40,7 +40,7 @@ std::string Join(const std::vector<std::string>& v) {
   return s;
 }
 
-TEST(layout_builder_observer, ReportsWhatTheBuildPassesOver) {
+TEST(LayoutBuilderObserver, ReportsWhatTheBuildPassesOver) {
   const char* xml =
       "<Window size=\"10,10\" colour=\"1\">\n"
       "<Font name=\"a\" weight=\"700\"/>\n"
@@ -81,7 +81,7 @@ TEST(layout_builder_observer, ReportsWhatTheBuildPassesOver) {
   EXPECT_EQ(r.fonts.size(), plain.fonts.size());
 }
 
-TEST(layout_builder_observer, KnownAttributesFollowTheClassChain) {
+TEST(LayoutBuilderObserver, KnownAttributesFollowTheClassChain) {
   struct Case {
     const char* label;
     const char16_t* element;

@@ -13,7 +13,7 @@ namespace {
 using qv::test::RectText;
 using qv::test::Window;
 
-TEST(layout_builder, WindowAttributes) {
+TEST(LayoutBuilder, WindowAttributes) {
   BuildResult r = BuildLayout(
       "<Window size=\"900,600\" caption=\"0,0,0,34\" sizebox=\"4,4,4,4\" roundcorner=\"2,2\" mininfo=\"900,600\" "
       "bktrans=\"True\"><Control/></Window>");
@@ -37,7 +37,7 @@ TEST(layout_builder, WindowAttributes) {
   EXPECT_FALSE(other.window.hasSize) << "window attributes only on a Window root";
 }
 
-TEST(layout_builder, FontsAndTheirNumbers) {
+TEST(LayoutBuilder, FontsAndTheirNumbers) {
   BuildResult r = BuildLayout(
       "<Window>"
       "<Font name=\"A\" size=\"14\" bold=\"true\" italic=\"true\"/>"
@@ -68,7 +68,7 @@ TEST(layout_builder, FontsAndTheirNumbers) {
   }
 }
 
-TEST(layout_builder, ChildrenFirstThenAttributesInDocumentOrder) {
+TEST(LayoutBuilder, ChildrenFirstThenAttributesInDocumentOrder) {
   struct Row {
     const char* label;
     std::string attrs;
@@ -100,7 +100,7 @@ TEST(layout_builder, ChildrenFirstThenAttributesInDocumentOrder) {
   EXPECT_EQ(w.Find("c")->GetRect(), (UiRect{0, 0, 50, 40})) << "actual " << RectText(w.Find("c")->GetRect());
 }
 
-TEST(layout_builder, UnknownElementsAndAttributes) {
+TEST(LayoutBuilder, UnknownElementsAndAttributes) {
   Window w("<Window><Unknown><VerticalLayout name=\"lost\"/></Unknown>"
            "<VerticalLayout name=\"root\" colour=\"red\"><Edit name=\"e\"><Control name=\"inside\"/></Edit>"
            "<Control name=\"kept\" Name=\"other\" WIDTH=\"5\"/><Font name=\"f\"/></VerticalLayout>"
@@ -116,7 +116,7 @@ TEST(layout_builder, UnknownElementsAndAttributes) {
   EXPECT_EQ(w.built.fonts.size(), 0u) << "a Font inside a control declares nothing";
 }
 
-TEST(layout_builder, ElementsAndTheirClasses) {
+TEST(LayoutBuilder, ElementsAndTheirClasses) {
   Window w("<Window><VerticalLayout><HorizontalLayout/><Control/><Label/><Button/><WebBrowser clsid=\"{x}\"/>"
            "</VerticalLayout></Window>",
            10, 10);
@@ -130,7 +130,7 @@ TEST(layout_builder, ElementsAndTheirClasses) {
   EXPECT_NE(w.root()->GetInterface(u"Container"), nullptr);
 }
 
-TEST(layout_builder, FactoryCanBeExtended) {
+TEST(LayoutBuilder, FactoryCanBeExtended) {
   struct Browser : CControlUI {
     std::u16string clsid;
     bool inited = false;
@@ -161,7 +161,7 @@ TEST(layout_builder, FactoryCanBeExtended) {
       << "an empty factory builds nothing";
 }
 
-TEST(layout_builder, FallbackIsAskedOnlyForNamesNoClassCreates) {
+TEST(LayoutBuilder, FallbackIsAskedOnlyForNamesNoClassCreates) {
   std::vector<std::u16string> asked;
   CControlFactory f = CControlFactory::Standard();
   f.SetFallback([&asked](std::u16string_view name) -> std::unique_ptr<CControlUI> {
@@ -182,7 +182,7 @@ TEST(layout_builder, FallbackIsAskedOnlyForNamesNoClassCreates) {
   EXPECT_FALSE(f.Knows(u"Custom")) << "Knows reports registered classes only";
 }
 
-TEST(layout_builder, Failures) {
+TEST(LayoutBuilder, Failures) {
   struct Row {
     const char* label;
     std::string text;
@@ -204,7 +204,7 @@ TEST(layout_builder, Failures) {
   }
 }
 
-TEST(layout_builder, ValuesDecodedAndConverted) {
+TEST(LayoutBuilder, ValuesDecodedAndConverted) {
   Window w("\xEF\xBB\xBF<Window><VerticalLayout><Label name=\"l\" text=\"A &amp; B &#65; &lt;\xE5\x85\x85\xE5\x80\xBC&gt;\" "
            "tooltip=\"file='x'\"/></VerticalLayout></Window>",
            10, 10);

@@ -19,7 +19,7 @@ std::string Doc(const std::string& body, const std::string& window = "size=\"200
   return "<Window " + window + ">" + body + "</Window>";
 }
 
-TEST(layout_controls, AttributesOfTheWholeClassChain) {
+TEST(LayoutControls, AttributesOfTheWholeClassChain) {
   Window w(Doc("<VerticalLayout><Button name=\"b\" text=\"T\" textcolor=\"#FF112233\" font=\"1\" "
                "align=\"right+bottom\" textpadding=\"1,2,3,4\" normalimage=\"n.png\" bkcolor=\"#FF000001\" "
                "tooltip=\"tip\" width=\"50\" unknown=\"x\"/>"
@@ -49,7 +49,7 @@ TEST(layout_controls, AttributesOfTheWholeClassChain) {
     EXPECT_NE(call.name, u"plain") << "a Control does not draw its text" << CallsText(calls);
 }
 
-TEST(layout_controls, FlowPlacement) {
+TEST(LayoutControls, FlowPlacement) {
   struct Row {
     const char* label;
     std::string body;  // the root's children
@@ -96,7 +96,7 @@ TEST(layout_controls, FlowPlacement) {
   }
 }
 
-TEST(layout_controls, FloatPlacement) {
+TEST(LayoutControls, FloatPlacement) {
   struct Row {
     const char* label;
     std::string attrs;
@@ -128,7 +128,7 @@ TEST(layout_controls, FloatPlacement) {
   }
 }
 
-TEST(layout_controls, SetVisibleLaysTheContainerOutAgain) {
+TEST(LayoutControls, SetVisibleLaysTheContainerOutAgain) {
   Window w(Doc("<VerticalLayout><Control name=\"a\"/><Control name=\"b\"/><Button name=\"c\" float=\"true\" "
                "pos=\"1,1,0,0\" width=\"5\" height=\"5\"/></VerticalLayout>"),
            10, 100);
@@ -149,7 +149,7 @@ TEST(layout_controls, SetVisibleLaysTheContainerOutAgain) {
   EXPECT_EQ(w.root()->FindControlAt(UiPoint{2, 2}), a) << "a hidden control is not hit";
 }
 
-TEST(layout_controls, SettersRepaintOnlyOnChange) {
+TEST(LayoutControls, SettersRepaintOnlyOnChange) {
   Window w(Doc("<VerticalLayout><Label name=\"l\" text=\"x\" textcolor=\"#FF000000\" bkcolor=\"#FF010101\"/>"
                "</VerticalLayout>"));
   auto* l = w.FindAs<CLabelUI>("l");
@@ -175,7 +175,7 @@ TEST(layout_controls, SettersRepaintOnlyOnChange) {
   }
 }
 
-TEST(layout_controls, FindByNameFirstWins) {
+TEST(LayoutControls, FindByNameFirstWins) {
   Window w(Doc("<VerticalLayout><HorizontalLayout><Control name=\"x\" width=\"1\"/></HorizontalLayout>"
                "<Control name=\"x\" height=\"2\"/><Control name=\"X\"/></VerticalLayout>"));
   CControlUI* x = w.Find("x");
@@ -186,7 +186,7 @@ TEST(layout_controls, FindByNameFirstWins) {
   EXPECT_EQ(w.root()->FindByName(u""), nullptr) << "an empty name finds nothing";
 }
 
-TEST(layout_controls, ControlUnderThePoint) {
+TEST(LayoutControls, ControlUnderThePoint) {
   // Two overlapping floating buttons: the later one is on top (as close over minimise in login.xml).
   Window w(Doc("<VerticalLayout name=\"root\"><Button name=\"min\" float=\"true\" pos=\"836,136,0,0\" width=\"32\" "
                "height=\"32\"/><Button name=\"close\" float=\"true\" pos=\"846,103,0,0\" width=\"35\" height=\"35\"/>"
@@ -233,7 +233,7 @@ struct ButtonFixture {
   }
 };
 
-TEST(layout_controls, ButtonStateMachine) {
+TEST(LayoutControls, ButtonStateMachine) {
   ButtonFixture f;
   ASSERT_NE(f.b, nullptr);
   const UiPoint in{15, 15}, out{40, 40}, label{55, 55};
@@ -267,7 +267,7 @@ TEST(layout_controls, ButtonStateMachine) {
   }
 }
 
-TEST(layout_controls, FocusKeysAndCursor) {
+TEST(LayoutControls, FocusKeysAndCursor) {
   ButtonFixture f;
   CControlUI* l = f.w.Find("l");
   EXPECT_FALSE(f.router.OnKeyDown(kUiKeySpace)) << "no focus yet";
@@ -301,7 +301,7 @@ TEST(layout_controls, FocusKeysAndCursor) {
   EXPECT_EQ(f.clicks(), 2u) << "a cancelled press does not click";
 }
 
-TEST(layout_controls, RemovingAControlForgetsItsStates) {
+TEST(LayoutControls, RemovingAControlForgetsItsStates) {
   ButtonFixture f;
   f.w.host.removed.clear();
   f.router.OnMouseMove(UiPoint{15, 15});
@@ -320,7 +320,7 @@ TEST(layout_controls, RemovingAControlForgetsItsStates) {
   EXPECT_TRUE(f.w.host.notifications.empty());
 }
 
-TEST(layout_controls, StatePictureChoice) {
+TEST(LayoutControls, StatePictureChoice) {
   struct Row {
     const char* label;
     std::string images;
@@ -353,7 +353,7 @@ TEST(layout_controls, StatePictureChoice) {
   }
 }
 
-TEST(layout_controls, TextFlagsAndColour) {
+TEST(LayoutControls, TextFlagsAndColour) {
   struct Row {
     const char* label;
     std::string element;
@@ -400,7 +400,7 @@ TEST(layout_controls, TextFlagsAndColour) {
   EXPECT_EQ(TextDrawColor(0x12000100u), 0x000100u);
 }
 
-TEST(layout_controls, PaintOrder) {
+TEST(LayoutControls, PaintOrder) {
   Window w(Doc("<VerticalLayout bkcolor=\"#FFFFFFFF\" bkimage=\"bk.png\">"
                "<Button name=\"b\" float=\"true\" pos=\"10,5,0,0\" width=\"60\" height=\"28\" bkcolor=\"#FF102030\" "
                "bkimage=\"bb.png\" normalimage=\"file='n.png' dest='0,0,28,28'\" text=\"A&amp;B\" "
@@ -435,7 +435,7 @@ TEST(layout_controls, PaintOrder) {
     EXPECT_NE(c.name, u"A&B") << "the button lies outside the painted area" << CallsText(part);
 }
 
-TEST(layout_controls, FadeBlendsOpaquePictures) {
+TEST(LayoutControls, FadeBlendsOpaquePictures) {
   Window w(Doc("<VerticalLayout bkimage=\"file='o.png' fade='100'\"/>"));
   w.host.AddPicture(u"o.png", 4, 4, false);
   auto calls = w.PaintAll();

@@ -23,7 +23,7 @@ static_assert(kDtVCenter == DT_VCENTER && kDtBottom == DT_BOTTOM && kDtWordBreak
 static_assert(kDtSingleLine == DT_SINGLELINE && kDtNoPrefix == DT_NOPREFIX);
 static_assert(kUiKeyReturn == VK_RETURN && kUiKeySpace == VK_SPACE);
 
-TEST(layout_win, TreeBuildsAndPaintsBesideWindowsHeaders) {
+TEST(LayoutHeaders, TreeBuildsAndPaintsBesideWindowsHeaders) {
   BuildResult r = BuildLayout("<Window size=\"10,10\"><VerticalLayout><Label text=\"x\"/></VerticalLayout></Window>");
   ASSERT_TRUE(r.ok());
   CRecordingHost host;

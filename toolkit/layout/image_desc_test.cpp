@@ -22,7 +22,7 @@ std::string Text(const std::vector<DrawPiece>& pieces) {
   return o.str();
 }
 
-TEST(layout_imagedesc, Forms) {
+TEST(LayoutImageDesc, Forms) {
   struct Row {
     const char* label;
     std::u16string desc;
@@ -63,7 +63,7 @@ TEST(layout_imagedesc, Forms) {
   EXPECT_TRUE(ParseImageDescription(u"").empty());
 }
 
-TEST(layout_imagedesc, EveryKey) {
+TEST(LayoutImageDesc, EveryKey) {
   auto d = ParseImageDescription(
       u"file='p.png' dest='1,2,3,4' source='5,6,7,8' corner='1,1,2,2' hole='true' xtiled='true' ytiled='True' "
       u"fade='128' mask='#FF00FF00' res='130' restype='PNG'");
@@ -85,7 +85,7 @@ TEST(layout_imagedesc, EveryKey) {
   EXPECT_EQ(ParseImageDescription(u"file='a' fade='-5'")[0].fade, 0) << "fade clamped";
 }
 
-TEST(layout_imagedesc, TargetAndSource) {
+TEST(LayoutImageDesc, TargetAndSource) {
   const UiRect button{100, 3, 160, 31};  // 60 x 28
   struct Row {
     const char* label;
@@ -121,7 +121,7 @@ TEST(layout_imagedesc, TargetAndSource) {
   }
 }
 
-TEST(layout_imagedesc, NinePartsHoleAndTiles) {
+TEST(LayoutImageDesc, NinePartsHoleAndTiles) {
   const UiRect c{10, 20, 110, 70};  // 100 x 50
   struct Row {
     const char* label;
@@ -166,7 +166,7 @@ TEST(layout_imagedesc, NinePartsHoleAndTiles) {
   }
 }
 
-TEST(layout_imagedesc, TilingIsBounded) {
+TEST(LayoutImageDesc, TilingIsBounded) {
   auto d = ParseImageDescription(u"file='a' xtiled='true' ytiled='true'");
   auto got = ComputeDrawPieces(d[0], UiRect{0, 0, 4000, 4000}, 1, 1);
   EXPECT_EQ(got.size(), kMaxDrawPieces);

@@ -15,7 +15,7 @@ namespace {
 
 using qv::test::RectText;
 
-TEST(layout_picture_variant, Names) {
+TEST(LayoutPictureVariant, Names) {
   struct Case {
     const char16_t* name;
     const char16_t* suffix;
@@ -34,7 +34,7 @@ TEST(layout_picture_variant, Names) {
     EXPECT_EQ(PictureVariantName(c.name, c.suffix), std::u16string(c.expected)) << Utf16ToUtf8(c.name);
 }
 
-TEST(layout_picture_variant, TheSmallestAtOrAboveTheScaleElseTheLargest) {
+TEST(LayoutPictureVariant, TheSmallestAtOrAboveTheScaleElseTheLargest) {
   const std::set<std::u16string> all = {u"bk.png", u"bk@1.5x.png", u"bk@2x.png"};
   const std::set<std::u16string> noHalf = {u"bk.png", u"bk@2x.png"};
   const std::set<std::u16string> only1x = {u"bk.png"};
@@ -75,13 +75,13 @@ TEST(layout_picture_variant, TheSmallestAtOrAboveTheScaleElseTheLargest) {
   EXPECT_FALSE(ChoosePictureVariant(u"bk.png", UiScale{144}, nullptr).found());
 }
 
-TEST(layout_picture_variant, PictureSets) {
+TEST(LayoutPictureVariant, PictureSets) {
   const std::pair<int, int> cases[] = {{96, 96}, {72, 96}, {97, 144}, {120, 144}, {141, 144}, {144, 144},
                                        {145, 192}, {168, 192}, {192, 192}, {288, 192}};
   for (auto [dpi, set] : cases) EXPECT_EQ(PictureSetDpi(UiScale{dpi}), set) << dpi;
 }
 
-TEST(layout_picture_variant, SourceInAVariantsPixels) {
+TEST(LayoutPictureVariant, SourceInAVariantsPixels) {
   struct Case {
     UiRect source;
     int dpi;
@@ -98,7 +98,7 @@ TEST(layout_picture_variant, SourceInAVariantsPixels) {
   }
 }
 
-TEST(layout_picture_variant, ResampledSizes) {
+TEST(LayoutPictureVariant, ResampledSizes) {
   struct Case {
     const char* label;
     int w, h, pictureDpi, dpi;

@@ -22,7 +22,7 @@ std::string PiecesText(const std::vector<DrawPiece>& pieces) {
   return s;
 }
 
-TEST(layout_scale, LengthsRoundToTheNearestPixelAHalfUp) {
+TEST(LayoutScale, LengthsRoundToTheNearestPixelAHalfUp) {
   struct Case {
     const char* label;
     int64_t length;
@@ -62,7 +62,7 @@ TEST(layout_scale, LengthsRoundToTheNearestPixelAHalfUp) {
   }
 }
 
-TEST(layout_scale, WindowAttributesAtEachScale) {
+TEST(LayoutScale, WindowAttributesAtEachScale) {
   WindowAttributes game;
   game.hasSize = true;
   game.size = UiSize{900, 600};
@@ -106,7 +106,7 @@ TEST(layout_scale, WindowAttributesAtEachScale) {
   EXPECT_FALSE(w.hasSize);
 }
 
-TEST(layout_scale, FontSizes) {
+TEST(LayoutScale, FontSizes) {
   struct Case {
     int size, dpi, scaled;
   } cases[] = {
@@ -117,7 +117,7 @@ TEST(layout_scale, FontSizes) {
     EXPECT_EQ(ScaleFontSize(c.size, UiScale{c.dpi}), c.scaled) << c.size << " at " << c.dpi;
 }
 
-TEST(layout_scale, TheWindowFitsItsWorkArea) {
+TEST(LayoutScale, TheWindowFitsItsWorkArea) {
   const UiSize login{996, 681};
   struct Case {
     const char* label;
@@ -154,7 +154,7 @@ TEST(layout_scale, TheWindowFitsItsWorkArea) {
   }
 }
 
-TEST(layout_scale, TheFitIsTheLargestScaleThatFitsOnEveryWorkArea) {
+TEST(LayoutScale, TheFitIsTheLargestScaleThatFitsOnEveryWorkArea) {
   for (UiSize size : {UiSize{996, 681}, UiSize{900, 600}, UiSize{160, 30}, UiSize{7, 3}})
     for (int workH = 0; workH <= 1500; workH += 1)
       for (int workW : {workH, 1920}) {
@@ -174,7 +174,7 @@ TEST(layout_scale, TheFitIsTheLargestScaleThatFitsOnEveryWorkArea) {
       }
 }
 
-TEST(layout_scale, PicturePiecesAtALayoutAndAPictureScale) {
+TEST(LayoutScale, PicturePiecesAtALayoutAndAPictureScale) {
   auto px = [](int l, int t, int r, int b) { return ExactOfRect(UiRect{l, t, r, b}); };
   struct Case {
     const char* label;
@@ -238,7 +238,7 @@ const char kOddLayout[] =
     "</VerticalLayout>"
     "</Window>";
 
-TEST(layout_scale, OddEdgesTileWithoutGaps) {
+TEST(LayoutScale, OddEdgesTileWithoutGaps) {
   struct Case {
     int dpi;
     int W, H;  // the window in pixels
@@ -280,7 +280,7 @@ TEST(layout_scale, OddEdgesTileWithoutGaps) {
   }
 }
 
-TEST(layout_scale, PlacingAgainKeepsTheExactEdgesAndTheScale) {
+TEST(LayoutScale, PlacingAgainKeepsTheExactEdgesAndTheScale) {
   Window w(kOddLayout);
   ASSERT_TRUE(w.built.ok());
   w.Place(125, 50, UiScale{120});

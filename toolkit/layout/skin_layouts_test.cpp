@@ -74,7 +74,7 @@ void CheckPlacements(Window& w, const std::vector<Placement>& table, int W, int 
   EXPECT_EQ(count, table.size()) << file << ": controls in the tree";
 }
 
-TEST(layout_skin, LoginLayout) {
+TEST(LayoutSkin, LoginLayout) {
   Window w(ReadFixture("login.xml"));
   ASSERT_TRUE(w.built.ok()) << markup::XmlErrorName(w.built.markupError);
   EXPECT_EQ(w.built.window.size, (UiSize{996, 681}));
@@ -128,7 +128,7 @@ TEST(layout_skin, LoginLayout) {
   EXPECT_EQ(w.host.notifications[0].type, u"click");
 }
 
-TEST(layout_skin, WebLayout) {
+TEST(LayoutSkin, WebLayout) {
   Window w(ReadFixture("web.xml"));
   ASSERT_TRUE(w.built.ok());
   EXPECT_EQ(w.built.window.size, (UiSize{516, 320}));
@@ -175,7 +175,7 @@ std::vector<Placement> GameTable() {
   };
 }
 
-TEST(layout_skin, GameLayoutAtSeveralSizes) {
+TEST(LayoutSkin, GameLayoutAtSeveralSizes) {
   std::string xml = ReadFixture("GameWnd.xml");
   Window w(xml);
   ASSERT_TRUE(w.built.ok());
@@ -208,7 +208,7 @@ TEST(layout_skin, GameLayoutAtSeveralSizes) {
   EXPECT_EQ(w.Find("btn_sys_close")->GetRect(), At(1280 - 29, 3, 29, 28));
 }
 
-TEST(layout_skin, GameLinkButtonDrawing) {
+TEST(LayoutSkin, GameLinkButtonDrawing) {
   Window w(ReadFixture("GameWnd.xml"), 1280, 800);
   ASSERT_TRUE(w.built.ok());
   w.host.AddPicture(u"title\\btn_cz_nor.png", 28, 28, true);
@@ -237,7 +237,7 @@ TEST(layout_skin, GameLinkButtonDrawing) {
   EXPECT_TRUE(found) << CallsText(calls);
 }
 
-TEST(layout_skin, TipLayout) {
+TEST(LayoutSkin, TipLayout) {
   Window w(ReadFixture("TipWnd.xml"));
   ASSERT_TRUE(w.built.ok());
   EXPECT_EQ(w.built.window.size, (UiSize{160, 30}));
@@ -296,7 +296,7 @@ std::string TreeText(const BuildResult& r) {
   return os.str();
 }
 
-TEST(layout_skin, FixturesAreCrlfWithoutBom) {
+TEST(LayoutSkin, FixturesAreCrlfWithoutBom) {
   for (const char* name : {"login.xml", "web.xml", "GameWnd.xml", "TipWnd.xml"}) {
     std::string s = ReadFixture(name);
     ASSERT_FALSE(s.empty()) << name;

@@ -121,14 +121,14 @@ const std::vector<Row>& GameRows() {
   return rows;
 }
 
-TEST(layout_skin_scale, LoginAtEachScale) {
+TEST(LayoutSkinScale, LoginAtEachScale) {
   for (int dpi : kDpis) {
     const UiSize size = ScaleSize(UiSize{996, 681}, UiScale{dpi});
     CheckRows("login.xml", LoginRows(), size.cx, size.cy, dpi);
   }
 }
 
-TEST(layout_skin_scale, LoginByHandAt125And175) {
+TEST(LayoutSkinScale, LoginByHandAt125And175) {
   struct Case {
     int dpi;
     UiSize size;
@@ -151,7 +151,7 @@ TEST(layout_skin_scale, LoginByHandAt125And175) {
   }
 }
 
-TEST(layout_skin_scale, GameAtEachScaleAndSize) {
+TEST(LayoutSkinScale, GameAtEachScaleAndSize) {
   for (int dpi : kDpis) {
     const UiSize own = ScaleSize(UiSize{900, 600}, UiScale{dpi});
     // Its own size at the scale, and maximised on 1920 × 1080 and 1600 × 900 screens (work areas
@@ -161,7 +161,7 @@ TEST(layout_skin_scale, GameAtEachScaleAndSize) {
   }
 }
 
-TEST(layout_skin_scale, WebAndTipAtEachScale) {
+TEST(LayoutSkinScale, WebAndTipAtEachScale) {
   const std::vector<Row> web = {
       {"", "1", S(0), S(0), E(0), E(0)},
       {"web", "1.1", S(0), S(0), E(0), E(0)},
@@ -181,7 +181,7 @@ TEST(layout_skin_scale, WebAndTipAtEachScale) {
   EXPECT_EQ(ScaleLength(172, UiScale{144}), 258);
 }
 
-TEST(layout_skin_scale, GameTitleBarDrawsAtTheScale) {
+TEST(LayoutSkinScale, GameTitleBarDrawsAtTheScale) {
   Window w(ReadFixture("GameWnd.xml"));
   ASSERT_TRUE(w.built.ok());
   w.Place(1920, 1017, UiScale{144});
@@ -257,7 +257,7 @@ int CheckSharedEdges(const std::string& xml, const char* label, int W, int H, in
   return shared;
 }
 
-TEST(layout_skin_scale, NeighboursShareTheirEdgesAtEveryScale) {
+TEST(LayoutSkinScale, NeighboursShareTheirEdgesAtEveryScale) {
   struct Layout {
     const char* file;
     int W, H;

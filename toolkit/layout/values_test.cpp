@@ -7,7 +7,7 @@
 namespace qv::layout {
 namespace {
 
-TEST(layout_values, Integer) {
+TEST(LayoutValues, Integer) {
   struct Row {
     const char* label;
     std::u16string text;
@@ -30,7 +30,7 @@ TEST(layout_values, Integer) {
   for (const Row& r : rows) EXPECT_EQ(ParseInt(r.text), r.value) << r.label;
 }
 
-TEST(layout_values, IntegerList) {
+TEST(LayoutValues, IntegerList) {
   struct Row {
     const char* label;
     std::u16string text;
@@ -57,7 +57,7 @@ TEST(layout_values, IntegerList) {
   EXPECT_EQ(two[1], 681);
 }
 
-TEST(layout_values, Boolean) {
+TEST(LayoutValues, Boolean) {
   struct Row {
     const char* label;
     std::u16string text;
@@ -70,7 +70,7 @@ TEST(layout_values, Boolean) {
   for (const Row& r : rows) EXPECT_EQ(ParseBool(r.text), r.value) << r.label;
 }
 
-TEST(layout_values, Colour) {
+TEST(LayoutValues, Colour) {
   struct Row {
     const char* label;
     std::u16string text;

@@ -14,7 +14,7 @@ std::string Nested(int depth) {
   return s;
 }
 
-TEST(markup_xml, AcceptedDocuments) {
+TEST(MarkupXml, AcceptedDocuments) {
   struct Row {
     const char* label;
     std::string text;
@@ -45,7 +45,7 @@ TEST(markup_xml, AcceptedDocuments) {
   }
 }
 
-TEST(markup_xml, RejectedDocuments) {
+TEST(MarkupXml, RejectedDocuments) {
   struct Row {
     const char* label;
     std::string text;
@@ -80,7 +80,7 @@ TEST(markup_xml, RejectedDocuments) {
   }
 }
 
-TEST(markup_xml, AttributeValues) {
+TEST(MarkupXml, AttributeValues) {
   struct Row {
     const char* label;
     const char* text;
@@ -104,7 +104,7 @@ TEST(markup_xml, AttributeValues) {
   }
 }
 
-TEST(markup_xml, TreeInDocumentOrder) {
+TEST(MarkupXml, TreeInDocumentOrder) {
   ParseResult p = ParseXml("<W x=\"1\" y=\"2\" x=\"3\"><A/><B><C/></B><A/></W>");
   ASSERT_TRUE(p.ok());
   ASSERT_EQ(p.root.attributes.size(), 3u);
@@ -120,7 +120,7 @@ TEST(markup_xml, TreeInDocumentOrder) {
   EXPECT_EQ(p.root.children[2].name, "A");
 }
 
-TEST(markup_xml, PositionsOfElementsAttributesAndErrors) {
+TEST(MarkupXml, PositionsOfElementsAttributesAndErrors) {
   // Lines end with CRLF, LF and a lone CR; columns count characters, "充值" is two of them.
   std::string text = "\xEF\xBB\xBF<W>\r\n  <A t=\"\xE5\x85\x85\xE5\x80\xBC\" u=\"1\"/>\n<B/>\r<C\tv=\"2\"/></W>";
   ParseResult p = ParseXml(text);

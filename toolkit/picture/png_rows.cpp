@@ -8,12 +8,12 @@
 namespace qv::picture::png {
 namespace {
 
-enum Filter : uint8_t { kNone = 0, kSub = 1, kUp = 2, kAverage = 3, kPaeth = 4 };
+enum Filter : uint8_t { None = 0, Sub = 1, Up = 2, Average = 3, Paeth = 4 };
 
 // The Paeth predictor of the PNG format: whichever of left, above and upper left is closest to
 // left + above - upper left, ties in that order. Written with two compare-and-selects, which
 // compile to conditional moves instead of branches on the pixel values.
-inline uint8_t Paeth(int left, int above, int upperLeft) {
+inline uint8_t PaethPredictor(int left, int above, int upperLeft) {
   const int towardsAbove = above - upperLeft;  // p - left
   const int towardsLeft = left - upperLeft;    // p - above
   int best = towardsAbove < 0 ? -towardsAbove : towardsAbove;
@@ -34,22 +34,22 @@ inline uint8_t Paeth(int left, int above, int upperLeft) {
 template <size_t bpp>
 bool Unfilter(uint8_t filter, uint8_t* row, const uint8_t* above, size_t size) {
   switch (filter) {
-    case kNone:
+    case None:
       return true;
-    case kSub:
+    case Sub:
       for (size_t i = bpp; i < size; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - bpp]);
       return true;
-    case kUp:
+    case Up:
       for (size_t i = 0; i < size; ++i) row[i] = static_cast<uint8_t>(row[i] + above[i]);
       return true;
-    case kAverage:
+    case Average:
       for (size_t i = 0; i < bpp; ++i) row[i] = static_cast<uint8_t>(row[i] + (above[i] >> 1));
       for (size_t i = bpp; i < size; ++i) row[i] = static_cast<uint8_t>(row[i] + ((row[i - bpp] + above[i]) >> 1));
       return true;
-    case kPaeth:
+    case Paeth:
       for (size_t i = 0; i < bpp; ++i) row[i] = static_cast<uint8_t>(row[i] + above[i]);
       for (size_t i = bpp; i < size; ++i)
-        row[i] = static_cast<uint8_t>(row[i] + Paeth(row[i - bpp], above[i], above[i - bpp]));
+        row[i] = static_cast<uint8_t>(row[i] + PaethPredictor(row[i - bpp], above[i], above[i - bpp]));
       return true;
     default:
       return false;

@@ -68,7 +68,7 @@ std::string Hex(uint32_t v) {
   return buf;
 }
 
-TEST(picture_resample, ExactHalvesAreTheTwoByTwoAverageRoundedHalfUp) {
+TEST(PictureResample, ExactHalvesAreTheTwoByTwoAverageRoundedHalfUp) {
   const uint32_t w = 37, h = 22;  // the destination; the source is twice each side
   const std::vector<uint32_t> src = RandomPixels(2 * w, 2 * h, 7);
   std::vector<uint32_t> dst(size_t{w} * h);
@@ -99,7 +99,7 @@ TEST(picture_resample, ExactHalvesAreTheTwoByTwoAverageRoundedHalfUp) {
   }
 }
 
-TEST(picture_resample, OtherRatiosMatchTheReferenceWithinOneLevel) {
+TEST(PictureResample, OtherRatiosMatchTheReferenceWithinOneLevel) {
   struct Case {
     const char* label;
     uint32_t sw, sh, dw, dh;
@@ -132,7 +132,7 @@ TEST(picture_resample, OtherRatiosMatchTheReferenceWithinOneLevel) {
   }
 }
 
-TEST(picture_resample, FlatPicturesStayFlatAndTransparencyAddsNoColour) {
+TEST(PictureResample, FlatPicturesStayFlatAndTransparencyAddsNoColour) {
   // A single colour at any ratio is that colour.
   std::vector<uint32_t> flat(size_t{30} * 20, 0x80402010u), out(size_t{17} * 11);
   ASSERT_TRUE(ResampleArea(flat.data(), 30, 20, out.data(), 17, 11));
@@ -147,7 +147,7 @@ TEST(picture_resample, FlatPicturesStayFlatAndTransparencyAddsNoColour) {
   EXPECT_EQ(Hex(three[2]), "00000000");
 }
 
-TEST(picture_resample, SameSizeCopiesAndBadSizesAreRefused) {
+TEST(PictureResample, SameSizeCopiesAndBadSizesAreRefused) {
   const std::vector<uint32_t> src = RandomPixels(9, 4, 3);
   std::vector<uint32_t> dst(src.size());
   ASSERT_TRUE(ResampleArea(src.data(), 9, 4, dst.data(), 9, 4));
@@ -161,7 +161,7 @@ TEST(picture_resample, SameSizeCopiesAndBadSizesAreRefused) {
   EXPECT_EQ(one, 0x12345678u) << "nothing written";
 }
 
-TEST(picture_resample, ResamplePictureFindsTheAlphaAnew) {
+TEST(PictureResample, ResamplePictureFindsTheAlphaAnew) {
   Picture opaque;
   opaque.width = 4;
   opaque.height = 2;

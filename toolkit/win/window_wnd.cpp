@@ -42,6 +42,11 @@ HWND CWindowWnd::Create(HWND hwndParent, LPCWSTR pstrName, DWORD dwStyle, DWORD 
   m_pReachedFlag = &reached;
   HWND hWnd = CreateWindowExW(dwExStyle, WindowClassName(), pstrName, dwStyle, x, y, cx, cy, hwndParent, nullptr,
                               g_hInstance, this);
+  if (hWnd && FromHandle(hWnd) != this) {
+    // The window was destroyed during its creation and took the object along (a window that
+    // deletes itself in OnWindowFinished): it is not touched, and the creation failed.
+    return nullptr;
+  }
   if (hWnd) {
     m_hWnd = hWnd;
     m_pReachedFlag = nullptr;

@@ -36,8 +36,9 @@ class CWindowWnd {
   // Registers the class named by WindowClassName (CS_DBLCLKS, the toolkit's window procedure,
   // g_hInstance, arrow cursor, no icon, no background brush, no menu; an existing class is
   // accepted), then CreateWindowExW with these values, a null menu, g_hInstance and this object
-  // as creation parameter. Returns the handle (null on failure); WM_CREATE runs inside. After a
-  // null result the object may be gone (see OnWindowFinished): the caller must not touch it.
+  // as creation parameter; WM_CREATE runs inside. Returns the handle of a window that exists and
+  // is linked to this object, or null when the creation failed; after a null result the object
+  // may be gone (see OnWindowFinished): the caller must not touch it.
   HWND Create(HWND hwndParent, LPCWSTR pstrName, DWORD dwStyle, DWORD dwExStyle, int x = CW_USEDEFAULT,
               int y = CW_USEDEFAULT, int cx = CW_USEDEFAULT, int cy = CW_USEDEFAULT);
   // Centres the window over its visible, not minimised owner, else in the work area of the

@@ -1,4 +1,4 @@
-#include "game/browser_zoom_win.h"
+#include "game/page_zoom_win.h"
 
 #include <exdisp.h>
 
@@ -25,6 +25,18 @@ bool ZoomBrowser(CWebBrowserUI* browser, int percent) {
                              : web->ExecWB(OLECMDID_OPTICAL_ZOOM, OLECMDEXECOPT_DONTPROMPTUSER, &in, &out);
   VariantClear(&out);
   return SUCCEEDED(hr);
+}
+
+void CPageZoom::Step(CWebBrowserUI* browser, ComfortKey key) {
+  const int next = NextZoom(m_nZoom, key);
+  if (ZoomBrowser(browser, next)) {
+    m_nZoom = next;
+    m_bZoomSet = true;
+  }
+}
+
+void CPageZoom::Reapply(CWebBrowserUI* browser) const {
+  if (m_bZoomSet) ZoomBrowser(browser, m_nZoom);
 }
 
 }  // namespace qv::game

@@ -1,0 +1,42 @@
+// The game page's zoom: the window's zoom value, given to the browser through its optical zoom
+// command, and kept over a refresh.
+#pragma once
+#include <windows.h>
+#include <ole2.h>
+#include <docobj.h>
+
+#include "game/comfort_keys.h"
+
+class CWebBrowserUI;
+
+namespace qv::game {
+
+// Sets the browser's optical zoom to `percent` (IWebBrowser2::ExecWB with OLECMDID_OPTICAL_ZOOM,
+// OLECMDEXECOPT_DONTPROMPTUSER and the value as VT_I4). False when the browser object does not
+// exist or the browser refuses the command (for example while it has no document).
+bool ZoomBrowser(CWebBrowserUI* browser, int percent);
+
+// Tests stand in for the browser's command target through this: the function ZoomBrowser calls
+// with ExecWB's arguments instead of ExecWB, or null for the browser's own ExecWB.
+using BrowserExecFn = HRESULT (*)(CWebBrowserUI* browser, OLECMDID cmd, OLECMDEXECOPT option, VARIANT* in,
+                                  VARIANT* out);
+void SetBrowserExecForTest(BrowserExecFn fn);
+
+// One game window's page zoom, 100 % until the player zooms.
+class CPageZoom {
+ public:
+  // The zoom in percent that the browser last accepted.
+  int Percent() const { return m_nZoom; }
+  // A zoom key (ZoomIn, ZoomOut, ZoomReset): the next step goes to the browser, and the window
+  // keeps the value only once the browser has taken it.
+  void Step(CWebBrowserUI* browser, ComfortKey key);
+  // After a refresh: the page gets the zoom again if the player has set one; a page the player
+  // never zoomed keeps whatever the browser gives it.
+  void Reapply(CWebBrowserUI* browser) const;
+
+ private:
+  int m_nZoom = kZoomDefault;
+  bool m_bZoomSet = false;  // once the player has zoomed in this window
+};
+
+}  // namespace qv::game

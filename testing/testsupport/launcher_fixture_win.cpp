@@ -1,0 +1,38 @@
+#include "testing/testsupport/launcher_fixture_win.h"
+
+#include "app/launcher_win.h"
+#include "login/login_wnd.h"
+#include "site/messages.h"
+#include "toolkit/base/wide.h"
+#include "testing/testsupport/win_test_util.h"
+#include "testing/testsupport/window_query_win.h"
+
+namespace qv::test {
+
+bool LauncherTest::StartLauncher() {
+  m_pLogin = qv::app::StartLauncher(GetModuleHandleW(nullptr));
+  return m_pLogin != nullptr;
+}
+
+bool LauncherTest::WaitForPane(unsigned timeout_ms) {
+  return PumpUntil([&] { return m_pLogin->PaneWindow() && IsWindowVisible(m_pLogin->PaneWindow()); }, timeout_ms);
+}
+
+void LauncherTest::ShutDownLauncher() {
+  CloseGameWindows(5000);
+  PumpQueued();
+  if (m_pLogin) qv::app::ShutDownLauncher(m_pLogin);
+  m_pLogin = nullptr;
+  PumpPending();
+}
+
+HWND LauncherTest::Login() const { return m_pLogin->GetHWND(); }
+
+CGameWnd* LauncherTest::EnterGame(const std::u16string& address) {
+  std::wstring copy = qv::ToWide(address);
+  SendMessageW(Login(), WM_ENTER_GAME, reinterpret_cast<WPARAM>(copy.c_str()), 0);
+  copy.assign(copy.size(), L'x');
+  return m_pLogin->GameWindow();
+}
+
+}  // namespace qv::test

@@ -1,0 +1,33 @@
+// The fixture of the in-process stage tests: the launcher started as the entry starts it (its
+// resources linked into the test exe), and shut down as the entry does after its loop.
+#pragma once
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+class CGameWnd;
+class CLoginWnd;
+
+namespace qv::test {
+
+class LauncherTest : public ::testing::Test {
+ protected:
+  // Starts the launcher with this exe's instance; false when no login window came of it.
+  bool StartLauncher();
+  // Waits until the login window shows its web login pane.
+  bool WaitForPane(unsigned timeout_ms);
+  // Closes the game windows the test left (confirmed), lets what is queued run, and shuts the
+  // launcher down; nothing when it is not running.
+  void ShutDownLauncher();
+
+  HWND Login() const;
+  // Sends WM_ENTER_GAME as the pane does, from a copy that dies right after the call; the game
+  // window the login window created, or null.
+  CGameWnd* EnterGame(const std::u16string& address);
+
+  CLoginWnd* m_pLogin = nullptr;
+};
+
+}  // namespace qv::test
