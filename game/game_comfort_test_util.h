@@ -14,14 +14,12 @@
 #include <vector>
 
 #include "site/endpoints.h"
-#include "app/launcher_win.h"
 #include "site/messages.h"
 #include "toolkit/base/wide.h"
 #include "game/page_zoom_win.h"
 #include "game/game_wnd.h"
 #include "game/title_bar.h"
 #include "game/keyboard_hook_win.h"
-#include "login/login_wnd.h"
 #include "skin/resource.h"
 #include "testing/testsupport/keyboard_input_win.h"
 #include "testing/testsupport/launcher_fixture_win.h"

@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "site/endpoints.h"
-#include "app/launcher_win.h"
 #include "site/messages.h"
 #include "toolkit/base/utf8.h"
 #include "toolkit/base/wide.h"
@@ -31,7 +30,6 @@
 #include "game/game_wnd.h"
 #include "game/keyboard_hook_win.h"
 #include "game/title_fetch_win.h"
-#include "login/login_wnd.h"
 #include "skin/resource.h"
 #include "testing/testsupport/keyboard_input_win.h"
 #include "testing/testsupport/launcher_fixture_win.h"

@@ -7,8 +7,8 @@
 
 #include <string>
 
-class CGameWnd;
-class CLoginWnd;
+// The login window's own header: the stage tests reach its game window through m_pLogin.
+#include "login/login_wnd.h"
 
 namespace qv::test {
 
