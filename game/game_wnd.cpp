@@ -59,6 +59,7 @@ void CGameWnd::OnWindowFinished(HWND hWnd) {
 
 // Runs inside the window's creation: title fetch, browser, title label, maximise, refresh key.
 void CGameWnd::OnLayoutReady() {
+  qv::win::SetAccessibleNames(&qv::site::SiteButtonLabel);  // the link buttons' spoken names
   qv::game::StartTitleThread(m_strGameUrl, m_hWnd);
 
   CControlUI* web = FindControl(L"web");

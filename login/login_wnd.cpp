@@ -44,6 +44,7 @@ void CLoginWnd::OnLayoutReady() {
 
   m_bPanePending = true;
   m_bShortcutPending = true;
+  qv::win::SetAccessibleNames(&qv::site::SiteButtonLabel);  // the link buttons' spoken names
 }
 
 // Creates the pane once, hidden, and places and shows it over this window. Nothing when the pane

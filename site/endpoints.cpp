@@ -12,4 +12,10 @@ const char16_t* SiteButtonAddress(std::u16string_view name) {
   return nullptr;
 }
 
+std::u16string_view SiteButtonLabel(std::u16string_view name) {
+  for (const SiteButton& b : kSiteButtons)
+    if (b.name == name) return b.label;
+  return {};
+}
+
 }  // namespace qv::site

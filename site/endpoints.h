@@ -22,25 +22,29 @@ inline constexpr char16_t URL_FORUM[] = u"http://" QV_HOST_FORUM_TEXT u"/forum.p
 bool IsGameEntryAddress(std::u16string_view address);
 
 // The buttons of the login and the game window that open a page of the site in Internet
-// Explorer, by the name the window's layout gives them.
+// Explorer, by the name the window's layout gives them, with the name a screen reader says for a
+// button whose picture carries its words (the login window's link buttons have no text).
 struct SiteButton {
   std::u16string_view name;
   const char16_t* address;
+  std::u16string_view label;
 };
 inline constexpr SiteButton kSiteButtons[] = {
     // login window
-    {u"btn_gwsy", URL_HOME},
-    {u"btn_zhcz", URL_RECHARGE},
-    {u"btn_kfzx", URL_SERVICE},
-    {u"btn_wjlt", URL_FORUM},
+    {u"btn_gwsy", URL_HOME, u"官网首页"},
+    {u"btn_zhcz", URL_RECHARGE, u"账号充值"},
+    {u"btn_kfzx", URL_SERVICE, u"客服中心"},
+    {u"btn_wjlt", URL_FORUM, u"玩家论坛"},
     // game window
-    {u"option_gw", URL_HOME},
-    {u"option_cz", URL_RECHARGE},
-    {u"option_kf", URL_SERVICE},
-    {u"option_lt", URL_FORUM},
+    {u"option_gw", URL_HOME, u"官网首页"},
+    {u"option_cz", URL_RECHARGE, u"账号充值"},
+    {u"option_kf", URL_SERVICE, u"客服中心"},
+    {u"option_lt", URL_FORUM, u"玩家论坛"},
 };
 
 // The page that the button of this name opens, or null for any other name.
 const char16_t* SiteButtonAddress(std::u16string_view name);
+// The spoken name of the button of this name, or empty for any other name.
+std::u16string_view SiteButtonLabel(std::u16string_view name);
 
 }  // namespace qv::site

@@ -72,6 +72,7 @@ CPaintManagerUI::~CPaintManagerUI() {
 void CPaintManagerUI::Init(HWND hWnd) {
   m_hWndPaint = hWnd;
   m_tooltip.Bind(hWnd);
+  m_access.Bind(&m_input, hWnd);
   AddToBoundManagers();
 }
 
@@ -85,6 +86,7 @@ void CPaintManagerUI::DetachWindow() {
   m_pRoot = nullptr;
   m_bFirstLayout = false;
   m_tooltip.Detach();
+  m_access.Detach();
 }
 
 CPaintManagerUI* CPaintManagerUI::FromHost(IControlHost* host) { return dynamic_cast<CPaintManagerUI*>(host); }
@@ -370,7 +372,10 @@ void CPaintManagerUI::PaintLayered(const RECT& rcPaintIn) {
 bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
   lRes = 0;
   if (!m_hWndPaint) return false;
+  if (m_access.OnMessage(uMsg, wParam, lParam)) return true;
   switch (uMsg) {
+    case WM_GETOBJECT:
+      return m_access.OnGetObject(wParam, lParam, lRes);
     case WM_ERASEBKGND:
       // Everything is painted in WM_PAINT; erasing would only flicker.
       lRes = 1;
@@ -432,6 +437,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
       return false;
     }
     case WM_DESTROY:
+      m_access.Detach();
       m_tooltip.Destroy();
       return false;
     default:

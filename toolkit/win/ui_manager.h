@@ -24,6 +24,7 @@
 #include "toolkit/layout/controls.h"
 #include "toolkit/layout/host.h"
 #include "toolkit/layout/render.h"
+#include "toolkit/win/accessible_win.h"
 #include "toolkit/win/font_table.h"
 #include "toolkit/win/memory_dc.h"
 #include "toolkit/win/notify.h"
@@ -185,4 +186,5 @@ class CPaintManagerUI : public IControlHost, public qv::win::IPaintResources {
   qv::win::CMemoryDC m_layered;                        // layered drawing: the window's 32-bit bitmap
   std::unique_ptr<qv::win::CFrameCache> m_frameCache;  // the composed static part of the layered frame
   qv::win::CMemoryDC m_offscreen;                      // normal drawing: the back buffer
+  qv::win::CAccessibleBridge m_access;                 // WM_GETOBJECT: the window's accessible object
 };

@@ -1,0 +1,153 @@
+// The login window as a screen reader sees it, through oleacc as screen readers ask (WM_GETOBJECT
+// answered with the window's accessible object): its children with role, name, place and
+// default action, and the default action of the minimise button doing what its click does.
+#include <windows.h>
+#include <oleacc.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "app/launcher_win.h"
+#include "login/login_wnd.h"
+#include "toolkit/win/ui_manager.h"
+#include "testing/testsupport/launcher_fixture_win.h"
+#include "testing/testsupport/win_test_util.h"
+#include "testing/testsupport/window_query_win.h"
+
+namespace {
+
+VARIANT Child(long id) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_I4;
+  v.lVal = id;
+  return v;
+}
+
+std::string Text(BSTR b) { return b ? qv::test::Narrow(std::wstring(b, SysStringLen(b))) : std::string("(null)"); }
+
+std::string RoleName(LONG role) {
+  switch (role) {
+    case ROLE_SYSTEM_PUSHBUTTON: return "push button";
+    case ROLE_SYSTEM_STATICTEXT: return "static text";
+    case ROLE_SYSTEM_CLIENT: return "client";
+    default: return "role " + std::to_string(role);
+  }
+}
+
+bool Pump(const std::function<bool()>& done, unsigned timeout_ms) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (!CPaintManagerUI::PreTranslateMessage(&msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+    }
+    if (done()) return true;
+    if (GetTickCount() - start >= timeout_ms) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+}
+
+class LoginAccessible : public qv::test::LauncherTest {
+ protected:
+  void TearDown() override { ShutDownLauncher(); }
+  IAccessible* ClientObject() {
+    IAccessible* acc = nullptr;
+    HRESULT hr = AccessibleObjectFromWindow(Login(), DWORD(OBJID_CLIENT), IID_IAccessible, reinterpret_cast<void**>(&acc));
+    EXPECT_EQ(hr, S_OK);
+    return SUCCEEDED(hr) ? acc : nullptr;
+  }
+};
+
+TEST_F(LoginAccessible, ChildrenHaveRolesNamesPlacesAndThePressAction) {
+  ASSERT_TRUE(StartLauncher());
+  ASSERT_TRUE(WaitForPane(10000));
+  IAccessible* acc = ClientObject();
+  ASSERT_NE(acc, nullptr);
+  long count = 0;
+  ASSERT_EQ(acc->get_accChildCount(&count), S_OK);
+  EXPECT_EQ(count, 6);
+  RECT rw;
+  GetWindowRect(Login(), &rw);
+  // The login layout's buttons in document order; places as the layout gives them, in the
+  // client area, which is the whole frameless window.
+  struct Row {
+    const char* layoutName;
+    const char* name;
+    RECT client;
+  } rows[] = {
+      {"btn_gwsy", "官网首页", {298, 128, 428, 171}}, {"btn_zhcz", "账号充值", {428, 128, 558, 171}},
+      {"btn_kfzx", "客服中心", {558, 128, 688, 171}}, {"btn_wjlt", "玩家论坛", {688, 128, 818, 171}},
+      {"btn_sys_min", "最小化", {836, 136, 868, 168}}, {"btn_sys_close", "关闭", {846, 103, 881, 138}},
+  };
+  for (long id = 1; id <= 6 && id <= count; ++id) {
+    const Row& r = rows[id - 1];
+    SCOPED_TRACE(std::string("child ") + std::to_string(id) + " " + r.layoutName);
+    BSTR name = nullptr;
+    EXPECT_EQ(acc->get_accName(Child(id), &name), S_OK);
+    EXPECT_EQ(Text(name), r.name);
+    SysFreeString(name);
+    VARIANT role;
+    VariantInit(&role);
+    ASSERT_EQ(acc->get_accRole(Child(id), &role), S_OK);
+    EXPECT_EQ(role.vt, VT_I4);
+    EXPECT_EQ(RoleName(role.lVal), "push button");
+    long x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(acc->accLocation(&x, &y, &w, &h, Child(id)), S_OK);
+    EXPECT_EQ(x, rw.left + r.client.left);
+    EXPECT_EQ(y, rw.top + r.client.top);
+    EXPECT_EQ(w, r.client.right - r.client.left);
+    EXPECT_EQ(h, r.client.bottom - r.client.top);
+    VARIANT state;
+    VariantInit(&state);
+    ASSERT_EQ(acc->get_accState(Child(id), &state), S_OK);
+    EXPECT_TRUE(state.lVal & STATE_SYSTEM_FOCUSABLE) << std::hex << state.lVal;
+    EXPECT_FALSE(state.lVal & (STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_UNAVAILABLE)) << std::hex << state.lVal;
+    BSTR action = nullptr;
+    EXPECT_EQ(acc->get_accDefaultAction(Child(id), &action), S_OK);
+    EXPECT_EQ(Text(action), "Press");
+    SysFreeString(action);
+    // The point in the middle of the button is that button (the close button lies over the
+    // minimise button's top right corner, so its lower left quarter is taken).
+    VARIANT hit;
+    VariantInit(&hit);
+    const long hx = rw.left + (r.client.left + r.client.right) / 2 - (id == 5 ? 8 : 0);
+    const long hy = rw.top + (r.client.top + r.client.bottom) / 2 + (id == 5 ? 8 : 0);
+    ASSERT_EQ(acc->accHitTest(hx, hy, &hit), S_OK);
+    EXPECT_EQ(hit.vt, VT_I4);
+    EXPECT_EQ(hit.lVal, id);
+  }
+  // The window itself: a client object named by its caption.
+  VARIANT role;
+  VariantInit(&role);
+  ASSERT_EQ(acc->get_accRole(Child(CHILDID_SELF), &role), S_OK);
+  EXPECT_EQ(RoleName(role.lVal), "client");
+  BSTR name = nullptr;
+  EXPECT_EQ(acc->get_accName(Child(CHILDID_SELF), &name), S_OK);
+  EXPECT_EQ(Text(name), "Quorvane");
+  SysFreeString(name);
+  // Outside the window's range of children.
+  EXPECT_EQ(acc->get_accName(Child(7), &name), E_INVALIDARG);
+  acc->Release();
+}
+
+TEST_F(LoginAccessible, PressOnMinimiseMinimisesTheWindow) {
+  ASSERT_TRUE(StartLauncher());
+  ASSERT_TRUE(WaitForPane(10000));
+  IAccessible* acc = ClientObject();
+  ASSERT_NE(acc, nullptr);
+  ASSERT_FALSE(IsIconic(Login()));
+  EXPECT_EQ(acc->accDoDefaultAction(Child(5)), S_OK);
+  EXPECT_TRUE(Pump([&] { return IsIconic(Login()) != FALSE; }, 5000)) << "the login window is not minimised";
+  // No default action for the window itself.
+  EXPECT_EQ(acc->accDoDefaultAction(Child(CHILDID_SELF)), DISP_E_MEMBERNOTFOUND);
+  acc->Release();
+  ShowWindow(Login(), SW_RESTORE);
+}
+
+}  // namespace

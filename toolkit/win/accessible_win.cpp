@@ -1,0 +1,445 @@
+#include "toolkit/win/accessible_win.h"
+
+#include <oleacc.h>
+
+#include <string>
+#include <vector>
+
+#include "toolkit/base/boundary_guard_win.h"
+#include "toolkit/base/wide.h"
+#include "toolkit/layout/events.h"
+
+namespace qv::win {
+
+namespace {
+
+qv::layout::AccessibleNameFn g_names = nullptr;
+
+// oleacc.dll's functions, found on the first WM_GETOBJECT (oleacc exists since Windows 98/2000).
+struct OleaccFunctions {
+  LRESULT(WINAPI* lresultFromObject)(REFIID, WPARAM, LPUNKNOWN) = nullptr;
+  HRESULT(WINAPI* createStdAccessibleObject)(HWND, LONG, REFIID, void**) = nullptr;
+};
+
+HMODULE LoadSystemOleacc() {
+  // LOAD_LIBRARY_SEARCH_SYSTEM32 is understood where AddDllDirectory exists (Windows 8, and
+  // Windows Vista and 7 with KB2533623); older systems get the full path of the system folder.
+  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  if (kernel && GetProcAddress(kernel, "AddDllDirectory"))
+    return LoadLibraryExW(L"oleacc.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  wchar_t path[MAX_PATH];
+  const UINT len = GetSystemDirectoryW(path, MAX_PATH);
+  static const wchar_t kName[] = L"\\oleacc.dll";
+  if (len == 0 || len + (sizeof kName / sizeof kName[0]) > MAX_PATH) return nullptr;
+  lstrcatW(path, kName);
+  return LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+// Loaded once for the process and kept (the objects handed out live in it); null when missing.
+const OleaccFunctions* Oleacc() {
+  static OleaccFunctions functions;
+  static int state = 0;  // 0 not tried, 1 loaded, -1 failed
+  if (state == 0) {
+    state = -1;
+    if (HMODULE module = LoadSystemOleacc()) {
+      functions.lresultFromObject = reinterpret_cast<decltype(functions.lresultFromObject)>(
+          reinterpret_cast<void*>(GetProcAddress(module, "LresultFromObject")));
+      functions.createStdAccessibleObject = reinterpret_cast<decltype(functions.createStdAccessibleObject)>(
+          reinterpret_cast<void*>(GetProcAddress(module, "CreateStdAccessibleObject")));
+      if (functions.lresultFromObject) state = 1;
+    }
+  }
+  return state == 1 ? &functions : nullptr;
+}
+
+BSTR MakeBstr(std::u16string_view text) {
+  std::wstring w = qv::ToWide(std::u16string(text));
+  return SysAllocStringLen(w.data(), UINT(w.size()));
+}
+
+}  // namespace
+
+void SetAccessibleNames(qv::layout::AccessibleNameFn names) { g_names = names; }
+qv::layout::AccessibleNameFn GetAccessibleNames() { return g_names; }
+
+LONG SystemRoleOf(qv::layout::AccessibleRole role) {
+  switch (role) {
+    case qv::layout::AccessibleRole::PushButton: return ROLE_SYSTEM_PUSHBUTTON;
+    case qv::layout::AccessibleRole::StaticText: return ROLE_SYSTEM_STATICTEXT;
+    case qv::layout::AccessibleRole::Client: return ROLE_SYSTEM_CLIENT;
+  }
+  return ROLE_SYSTEM_CLIENT;
+}
+
+LONG SystemStateOf(uint32_t state) {
+  using namespace qv::layout;
+  LONG s = 0;
+  if (state & kAccFocused) s |= STATE_SYSTEM_FOCUSED;
+  if (state & kAccHot) s |= STATE_SYSTEM_HOTTRACKED;
+  if (state & kAccPressed) s |= STATE_SYSTEM_PRESSED;
+  if (state & kAccUnavailable) s |= STATE_SYSTEM_UNAVAILABLE;
+  if (state & kAccInvisible) s |= STATE_SYSTEM_INVISIBLE;
+  if (state & kAccFocusable) s |= STATE_SYSTEM_FOCUSABLE;
+  return s;
+}
+
+// COM interfaces have no virtual destructor: the object is destroyed only by its own Release,
+// never through an interface pointer.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+
+// The window's client object. Every method runs on the window's thread (calls from other
+// processes arrive through the message loop) and asks the control tree afresh, so it always
+// describes the window as it is; once detached every method answers RPC_E_DISCONNECTED.
+class CAccessibleWindow final : public IAccessible {
+ public:
+  CAccessibleWindow(CInputRouter* input, HWND hWnd) : m_pInput(input), m_hWnd(hWnd) {}
+  void Detach() {
+    m_pInput = nullptr;
+    m_hWnd = nullptr;
+  }
+
+  // IUnknown
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    if (!ppv) return E_POINTER;
+    if (riid == __uuidof(IUnknown) || riid == __uuidof(IDispatch) || riid == __uuidof(IAccessible)) {
+      *ppv = static_cast<IAccessible*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(InterlockedIncrement(&m_lRefs)); }
+  ULONG STDMETHODCALLTYPE Release() override {
+    LONG n = InterlockedDecrement(&m_lRefs);
+    if (n == 0) delete this;
+    return ULONG(n);
+  }
+
+  // IDispatch: no type information; screen readers call IAccessible's methods directly.
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* pctinfo) override {
+    if (!pctinfo) return E_POINTER;
+    *pctinfo = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo) override {
+    if (ppTInfo) *ppTInfo = nullptr;
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+    return E_NOTIMPL;
+  }
+
+  // IAccessible
+  HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** ppdispParent) override {
+    return Guard(ppdispParent, [&] {
+      *ppdispParent = nullptr;
+      const OleaccFunctions* f = Oleacc();
+      if (!f || !f->createStdAccessibleObject) return S_FALSE;
+      // The window object of the same window, as the system's client objects have it.
+      return f->createStdAccessibleObject(m_hWnd, OBJID_WINDOW, __uuidof(IDispatch), reinterpret_cast<void**>(ppdispParent));
+    });
+  }
+  HRESULT STDMETHODCALLTYPE get_accChildCount(long* pcountChildren) override {
+    return Guard(pcountChildren, [&] {
+      *pcountChildren = long(Children().size());
+      return S_OK;
+    });
+  }
+  HRESULT STDMETHODCALLTYPE get_accChild(VARIANT varChild, IDispatch** ppdispChild) override {
+    return Guard(ppdispChild, [&] {
+      *ppdispChild = nullptr;
+      long id = 0;
+      HRESULT hr = ChildId(varChild, id);
+      if (FAILED(hr)) return hr;
+      return id == CHILDID_SELF ? E_INVALIDARG : S_FALSE;  // children are simple elements
+    });
+  }
+  HRESULT STDMETHODCALLTYPE get_accName(VARIANT varChild, BSTR* pszName) override {
+    return Guard(pszName, [&] {
+      *pszName = nullptr;
+      long id = 0;
+      HRESULT hr = ChildId(varChild, id);
+      if (FAILED(hr)) return hr;
+      std::u16string name;
+      if (id == CHILDID_SELF) {
+        wchar_t text[256] = {};
+        GetWindowTextW(m_hWnd, text, 256);
+        name = qv::AsUtf16(text);
+      } else {
+        name = Describe(id).name;
+      }
+      if (name.empty()) return S_FALSE;
+      *pszName = MakeBstr(name);
+      return *pszName ? S_OK : E_OUTOFMEMORY;
+    });
+  }
+  HRESULT STDMETHODCALLTYPE get_accValue(VARIANT varChild, BSTR* pszValue) override {
+    return NoText(varChild, pszValue);
+  }
+  HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT varChild, BSTR* pszDescription) override {
+    return NoText(varChild, pszDescription);
+  }
+  HRESULT STDMETHODCALLTYPE get_accRole(VARIANT varChild, VARIANT* pvarRole) override {
+    return Guard(pvarRole, [&] {
+      VariantInit(pvarRole);
+      long id = 0;
+      HRESULT hr = ChildId(varChild, id);
+      if (FAILED(hr)) return hr;
+      pvarRole->vt = VT_I4;
+      pvarRole->lVal = id == CHILDID_SELF ? ROLE_SYSTEM_CLIENT : SystemRoleOf(Describe(id).role);
+      return S_OK;
+    });
+  }
+  HRESULT STDMETHODCALLTYPE get_accState(VARIANT varChild, VARIANT* pvarState) override {
+    return Guard(pvarState, [&] {
+      VariantInit(pvarState);
+      long id = 0;
+      HRESULT hr = ChildId(varChild, id);
+      if (FAILED(hr)) return hr;
+      const bool windowFocused = GetFocus() == m_hWnd;
+      LONG state = 0;
+      if (id == CHILDID_SELF) {
+        state = STATE_SYSTEM_FOCUSABLE;
+        if (!IsWindowVisible(m_hWnd)) state |= STATE_SYSTEM_INVISIBLE;
+        if (windowFocused && !FocusedId()) state |= STATE_SYSTEM_FOCUSED;
+      } else {
+        uint32_t bits = Describe(id).state;
+        // A control holds the focus for the player only while its window has it.
+        if (!windowFocused) bits &= ~qv::layout::kAccFocused;
+        state = SystemStateOf(bits);
+      }
+      pvarState->vt = VT_I4;
+      pvarState->lVal = state;
+      return S_OK;
+    });
+  }
+  HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT varChild, BSTR* pszHelp) override { return NoText(varChild, pszHelp); }
+  HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* pszHelpFile, VARIANT, long* pidTopic) override {
+    if (pszHelpFile) *pszHelpFile = nullptr;
+    if (pidTopic) *pidTopic = 0;
+    return m_pInput ? S_FALSE : RPC_E_DISCONNECTED;
+  }
+  HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT varChild, BSTR* pszKeyboardShortcut) override {
+    return NoText(varChild, pszKeyboardShortcut);
+  }
+  HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* pvarChild) override {
+    return Guard(pvarChild, [&] {
+      VariantInit(pvarChild);
+      if (GetFocus() != m_hWnd) return S_FALSE;
+      pvarChild->vt = VT_I4;
+      pvarChild->lVal = FocusedId();
+      return S_OK;
+    });
+  }
+  HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* pvarChildren) override {
+    return Guard(pvarChildren, [&] {
+      VariantInit(pvarChildren);
+      return S_FALSE;
+    });
+  }
+  HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT varChild, BSTR* pszDefaultAction) override {
+    return Guard(pszDefaultAction, [&] {
+      *pszDefaultAction = nullptr;
+      long id = 0;
+      HRESULT hr = ChildId(varChild, id);
+      if (FAILED(hr)) return hr;
+      if (id == CHILDID_SELF || !Describe(id).hasDefaultAction) return S_FALSE;
+      *pszDefaultAction = SysAllocString(L"Press");  // the push button's default action
+      return *pszDefaultAction ? S_OK : E_OUTOFMEMORY;
+    });
+  }
+  HRESULT STDMETHODCALLTYPE accSelect(long flagsSelect, VARIANT varChild) override {
+    return Call([&] {
+      long id = 0;
+      HRESULT hr = ChildId(varChild, id);
+      if (FAILED(hr)) return hr;
+      if (flagsSelect != SELFLAG_TAKEFOCUS) return E_INVALIDARG;
+      if (id == CHILDID_SELF) {
+        SetFocus(m_hWnd);
+        return S_OK;
+      }
+      qv::layout::AccessibleChild a = Describe(id);
+      if (!(a.state & qv::layout::kAccFocusable)) return S_FALSE;
+      SetFocus(m_hWnd);
+      m_pInput->SetFocus(a.control);
+      return S_OK;
+    });
+  }
+  HRESULT STDMETHODCALLTYPE accLocation(long* pxLeft, long* pyTop, long* pcxWidth, long* pcyHeight,
+                                        VARIANT varChild) override {
+    return Call([&] {
+      if (!pxLeft || !pyTop || !pcxWidth || !pcyHeight) return E_POINTER;
+      *pxLeft = *pyTop = *pcxWidth = *pcyHeight = 0;
+      long id = 0;
+      HRESULT hr = ChildId(varChild, id);
+      if (FAILED(hr)) return hr;
+      RECT rc{};
+      if (id == CHILDID_SELF) {
+        GetClientRect(m_hWnd, &rc);
+      } else {
+        UiRect r = Describe(id).rect;
+        rc = RECT{r.left, r.top, r.right, r.bottom};
+      }
+      POINT tl{rc.left, rc.top};
+      ClientToScreen(m_hWnd, &tl);
+      *pxLeft = tl.x;
+      *pyTop = tl.y;
+      *pcxWidth = rc.right - rc.left;
+      *pcyHeight = rc.bottom - rc.top;
+      return S_OK;
+    });
+  }
+  HRESULT STDMETHODCALLTYPE accNavigate(long navDir, VARIANT varStart, VARIANT* pvarEndUpAt) override {
+    return Guard(pvarEndUpAt, [&] {
+      VariantInit(pvarEndUpAt);
+      long id = 0;
+      HRESULT hr = ChildId(varStart, id);
+      if (FAILED(hr)) return hr;
+      const long count = long(Children().size());
+      long to = 0;
+      switch (navDir) {
+        case NAVDIR_FIRSTCHILD: to = id == CHILDID_SELF ? 1 : 0; break;
+        case NAVDIR_LASTCHILD: to = id == CHILDID_SELF ? count : 0; break;
+        case NAVDIR_NEXT: to = id == CHILDID_SELF ? 0 : id + 1; break;
+        case NAVDIR_PREVIOUS: to = id == CHILDID_SELF ? 0 : id - 1; break;
+        default: return id == CHILDID_SELF ? S_FALSE : E_NOTIMPL;
+      }
+      if (to < 1 || to > count) return S_FALSE;
+      pvarEndUpAt->vt = VT_I4;
+      pvarEndUpAt->lVal = to;
+      return S_OK;
+    });
+  }
+  HRESULT STDMETHODCALLTYPE accHitTest(long xLeft, long yTop, VARIANT* pvarChild) override {
+    return Guard(pvarChild, [&] {
+      VariantInit(pvarChild);
+      POINT pt{xLeft, yTop};
+      ScreenToClient(m_hWnd, &pt);
+      RECT rc;
+      GetClientRect(m_hWnd, &rc);
+      if (!PtInRect(&rc, pt)) return S_FALSE;
+      CControlUI* root = m_pInput->GetRoot();
+      long id = 0;
+      for (CControlUI* c = root ? root->FindControlAt(UiPoint{pt.x, pt.y}) : nullptr; c && !id; c = c->GetParent())
+        id = qv::layout::AccessibleIdOf(root, c);
+      pvarChild->vt = VT_I4;
+      pvarChild->lVal = id;  // 0 is CHILDID_SELF: the window's own background
+      return S_OK;
+    });
+  }
+  HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT varChild) override {
+    return Call([&] {
+      long id = 0;
+      HRESULT hr = ChildId(varChild, id);
+      if (FAILED(hr)) return hr;
+      if (id == CHILDID_SELF || !Describe(id).hasDefaultAction) return DISP_E_MEMBERNOTFOUND;
+      // The press is carried out after the call has returned: a click may open a menu or a
+      // confirmation box, and the screen reader must not wait inside its call for the player.
+      return PostMessageW(m_hWnd, CAccessibleBridge::PressMessage(), WPARAM(id), 0) ? S_OK : E_FAIL;
+    });
+  }
+  HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) override { return m_pInput ? E_NOTIMPL : RPC_E_DISCONNECTED; }
+  HRESULT STDMETHODCALLTYPE put_accValue(VARIANT, BSTR) override { return m_pInput ? E_NOTIMPL : RPC_E_DISCONNECTED; }
+
+ private:
+  ~CAccessibleWindow() = default;
+
+  // The body, when still attached, behind the COM boundary's guard.
+  template <typename Body>
+  HRESULT Call(Body&& body) {
+    if (!m_pInput || !IsWindow(m_hWnd)) return RPC_E_DISCONNECTED;
+    return qv::boundary::GuardCom(body);
+  }
+  template <typename Out, typename Body>
+  HRESULT Guard(Out* out, Body&& body) {
+    if (!out) return E_POINTER;
+    return Call(body);
+  }
+  HRESULT NoText(VARIANT varChild, BSTR* out) {
+    return Guard(out, [&] {
+      *out = nullptr;
+      long id = 0;
+      HRESULT hr = ChildId(varChild, id);
+      return FAILED(hr) ? hr : S_FALSE;
+    });
+  }
+
+  std::vector<CControlUI*> Children() const { return qv::layout::AccessibleControls(m_pInput->GetRoot()); }
+  // The child id of a VARIANT: VT_I4 between 0 (the window itself) and the number of children.
+  HRESULT ChildId(const VARIANT& v, long& id) const {
+    if (v.vt != VT_I4) return E_INVALIDARG;
+    if (v.lVal < 0 || size_t(v.lVal) > Children().size()) return E_INVALIDARG;
+    id = v.lVal;
+    return S_OK;
+  }
+  qv::layout::AccessibleChild Describe(long id) const {
+    std::vector<CControlUI*> list = Children();
+    CControlUI* c = id >= 1 && size_t(id) <= list.size() ? list[size_t(id - 1)] : nullptr;
+    return qv::layout::DescribeAccessible(c, g_names);
+  }
+  long FocusedId() const {
+    return qv::layout::AccessibleIdOf(m_pInput->GetRoot(), m_pInput->GetFocus());
+  }
+
+  LONG m_lRefs = 1;
+  CInputRouter* m_pInput;
+  HWND m_hWnd;
+};
+
+#pragma GCC diagnostic pop
+
+CAccessibleBridge::~CAccessibleBridge() { Detach(); }
+
+void CAccessibleBridge::Bind(CInputRouter* input, HWND hWnd) {
+  m_pInput = input;
+  m_hWnd = hWnd;
+}
+
+void CAccessibleBridge::Detach() {
+  m_pInput = nullptr;
+  m_hWnd = nullptr;
+  if (CAccessibleWindow* object = m_pObject) {
+    m_pObject = nullptr;
+    object->Detach();
+    object->Release();
+  }
+}
+
+bool CAccessibleBridge::OnGetObject(WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
+  // The object id is a 32-bit signed number in lParam.
+  if (LONG(lParam) != OBJID_CLIENT || !m_pInput || !IsWindow(m_hWnd)) return false;
+  const OleaccFunctions* f = Oleacc();
+  if (!f) return false;
+  if (!m_pObject) m_pObject = new (std::nothrow) CAccessibleWindow(m_pInput, m_hWnd);
+  if (!m_pObject) return false;
+  lRes = f->lresultFromObject(__uuidof(IAccessible), wParam, static_cast<IAccessible*>(m_pObject));
+  return true;
+}
+
+UINT CAccessibleBridge::PressMessage() {
+  static const UINT message = RegisterWindowMessageW(L"qv.toolkit.accessible.press");
+  return message;
+}
+
+bool CAccessibleBridge::OnMessage(UINT uMsg, WPARAM wParam, LPARAM) {
+  if (uMsg == 0 || uMsg != PressMessage()) return false;
+  if (!m_pInput) return true;
+  std::vector<CControlUI*> list = qv::layout::AccessibleControls(m_pInput->GetRoot());
+  const size_t id = size_t(wParam);
+  if (id < 1 || id > list.size()) return true;
+  // The same path as a click: the button's "click" notification.
+  CButtonUI* button = qv::layout::InterfaceOf<CButtonUI>(list[id - 1], u"Button");
+  if (button && button->IsEnabled() && qv::layout::IsShown(button)) button->Activate();
+  return true;
+}
+
+void CAccessibleBridge::NotifyControl(DWORD event, CControlUI* control) {
+  if (!m_pInput || !IsWindow(m_hWnd)) return;
+  const int id = qv::layout::AccessibleIdOf(m_pInput->GetRoot(), control);
+  if (id > 0) NotifyWinEvent(event, m_hWnd, OBJID_CLIENT, id);
+}
+
+}  // namespace qv::win

@@ -1,0 +1,116 @@
+// The window's accessible object at the toolkit's level: oleacc is loaded only when the first
+// WM_GETOBJECT arrives (this exe does not link it), only OBJID_CLIENT is answered, the children
+// follow the layout's state, and the object is disconnected when its window goes.
+#include <windows.h>
+#include <oleacc.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "toolkit/win/toolkit_test_util.h"
+
+namespace {
+
+using qv::test::TestWnd;
+using qv::test::WindowHolder;
+
+VARIANT Child(long id) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_I4;
+  v.lVal = id;
+  return v;
+}
+
+std::wstring NameOf(IAccessible* acc, long id) {
+  BSTR b = nullptr;
+  if (acc->get_accName(Child(id), &b) != S_OK || !b) return L"(none)";
+  std::wstring s(b, SysStringLen(b));
+  SysFreeString(b);
+  return s;
+}
+
+LONG StateOf(IAccessible* acc, long id) {
+  VARIANT v;
+  VariantInit(&v);
+  return acc->get_accState(Child(id), &v) == S_OK ? v.lVal : -1;
+}
+
+// The client object through the window's own answer to WM_GETOBJECT, unmarshalled with the
+// oleacc that the window loaded.
+IAccessible* ClientObjectOf(HWND hwnd) {
+  LRESULT lres = SendMessageW(hwnd, WM_GETOBJECT, 0, LPARAM(OBJID_CLIENT));
+  HMODULE oleacc = GetModuleHandleW(L"oleacc.dll");
+  if (lres <= 0 || !oleacc) return nullptr;
+  using ObjectFromLresultFn = HRESULT(WINAPI*)(LRESULT, REFIID, WPARAM, void**);
+  auto fromLresult =
+      reinterpret_cast<ObjectFromLresultFn>(reinterpret_cast<void*>(GetProcAddress(oleacc, "ObjectFromLresult")));
+  IAccessible* acc = nullptr;
+  if (!fromLresult || FAILED(fromLresult(lres, __uuidof(IAccessible), 0, reinterpret_cast<void**>(&acc)))) return nullptr;
+  return acc;
+}
+
+class AccessibleWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    OleInitialize(nullptr);
+    qv::test::EnsureArchive();
+  }
+  void TearDown() override { OleUninitialize(); }
+};
+
+TEST_F(AccessibleWindow, OleaccComesWithTheFirstQuestionAndOnlyTheClientIsAnswered) {
+  EXPECT_EQ(GetModuleHandleW(L"oleacc.dll"), nullptr) << "loaded before any window was asked";
+  WindowHolder h(new TestWnd(L"basic.xml"));
+  ASSERT_NE(h.Create(), nullptr);
+  qv::test::PumpToolkit(50);
+  EXPECT_EQ(GetModuleHandleW(L"oleacc.dll"), nullptr) << "a window nobody asks loads nothing";
+  EXPECT_EQ(SendMessageW(h.hwnd, WM_GETOBJECT, 0, LPARAM(OBJID_WINDOW)), 0) << "the window object is the system's";
+  IAccessible* acc = ClientObjectOf(h.hwnd);
+  ASSERT_NE(acc, nullptr);
+  EXPECT_NE(GetModuleHandleW(L"oleacc.dll"), nullptr);
+  long count = 0;
+  EXPECT_EQ(acc->get_accChildCount(&count), S_OK);
+  // title (text), minimise, maximise, restore (hidden by the window base), close; "body" is a
+  // plain control and no child.
+  EXPECT_EQ(count, 5);
+  EXPECT_EQ(NameOf(acc, 1), L"Title");
+  EXPECT_EQ(NameOf(acc, 2), L"最小化");
+  EXPECT_EQ(NameOf(acc, 3), L"(none)") << "no text, tooltip or program name";
+  EXPECT_TRUE(StateOf(acc, 4) & STATE_SYSTEM_INVISIBLE) << std::hex << StateOf(acc, 4);
+  EXPECT_FALSE(StateOf(acc, 3) & STATE_SYSTEM_INVISIBLE) << std::hex << StateOf(acc, 3);
+  // The maximise button disabled by the program: unavailable, and its press does nothing.
+  h.wnd->MaxBtn()->SetEnabled(false);
+  EXPECT_TRUE(StateOf(acc, 3) & STATE_SYSTEM_UNAVAILABLE) << std::hex << StateOf(acc, 3);
+  EXPECT_EQ(acc->accDoDefaultAction(Child(3)), S_OK);
+  EXPECT_EQ(acc->accDoDefaultAction(Child(1)), DISP_E_MEMBERNOTFOUND) << "a label has no default action";
+  qv::test::PumpToolkit(50);
+  EXPECT_TRUE(h.wnd->clicks.empty()) << "a disabled button was pressed";
+  // The close button's press is its click, after the call has returned.
+  EXPECT_EQ(acc->accDoDefaultAction(Child(5)), S_OK);
+  EXPECT_TRUE(h.wnd->clicks.empty()) << "pressed inside the screen reader's call";
+  qv::test::PumpToolkit(50);
+  ASSERT_EQ(h.wnd->clicks.size(), 1u);
+  EXPECT_EQ(h.wnd->clicks[0], L"btn_sys_close");
+  acc->Release();
+}
+
+TEST_F(AccessibleWindow, TheObjectIsDisconnectedWhenTheWindowGoes) {
+  WindowHolder h(new TestWnd(L"basic.xml"));
+  ASSERT_NE(h.Create(), nullptr);
+  IAccessible* acc = ClientObjectOf(h.hwnd);
+  ASSERT_NE(acc, nullptr);
+  IAccessible* again = ClientObjectOf(h.hwnd);
+  EXPECT_EQ(again, acc) << "one object per window";
+  if (again) again->Release();
+  DestroyWindow(h.hwnd);
+  long count = -1;
+  EXPECT_EQ(acc->get_accChildCount(&count), RPC_E_DISCONNECTED);
+  BSTR name = nullptr;
+  EXPECT_EQ(acc->get_accName(Child(1), &name), RPC_E_DISCONNECTED);
+  EXPECT_EQ(acc->accDoDefaultAction(Child(5)), RPC_E_DISCONNECTED);
+  EXPECT_EQ(acc->Release(), 0u) << "the window kept no reference";
+}
+
+}  // namespace
