@@ -11,6 +11,7 @@ wineserver and a larger Xvfb of its own, so that the 96-DPI rows run as they alw
 import csv
 import json
 import os
+import select
 import shutil
 import socket
 import statistics
@@ -159,6 +160,8 @@ class ScaledHarness:
         num = b""
         deadline = time.time() + 20
         while not num.endswith(b"\n") and time.time() < deadline:
+            if not select.select([read], [], [], max(0.0, deadline - time.time()))[0]:
+                break
             chunk = os.read(read, 16)
             if not chunk:
                 break
