@@ -2,7 +2,9 @@
 // functions of its import table rerouted so that the phases of the start can be told apart. The
 // toolkit pushes frames with UpdateLayeredWindowIndirect (found with GetProcAddress) where it
 // exists and UpdateLayeredWindow elsewhere: GetProcAddress is rerouted too, so the first push of
-// the 996 x 681 login frame is caught whichever of the two makes it. The start goes on after that
+// the login frame is caught whichever of the two makes it. Its size is reported with it (996 x 681
+// at 96 DPI; the runner checks it against the size of the DPI it gave the prefix), and so is the
+// DPI the process sees. The start goes on after that
 // push until the web login pane (the window of class "游戏登陆器" owned by the login window) has
 // been shown: a ShowWindow that leaves it visible, or its creation when it is created visible.
 // Then the result file named by the argument is written and the process ends. A start counts only
@@ -12,6 +14,8 @@
 //
 // Result file: "ok" then one "name milliseconds" line per figure:
 //   frame     process creation to the return of the first push
+//   width, height  the size of that first login frame
+//   dpi       GetDeviceCaps(LOGPIXELSX) of the screen: the DPI the platform gives the process
 //   entry     process creation to wWinMain
 //   prewindow wWinMain to the login window's CreateWindowExW (OLE, skin archive, classes)
 //   create    the login window's CreateWindowExW (its WM_CREATE: layout, fonts, and whatever the
@@ -51,6 +55,7 @@ struct Phases {
   double entry = 0, prewindowEnd = -1, createEnd = -1, paneStart = -1, paneEnd = -1, browser = 0, shortcutStart = -1,
          fonts = 0, firstPaint = -1, pictures = 0, pushStart = 0, frameEnd = -1, paneShown = -1;
   int fontCount = 0, pictureCount = 0;
+  int frameWidth = 0, frameHeight = 0;
   double pictureSpan = -1;  // entry time of an open picture read, or -1
   HWND login = nullptr;
   HWND pane = nullptr;
@@ -81,6 +86,11 @@ void WriteResult() {
   std::string s = "ok\n";
   auto put = [&](const char* name, double v) { s += std::string(name) + " " + std::to_string(v) + "\n"; };
   put("frame", g.frameEnd);
+  put("width", g.frameWidth);
+  put("height", g.frameHeight);
+  HDC screen = GetDC(nullptr);
+  put("dpi", screen ? GetDeviceCaps(screen, LOGPIXELSX) : 0);
+  if (screen) ReleaseDC(nullptr, screen);
   put("entry", g.entry);
   put("prewindow", g.prewindowEnd - g.entry);
   put("create", g.createEnd - g.prewindowEnd);
@@ -130,8 +140,12 @@ void PaneShown() {
   TerminateProcess(GetCurrentProcess(), 0);
 }
 
+// The first push of the login window, whatever its size (which is recorded for the runner).
 bool IsLoginFrame(HWND hwnd, const SIZE* size) {
-  return !g.framed && hwnd == g.login && size && size->cx == 996 && size->cy == 681;
+  if (g.framed || hwnd != g.login || !size) return false;
+  g.frameWidth = size->cx;
+  g.frameHeight = size->cy;
+  return true;
 }
 
 // ---- the two push functions
