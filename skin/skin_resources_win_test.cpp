@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "skin/resource.h"
+#include "testing/testsupport/wine_differs.h"
 
 namespace {
 
@@ -287,6 +288,25 @@ TEST(SkinResources, ManifestAsksNoElevationCommonControls6AndPerMonitorDpiAwaren
     const std::wstring actual = ManifestSetting(row.ns, row.name);
     EXPECT_EQ(actual, row.expected) << row.label << ": actual \"" << ToNarrow(actual.c_str()) << "\", expected \""
                                     << ToNarrow(row.expected) << "\"";
+  }
+  // and Windows follows it: the thread runs per-monitor aware, version 2 where Windows has it
+  // (user32's GetThreadDpiAwarenessContext and AreDpiAwarenessContextsEqual, Windows 10 1607).
+  HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  using GetContextFn = HANDLE(WINAPI*)();
+  using EqualFn = BOOL(WINAPI*)(HANDLE, HANDLE);
+  auto getContext = reinterpret_cast<GetContextFn>(
+      reinterpret_cast<void*>(GetProcAddress(user32, "GetThreadDpiAwarenessContext")));
+  auto equal = reinterpret_cast<EqualFn>(reinterpret_cast<void*>(GetProcAddress(user32, "AreDpiAwarenessContextsEqual")));
+  ASSERT_NE(getContext, nullptr);
+  ASSERT_NE(equal, nullptr);
+  const HANDLE context = getContext();
+  // DPI_AWARENESS_CONTEXT_UNAWARE (-1), _SYSTEM_AWARE (-2), _PER_MONITOR_AWARE (-3), _V2 (-4).
+  auto is = [&](INT_PTR value) { return equal(context, reinterpret_cast<HANDLE>(value)) != FALSE; };
+  EXPECT_TRUE(is(-3) || is(-4)) << "per-monitor aware; the thread's context is " << context << " (unaware "
+                                << is(-1) << ", system aware " << is(-2) << ")";
+  {
+    QV_EXPECT_WINE_DIFFERS("Wine 8 runs every process per-monitor aware, version 1, whatever its manifest says");
+    EXPECT_TRUE(is(-4)) << "per-monitor aware, version 2; the thread's context is " << context;
   }
 }
 
