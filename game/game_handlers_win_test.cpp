@@ -117,8 +117,8 @@ TEST_F(GameHandlers, NoContextMenuAnywhereTextFieldsIncluded) {
   ui->Release();
 }
 
-TEST_F(GameHandlers, HostInfoHasNoBorderNoScrollBarsAndTheDefaultDoubleClick) {
-  qv::test::ExpectNoBorderNoScrollBarsHostInfo(m_pSink);
+TEST_F(GameHandlers, HostInfoIsDpiAwareWithoutBorderOrScrollBarsAndTheDefaultDoubleClick) {
+  qv::test::ExpectLauncherHostInfo(m_pSink);
 }
 
 }  // namespace

@@ -23,6 +23,13 @@ using BrowserExecFn = HRESULT (*)(CWebBrowserUI* browser, OLECMDID cmd, OLECMDEX
 void SetBrowserExecForTest(BrowserExecFn fn);
 
 // One game window's page zoom, 100 % until the player zooms.
+//
+// The percentages count from the page's normal size at the display scale, whatever the DPI: the
+// browsers are told the process is DPI aware (DOCHOSTUIFLAG_DPI_AWARE, site/browser_host_info_win.h),
+// so the browser's layout makes a page pixel a 96-DPI pixel, DPI / 96 screen pixels, and the
+// optical zoom multiplies on top of that. 100 is therefore the normal size at 120, 144 or 192 DPI
+// as at 96, Ctrl+0 gives 100 there too, and a step of 10 is a tenth of the normal size; nothing
+// here multiplies by the DPI (that would scale the page twice).
 class CPageZoom {
  public:
   // The zoom in percent that the browser last accepted.

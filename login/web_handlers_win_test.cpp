@@ -131,8 +131,8 @@ TEST_F(PaneHandlers, ContextMenuOnlyOnFormControls) {
   ui->Release();
 }
 
-TEST_F(PaneHandlers, HostInfoHasNoBorderNoScrollBarsAndTheDefaultDoubleClick) {
-  qv::test::ExpectNoBorderNoScrollBarsHostInfo(m_pSink);
+TEST_F(PaneHandlers, HostInfoIsDpiAwareWithoutBorderOrScrollBarsAndTheDefaultDoubleClick) {
+  qv::test::ExpectLauncherHostInfo(m_pSink);
 }
 
 // A frame of the login page navigating is intercepted like the page itself.

@@ -7,7 +7,7 @@ static_assert(sizeof(DOCHOSTUIINFO) == 20, "the 32-bit host information structur
 HRESULT FillLauncherHostInfo(DOCHOSTUIINFO* pInfo) {
   if (!pInfo) return E_POINTER;
   pInfo->cbSize = sizeof(DOCHOSTUIINFO);
-  pInfo->dwFlags = DOCHOSTUIFLAG_NO3DBORDER | DOCHOSTUIFLAG_SCROLL_NO;
+  pInfo->dwFlags = DOCHOSTUIFLAG_NO3DBORDER | DOCHOSTUIFLAG_SCROLL_NO | DOCHOSTUIFLAG_DPI_AWARE;
   pInfo->dwDoubleClick = DOCHOSTUIDBLCLK_DEFAULT;
   return S_OK;
 }

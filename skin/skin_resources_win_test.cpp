@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "skin/resource.h"
+#include "testing/testsupport/wine_differs.h"
 
 namespace {
 
@@ -212,7 +213,24 @@ TEST(SkinResources, IconGroupHoldsSixUncompressed32BitImages) {
   if (small) DestroyIcon(small);
 }
 
-TEST(SkinResources, ManifestAsksNoElevationAndCommonControls6) {
+// The text of an application setting of the process's manifest as the loader read it
+// (QueryActCtxSettingsW, Windows 7, on the process's default activation context); empty when the
+// manifest has no such setting in that namespace.
+std::wstring ManifestSetting(const wchar_t* ns, const wchar_t* name) {
+  using QueryFn = BOOL(WINAPI*)(DWORD, HANDLE, const wchar_t*, const wchar_t*, wchar_t*, SIZE_T, SIZE_T*);
+  auto query = reinterpret_cast<QueryFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "QueryActCtxSettingsW")));
+  if (!query) {
+    ADD_FAILURE() << "kernel32 has no QueryActCtxSettingsW";
+    return {};
+  }
+  wchar_t buf[128] = {};
+  SIZE_T written = 0;
+  if (!query(0, nullptr, ns, name, buf, 128, &written)) return {};
+  return buf;
+}
+
+TEST(SkinResources, ManifestAsksNoElevationCommonControls6AndPerMonitorDpiAwareness) {
   EXPECT_EQ(Languages(MAKEINTRESOURCEW(24), MAKEINTRESOURCEW(1)), std::vector<WORD>{1033});
   Bytes m = ResourceBytes(MAKEINTRESOURCEW(24) /* RT_MANIFEST */, MAKEINTRESOURCEW(1), kEnglishUs);
   ASSERT_NE(m.data, nullptr);
@@ -233,6 +251,13 @@ TEST(SkinResources, ManifestAsksNoElevationAndCommonControls6) {
       "processorArchitecture=\"x86\" publicKeyToken=\"6595b64144ccf1df\" language=\"*\"></assemblyIdentity>\r\n"
       "    </dependentAssembly>\r\n"
       "  </dependency>\r\n"
+      "  <application xmlns=\"urn:schemas-microsoft-com:asm.v3\">\r\n"
+      "    <windowsSettings>\r\n"
+      "      <dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true/pm</dpiAware>\r\n"
+      "      <dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2, "
+      "PerMonitor</dpiAwareness>\r\n"
+      "    </windowsSettings>\r\n"
+      "  </application>\r\n"
       "</assembly>\r\n";
   EXPECT_EQ(text, expected);
   // and Windows follows it: comctl32 loads from the side-by-side store, version 6
@@ -245,6 +270,44 @@ TEST(SkinResources, ManifestAsksNoElevationAndCommonControls6) {
   EXPECT_NE(lower.find(L"microsoft.windows.common-controls_6595b64144ccf1df_6.0."), std::wstring::npos)
       << "comctl32 loaded from " << ToNarrow(path);
   FreeLibrary(comctl);
+  // The DPI settings where the loader looks for them: each in its own namespace. Windows 10 1607
+  // and later read dpiAwareness (per-monitor version 2, else version 1); Windows 8.1 and 10 before
+  // it read dpiAware "true/pm" as per-monitor, Vista and 7 as system aware.
+  struct SettingRow {
+    const char* label;
+    const wchar_t* ns;
+    const wchar_t* name;
+    const wchar_t* expected;
+  };
+  const SettingRow settings[] = {
+      {"dpiAware", L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware", L"true/pm"},
+      {"dpiAwareness", L"http://schemas.microsoft.com/SMI/2016/WindowsSettings", L"dpiAwareness",
+       L"PerMonitorV2, PerMonitor"},
+  };
+  for (const SettingRow& row : settings) {
+    const std::wstring actual = ManifestSetting(row.ns, row.name);
+    EXPECT_EQ(actual, row.expected) << row.label << ": actual \"" << ToNarrow(actual.c_str()) << "\", expected \""
+                                    << ToNarrow(row.expected) << "\"";
+  }
+  // and Windows follows it: the thread runs per-monitor aware, version 2 where Windows has it
+  // (user32's GetThreadDpiAwarenessContext and AreDpiAwarenessContextsEqual, Windows 10 1607).
+  HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  using GetContextFn = HANDLE(WINAPI*)();
+  using EqualFn = BOOL(WINAPI*)(HANDLE, HANDLE);
+  auto getContext = reinterpret_cast<GetContextFn>(
+      reinterpret_cast<void*>(GetProcAddress(user32, "GetThreadDpiAwarenessContext")));
+  auto equal = reinterpret_cast<EqualFn>(reinterpret_cast<void*>(GetProcAddress(user32, "AreDpiAwarenessContextsEqual")));
+  ASSERT_NE(getContext, nullptr);
+  ASSERT_NE(equal, nullptr);
+  const HANDLE context = getContext();
+  // DPI_AWARENESS_CONTEXT_UNAWARE (-1), _SYSTEM_AWARE (-2), _PER_MONITOR_AWARE (-3), _V2 (-4).
+  auto is = [&](INT_PTR value) { return equal(context, reinterpret_cast<HANDLE>(value)) != FALSE; };
+  EXPECT_TRUE(is(-3) || is(-4)) << "per-monitor aware; the thread's context is " << context << " (unaware "
+                                << is(-1) << ", system aware " << is(-2) << ")";
+  {
+    QV_EXPECT_WINE_DIFFERS("Wine 8 runs every process per-monitor aware, version 1, whatever its manifest says");
+    EXPECT_TRUE(is(-4)) << "per-monitor aware, version 2; the thread's context is " << context;
+  }
 }
 
 TEST(SkinResources, VersionRecordNamesTheProductAndTheBuildVersion) {

@@ -145,7 +145,7 @@ STDMETHODIMP BrowserEventRecorder::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
   return E_NOTIMPL;
 }
 
-void ExpectNoBorderNoScrollBarsHostInfo(IDispatch* sink) {
+void ExpectLauncherHostInfo(IDispatch* sink) {
   IDocHostUIHandler* ui = DocHostUIHandlerOf(sink);
   ASSERT_NE(ui, nullptr);
   DOCHOSTUIINFO info;
@@ -154,7 +154,9 @@ void ExpectNoBorderNoScrollBarsHostInfo(IDispatch* sink) {
   OLECHAR* ns = info.pchHostNS;
   EXPECT_EQ(ui->GetHostInfo(&info), S_OK);
   EXPECT_EQ(info.cbSize, 20u);
-  EXPECT_EQ(info.dwFlags, 12u) << "DOCHOSTUIFLAG_NO3DBORDER | DOCHOSTUIFLAG_SCROLL_NO";
+  EXPECT_EQ(info.dwFlags, 0x4000000Cu)
+      << "DOCHOSTUIFLAG_NO3DBORDER | DOCHOSTUIFLAG_SCROLL_NO | DOCHOSTUIFLAG_DPI_AWARE; actual 0x" << std::hex
+      << info.dwFlags;
   EXPECT_EQ(info.dwDoubleClick, 0u) << "DOCHOSTUIDBLCLK_DEFAULT";
   EXPECT_EQ(info.pchHostCss, css) << "the style sheet is left as it is";
   EXPECT_EQ(info.pchHostNS, ns) << "the namespace is left as it is";

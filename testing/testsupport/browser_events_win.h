@@ -25,9 +25,9 @@ HRESULT FireBeforeNavigate2(IDispatch* sink, IDispatch* navigator, const std::ws
 IDocHostUIHandler* DocHostUIHandlerOf(IDispatch* sink);
 
 // Test expectations on the host info the sink's IDocHostUIHandler gives every browser of the
-// launcher: no 3D border, no scroll bars, the default double click, the style sheet and
+// launcher: no 3D border, no scroll bars, DPI aware, the default double click, the style sheet and
 // namespace left as the caller had them.
-void ExpectNoBorderNoScrollBarsHostInfo(IDispatch* sink);
+void ExpectLauncherHostInfo(IDispatch* sink);
 
 // COM interfaces have no virtual destructor: the object lives as long as the test that made it.
 #pragma GCC diagnostic push

@@ -719,7 +719,8 @@ TEST_F(ActiveX, SiteAnswersBeforeTheDocumentHandlerIsInstalled) {
   info.cbSize = sizeof(info);
   info.dwFlags = 0xFFFF;
   EXPECT_EQ(ui->GetHostInfo(&info), S_OK);
-  EXPECT_EQ(info.dwFlags, DWORD(DOCHOSTUIFLAG_NO3DBORDER));
+  EXPECT_EQ(info.dwFlags, DWORD(DOCHOSTUIFLAG_NO3DBORDER | DOCHOSTUIFLAG_DPI_AWARE))
+      << "no 3-D border, DPI aware: 0x" << std::hex << info.dwFlags;
   ui->Release();
 }
 

@@ -347,7 +347,7 @@ STDMETHODIMP CWebBrowserSite::ShowContextMenu(DWORD dwID, POINT* ppt, IUnknown* 
 STDMETHODIMP CWebBrowserSite::GetHostInfo(DOCHOSTUIINFO* pInfo) {
   if (!pInfo) return E_POINTER;
   pInfo->cbSize = sizeof(DOCHOSTUIINFO);
-  pInfo->dwFlags = DOCHOSTUIFLAG_NO3DBORDER;
+  pInfo->dwFlags = DOCHOSTUIFLAG_NO3DBORDER | DOCHOSTUIFLAG_DPI_AWARE;
   pInfo->dwDoubleClick = DOCHOSTUIDBLCLK_DEFAULT;
   return S_OK;
 }

@@ -126,8 +126,9 @@ class CWebBrowserSite : public CActiveXSite, public IDocHostUIHandler {
   STDMETHODIMP_(ULONG) Release() override { return CActiveXSite::Release(); }
 
   // IDocHostUIHandler before the control is the document's UI handler: the browser's own context
-  // menu (E_NOTIMPL), host information with DOCHOSTUIFLAG_NO3DBORDER alone, nothing else of the
-  // host's own.
+  // menu (E_NOTIMPL), host information with DOCHOSTUIFLAG_NO3DBORDER and DOCHOSTUIFLAG_DPI_AWARE
+  // (the page drawn at the display's scale; in a process that Windows stretches at 96 DPI the flag
+  // changes nothing), nothing else of the host's own.
   STDMETHODIMP ShowContextMenu(DWORD dwID, POINT* ppt, IUnknown* pcmdtReserved, IDispatch* pdispReserved) override;
   STDMETHODIMP GetHostInfo(DOCHOSTUIINFO* pInfo) override;
   STDMETHODIMP ShowUI(DWORD dwID, IOleInPlaceActiveObject* pActiveObject, IOleCommandTarget* pCommandTarget,

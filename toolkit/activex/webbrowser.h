@@ -16,7 +16,7 @@
 // then on that document's IDocHostUIHandler calls go to the handler's host operations below and
 // their results go back to the browser unchanged. Until then the control's site answers by itself:
 // E_NOTIMPL for the context menu (the browser's own menu), and host information with
-// DOCHOSTUIFLAG_NO3DBORDER alone. The download-manager host service (IDownloadManager) goes to
+// DOCHOSTUIFLAG_NO3DBORDER and DOCHOSTUIFLAG_DPI_AWARE. The download-manager host service (IDownloadManager) goes to
 // OnDownload.
 #pragma once
 #include <windows.h>
