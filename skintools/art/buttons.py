@@ -4,8 +4,9 @@ buttons and its round system buttons, and the title-bar texture.
 Every drawing takes the DPI of its set (96, 144 or 192). A drawing is laid out on a supersampled
 canvas of the set's pixel size (the 1x size times the scale, rounded as the launcher rounds), with
 its lengths in units of one 1x pixel of the canvas, so the larger sets are the same vector drawing
-at more pixels, never an enlargement of the 1x picture. The hairline margins that keep a round
-edge antialiased against the picture's border stay a fraction of an output pixel at every scale.
+at more pixels, never an enlargement of the 1x picture. Round shapes are centred on the canvas
+with their 1x radius times the scale; a side whose scaled length is not whole (35 at 1.5x is 52.5,
+drawn on 53 pixels) keeps the shape's own size, and rectangles fill the canvas.
 """
 from PIL import Image, ImageDraw, ImageFilter
 
@@ -112,7 +113,7 @@ def round_icon(key, state, size=28, ss=8, dpi=96):
     ring_t, ring_b, in_c, in_e, sym_t, sym_b, lit = ROUND_STATES[state]
     img = Image.new("RGBA", (W, W), (0, 0, 0, 0))
     c = W / 2
-    r_out = W / 2 - ss * 0.5
+    r_out = size * u / 2 - u * 0.5
     r_in = r_out - u * 1.6
     outer = circle_mask(W, W, c, c, r_out)
     ring = vertical_gradient(W, W, [(0.0, ring_t), (1.0, ring_b)])
@@ -271,7 +272,7 @@ def login_round(key, size, over_state, ss=8, dpi=96):
     u = ss * dpi // 96  # one 1x pixel on the canvas
     img = Image.new("RGBA", (W, W), (0, 0, 0, 0))
     c = W / 2
-    r_out = W / 2 - ss * 0.6
+    r_out = size * u / 2 - u * 0.6
     r_ring = r_out - u * 2.2
     outer = circle_mask(W, W, c, c, r_out)
     if over_state:
