@@ -247,7 +247,7 @@ class Check(unittest.TestCase):
                 d = make_skin("variants", files)
                 rc, out, _ = run("skincheck", d)
                 self.assertEqual(rc, 0, out)
-                lines = [l for l in out.splitlines() if not l.startswith("skincheck:") and "notes@2x.xml" not in l]
+                lines = [l for l in out.splitlines() if not l.startswith("skincheck:")]
                 self.assertEqual(len(lines), len(want), out)
                 for line, (start, rule) in zip(lines, want):
                     self.assertTrue(line.startswith(start) and line.endswith(rule),
