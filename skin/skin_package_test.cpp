@@ -1,10 +1,11 @@
 // The built skin archive read through the toolkit's own archive reader, picture decoder and XML
-// reader: every entry the windows need is there with the right method, every picture decodes
-// to its size with the right transparency, every layout file parses and names only pictures
-// that the archive holds.
+// reader: every entry the windows need is there with the right method, every picture and its
+// 1.5x and 2x variants decode to their sizes with the right transparency, every layout file parses
+// and names only pictures that the archive holds.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "toolkit/archive/skin_archive.h"
+#include "toolkit/layout/picture_variant.h"
+#include "toolkit/layout/scale.h"
 #include "toolkit/markup/xml.h"
 #include "toolkit/picture/picture.h"
 
@@ -61,9 +64,8 @@ std::vector<PictureRow> PictureTable() {
       {"title/bk.jpg", 13, 34, false, PictureFormat::Jpeg},
       {"title/logo.png", 28, 28, true, PictureFormat::Png},
   };
-  static std::vector<std::string> names;  // keeps the composed names alive
+  static std::deque<std::string> names;  // keeps the composed names alive (a deque never moves them)
   names.clear();
-  names.reserve(64);
   for (const char* k : {"gw", "zh", "kf", "wj"}) {
     names.push_back(std::string("btn_") + k + "_nor.png");
     rows.push_back({names.back().c_str(), 130, 43, false, PictureFormat::Png});
@@ -80,6 +82,19 @@ std::vector<PictureRow> PictureTable() {
     for (const char* st : {"nor", "hot", "down"}) {
       names.push_back(std::string("title/btn_") + k + "_" + st + ".png");
       rows.push_back({names.back().c_str(), 29, 28, true, PictureFormat::Png});
+    }
+  // Every picture has its 1.5x and 2x variants: the 1x size times the scale, a half rounded up.
+  const size_t pictures = rows.size();
+  for (size_t i = 0; i < pictures; ++i)
+    for (const qv::layout::PictureVariantKind& kind : qv::layout::kPictureVariants) {
+      if (kind.dpi == qv::layout::kBaseDpi) continue;
+      const PictureRow row = rows[i];
+      std::string suffix(kind.suffix.begin(), kind.suffix.end());
+      std::string name(row.name);
+      names.push_back(name.insert(name.rfind('.'), suffix));
+      const qv::layout::UiScale scale{kind.dpi};
+      rows.push_back({names.back().c_str(), std::uint32_t(qv::layout::ScaleLength(row.width, scale)),
+                      std::uint32_t(qv::layout::ScaleLength(row.height, scale)), row.transparent, row.format});
     }
   return rows;
 }

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "toolkit/base/utf8.h"
 #include "toolkit/layout/image_desc.h"
+#include "toolkit/layout/picture_variant.h"
+#include "toolkit/layout/scale.h"
 #include "toolkit/layout/values.h"
 #include "toolkit/picture/picture.h"
 
@@ -171,9 +174,43 @@ PictureInfo LookPicture(const qv::archive::SkinArchive& archive, const std::u16s
   return info;
 }
 
-// Checks the pictures and fonts of one built control.
+// "1.5x" for the suffix "@1.5x", and its multiplier "1.5".
+std::string FactorText(std::u16string_view suffix) { return Utf16ToUtf8(suffix.substr(1)); }
+std::string Multiplier(std::u16string_view suffix) { return Utf16ToUtf8(suffix.substr(1, suffix.size() - 2)); }
+
+// The scaled variants of the 1x picture `pic` (found, width × height) that the archive holds:
+// each must decode and be the 1x size times its factor, each side rounded as the launcher rounds
+// every scaled length (to the nearest, a half up). `add` reports at the layout place that names
+// the picture.
+template <typename Add>
+void CheckVariants(const qv::archive::SkinArchive& archive, const std::u16string& pic, const PictureInfo& base,
+                   uint32_t mask, const Add& add) {
+  for (const layout::PictureVariantKind& kind : layout::kPictureVariants) {
+    if (kind.dpi == layout::kBaseDpi) continue;
+    const std::u16string name = layout::PictureVariantName(pic, kind.suffix);
+    if (archive.Find(name) < 0) continue;
+    const PictureInfo v = LookPicture(archive, name, mask);
+    if (!v.found) {
+      add(v.problemRule.c_str(), v.problemMessage + "; it is the " + FactorText(kind.suffix) + " variant of " +
+                                     Quote(pic));
+      continue;
+    }
+    const UiSize want = layout::ScaleSize(UiSize{base.width, base.height}, layout::UiScale{kind.dpi});
+    if (v.width != want.cx || v.height != want.cy)
+      add("picture-variant-size", "variant " + Quote(name) + " is " + SizeText(v.width, v.height) + " but " +
+                                      Quote(pic) + " is " + SizeText(base.width, base.height) + ", so its " +
+                                      FactorText(kind.suffix) + " variant must be " + SizeText(want.cx, want.cy) +
+                                      " (each side times " + Multiplier(kind.suffix) +
+                                      ", a half rounded up); at a display scale that draws from it the picture is "
+                                      "drawn out of proportion");
+  }
+}
+
+// Checks the pictures and fonts of one built control. `variantsChecked` holds the archive entries
+// whose variants were checked already: they are reported at the first place that names them.
 void CheckControl(const qv::archive::SkinArchive& archive, const std::string& file, const Built& b, size_t fontCount,
-                  bool placed, std::map<std::u16string, PictureInfo>& cache, std::vector<Problem>* out) {
+                  bool placed, std::map<std::u16string, PictureInfo>& cache, std::set<long>& variantsChecked,
+                  std::vector<Problem>* out) {
   CControlUI& c = *b.control;
   for (const BuiltAttribute& a : b.attributes) {
     std::u16string name = Utf8ToUtf16(a.name);
@@ -200,6 +237,7 @@ void CheckControl(const qv::archive::SkinArchive& archive, const std::string& fi
         add(info.problemRule.c_str(), info.problemMessage + "; nothing is drawn in its place");
         continue;
       }
+      if (variantsChecked.insert(archive.Find(pic)).second) CheckVariants(archive, pic, info, draw.mask, add);
       // Nine-part and tiled drawing are meant to fit any size; only plain stretching is checked.
       bool plain = draw.corner == UiRect{} && !draw.xtiled && !draw.ytiled;
       if (!plain) continue;
@@ -297,13 +335,52 @@ LayoutCheck CheckLayout(const qv::archive::SkinArchive& archive, const std::stri
   ApplyWindowBaseDefaults(check.build.root.get());
   if (placed) PlaceLayout(check.build, w.size.cx, w.size.cy);
   std::map<std::u16string, PictureInfo> cache;
+  std::set<long> variantsChecked;
   for (const Built& b : observer.built)
-    CheckControl(archive, name, b, check.build.fonts.size(), placed, cache, &warnings);
+    CheckControl(archive, name, b, check.build.fonts.size(), placed, cache, variantsChecked, &warnings);
   std::stable_sort(warnings.begin(), warnings.end(), [](const Problem& a, const Problem& b) {
     return a.line != b.line ? a.line < b.line : a.column < b.column;
   });
   check.problems = std::move(warnings);
   return check;
+}
+
+namespace {
+bool IsLayoutName(std::string_view name) {
+  if (name.size() < 4) return false;
+  std::string ext(name.substr(name.size() - 4));
+  for (char& c : ext) c = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+  return ext == ".xml";
+}
+}  // namespace
+
+std::vector<Problem> CheckVariantOrphans(const qv::archive::SkinArchive& archive) {
+  std::vector<Problem> problems;
+  for (const qv::archive::ArchiveEntryInfo& e : archive.entries()) {
+    const std::string_view name = e.name;
+    if (name.empty() || name.back() == '/' || IsLayoutName(name)) continue;
+    const size_t lastSep = name.find_last_of("\\/");
+    const size_t partStart = lastSep == std::string_view::npos ? 0 : lastSep + 1;
+    size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot < partStart) dot = name.size();
+    for (const layout::PictureVariantKind& kind : layout::kPictureVariants) {
+      if (kind.dpi == layout::kBaseDpi) continue;
+      const std::string suffix = Utf16ToUtf8(kind.suffix);
+      if (dot - partStart <= suffix.size()) continue;
+      const std::string_view stemEnd = name.substr(dot - suffix.size(), suffix.size());
+      // The archive's lookup takes the letters in either case, so "@2X" is a variant too.
+      bool match = std::equal(stemEnd.begin(), stemEnd.end(), suffix.begin(), [](char a, char b) {
+        return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b;
+      });
+      if (!match) continue;
+      const std::string base = std::string(name.substr(0, dot - suffix.size())) + std::string(name.substr(dot));
+      if (archive.Find(base, base.size()) >= 0) continue;
+      problems.push_back(Problem{std::string(name), 0, 0, Severity::Warning, "picture-variant-orphan",
+                                 "picture variant \"" + std::string(name) + "\" has no 1x picture \"" + base +
+                                     "\" in the skin; layouts name the 1x picture, so this variant is never drawn"});
+    }
+  }
+  return problems;
 }
 
 }  // namespace qv::skintools

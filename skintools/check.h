@@ -6,7 +6,11 @@
 // in the accepted XML form, no control element. Warnings are what the launcher passes over
 // silently: unknown elements (subtree skipped) and attributes, elements that build nothing, font
 // numbers that name no font, and pictures that are missing, unreadable, undecodable, refused (16
-// bits per sample, progressive JPEG) or of another size than the rectangle they are drawn into.
+// bits per sample, progressive JPEG) or of another size than the rectangle they are drawn into,
+// and scaled variants of a picture ("name@1.5x.png", "name@2x.png", which the launcher draws from
+// at a larger display scale) that are not the 1x size times their factor (rounded as every scaled
+// length: to the nearest, a half up), reported at the first place in a layout that names the 1x
+// picture, or that have no 1x picture at all (reported for the archive entry).
 // Portable: no Windows headers.
 #pragma once
 #include <memory>
@@ -40,6 +44,11 @@ struct LayoutCheck {
 
 // Reads the layout entry `name` from the archive and builds it with the standard controls.
 LayoutCheck CheckLayout(const qv::archive::SkinArchive& archive, const std::string& name);
+
+// The variants in the archive without their 1x picture ("picture-variant-orphan", one warning for
+// each such entry, with the entry's name as the file and no line): layouts name only the 1x
+// picture, so such a variant is never drawn.
+std::vector<Problem> CheckVariantOrphans(const qv::archive::SkinArchive& archive);
 
 // The control rectangles of a built tree for a window of width × height: the root is placed over
 // the whole client area, as the window does.

@@ -8,7 +8,9 @@ SKINVIEW is the skin tool whose --dump gives the login window's size and its con
 (skintools/layout_dump.py), which the background picture's rules follow.
 
 Checks: the archive's form (entry order and names, methods, local headers agreeing with the
-central directory, CRCs, no comment), every picture's format, pixel size and transparency,
+central directory, CRCs, no comment), every picture's format, pixel size and transparency, the
+same for its 1.5x and 2x variants (name@1.5x.png, name@2x.png: the 1x size times the scale, a
+half rounded up, and the 2x alpha averaged over 2 x 2 pixels close to the 1x alpha: the same drawing),
 the layout files' bytes (UTF-8, no byte-order mark, CRLF line ends), that every picture a
 layout names is in the archive, and the program icon's images.
 Prints one line per failure and a closing "N passed, N failed" line.
@@ -45,6 +47,32 @@ for k in ("hide", "min", "max", "restore"):
         PICTURES["title/btn_%s_%s.png" % (k, st)] = ("png", 29, 28, "corners")
 for st in ("nor", "hot", "down"):
     PICTURES["title/btn_close_%s.png" % st] = ("png", 29, 28, "corners+soft")
+
+# The sets of variants beside each picture: the suffix before the extension and the DPI.
+VARIANTS = (("@1.5x", 144), ("@2x", 192))
+# What a 2x variant's alpha, averaged over each 2 x 2 block, may differ from the 1x alpha on
+# average (of 255): the same drawing at twice the pixels, not another one.
+MAX_MEAN_ALPHA_DIFFERENCE = 3.0
+
+
+def scaled(length, dpi):
+    """A 1x length at dpi, rounded to the nearest, a half up (the launcher's rounding)."""
+    return (length * dpi + 48) // 96
+
+
+def variant_name(name, suffix):
+    stem, ext = name.rsplit(".", 1)
+    return stem + suffix + "." + ext
+
+
+def add_variants(pictures):
+    """entry -> (format, width, height, alpha rule, dpi, 1x entry) for the pictures and their variants."""
+    out = {}
+    for name, (fmt, w, h, rule) in pictures.items():
+        out[name] = (fmt, w, h, rule, 96, name)
+        for suffix, dpi in VARIANTS:
+            out[variant_name(name, suffix)] = (fmt, scaled(w, dpi), scaled(h, dpi), rule, dpi, name)
+    return out
 
 LAYOUTS = ("login.xml", "web.xml", "GameWnd.xml", "TipWnd.xml")
 XML_DECL = b'<?xml version="1.0" encoding="utf-8" standalone="yes" ?>\r\n'
@@ -210,8 +238,16 @@ def jpeg_info(data):
     raise ValueError("no frame header")
 
 
-def alpha_rule(name, rule, w, h, alpha):
+def alpha_rule(name, rule, w, h, alpha, dpi=96):
+    """The transparency rule of a picture drawn for dpi: what is one 1x pixel at 96 DPI (the cut
+    corners, the soft rim of two) is that many pixels times the scale, rounded up."""
     below = [(x, y) for y in range(h) for x in range(w) if alpha[y][x] < 255]
+    corner = -(-dpi // 96)
+    rim = -(-2 * dpi // 96)
+
+    def near_corner(p):
+        return min(p[0], w - 1 - p[0]) < corner and min(p[1], h - 1 - p[1]) < corner
+
     corners = [(0, 0), (w - 1, 0), (0, h - 1), (w - 1, h - 1)]
     at = lambda x, y: alpha[y][x]  # noqa: E731
     if rule == "opaque":
@@ -226,8 +262,10 @@ def alpha_rule(name, rule, w, h, alpha):
               "%s: corner alphas %s, expected all 0" % (name, [at(*c) for c in corners]))
         check(at(w // 2, h // 2) == 255, "%s: centre alpha %d, expected 255" % (name, at(w // 2, h // 2)))
         if rule == "circle":
-            # the middle of each edge is on the circle: opaque or nearly so
-            for x, y in ((w // 2, 0), (w // 2, h - 1), (0, h // 2), (w - 1, h // 2)):
+            # the middle of each edge is on the circle: opaque or nearly so, on the outermost pixel
+            # at 1x and within as many pixels as the scale at a larger one
+            k = corner - 1
+            for x, y in ((w // 2, k), (w // 2, h - 1 - k), (k, h // 2), (w - 1 - k, h // 2)):
                 check(at(x, y) > 0, "%s: edge middle (%d,%d) is fully transparent" % (name, x, y))
             # points at 45 degrees just outside the circle are transparent
             import math
@@ -235,23 +273,28 @@ def alpha_rule(name, rule, w, h, alpha):
             x, y = int(w / 2 + r * 0.80), int(h / 2 + r * 0.80)
             check(at(x, y) == 0, "%s: (%d,%d) outside the circle has alpha %d" % (name, x, y, at(x, y)))
     elif rule == "corners":
-        check(sorted(below) == sorted(corners),
-              "%s: transparent pixels %s, expected exactly the four corners" % (name, sorted(below)[:8]))
+        check(all(at(*c) == 0 for c in corners) and all(near_corner(p) for p in below),
+              "%s: transparent pixels %s, expected only the four corners (%d x %d pixels each)"
+              % (name, sorted(below)[:8], corner, corner))
     elif rule == "corners+soft":
         check(all(at(*c) == 0 for c in corners), "%s: corners should be fully transparent" % name)
         edge = [p for p in below if p not in corners]
-        check(edge and all(p[0] in (0, 1, w - 2, w - 1) or p[1] in (0, 1, h - 2, h - 1) for p in edge),
-              "%s: expected a soft edge on the rim only" % name)
+        check(edge and all(min(p[0], w - 1 - p[0]) < rim or min(p[1], h - 1 - p[1]) < rim for p in edge),
+              "%s: expected a soft edge on the rim (%d pixels) only" % (name, rim))
         check(len([p for p in edge if at(*p) > 0]) > 2 * (w + h) - 8,
               "%s: the rim should be soft all around" % name)
     elif rule == "background":
         check(all(at(*c) == 0 for c in corners), "%s: the surround's corners should be fully transparent" % name)
         transparent = sum(1 for row in alpha for v in row if v == 0)
         check(transparent > w * h // 20, "%s: only %d fully transparent pixels in the surround" % (name, transparent))
+        # the pane's edges and the points under the buttons at the picture's scale
         x0, y0, pw, ph = PLACES["pane"]
-        hole = [(x, y) for y in range(y0, y0 + ph) for x in range(x0, x0 + pw) if at(x, y) != 255]
+        x1, y1 = scaled(x0 + pw, dpi), scaled(y0 + ph, dpi)
+        x0, y0 = scaled(x0, dpi), scaled(y0, dpi)
+        hole = [(x, y) for y in range(y0, y1) for x in range(x0, x1) if at(x, y) != 255]
         check(not hole, "%s: %d pixels under the web pane are not opaque" % (name, len(hole)))
         for x, y in PLACES["under buttons"]:
+            x, y = (2 * x + 1) * dpi // 192, (2 * y + 1) * dpi // 192  # the pixel under the 1x pixel's middle
             check(at(x, y) == 255, "%s: (%d,%d) under a button is not opaque" % (name, x, y))
     else:
         raise AssertionError(rule)
@@ -301,9 +344,26 @@ def check_icon(path):
               "game.ico image %d: header %s, %d bytes" % (i, hdr, nbytes))
 
 
+def alpha_like_1x(name, base, w, h, alpha, alpha1x):
+    """A 2x variant's alpha averaged over 2 x 2 blocks against the 1x alpha."""
+    h1, w1 = len(alpha1x), len(alpha1x[0]) if alpha1x else 0
+    if (w, h) != (2 * w1, 2 * h1):
+        return
+    total = 0
+    for y in range(h1):
+        a, b = alpha[2 * y], alpha[2 * y + 1]
+        for x in range(w1):
+            mean = (a[2 * x] + a[2 * x + 1] + b[2 * x] + b[2 * x + 1] + 2) // 4
+            total += abs(mean - alpha1x[y][x])
+    diff = total / float(w1 * h1)
+    check(diff <= MAX_MEAN_ALPHA_DIFFERENCE, "%s: its alpha averaged to 1x differs from %s's by %.2f on average, "
+          "expected at most %.1f" % (name, base, diff, MAX_MEAN_ALPHA_DIFFERENCE))
+
+
 def read_places(skin_dir, skinview):
     login = layout_dump.read_layout([skinview], skin_dir, "login.xml")
     PICTURES["bk.png"] = ("png", login.size[0], login.size[1], "background")
+    PICTURES.update(add_variants(PICTURES))
     PLACES["pane"] = layout_dump.pane_rect([skinview], skin_dir)
     # The first link button's top-left pixel, the last one's bottom-right pixel, the middles of the
     # two system buttons.
@@ -330,6 +390,7 @@ def main(argv):
     check({e[1] for e in entries if e[0] in PICTURES} == {0}, "archive: pictures not all stored")
     check(all(e[2] & 8 == 0 for e in entries), "archive: an entry uses a data descriptor")
     by_name = {e[0]: e for e in entries}
+    alpha_1x = {}
     for name in names:
         if name.endswith("/"):
             continue
@@ -343,7 +404,7 @@ def main(argv):
         if name in LAYOUTS:
             check_layout(name, body, set(names))
             continue
-        fmt, w, h, rule = PICTURES[name]
+        fmt, w, h, rule, dpi, base = PICTURES[name]
         if fmt == "jpeg":
             jw, jh, baseline = jpeg_info(body)
             check((jw, jh) == (w, h), "%s: %dx%d, expected %dx%d" % (name, jw, jh, w, h))
@@ -356,7 +417,11 @@ def main(argv):
             continue
         check((pw, ph) == (w, h), "%s: %dx%d, expected %dx%d" % (name, pw, ph, w, h))
         if (pw, ph) == (w, h):
-            alpha_rule(name, rule, w, h, alpha)
+            alpha_rule(name, rule, w, h, alpha, dpi)
+        if dpi == 96:
+            alpha_1x[name] = alpha
+        elif dpi == 192 and base in alpha_1x:
+            alpha_like_1x(name, base, pw, ph, alpha, alpha_1x[base])
     check_icon(os.path.join(skin_dir, "game.ico"))
     print("%d passed, %d failed" % (passed[0], len(failures)))
     return 1 if failures else 0

@@ -40,6 +40,10 @@ int main(int argc, char** argv) {
     for (const Problem& p : check.problems)
       if (p.severity == Severity::Warning) ++warnings;
   }
+  for (const Problem& p : CheckVariantOrphans(skin.archive)) {
+    std::printf("%s\n", FormatProblem(p).c_str());
+    ++warnings;
+  }
   std::printf("skincheck: %zu layouts, %d cannot be built, %d warnings\n", layouts.size(), failed, warnings);
   return failed ? 1 : 0;
 }

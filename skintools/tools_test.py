@@ -135,6 +135,7 @@ class Check(unittest.TestCase):
             self.assertEqual(rc, 0, out + err)
             self.assertNotIn("error:", out)
             self.assertIn("skincheck: 4 layouts, 0 cannot be built", out)
+            self.assertNotIn("[picture-variant", out)
 
     def test_bad_arguments(self):
         self.assertEqual(run("skincheck")[0], 2)
@@ -203,6 +204,56 @@ class Check(unittest.TestCase):
         self.assertEqual(got, want, out)
         self.assertTrue(all(": warning: " in l for l in lines), out)
         self.assertIn("skincheck: 1 layouts, 0 cannot be built, 10 warnings", out)
+
+    def test_picture_variants(self):
+        # The 1x picture is 7 x 5: at 1.5x that is 10.5 x 7.5, each side rounded to the nearest with
+        # a half up, so 11 x 8; at 2x 14 x 10. The layout names it twice (lines 3 and 4); a variant's
+        # problem is reported once, at the first place.
+        def layout(pic):
+            return ("<Window size=\"20,20\">\n<VerticalLayout>\n"
+                    "<Control float=\"true\" pos=\"0,0,0,0\" width=\"7\" height=\"5\" bkimage=\"%s\"/>\n"
+                    "<Control float=\"true\" pos=\"0,0,0,0\" width=\"7\" height=\"5\" bkimage=\"%s\"/>\n"
+                    "</VerticalLayout></Window>\n" % (pic, pic))
+
+        size = "w.xml:3:58: warning: "
+        cases = [
+            ("right sizes at 1.5x and 2x", "p.png", {"p@1.5x.png": (11, 8), "p@2x.png": (14, 10)}, []),
+            ("no variants", "p.png", {}, []),
+            ("1.5x rounded down", "p.png", {"p@1.5x.png": (10, 7), "p@2x.png": (14, 10)},
+             [(size + 'variant "p@1.5x.png" is 10x7 but "p.png" is 7x5, so its 1.5x variant must be 11x8',
+               "[picture-variant-size]")]),
+            ("2x one pixel too tall", "p.png", {"p@1.5x.png": (11, 8), "p@2x.png": (14, 11)},
+             [(size + 'variant "p@2x.png" is 14x11 but "p.png" is 7x5, so its 2x variant must be 14x10',
+               "[picture-variant-size]")]),
+            ("both wrong, in the order of the scales", "p.png", {"p@2x.png": (21, 15), "p@1.5x.png": (7, 5)},
+             [(size + 'variant "p@1.5x.png" is 7x5', "[picture-variant-size]"),
+              (size + 'variant "p@2x.png" is 21x15', "[picture-variant-size]")]),
+            ("in a folder, named with a backslash", "sub\\p.png", {"sub/p@1.5x.png": (11, 8), "sub/p@2x.png": (15, 10)},
+             [(size + 'variant "sub\\p@2x.png" is 15x10', "[picture-variant-size]")]),
+            ("variant that does not decode", "p.png", {"p@2x.png": b"\x89PNG\r\n\x1a\nrubbish"},
+             [(size + 'picture "p@2x.png" cannot be decoded', "[picture-undecodable]")]),
+            ("variants without their 1x picture", "p.png", {"lone@2x.png": (4, 4), "sub/LONE@1.5X.png": (3, 3),
+                                                            "notes@2x.xml": "<Window><Control/></Window>"},
+             [('lone@2x.png: warning: picture variant "lone@2x.png" has no 1x picture "lone.png"',
+               "[picture-variant-orphan]"),
+              ('sub/LONE@1.5X.png: warning: picture variant "sub/LONE@1.5X.png" has no 1x picture "sub/LONE.png"',
+               "[picture-variant-orphan]")]),
+        ]
+        for label, pic, variants, want in cases:
+            with self.subTest(label):
+                files = {"w.xml": layout(pic), pic.replace("\\", "/"): png_bytes((7, 5))}
+                for name, v in variants.items():
+                    files[name] = png_bytes(v) if isinstance(v, tuple) else v
+                d = make_skin("variants", files)
+                rc, out, _ = run("skincheck", d)
+                self.assertEqual(rc, 0, out)
+                lines = [l for l in out.splitlines() if not l.startswith("skincheck:")]
+                self.assertEqual(len(lines), len(want), out)
+                for line, (start, rule) in zip(lines, want):
+                    self.assertTrue(line.startswith(start) and line.endswith(rule),
+                                    "got %r, expected it to start with %r and end with %r" % (line, start, rule))
+                self.assertIn("skincheck: %d layouts, 0 cannot be built, %d warnings"
+                              % (2 if "notes@2x.xml" in files else 1, len(want)), out)
 
     def test_unusable_archive(self):
         bad = os.path.join(WORK, "notazip.zip")

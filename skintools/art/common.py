@@ -29,6 +29,24 @@ CRIMSON = (176, 34, 58)
 CRIMSON_DEEP = (104, 14, 34)
 
 
+# The picture sets: the DPI each is drawn for and the suffix put before its files' extensions
+# ("bk.png", "bk@1.5x.png", "bk@2x.png"), as the launcher looks them up.
+SETS = ((96, ""), (144, "@1.5x"), (192, "@2x"))
+
+
+def scaled(length, dpi):
+    """A 1x length in pixels at dpi, rounded as the launcher rounds every scaled length: to the
+    nearest, a half up (35 at 144 DPI is 52.5, so 53)."""
+    return (length * dpi + 48) // 96
+
+
+def variant_name(name, suffix):
+    """The file name of a set's variant: the suffix before the extension ("title/bk.jpg" at
+    "@2x" is "title/bk@2x.jpg")."""
+    stem, ext = name.rsplit(".", 1)
+    return stem + suffix + "." + ext
+
+
 def rng(seed):
     return random.Random(seed)
 

@@ -3,6 +3,11 @@
 
     make_art.py SKIN_DIR
 
+Every picture is drawn in three sets, from the same drawing code at the set's scale: the 1x set
+("bk.png"), and the 1.5x and 2x sets beside it ("bk@1.5x.png", "bk@2x.png", the 1x size times the
+scale, rounded as the launcher rounds), which the launcher draws from on displays of a larger scale.
+The title-bar logo is scaled from its 512-pixel master at each set's size.
+
 The output depends only on this code and the fonts it names, so a second run writes the same
 bytes. The program icon is made from the portrait masters by make-ico.py.
 """
@@ -16,7 +21,7 @@ from PIL import Image  # noqa: E402
 import buttons  # noqa: E402
 import logo  # noqa: E402
 import scene  # noqa: E402
-from common import premultiplied_resize  # noqa: E402
+from common import SETS, premultiplied_resize, scaled, variant_name  # noqa: E402
 
 WIDE = {"gw": "官网首页", "zh": "账号充值", "kf": "客服中心", "wj": "玩家论坛"}
 ROUND = ("cz", "gw", "lt", "kf", "set")
@@ -31,40 +36,50 @@ def save_png(img, path):
     img.save(path, "PNG", optimize=True)
 
 
+def save_jpeg(img, path):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    img.save(path, "JPEG", quality=95, subsampling=0, progressive=False, optimize=False)
+
+
+def draw_set(out, dpi, suffix, close):
+    """Draws the pictures of one set into the skin folder out."""
+    def path(name):
+        return os.path.join(out, *variant_name(name, suffix).split("/"))
+
+    save_jpeg(buttons.title_bar_texture(dpi), path("title/bk.jpg"))
+    logo_side = scaled(28, dpi)
+    save_png(premultiplied_resize(close, (logo_side, logo_side)), path("title/logo.png"))
+    for key in ROUND:
+        for state in ("nor", "hot", "down"):
+            save_png(buttons.round_icon(key, state, dpi=dpi), path("title/btn_%s_%s.png" % (key, state)))
+    for key in SQUARE:
+        for state in ("nor", "hot", "down"):
+            save_png(buttons.square_button(key, state, dpi=dpi), path("title/btn_%s_%s.png" % (key, state)))
+
+    for key, text in WIDE.items():
+        save_png(buttons.wide_button(text, False, dpi=dpi), path("btn_%s_nor.png" % key))
+        save_png(buttons.wide_button(text, True, dpi=dpi), path("btn_%s_hot.png" % key))
+    save_png(buttons.login_round("min", 32, False, dpi=dpi), path("min_normal.png"))
+    save_png(buttons.login_round("min", 32, True, dpi=dpi), path("min_over.png"))
+    save_png(buttons.login_round("close", 35, False, dpi=dpi), path("close_normal.png"))
+    save_png(buttons.login_round("close", 35, True, dpi=dpi), path("close_over.png"))
+
+    save_png(scene.background(dpi), path("bk.png"))
+
+
 def main(argv):
     if len(argv) != 2:
         raise SystemExit(__doc__)
     out = argv[1]
-    title = os.path.join(out, "title")
-
-    bar = buttons.title_bar_texture()
-    os.makedirs(title, exist_ok=True)
-    bar.save(os.path.join(title, "bk.jpg"), "JPEG", quality=95, subsampling=0, progressive=False,
-             optimize=False)
 
     # the portrait, and a closer framing of it for sizes of 32 pixels and less
     master = logo.portrait()
     close = logo.portrait(zoom=1.3)
     save_png(master, os.path.join(out, "art", "logo_master.png"))
     save_png(close, os.path.join(out, "art", "logo_master_small.png"))
-    save_png(premultiplied_resize(close, (28, 28)), os.path.join(title, "logo.png"))
 
-    for key in ROUND:
-        for state in ("nor", "hot", "down"):
-            save_png(buttons.round_icon(key, state), os.path.join(title, "btn_%s_%s.png" % (key, state)))
-    for key in SQUARE:
-        for state in ("nor", "hot", "down"):
-            save_png(buttons.square_button(key, state), os.path.join(title, "btn_%s_%s.png" % (key, state)))
-
-    for key, text in WIDE.items():
-        save_png(buttons.wide_button(text, False), os.path.join(out, "btn_%s_nor.png" % key))
-        save_png(buttons.wide_button(text, True), os.path.join(out, "btn_%s_hot.png" % key))
-    save_png(buttons.login_round("min", 32, False), os.path.join(out, "min_normal.png"))
-    save_png(buttons.login_round("min", 32, True), os.path.join(out, "min_over.png"))
-    save_png(buttons.login_round("close", 35, False), os.path.join(out, "close_normal.png"))
-    save_png(buttons.login_round("close", 35, True), os.path.join(out, "close_over.png"))
-
-    save_png(scene.background(), os.path.join(out, "bk.png"))
+    for dpi, suffix in SETS:
+        draw_set(out, dpi, suffix, close)
     return 0
 
 

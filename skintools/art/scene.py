@@ -1,17 +1,22 @@
 """The login window's background "bk.png" (996 x 681): a gold-framed night scene with a moonlit
 castle and the game's crest, a dark console holding the row of link buttons and the web login
-pane, and a fully transparent surround that gives the window its shape."""
+pane, and a fully transparent surround that gives the window its shape.
+
+background(dpi) draws the set of that DPI: the same scene at 1.5 or 2 times the size (1494 x 1022
+and 1992 x 1362, the 1x size times the scale rounded as the launcher rounds), every place and length
+in 1x pixels times the scale, the same random numbers in the same order."""
 import math
 
 from PIL import Image, ImageChops, ImageDraw, ImageFilter
 
 from common import (CREAM, FONT_CJK, FONT_SERIF_BOLD, GOLD, GOLD_DARK, GOLD_DEEP, GOLD_LIGHT, LAVENDER,
                     VIOLET_LIGHT, circle_mask, colorize, font, glow, mask_fill, mix, new_mask, over,
-                    radial_field, radial_gradient, rng, rounded_mask, solid, star_points, text_mask,
+                    radial_field, radial_gradient, rng, rounded_mask, scaled, solid, star_points, text_mask,
                     vertical_gradient, with_alpha)
 
 W, H = 996, 681
 SS = 2  # drawn at twice the size, then reduced
+U = SS  # canvas pixels per 1x pixel: SS times the scale of the set being drawn (set by background)
 
 # Fixed places, in final pixels.
 FRAME = (36, 66, 960, 606)          # outer edge of the gold frame
@@ -28,7 +33,7 @@ ADVICE = ["抵制不良游戏，拒绝盗版游戏。注意自我保护，谨防
 
 
 def s(v):
-    return v * SS
+    return v * U
 
 
 def sbox(b):
@@ -74,9 +79,9 @@ def sky(w, h, r):
     d = ImageDraw.Draw(stars)
     for _ in range(520):
         x, y = r.uniform(0, w), r.uniform(0, h * 0.62)
-        rad = r.choice((0.6, 0.8, 1.0, 1.0, 1.3, 1.8)) * SS * 0.6
+        rad = r.choice((0.6, 0.8, 1.0, 1.0, 1.3, 1.8)) * U * 0.6
         d.ellipse((x - rad, y - rad, x + rad, y + rad), fill=r.randint(80, 255))
-    over(img, glow(stars, (255, 255, 255), 0.6, 1.0))
+    over(img, glow(stars, (255, 255, 255), 0.3 * U, 1.0))
     bright = new_mask(w, h)
     d = ImageDraw.Draw(bright)
     for _ in range(18):
@@ -84,10 +89,10 @@ def sky(w, h, r):
         L = r.uniform(s(4), s(9))
         if s(820) < x < s(900) and s(90) < y < s(185):
             continue  # keep the sky behind the round system buttons calm
-        d.line([(x - L, y), (x + L, y)], fill=200, width=SS)
-        d.line([(x, y - L), (x, y + L)], fill=200, width=SS)
-        d.ellipse((x - SS * 1.3, y - SS * 1.3, x + SS * 1.3, y + SS * 1.3), fill=255)
-    over(img, glow(bright, (220, 200, 255), SS * 1.5, 1.2))
+        d.line([(x - L, y), (x + L, y)], fill=200, width=U)
+        d.line([(x, y - L), (x, y + L)], fill=200, width=U)
+        d.ellipse((x - U * 1.3, y - U * 1.3, x + U * 1.3, y + U * 1.3), fill=255)
+    over(img, glow(bright, (220, 200, 255), U * 1.5, 1.2))
     over(img, mask_fill(bright, (255, 250, 255)))
     return img
 
@@ -106,7 +111,7 @@ def moon(img, cx, cy, rad):
                        (0.5, 0.2, 0.09)):
         x, y, rr = cx + dx * rad, cy + dy * rad, cr * rad
         d.ellipse((x - rr, y - rr, x + rr, y + rr), fill=60)
-    over(img, mask_fill(Image.composite(craters.filter(ImageFilter.GaussianBlur(SS * 2)), new_mask(w, h), disc),
+    over(img, mask_fill(Image.composite(craters.filter(ImageFilter.GaussianBlur(U * 2)), new_mask(w, h), disc),
                         (150, 120, 200)))
 
 
@@ -163,8 +168,8 @@ def far_spire(img):
     d.polygon([(x - s(40), ground + s(60)), (x - s(26), ground + s(4)), (x + s(14), ground), (x + s(30), ground + s(60))], fill=255)
     d.polygon([(x - s(25), ground - s(34)), (x - s(16), ground - s(56)), (x - s(7), ground - s(34))], fill=255)
     over(img, mask_fill(m, (56, 30, 94, 235)))
-    lit = circle_mask(w, h, x, ground - s(52), SS * 1.5)
-    over(img, glow(lit, (255, 190, 110), SS * 3, 1.3))
+    lit = circle_mask(w, h, x, ground - s(52), U * 1.5)
+    over(img, glow(lit, (255, 190, 110), U * 3, 1.3))
     over(img, mask_fill(lit, (255, 230, 170)))
 
 
@@ -182,13 +187,13 @@ def crag_and_castle(img, r):
         windows.append((wx, wy))
     over(img, mask_fill(m, vertical_gradient(w, h, [(0.4, (30, 16, 52)), (1.0, (8, 4, 16))])))
     # rim light from the moon on the left edges
-    rim = ImageChops.subtract(m, ImageChops.offset(m, SS * 2, SS * 1))
-    over(img, mask_fill(rim.filter(ImageFilter.GaussianBlur(0.6)), (200, 170, 240, 200)))
+    rim = ImageChops.subtract(m, ImageChops.offset(m, U * 2, U * 1))
+    over(img, mask_fill(rim.filter(ImageFilter.GaussianBlur(0.3 * U)), (200, 170, 240, 200)))
     lit = new_mask(w, h)
     d = ImageDraw.Draw(lit)
     for wx, wy in windows:
-        d.rounded_rectangle((s(wx) - SS * 2, s(wy) - SS * 4, s(wx) + SS * 2, s(wy) + SS * 4), SS * 2, fill=255)
-    over(img, glow(lit, (255, 180, 80), SS * 5, 1.6))
+        d.rounded_rectangle((s(wx) - U * 2, s(wy) - U * 4, s(wx) + U * 2, s(wy) + U * 4), U * 2, fill=255)
+    over(img, glow(lit, (255, 180, 80), U * 5, 1.6))
     over(img, mask_fill(lit, (255, 226, 150)))
     # a path of lanterns winding up to the gate
     lamps = new_mask(w, h)
@@ -197,8 +202,8 @@ def crag_and_castle(img, r):
         t = k / 6
         x = s(250 - 120 * t + 26 * math.sin(t * 7))
         y = s(590 - 160 * t)
-        d.ellipse((x - SS * 1.6, y - SS * 1.6, x + SS * 1.6, y + SS * 1.6), fill=255)
-    over(img, glow(lamps, (255, 170, 70), SS * 4, 1.4))
+        d.ellipse((x - U * 1.6, y - U * 1.6, x + U * 1.6, y + U * 1.6), fill=255)
+    over(img, glow(lamps, (255, 170, 70), U * 4, 1.4))
     over(img, mask_fill(lamps, (255, 230, 170)))
     # mist over the foot of the crag
     fog = new_mask(w, h)
@@ -221,7 +226,7 @@ def castle_shapes(d, x0, ground):
         d.rectangle((s(x), s(ground - th), s(x + tw), s(ground)), fill=255)
         d.polygon([(s(x - 3), s(ground - th)), (s(x + tw / 2), s(ground - th - rh)), (s(x + tw + 3), s(ground - th))],
                   fill=255)
-        d.line([(s(x + tw / 2), s(ground - th - rh)), (s(x + tw / 2), s(ground - th - rh - 8))], fill=255, width=SS)
+        d.line([(s(x + tw / 2), s(ground - th - rh)), (s(x + tw / 2), s(ground - th - rh - 8))], fill=255, width=U)
         places.append((x + tw / 2, ground - th + 14))
         if th > 100:
             places.append((x + tw / 2, ground - th + 40))
@@ -280,7 +285,7 @@ def wordmark(img):
     for sign in (-1, 1):
         x1 = cx + sign * s(44)
         x2 = cx + sign * s(98)
-        d.line([(x1, s(180)), (x2, s(180))], fill=with_alpha(GOLD, 200), width=SS)
+        d.line([(x1, s(180)), (x2, s(180))], fill=with_alpha(GOLD, 200), width=U)
         d.polygon([(x2 + sign * s(5), s(180)), (x2, s(177)), (x2 - sign * s(5), s(180)), (x2, s(183))],
                   fill=with_alpha(GOLD_LIGHT, 255))
 
@@ -304,7 +309,7 @@ def frame_border(img, box, radius, width):
                                           width=max(1, int(width * 0.16)))
     over(img, mask_fill(mid, (60, 36, 10, 200)))
     hi = new_mask(w, h)
-    ImageDraw.Draw(hi).rounded_rectangle(box, radius, outline=255, width=max(1, SS))
+    ImageDraw.Draw(hi).rounded_rectangle(box, radius, outline=255, width=max(1, U))
     over(img, mask_fill(hi, (255, 250, 220, 120)))
 
 
@@ -314,16 +319,16 @@ def corner_ornament(img, cx, cy, sx, sy):
     m = new_mask(w, h)
     d = ImageDraw.Draw(m)
     L = s(40)
-    d.line([(cx, cy), (cx + sx * L, cy)], fill=255, width=SS * 2)
-    d.line([(cx, cy), (cx, cy + sy * L)], fill=255, width=SS * 2)
+    d.line([(cx, cy), (cx + sx * L, cy)], fill=255, width=U * 2)
+    d.line([(cx, cy), (cx, cy + sy * L)], fill=255, width=U * 2)
     r = s(9)
     d.polygon([(cx + sx * r * 1.6, cy + sy * r * 1.6), (cx + sx * r * 2.6, cy + sy * r * 0.7),
                (cx + sx * r * 1.6, cy - sy * r * 0.2 + sy * r * 0.0), (cx + sx * r * 0.7, cy + sy * r * 2.6)], fill=0)
     d.polygon([(cx, cy - r), (cx + r, cy), (cx, cy + r), (cx - r, cy)], fill=255)
     for k in (1, 2):
-        d.ellipse((cx + sx * (L + s(4) * k) - SS * 2, cy - SS * 2, cx + sx * (L + s(4) * k) + SS * 2, cy + SS * 2), fill=255)
-        d.ellipse((cx - SS * 2, cy + sy * (L + s(4) * k) - SS * 2, cx + SS * 2, cy + sy * (L + s(4) * k) + SS * 2), fill=255)
-    over(img, glow(m, (0, 0, 0), SS * 2, 1.0))
+        d.ellipse((cx + sx * (L + s(4) * k) - U * 2, cy - U * 2, cx + sx * (L + s(4) * k) + U * 2, cy + U * 2), fill=255)
+        d.ellipse((cx - U * 2, cy + sy * (L + s(4) * k) - U * 2, cx + U * 2, cy + sy * (L + s(4) * k) + U * 2), fill=255)
+    over(img, glow(m, (0, 0, 0), U * 2, 1.0))
     over(img, mask_fill(m, vertical_gradient(w, h, [((cy - r) / h, GOLD_LIGHT), ((cy + r) / h, GOLD_DARK)])))
     gem = circle_mask(w, h, cx, cy, r * 0.45)
     over(img, mask_fill(gem, (190, 120, 255)))
@@ -344,18 +349,18 @@ def console(img):
     rail = sbox((bx0 - 4, by0 - 4, bx1 + 5, by1 + 1))
     d = ImageDraw.Draw(img)
     d.rectangle(rail, fill=(10, 5, 20, 255))
-    d.rectangle((rail[0], rail[1], rail[2], rail[1] + SS - 1), fill=with_alpha(GOLD_DARK, 255))
+    d.rectangle((rail[0], rail[1], rail[2], rail[1] + U - 1), fill=with_alpha(GOLD_DARK, 255))
     # the pane's place: a dark panel exactly under the pane, in a thin gold bezel
     px0, py0, px1, py1 = PANE
     d.rectangle(sbox((px0 - 4, py0, px1 + 3, py1 + 3)), fill=(10, 5, 20, 255))
-    d.rectangle(sbox((px0 - 3, py0, px1 + 2, py1 + 2)), outline=with_alpha(GOLD_DARK, 255), width=SS)
-    d.rectangle(sbox((px0 - 2, py0, px1 + 1, py1 + 1)), outline=(36, 20, 62, 255), width=SS)
+    d.rectangle(sbox((px0 - 3, py0, px1 + 2, py1 + 2)), outline=with_alpha(GOLD_DARK, 255), width=U)
+    d.rectangle(sbox((px0 - 2, py0, px1 + 1, py1 + 1)), outline=(36, 20, 62, 255), width=U)
     d.rectangle(sbox((px0, py0, px1 - 1, py1 - 1)), fill=(8, 4, 16, 255))
     # faint emblem in the panel, seen while the page loads
     ccx, ccy = s((px0 + px1) / 2), s((py0 + py1) / 2)
     emb = new_mask(w, h)
     ImageDraw.Draw(emb).polygon(star_points(ccx, ccy, s(60), s(14), 4), fill=255)
-    ImageDraw.Draw(emb).ellipse((ccx - s(86), ccy - s(86), ccx + s(86), ccy + s(86)), outline=255, width=SS * 2)
+    ImageDraw.Draw(emb).ellipse((ccx - s(86), ccy - s(86), ccx + s(86), ccy + s(86)), outline=255, width=U * 2)
     over(img, mask_fill(emb, (60, 36, 100, 60)))
     for cxx, cyy, sx, sy in ((box[0], box[1], 1, 1), (box[2], box[1], -1, 1), (box[0], box[3], 1, -1),
                              (box[2], box[3], -1, -1)):
@@ -368,21 +373,21 @@ def advice(img):
     d = ImageDraw.Draw(img)
     head = font(FONT_CJK, s(12))
     m = text_mask((w, h), (cx, s(523)), "健康游戏忠告", head, anchor="mm")
-    over(img, glow(m, (0, 0, 0), SS * 1.5, 1.2))
+    over(img, glow(m, (0, 0, 0), U * 1.5, 1.2))
     over(img, mask_fill(m, with_alpha(GOLD, 235)))
     for sign in (-1, 1):
         x1, x2 = cx + sign * s(46), cx + sign * s(210)
-        d.line([(x1, s(523)), (x2, s(523))], fill=with_alpha(GOLD_DARK, 170), width=SS)
+        d.line([(x1, s(523)), (x2, s(523))], fill=with_alpha(GOLD_DARK, 170), width=U)
         d.polygon([(x2 + sign * s(4), s(523)), (x2, s(520)), (x2 - sign * s(4), s(523)), (x2, s(526))],
                   fill=with_alpha(GOLD, 220))
     fnt = font(FONT_CJK, s(12))
     for i, line in enumerate(ADVICE):
         m = text_mask((w, h), (cx, s(545 + i * 19)), line, fnt, anchor="mm")
-        over(img, glow(m, (0, 0, 0), SS * 1.5, 1.2))
+        over(img, glow(m, (0, 0, 0), U * 1.5, 1.2))
         over(img, mask_fill(m, (204, 188, 232)))
     small = font(FONT_CJK, s(10))
     m = text_mask((w, h), (cx, s(588)), "Copyright \u00a9 Quorvane. All Rights Reserved.", small, anchor="mm")
-    over(img, glow(m, (0, 0, 0), SS, 1.0))
+    over(img, glow(m, (0, 0, 0), U, 1.0))
     over(img, mask_fill(m, (150, 130, 184)))
 
 
@@ -398,9 +403,19 @@ def badge_backings(img):
     over(img, mask_fill(m.filter(ImageFilter.GaussianBlur(s(2.5))), (6, 2, 14)))
 
 
-def background():
+def background(dpi=96):
+    global U
+    U = SS * dpi // 96
+    try:
+        return _background(dpi)
+    finally:
+        U = SS
+
+
+def _background(dpi):
     r = rng(20240101)
-    w, h = s(W), s(H)
+    out_size = (scaled(W, dpi), scaled(H, dpi))
+    w, h = out_size[0] * SS, out_size[1] * SS
     scene = sky(w, h, r)
     moon(scene, s(130), s(300), s(46))
     mountains(scene, r, after_far=far_spire)
@@ -429,5 +444,4 @@ def background():
                            (fx0 + inset, fy1 - inset, 1, -1), (fx1 - inset, fy1 - inset, -1, -1)):
         corner_ornament(img, cx, cy, sx, sy)
     crest(img)
-    out = img.resize((W, H), Image.LANCZOS)
-    return out
+    return img.resize(out_size, Image.LANCZOS)
