@@ -136,16 +136,6 @@ class Check(unittest.TestCase):
             self.assertNotIn("error:", out)
             self.assertIn("skincheck: 4 layouts, 0 cannot be built", out)
 
-    def test_dump_at_a_scale(self):
-        # 1.5x: the window and its title bar row at 1.5 times their size; the close button's edges
-        # scaled from the right (1350 - 29 x 1.5 rounds to 1307). A scale of 1 is the plain dump.
-        lines = self.dump(SKIN_ZIP, "GameWnd.xml", "--scale", "1.5").splitlines()
-        self.assertEqual(lines[0], "Window 1350 900")
-        self.assertEqual(lines[2], "HorizontalLayout - 0 0 1350 51 1")
-        self.assertIn("Button btn_sys_close 1307 5 43 42 1", lines)
-        self.assertEqual(self.dump(SKIN_ZIP, "login.xml", "--scale", "1"), EXPECTED_LOGIN)
-        self.assertEqual(self.dump(SKIN_ZIP, "login.xml", "--scale", "2").splitlines()[0], "Window 1992 1362")
-
     def test_bad_arguments(self):
         self.assertEqual(run("skincheck")[0], 2)
         self.assertEqual(run("skincheck", os.path.join(WORK, "nowhere.zip"))[0], 2)
@@ -237,6 +227,16 @@ class View(unittest.TestCase):
             self.assertEqual(self.dump(source, "GameWnd.xml"), expected_game(900, 600))
         self.assertEqual(self.dump(SKIN_ZIP, "GameWnd.xml", "--size", "1280x720"), expected_game(1280, 720))
         self.assertEqual(self.dump(SKIN_ZIP, "gamewnd.xml", "--size", "1600x1000"), expected_game(1600, 1000))
+
+    def test_dump_at_a_scale(self):
+        # 1.5x: the window and its title bar row at 1.5 times their size; the close button's edges
+        # scaled from the right (1350 - 29 x 1.5 rounds to 1307). A scale of 1 is the plain dump.
+        lines = self.dump(SKIN_ZIP, "GameWnd.xml", "--scale", "1.5").splitlines()
+        self.assertEqual(lines[0], "Window 1350 900")
+        self.assertEqual(lines[2], "HorizontalLayout - 0 0 1350 51 1")
+        self.assertIn("Button btn_sys_close 1307 5 43 42 1", lines)
+        self.assertEqual(self.dump(SKIN_ZIP, "login.xml", "--scale", "1"), EXPECTED_LOGIN)
+        self.assertEqual(self.dump(SKIN_ZIP, "login.xml", "--scale", "2").splitlines()[0], "Window 1992 1362")
 
     def test_bad_arguments(self):
         for label, args in [("no output", [SKIN_ZIP, "login.xml"]),
