@@ -18,14 +18,12 @@ namespace {
 CButtonUI* AsButton(CControlUI* c) { return qv::layout::InterfaceOf<CButtonUI>(c, u"Button"); }
 bool NameIs(const CControlUI* c, std::u16string_view name) { return c && c->GetName() == name; }
 
-// The work area of a monitor (screen coordinates); the primary screen's when it cannot be read.
+// The work area of a monitor (screen coordinates). One that cannot be read limits nothing.
 RECT WorkAreaOf(HMONITOR monitor) {
   MONITORINFO mi = {};
   mi.cbSize = sizeof mi;
   if (monitor && GetMonitorInfoW(monitor, &mi)) return mi.rcWork;
-  RECT rc{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &rc, 0);
-  return rc;
+  return RECT{0, 0, 32767, 32767};
 }
 }  // namespace
 
