@@ -4,6 +4,7 @@
 #include "site/messages.h"
 #include "site/shell_open_win.h"
 #include "toolkit/base/wide.h"
+#include "toolkit/layout/window_scale.h"
 #include "game/game_wnd.h"
 #include "login/desktop_shortcut_win.h"
 #include "login/web_wnd.h"
@@ -61,15 +62,26 @@ void CLoginWnd::CreatePaneIfPending() {
   PlacePane();
 }
 
-// Moves the pane to its place over this window, at its size, and shows it.
+// Moves the pane to its place over this window, at its size at this window's scale, and shows it.
 void CLoginWnd::PlacePane() {
   HWND pane = PaneWindow();
   if (!pane) return;
   RECT rc;
   GetWindowRect(m_hWnd, &rc);
-  MoveWindow(pane, rc.left + qv::login::kPaneOffsetX, rc.top + qv::login::kPaneOffsetY, qv::login::kPaneWidth,
-             qv::login::kPaneHeight, TRUE);
+  const qv::login::PanePlace place = qv::login::PanePlaceAt(m_pm.GetScale());
+  MoveWindow(pane, rc.left + place.x, rc.top + place.y, place.width, place.height, TRUE);
   ::ShowWindow(pane, SW_SHOWNORMAL);
+}
+
+qv::layout::UiScale CLoginWnd::ChooseScale(int dpi, const RECT& workArea) {
+  const qv::layout::WindowAttributes& attrs = m_pm.GetLayoutWindowAttributes();
+  if (!attrs.hasSize) return qv::layout::ScaleOfDpi(dpi);
+  const UiSize work{workArea.right - workArea.left, workArea.bottom - workArea.top};
+  return qv::layout::FitWindowScale(attrs.size, qv::layout::ScaleOfDpi(dpi), work).scale;
+}
+
+void CLoginWnd::OnScaleChanged() {
+  if (m_pWebWnd) PlacePane();
 }
 
 // "windowinit" comes inside the first paint, before its frame is composed and pushed. A posted

@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 
+#include "login/pane_place.h"
 #include "toolkit/win/window_base.h"
 
 class CWebWnd;
@@ -23,6 +24,11 @@ class CLoginWnd : public WindowImplBase {
   LPCWSTR SkinResourceId() const override;
   LRESULT OnSystemCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   LRESULT OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
+  // Never larger than the work area: the monitor's scale when the window fits there at it, else
+  // the largest scale that fits (FitWindowScale), its pictures then drawn from the next larger set.
+  qv::layout::UiScale ChooseScale(int dpi, const RECT& workArea) override;
+  // The pane moves and resizes with the window's new scale.
+  void OnScaleChanged() override;
 
   // The pane's native window while the pane object is alive, else null. The pane and the game
   // window delete themselves when their native windows go; the login window only ever reaches
@@ -56,12 +62,3 @@ class CLoginWnd : public WindowImplBase {
   bool m_bShortcutPending = false;  // the layout is ready and the shortcut not yet written
 };
 
-namespace qv::login {
-
-// The pane's place relative to the login window's top-left corner, and its size.
-inline constexpr int kPaneOffsetX = 290;
-inline constexpr int kPaneOffsetY = 172;
-inline constexpr int kPaneWidth = 516;
-inline constexpr int kPaneHeight = 320;
-
-}  // namespace qv::login

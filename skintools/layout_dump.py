@@ -62,12 +62,12 @@ def read_layout(skinview, skin, layout, size=None, env=None):
 
 def pane_offset(source=SOURCE):
     """The web login pane's top-left corner in the login window (kPaneOffsetX, kPaneOffsetY of
-    login/login_wnd.h: the login window places it, no layout holds it)."""
-    with open(os.path.join(source, "login", "login_wnd.h"), encoding="utf-8") as f:
+    login/pane_place.h: the login window places it, no layout holds it)."""
+    with open(os.path.join(source, "login", "pane_place.h"), encoding="utf-8") as f:
         text = f.read()
     found = [re.search(r"\bconstexpr int %s = (\d+);" % n, text) for n in ("kPaneOffsetX", "kPaneOffsetY")]
     if not all(found):
-        raise ValueError("login/login_wnd.h names no kPaneOffsetX/kPaneOffsetY")
+        raise ValueError("login/pane_place.h names no kPaneOffsetX/kPaneOffsetY")
     return tuple(int(m.group(1)) for m in found)
 
 

@@ -15,6 +15,7 @@ struct RenderRequest {
   layout::BuildResult* build = nullptr;  // its tree is taken over by the renderer
   int width = 0;
   int height = 0;
+  int dpi = 96;           // the display scale it is laid out and drawn at (96 = 1x, 144 = 1.5x)
   std::u16string hot;     // a button shown hot (pointer over it), or empty
   std::u16string pushed;  // a button shown pushed (pressed with the pointer over it), or empty
   bool outline = false;   // outline every visible control's rectangle and write its name

@@ -65,6 +65,9 @@ bool RenderLayout(const RenderRequest& request, std::vector<uint32_t>* pixels, s
   // The skin is the current archive, as the launcher's is once the login window has opened it.
   qv::win::CSkinSource::SetResourceZip(request.skin->bytes.data(), request.skin->bytes.size());
   CPaintManagerUI pm;
+  // The scale first: the attributes, fonts and pictures are then made at it.
+  const layout::UiScale scale = layout::ScaleOfDpi(request.dpi);
+  pm.SetScale(scale);
   pm.SetWindowAttributes(request.build->window);
   pm.SetFonts(request.build->fonts);
   pm.AttachDialog(std::move(request.build->root));
@@ -74,7 +77,7 @@ bool RenderLayout(const RenderRequest& request, std::vector<uint32_t>* pixels, s
     return false;
   }
   ApplyWindowBaseDefaults(root);
-  layout::PlaceRoot(root, w, h);
+  layout::PlaceRoot(root, w, h, scale);
 
   const std::u16string& stateName = request.pushed.empty() ? request.hot : request.pushed;
   if (!stateName.empty()) {

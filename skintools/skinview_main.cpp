@@ -1,10 +1,11 @@
-// skinview (SKIN_DIR | ARCHIVE.zip) LAYOUT.xml [--size WxH] [--hot NAME | --pushed NAME] [--outline]
-//          (-o OUT.png | --dump)
+// skinview (SKIN_DIR | ARCHIVE.zip) LAYOUT.xml [--size WxH] [--scale F] [--hot NAME | --pushed NAME]
+//          [--outline] (-o OUT.png | --dump)
 // Renders a layout as its window paints it, or prints its control rectangles. A layout that cannot
 // be built prints the skincheck report and exits with 1; bad arguments exit with 2.
 #include <cstdio>
 
 #include "toolkit/base/utf8.h"
+#include "toolkit/layout/scale.h"
 #include "toolkit/layout/values.h"
 #include "toolkit/picture/picture.h"
 #include "skintools/args.h"
@@ -18,8 +19,13 @@ namespace {
 int Usage(const char* why) {
   if (why) std::fprintf(stderr, "skinview: %s\n", why);
   std::fprintf(stderr,
-               "usage: skinview (SKIN_DIR | ARCHIVE.zip) LAYOUT.xml [--size WxH] [--hot NAME | --pushed NAME] "
-               "[--outline] (-o OUT.png | --dump)\n");
+               "usage: skinview (SKIN_DIR | ARCHIVE.zip) LAYOUT.xml [--size WxH] [--scale F] "
+               "[--hot NAME | --pushed NAME] [--outline] (-o OUT.png | --dump)\n"
+               "  --scale F  lay out and draw at F times 1x, as a window at that display scale does: a\n"
+               "             factor such as 1, 1.25, 1.5, 1.75 or 2 whose F x 96 DPI is a whole number\n"
+               "             (default 1); the pictures come from their @1.5x/@2x variants. Without\n"
+               "             --size the size is the layout's size at the scale; --size WxH is in\n"
+               "             pixels at the scale.\n");
   return 2;
 }
 
@@ -39,6 +45,30 @@ bool ParseSize(const std::string& s, int* w, int* h) {
   return number(s.substr(0, x), w) && number(s.substr(x + 1), h);
 }
 
+// A scale factor ("1.5") as dots per inch (144): digits, at most one point and three decimals,
+// F × 96 a whole number within the toolkit's range of scales.
+bool ParseScale(const std::string& s, int* dpi) {
+  long long numerator = 0, denominator = 1;
+  bool point = false, digits = false;
+  for (char c : s) {
+    if (c == '.' && !point) {
+      point = true;
+      continue;
+    }
+    if (c < '0' || c > '9') return false;
+    if (point && denominator >= 1000) return false;
+    if (numerator > 100000) return false;
+    numerator = numerator * 10 + (c - '0');
+    if (point) denominator *= 10;
+    digits = true;
+  }
+  if (!digits || (numerator * qv::layout::kBaseDpi) % denominator != 0) return false;
+  const long long value = numerator * qv::layout::kBaseDpi / denominator;
+  if (value < qv::layout::kMinDpi || value > qv::layout::kMaxDpi) return false;
+  *dpi = int(value);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,13 +77,16 @@ int main(int argc, char** argv) {
   std::vector<std::string> positional;
   std::string out, hot, pushed;
   bool dump = false, outline = false, hasSize = false;
-  int width = 0, height = 0;
+  int width = 0, height = 0, dpi = qv::layout::kBaseDpi;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
     bool hasValue = i + 1 < args.size();
     if (a == "--size") {
       if (!hasValue || !ParseSize(args[++i], &width, &height)) return Usage("--size wants WxH, e.g. 1280x720");
       hasSize = true;
+    } else if (a == "--scale") {
+      if (!hasValue || !ParseScale(args[++i], &dpi))
+        return Usage("--scale wants a factor such as 1.5 whose F x 96 is whole, from 0.25 to 8");
     } else if (a == "--hot" || a == "--pushed") {
       if (!hasValue) return Usage("a control name is missing");
       (a == "--hot" ? hot : pushed) = args[++i];
@@ -91,10 +124,13 @@ int main(int argc, char** argv) {
   if (!hasSize) {
     if (!check.build.window.hasSize || check.build.window.size.cx <= 0 || check.build.window.size.cy <= 0)
       return Usage("the layout gives no size; give --size WxH");
-    width = check.build.window.size.cx;
-    height = check.build.window.size.cy;
+    const UiSize size = qv::layout::ScaleSize(check.build.window.size, qv::layout::UiScale{dpi});
+    width = size.cx;
+    height = size.cy;
   }
   if (dump) {
+    // Placed at the scale once; the dump places it again at the scale it has.
+    if (CControlUI* root = check.build.root.get()) qv::layout::PlaceRoot(root, width, height, qv::layout::UiScale{dpi});
     std::fputs(DumpLayout(check.build.root.get(), width, height).c_str(), stdout);
     return 0;
   }
@@ -103,6 +139,7 @@ int main(int argc, char** argv) {
   request.build = &check.build;
   request.width = width;
   request.height = height;
+  request.dpi = dpi;
   request.hot = qv::Utf8ToUtf16(hot);
   request.pushed = qv::Utf8ToUtf16(pushed);
   request.outline = outline;

@@ -279,12 +279,24 @@ class View(unittest.TestCase):
         self.assertEqual(self.dump(SKIN_ZIP, "GameWnd.xml", "--size", "1280x720"), expected_game(1280, 720))
         self.assertEqual(self.dump(SKIN_ZIP, "gamewnd.xml", "--size", "1600x1000"), expected_game(1600, 1000))
 
+    def test_dump_at_a_scale(self):
+        # 1.5x: the window and its title bar row at 1.5 times their size; the close button's edges
+        # scaled from the right (1350 - 29 x 1.5 rounds to 1307). A scale of 1 is the plain dump.
+        lines = self.dump(SKIN_ZIP, "GameWnd.xml", "--scale", "1.5").splitlines()
+        self.assertEqual(lines[0], "Window 1350 900")
+        self.assertEqual(lines[2], "HorizontalLayout - 0 0 1350 51 1")
+        self.assertIn("Button btn_sys_close 1307 5 43 42 1", lines)
+        self.assertEqual(self.dump(SKIN_ZIP, "login.xml", "--scale", "1"), EXPECTED_LOGIN)
+        self.assertEqual(self.dump(SKIN_ZIP, "login.xml", "--scale", "2").splitlines()[0], "Window 1992 1362")
+
     def test_bad_arguments(self):
         for label, args in [("no output", [SKIN_ZIP, "login.xml"]),
                             ("both outputs", [SKIN_ZIP, "login.xml", "--dump", "-o", "x.png"]),
                             ("hot and pushed", [SKIN_ZIP, "login.xml", "--dump", "--hot", "a", "--pushed", "b"]),
                             ("bad size", [SKIN_ZIP, "login.xml", "--dump", "--size", "10by10"]),
                             ("unknown option", [SKIN_ZIP, "login.xml", "--dump", "--frobnicate"]),
+                            ("scale not a whole DPI", [SKIN_ZIP, "login.xml", "--dump", "--scale", "1.1"]),
+                            ("scale not a number", [SKIN_ZIP, "login.xml", "--dump", "--scale", "x"]),
                             ("no skin", [os.path.join(WORK, "nowhere"), "login.xml", "--dump"])]:
             with self.subTest(label):
                 self.assertEqual(run("skinview", *args)[0], 2)

@@ -98,8 +98,9 @@ std::unique_ptr<CControlUI> CDialogBuilder::CreateFromBytes(std::string_view byt
     return nullptr;
   }
   if (manager) {
-    manager->SetFonts(result.fonts);
+    // The attributes first: they settle the window's scale, at which the fonts are made.
     manager->SetWindowAttributes(result.window);
+    manager->SetFonts(result.fonts);
   }
   return std::move(result.root);
 }

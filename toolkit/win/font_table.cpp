@@ -1,6 +1,7 @@
 #include "toolkit/win/font_table.h"
 
 #include "toolkit/base/wide.h"
+#include "toolkit/layout/window_scale.h"
 
 namespace {
 
@@ -19,6 +20,19 @@ DWORD WindowsMajorVersion() {
   return 5;
 }
 
+// The screen's DPI (the one stock objects are made for).
+int SystemDpi() {
+  static const int dpi = [] {
+    int d = 0;
+    if (HDC screen = GetDC(nullptr)) {
+      d = GetDeviceCaps(screen, LOGPIXELSY);
+      ReleaseDC(nullptr, screen);
+    }
+    return d > 0 ? d : qv::layout::kBaseDpi;
+  }();
+  return dpi;
+}
+
 }  // namespace
 
 namespace qv::win {
@@ -33,12 +47,12 @@ std::wstring CFontTable::FaceFor(const UiFontDesc& desc) {
   return StandardFace();
 }
 
-LOGFONTW CFontTable::LogFor(const UiFontDesc& desc) {
+LOGFONTW CFontTable::LogFor(const UiFontDesc& desc, qv::layout::UiScale scale) {
   LOGFONTW lf = {};
   GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
   std::wstring face = FaceFor(desc);
   lstrcpynW(lf.lfFaceName, face.c_str(), LF_FACESIZE);
-  lf.lfHeight = -desc.size;
+  lf.lfHeight = -qv::layout::ScaleFontSize(desc.size, scale);
   if (desc.bold) lf.lfWeight += 700;
   lf.lfItalic = desc.italic ? TRUE : FALSE;
   lf.lfCharSet = DEFAULT_CHARSET;
@@ -57,10 +71,19 @@ void CFontTable::Clear() {
   m_hDefaultFont = nullptr;
 }
 
+void CFontTable::SetScale(qv::layout::UiScale scale) {
+  if (scale == m_scale) return;
+  m_scale = scale;
+  std::vector<UiFontDesc> descs;
+  for (const FontEntry& f : m_fonts) descs.push_back(f.desc);
+  Clear();
+  SetFonts(descs);
+}
+
 void CFontTable::SetFonts(const std::vector<UiFontDesc>& fonts) {
   DeleteDeclared();
   for (const UiFontDesc& d : fonts) {
-    LOGFONTW lf = LogFor(d);
+    LOGFONTW lf = LogFor(d, m_scale);
     m_fonts.push_back(FontEntry{d, CreateFontIndirectW(&lf)});
   }
 }
@@ -71,6 +94,14 @@ HFONT CFontTable::GetDefaultHandle() {
     GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
     lstrcpynW(lf.lfFaceName, L"微软雅黑", LF_FACESIZE);
     lf.lfCharSet = DEFAULT_CHARSET;
+    if (!m_scale.IsOne() || SystemDpi() != qv::layout::kBaseDpi) {
+      // The stock font is made at the system DPI; the window's font is at the window's scale.
+      const int height = lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
+      const int system = SystemDpi();
+      const int scaled = system == qv::layout::kBaseDpi ? qv::layout::ScaleFontSize(height, m_scale)
+                                                         : MulDiv(height, m_scale.dpi, system);
+      lf.lfHeight = lf.lfHeight < 0 ? -scaled : scaled;
+    }
     m_hDefaultFont = CreateFontIndirectW(&lf);
   }
   return m_hDefaultFont;

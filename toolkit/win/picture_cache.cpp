@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "toolkit/base/wide.h"
+#include "toolkit/layout/picture_variant.h"
 #include "toolkit/picture/picture.h"
+#include "toolkit/picture/resample.h"
 #include "toolkit/win/memory_dc.h"
 #include "toolkit/win/skin_source.h"
 
@@ -44,6 +46,60 @@ HBITMAP DecodeIntoDib(const std::vector<uint8_t>& bytes, uint32_t mask, qv::pict
   return dib;
 }
 
+// The picture as the window at `scale` draws it: read (a scaled variant from the archive when the
+// scale is not 1x and the name is a skin-package picture), decoded, and resampled to the size at
+// the scale when the variant is at another scale. *dpi gets the scale of the pixels. `read` false:
+// no bytes could be read at all.
+HBITMAP LoadPictureAt(const std::wstring& folder, const std::wstring& name, const std::wstring& type, uint32_t mask,
+                      qv::layout::UiScale scale, bool* read, qv::picture::PictureResult* info, uint32_t** bits,
+                      size_t* count, int* dpi) {
+  using qv::win::CSkinSource;
+  *dpi = qv::layout::kBaseDpi;
+  *bits = nullptr;
+  *count = 0;
+  LPCWSTR restype = type.empty() ? nullptr : type.c_str();
+  std::vector<uint8_t> bytes;
+  *read = false;
+  if (!scale.IsOne() && !restype && CSkinSource::IsResourceZipOpen()) {
+    const std::u16string name16 = qv::AsUtf16(name.c_str());
+    const qv::layout::PictureVariant variant =
+        qv::layout::ChoosePictureVariant(name16, scale, [&name16](std::u16string_view entry) {
+          if (entry == name16) return true;  // the 1x picture is read the usual way
+          const std::wstring wide = qv::ToWide(std::u16string(entry));
+          return CSkinSource::HasArchiveEntry(wide.c_str());
+        });
+    if (variant.found() && variant.name != name16) {
+      const std::wstring wide = qv::ToWide(variant.name);
+      if (CSkinSource::ReadPictureFileIn(folder, wide.c_str(), nullptr, &bytes)) {
+        *read = true;
+        *dpi = variant.dpi;
+      }
+    }
+  }
+  if (!*read) *read = CSkinSource::ReadPictureFileIn(folder, name.c_str(), restype, &bytes);
+  if (!*read) return nullptr;
+  HBITMAP dib = DecodeIntoDib(bytes, mask, info, bits, count);
+  if (!dib || *dpi == scale.dpi) return dib;
+  // Resampled to the size the layout gives the picture at the scale.
+  const UiSize want = qv::layout::ResampledPictureSize(int(info->picture.width), int(info->picture.height), *dpi, scale);
+  uint32_t* outBits = nullptr;
+  HBITMAP out = want.cx > 0 && want.cy > 0 ? qv::win::CreateTopDownDib(want.cx, want.cy, &outBits) : nullptr;
+  if (!out || !qv::picture::ResampleArea(*bits, info->picture.width, info->picture.height, outBits, uint32_t(want.cx),
+                                         uint32_t(want.cy))) {
+    // Not resampled: the picture is drawn from the variant's pixels, stretched.
+    if (out) DeleteObject(out);
+    return dib;
+  }
+  GdiFlush();
+  DeleteObject(dib);
+  *bits = outBits;
+  *count = size_t(want.cx) * size_t(want.cy);
+  info->picture.width = uint32_t(want.cx);
+  info->picture.height = uint32_t(want.cy);
+  *dpi = scale.dpi;
+  return out;
+}
+
 }  // namespace
 
 namespace qv::win {
@@ -75,21 +131,21 @@ struct CPictureCache::PicturePrefetch final : ISkinReader {
     HBITMAP dib = nullptr;  // the decoded picture, until taken
     uint32_t* bits = nullptr;
     size_t count = 0;  // pixels in `bits`
+    int dpi = 96;      // the scale of the pixels
   };
   std::vector<Item> items;
   std::wstring folder;
+  qv::layout::UiScale scale;  // the window's, when the thread starts
   HANDLE thread = nullptr;
 
   static DWORD WINAPI Run(LPVOID param) {
     auto* self = static_cast<PicturePrefetch*>(param);
     for (Item& item : self->items) {
       try {
-        std::vector<uint8_t> bytes;
-        if (!CSkinSource::ReadPictureFileIn(self->folder, item.name.c_str(),
-                                            item.type.empty() ? nullptr : item.type.c_str(), &bytes))
-          continue;
-        item.dib = DecodeIntoDib(bytes, item.mask, &item.decoded, &item.bits, &item.count);
-        item.read = true;
+        bool read = false;
+        item.dib = LoadPictureAt(self->folder, item.name, item.type, item.mask, self->scale, &read, &item.decoded,
+                                 &item.bits, &item.count, &item.dpi);
+        item.read = read;
       } catch (...) {
         item.read = false;  // out of memory: the user-interface thread tries again itself
       }
@@ -163,19 +219,21 @@ const UiPicture* CPictureCache::Get(std::u16string_view name, std::u16string_vie
     HBITMAP dib = nullptr;  // the decoded picture, from the prefetch thread or decoded here
     uint32_t* bits = nullptr;
     size_t count = 0;
+    int dpi = qv::layout::kBaseDpi;
     if (PicturePrefetch::Item* item = m_prefetch ? m_prefetch->Take(key) : nullptr) {
       read = item->read;
       if (read) decoded = std::move(item->decoded);
       std::swap(dib, item->dib);
       bits = item->bits;
       count = item->count;
+      dpi = item->dpi;
     }
     if (!read) {
+      if (dib) DeleteObject(dib);  // nothing of an unread item is kept
       std::wstring wname = qv::ToWide(std::u16string(name));
       std::wstring wtype = qv::ToWide(std::u16string(restype));
-      std::vector<uint8_t> bytes;
-      read = CSkinSource::ReadPictureFile(wname.c_str(), wtype.empty() ? nullptr : wtype.c_str(), &bytes);
-      if (read) dib = DecodeIntoDib(bytes, mask, &decoded, &bits, &count);
+      dib = LoadPictureAt(CSkinSource::GetResourcePath(), wname, wtype, mask, m_scale, &read, &decoded, &bits, &count,
+                          &dpi);
     }
     if (read && dib) {
       entry->ok = true;
@@ -186,6 +244,7 @@ const UiPicture* CPictureCache::Get(std::u16string_view name, std::u16string_vie
       entry->picture.hasAlpha = decoded.picture.has_alpha;
       entry->picture.native = dib;
       entry->picture.name.assign(name);
+      entry->picture.dpi = dpi;
     }
     // A picture that cannot be obtained is remembered as such: it is not read again.
     it = m_pictures.emplace(key, std::move(entry)).first;
@@ -202,6 +261,7 @@ void CPictureCache::StartPrefetch() {
   m_bCollecting = false;
   if (!m_prefetch || m_prefetch->items.empty()) return;
   m_prefetch->folder = CSkinSource::GetResourcePath();
+  m_prefetch->scale = m_scale;
   // Without a thread the items stay unread: Get reads and decodes them itself.
   m_prefetch->Start();
 }
@@ -217,5 +277,15 @@ const PicturePixels* CPictureCache::GetPixels(const UiPicture& picture) const {
 }
 
 void CPictureCache::Clear() { m_pictures.clear(); }
+
+void CPictureCache::SetScale(qv::layout::UiScale scale) {
+  if (scale == m_scale) return;
+  // The prefetched pictures are of the old scale too.
+  WaitForPrefetch();
+  m_prefetch.reset();
+  m_bCollecting = false;
+  Clear();
+  m_scale = scale;
+}
 
 }  // namespace qv::win

@@ -3,6 +3,13 @@
 // decoded once, into a 32-bit top-down DIB the GDI surface draws from. The pictures the first
 // frame needs can be read and decoded ahead on a thread of their own, which registers with the
 // skin source while it runs.
+//
+// The cache draws at one scale (the window's). At a scale other than 1x a skin-package picture is
+// read from its scaled variant in the archive (toolkit/layout/picture_variant.h): the smallest at or
+// above the scale, else the largest; when the variant is not at the scale itself it is resampled
+// once, after decoding (the colour mask is applied while decoding, before the averaging), with the
+// area filter to the size the layout gives the picture at the scale. UiPicture::dpi tells the
+// scale of the pixels kept. A new scale drops every picture of the old one.
 #pragma once
 #include <windows.h>
 
@@ -14,6 +21,7 @@
 #include <string_view>
 
 #include "toolkit/layout/host.h"
+#include "toolkit/layout/scale.h"
 
 namespace qv::win {
 
@@ -41,6 +49,10 @@ class CPictureCache {
   const PicturePixels* GetPixels(const UiPicture& picture) const;
   // Drops every picture (and its bitmap).
   void Clear();
+  // The scale pictures are obtained for (96 until set). A different scale waits for the prefetch,
+  // drops it and every picture of the old scale.
+  void SetScale(qv::layout::UiScale scale);
+  qv::layout::UiScale GetScale() const { return m_scale; }
 
   // True once a prefetch was begun (there is one per cache).
   bool HasPrefetch() const { return m_prefetch != nullptr; }
@@ -59,6 +71,7 @@ class CPictureCache {
   std::map<std::u16string, std::unique_ptr<PictureEntry>> m_pictures;
   std::unique_ptr<PicturePrefetch> m_prefetch;
   bool m_bCollecting = false;
+  qv::layout::UiScale m_scale;
 };
 
 }  // namespace qv::win

@@ -79,6 +79,9 @@ class CSkinSource {
   // Reads the bytes of a picture: `restype` given → integer resource of that type in the module;
   // else the current archive, else the resource folder; failing those, the name as a file path.
   static bool ReadPictureFile(LPCWSTR name, LPCWSTR restype, std::vector<uint8_t>* bytes);
+  // True when the current archive holds an entry of that name (the pictures' scaled variants are
+  // looked up there). May be called by a registered background reader.
+  static bool HasArchiveEntry(LPCWSTR name);
   // The same with `folder` in place of the current resource folder.
   static bool ReadPictureFileIn(const std::wstring& folder, LPCWSTR name, LPCWSTR restype,
                                 std::vector<uint8_t>* bytes);

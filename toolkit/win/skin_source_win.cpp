@@ -238,6 +238,13 @@ bool CSkinSource::ReadPictureFile(LPCWSTR name, LPCWSTR restype, std::vector<uin
   return ReadPictureFileIn(Skin().resourcePath, name, restype, bytes);
 }
 
+bool CSkinSource::HasArchiveEntry(LPCWSTR name) {
+  SkinSource& s = Skin();
+  std::string ansi;
+  if (!s.open || !name || !*name || !ToAnsiName(name, &ansi)) return false;
+  return s.archive.Find(ansi, wcslen(name)) >= 0;
+}
+
 bool CSkinSource::ReadPictureFileIn(const std::wstring& folder, LPCWSTR name, LPCWSTR restype,
                                     std::vector<uint8_t>* bytes) {
   bytes->clear();

@@ -7,6 +7,7 @@
 
 #include "toolkit/base/wide.h"
 #include "toolkit/frame/frame.h"
+#include "toolkit/layout/window_scale.h"
 #include "toolkit/win/paint_cache.h"
 #include "toolkit/win/render_gdi.h"
 
@@ -128,9 +129,25 @@ CControlUI* CPaintManagerUI::FindControl(POINT pt) const {
 }
 
 void CPaintManagerUI::SetWindowAttributes(const qv::layout::WindowAttributes& attrs) {
-  m_attrs = attrs;
-  if (attrs.hasSize && m_hWndPaint)
-    SetWindowPos(m_hWndPaint, nullptr, 0, 0, attrs.size.cx, attrs.size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  m_attrs1x = attrs;
+  m_attrs = qv::layout::ScaleWindowAttributes(m_attrs1x, m_scale);
+  // The scale is chosen once the layout's size is known (a window may fit its size to its monitor).
+  if (m_scaleChooser) SetScale(m_scaleChooser());
+  if (m_attrs.hasSize && m_hWndPaint)
+    SetWindowPos(m_hWndPaint, nullptr, 0, 0, m_attrs.size.cx, m_attrs.size.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CPaintManagerUI::SetScale(qv::layout::UiScale scale) {
+  scale = qv::layout::ScaleOfDpi(scale.dpi);
+  if (scale == m_scale) return;
+  m_scale = scale;
+  m_attrs = qv::layout::ScaleWindowAttributes(m_attrs1x, m_scale);
+  // The composed frame holds handles of the fonts and pictures that go now.
+  if (m_frameCache) m_frameCache->Reset();
+  m_fonts.SetScale(m_scale);
+  m_pictures.SetScale(m_scale);
+  if (m_hWndPaint) InvalidateRect(m_hWndPaint, nullptr, FALSE);
 }
 
 void CPaintManagerUI::PlaceRootToClient() {
@@ -138,7 +155,8 @@ void CPaintManagerUI::PlaceRootToClient() {
   RECT rc;
   GetClientRect(m_hWndPaint, &rc);
   UiRect want{0, 0, rc.right - rc.left, rc.bottom - rc.top};
-  if (m_pRoot->GetRect() != want) qv::layout::PlaceRoot(m_pRoot, want.right, want.bottom);
+  if (m_pRoot->GetRect() != want || m_pRoot->GetScale() != m_scale)
+    qv::layout::PlaceRoot(m_pRoot, want.right, want.bottom, m_scale);
 }
 
 // ---------------------------------------------------------------- fonts

@@ -15,6 +15,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,6 +25,7 @@
 #include "toolkit/layout/controls.h"
 #include "toolkit/layout/host.h"
 #include "toolkit/layout/render.h"
+#include "toolkit/layout/scale.h"
 #include "toolkit/win/accessible_win.h"
 #include "toolkit/win/font_table.h"
 #include "toolkit/win/memory_dc.h"
@@ -84,9 +86,26 @@ class CPaintManagerUI : public IControlHost, public qv::win::IPaintResources {
   CControlUI* FindControl(std::u16string_view name) const;
   // The control under a client point, or null.
   CControlUI* FindControl(POINT pt) const;
-  // The Window element's attributes, stored when the layout is built (`size` applied at once).
+  // The Window element's attributes, stored when the layout is built (`size` applied at once, at
+  // the scale the scale chooser gives, when one is set).
   void SetWindowAttributes(const qv::layout::WindowAttributes& attrs);
+  // The window attributes in force: the layout's at the window's scale (ScaleWindowAttributes).
   const qv::layout::WindowAttributes& GetWindowAttributes() const { return m_attrs; }
+  // The layout's own window attributes (1x).
+  const qv::layout::WindowAttributes& GetLayoutWindowAttributes() const { return m_attrs1x; }
+
+  // ---- display scale
+  // The scale the window's layout is placed at (96 until set).
+  qv::layout::UiScale GetScale() const { return m_scale; }
+  // Asked once the layout's window attributes are known, before the window takes its size; the
+  // window base sets it at WM_CREATE (its ChooseScale hook).
+  void SetScaleChooser(std::function<qv::layout::UiScale()> chooser) { m_scaleChooser = std::move(chooser); }
+  // Lays the window out at another scale: the window attributes scaled again, the fonts and
+  // pictures of the old scale released (made again at the new one), the root placed at the new
+  // scale at its next placing. The window's size is left as it is. Nothing for the same scale.
+  void SetScale(qv::layout::UiScale scale);
+  // Places the root over the client area at the window's scale (again when the scale changed).
+  void PlaceRootToClient();
   // The declared fonts, numbered from 0; created as GDI fonts at once (the window's font table).
   void SetFonts(const std::vector<UiFontDesc>& fonts);
   // GDI font of a declared number; the default font for −1 or a number that names none.
@@ -165,7 +184,6 @@ class CPaintManagerUI : public IControlHost, public qv::win::IPaintResources {
   void Paint();
   void PaintLayered(const RECT& rcPaint);
   void PaintNormal(HDC hdc, const RECT& rcPaint);
-  void PlaceRootToClient();
   void ReleaseTree();
 
   HWND m_hWndPaint = nullptr;
@@ -174,7 +192,10 @@ class CPaintManagerUI : public IControlHost, public qv::win::IPaintResources {
   bool m_bFirstLayout = false;              // "windowinit" still to be sent
   bool m_bDeferWindowInit = false;
   bool m_bPaintedWhileDeferred = false;
-  qv::layout::WindowAttributes m_attrs;
+  qv::layout::WindowAttributes m_attrs;    // at m_scale
+  qv::layout::WindowAttributes m_attrs1x;  // as the layout has them
+  qv::layout::UiScale m_scale;
+  std::function<qv::layout::UiScale()> m_scaleChooser;
   qv::win::CFontTable m_fonts;
   qv::win::CPictureCache m_pictures;
   std::vector<INotifyUI*> m_notifiers;

@@ -5,12 +5,26 @@
 #include "toolkit/base/wide.h"
 #include "toolkit/base/toolkit_messages.h"
 #include "toolkit/frame/frame.h"
+#include "toolkit/layout/window_scale.h"
+#include "toolkit/win/window_dpi.h"
+
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0  // Windows 8.1 and later send it; older systems never do
+#endif
 
 static_assert(qv::msg::kUser == WM_USER && qv::msg::kApp == WM_APP, "the toolkit's message bases");
 
 namespace {
 CButtonUI* AsButton(CControlUI* c) { return qv::layout::InterfaceOf<CButtonUI>(c, u"Button"); }
 bool NameIs(const CControlUI* c, std::u16string_view name) { return c && c->GetName() == name; }
+
+// The work area of a monitor (screen coordinates). One that cannot be read limits nothing.
+RECT WorkAreaOf(HMONITOR monitor) {
+  MONITORINFO mi = {};
+  mi.cbSize = sizeof mi;
+  if (monitor && GetMonitorInfoW(monitor, &mi)) return mi.rcWork;
+  return RECT{0, 0, 32767, 32767};
+}
 }  // namespace
 
 WindowImplBase::WindowImplBase() {
@@ -52,6 +66,13 @@ void WindowImplBase::OnControlClick(TNotifyUI& msg) {
     if (m_pRestoreBtn) m_pRestoreBtn->SetVisible(false);
   }
 }
+
+qv::layout::UiScale WindowImplBase::ChooseScale(int dpi, const RECT& workArea) {
+  (void)workArea;
+  return qv::layout::ScaleOfDpi(dpi);
+}
+
+void WindowImplBase::OnScaleChanged() {}
 
 SkinKind WindowImplBase::SkinResourceKind() const { return SKIN_KIND_FILES; }
 LPCWSTR WindowImplBase::SkinResourceId() const { return L""; }
@@ -131,6 +152,7 @@ LRESULT WindowImplBase::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND: lRes = OnCommand(uMsg, wParam, lParam, bHandled); break;
     case WM_SYSCOMMAND: lRes = OnSystemCommand(uMsg, wParam, lParam, bHandled); break;
     case QV_MSG_TOOLKIT_RESERVED: lRes = OnToolkitReserved(uMsg, wParam, lParam, bHandled); break;
+    case WM_DPICHANGED: lRes = OnDpiChanged(uMsg, wParam, lParam, bHandled); break;
     default: bHandled = FALSE; break;
   }
   if (bHandled) return lRes;
@@ -155,9 +177,13 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, BOOL& bHandled) {
   GetClientRect(m_hWnd, &rcClient);
   SetWindowPos(m_hWnd, nullptr, 0, 0, rcClient.right - rcClient.left, rcClient.bottom - rcClient.top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-  // 2. The manager and the pre-message filter (Alt+F4).
+  // 2. The manager and the pre-message filter (Alt+F4); the scale is chosen once the layout's
+  // window attributes are read, before the window takes the layout's size.
   m_pm.Init(m_hWnd);
   m_pm.AddPreMessageFilter(this);
+  m_pm.SetScaleChooser([this] {
+    return ChooseScale(qv::win::WindowDpi(m_hWnd), WorkAreaOf(MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST)));
+  });
   // 3. to 6.
   if (!LoadSkinAndLayout()) return 0;
   // 8. The system buttons.
@@ -220,9 +246,15 @@ void WindowImplBase::FailLayout(const qv::win::LayoutFailure& why) {
 
 // WM_SIZE (client size in lParam): the rounded region again unless minimised; passed on.
 LRESULT WindowImplBase::OnSize(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
+  if (wParam != SIZE_MINIMIZED) ApplyCornerRegion();
+  bHandled = FALSE;
+  return 0;
+}
+
+void WindowImplBase::ApplyCornerRegion() {
   using namespace qv::frame;
   const UiRect& rc = m_pm.GetWindowAttributes().roundcorner;
-  if (wParam != SIZE_MINIMIZED && (rc.left != 0 || rc.top != 0)) {
+  if (rc.left != 0 || rc.top != 0) {
     RECT rw;
     GetWindowRect(m_hWnd, &rw);
     RegionShape shape =
@@ -240,7 +272,39 @@ LRESULT WindowImplBase::OnSize(UINT, WPARAM wParam, LPARAM, BOOL& bHandled) {
       if (rgn && !SetWindowRgn(m_hWnd, rgn, TRUE)) DeleteObject(rgn);
     }
   }
-  bHandled = FALSE;
+}
+
+// WM_DPICHANGED (new DPI in LOWORD(wParam), the suggested window rectangle in lParam): the window
+// laid out at the scale ChooseScale gives for the new DPI, moved to the suggested rectangle (at
+// the layout's size for that scale when it is not the new DPI's own), its region again, then
+// OnScaleChanged. Claimed with 0.
+LRESULT WindowImplBase::OnDpiChanged(UINT, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  bHandled = TRUE;
+  const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+  int dpi = LOWORD(wParam);
+  if (dpi <= 0) dpi = qv::win::WindowDpi(m_hWnd);
+  RECT target;
+  if (suggested) {
+    target = *suggested;
+  } else {
+    GetWindowRect(m_hWnd, &target);
+  }
+  const RECT work = WorkAreaOf(MonitorFromRect(&target, MONITOR_DEFAULTTONEAREST));
+  const qv::layout::UiScale scale = qv::layout::ScaleOfDpi(ChooseScale(dpi, work).dpi);
+  // Fonts and pictures of the old scale go; the attributes are the new scale's from here on.
+  m_pm.SetScale(scale);
+  const qv::layout::WindowAttributes& attrs = m_pm.GetWindowAttributes();
+  int width = target.right - target.left, height = target.bottom - target.top;
+  if (scale != qv::layout::ScaleOfDpi(dpi) && attrs.hasSize && !IsZoomed(m_hWnd)) {
+    width = attrs.size.cx;
+    height = attrs.size.cy;
+  }
+  SetWindowPos(m_hWnd, nullptr, target.left, target.top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  // The same size sends no WM_SIZE: the tree and the region are done here in any case.
+  m_pm.PlaceRootToClient();
+  if (!IsIconic(m_hWnd)) ApplyCornerRegion();
+  InvalidateRect(m_hWnd, nullptr, FALSE);
+  OnScaleChanged();
   return 0;
 }
 

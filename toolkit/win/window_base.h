@@ -4,14 +4,27 @@
 // LayoutFileName, and overrides the hooks it needs. The hooks:
 //   WindowClassName, OnWindowFinished, the virtual destructor, OnLayoutReady, OnCloseRequest,
 //   OnControlClick, SkinFolderName, LayoutFileName, SkinResourceKind, SkinResourceId,
-//   OnSystemCommand, OnCustomMessage, OnMenuCommand, and OnNotification (the INotifyUI part).
+//   OnSystemCommand, OnCustomMessage, OnMenuCommand, ChooseScale, OnScaleChanged, and
+//   OnNotification (the INotifyUI part).
+//
+// Display scale: at WM_CREATE, once the layout's window attributes are read and before the window
+// takes the layout's size, ChooseScale gives the scale the window is laid out at (its DPI from
+// qv::win::WindowDpi and the work area of its monitor). Every length the window base takes from the
+// layout (size, minimum size, drag area, resize borders, rounded corners) is then the scaled one,
+// and the control manager places the tree, makes the fonts and obtains the pictures at that scale.
+// WM_DPICHANGED (the window came onto a monitor of another DPI, or the DPI changed) asks
+// ChooseScale again with the new DPI and the work area of the monitor the suggested rectangle lies
+// on, releases the fonts and pictures of the old scale, takes the suggested rectangle (with the
+// layout's size at the chosen scale instead when ChooseScale gave a scale other than the new
+// DPI's), lays the tree out again, applies the region again and calls OnScaleChanged.
 //
 // Dispatch of one message: the handled flag starts TRUE; a message with a dedicated handler goes to
 // it, and if the flag is still TRUE afterwards its result is returned. Otherwise OnCustomMessage
 // sees the message with the flag FALSE; if it sets the flag its result is returned. Otherwise the
 // control manager processes it, and failing that DefWindowProcW.
 //   Dedicated handlers: WM_CREATE, WM_SIZE, WM_GETMINMAXINFO, WM_NCCALCSIZE, WM_NCHITTEST,
-//   WM_NCPAINT, WM_NCACTIVATE, WM_COMMAND, WM_SYSCOMMAND (OnSystemCommand) and WM_USER + 100.
+//   WM_NCPAINT, WM_NCACTIVATE, WM_COMMAND, WM_SYSCOMMAND (OnSystemCommand), WM_DPICHANGED and
+//   WM_USER + 100.
 //   Passed on after their own work (flag cleared): WM_SIZE and WM_GETMINMAXINFO; WM_NCACTIVATE
 //   only while minimised. Every other message (WM_CLOSE, focus, keys and mouse among them) takes
 //   the path of a message without a handler: OnCustomMessage, then the control manager.
@@ -19,6 +32,7 @@
 #pragma once
 #include <windows.h>
 
+#include "toolkit/layout/scale.h"
 #include "toolkit/win/dialog_builder.h"
 #include "toolkit/win/ui_manager.h"
 #include "toolkit/win/window_wnd.h"
@@ -75,6 +89,12 @@ class WindowImplBase : public CWindowWnd,
   virtual LRESULT OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
   // WM_COMMAND with notification code 0 (menu commands); flag TRUE on entry. Default: 0.
   virtual LRESULT OnMenuCommand(WPARAM wParam, BOOL& bHandled);
+  // The scale to lay the window out at for a DPI, given the work area (screen coordinates) of the
+  // monitor the window is on (at WM_CREATE) or comes onto (at WM_DPICHANGED). The layout's window
+  // attributes are known (GetPaintManager().GetLayoutWindowAttributes()). Default: ScaleOfDpi(dpi).
+  virtual qv::layout::UiScale ChooseScale(int dpi, const RECT& workArea);
+  // After a WM_DPICHANGED has laid the window out at its new scale and moved it. Default: nothing.
+  virtual void OnScaleChanged();
   // INotifyUI: every notification of the manager. Default: "windowinit" → InitWindow (empty);
   // then the notification map ("click" → OnControlClick).
   void OnNotification(TNotifyUI& msg) override;
@@ -116,6 +136,10 @@ class WindowImplBase : public CWindowWnd,
   LRESULT OnNcActivate(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
   LRESULT OnCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
   LRESULT OnToolkitReserved(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+  LRESULT OnDpiChanged(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+
+  // The rounded region of `roundcorner` (at the window's scale) for the window's current size.
+  void ApplyCornerRegion();
 
   // WM_CREATE steps 3 to 6; false when processing stops silently (skin resource missing).
   bool LoadSkinAndLayout();

@@ -4,7 +4,7 @@
     make_testskin.py LAYOUT_DIR OUTPUT_ZIP
 
 The pictures are drawn here (solid colours, a half-transparent one, one with a transparent
-half), the layout files are taken from LAYOUT_DIR; pictures are stored, layouts deflated, the
+half, a picture with a 2x variant), the layout files are taken from LAYOUT_DIR; pictures are stored, layouts deflated, the
 same way the launcher's own skin archive is made. One picture sits in the folder "title/".
 """
 import io
@@ -33,6 +33,17 @@ def half_png():
     return out.getvalue()
 
 
+def split_png(w, h, left, right):
+    # The left half one colour, the right half another.
+    img = Image.new("RGBA", (w, h), right)
+    for y in range(h):
+        for x in range(w // 2):
+            img.putpixel((x, y), left)
+    out = io.BytesIO()
+    img.save(out, "PNG")
+    return out.getvalue()
+
+
 def jpg(w, h, rgb):
     img = Image.new("RGB", (w, h), rgb)
     out = io.BytesIO()
@@ -50,6 +61,10 @@ def main():
         "half_red.png": png(20, 20, (255, 0, 0, 128)),
         "halfshape.png": half_png(),
         "title/bk.jpg": jpg(13, 34, (40, 40, 40)),
+        # A picture with a 2x variant only, told apart by its colours: the 1x one solid blue, the
+        # 2x one magenta on the left and cyan on the right (drawn at 1.5x, it is scaled down).
+        "scaled/btn.png": png(20, 10, (0, 0, 255, 255)),
+        "scaled/btn@2x.png": split_png(40, 20, (255, 0, 255, 255), (0, 255, 255, 255)),
     }
     entries = []
     for name in sorted(os.listdir(layout_dir)):

@@ -1,0 +1,105 @@
+// The login window and its pane at display scales, in process, the window's DPI given through the
+// DPI seam (Wine cannot give a window a DPI of its own). The harness's screen is 1600 x 1000, so
+// at 1.5x and 2x the login window takes the largest scale that fits (141 DPI).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "login/login_wnd.h"
+#include "testing/testsupport/launcher_fixture_win.h"
+#include "testing/testsupport/win_test_util.h"
+#include "toolkit/win/window_dpi.h"
+
+namespace {
+
+int g_dpi = 96;
+int SeamDpi(HWND) { return g_dpi; }
+
+struct Place {
+  int x, y, width, height;
+};
+
+Place PlaceOf(HWND h) {
+  RECT r;
+  GetWindowRect(h, &r);
+  return Place{r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+RECT WorkAreaOf(HWND h) {
+  MONITORINFO mi = {};
+  mi.cbSize = sizeof mi;
+  GetMonitorInfoW(MonitorFromWindow(h, MONITOR_DEFAULTTONEAREST), &mi);
+  return mi.rcWork;
+}
+
+class LoginScale : public qv::test::LauncherTest {
+ protected:
+  void SetUp() override { qv::win::SetWindowDpiSourceForTesting(&SeamDpi); }
+  void TearDown() override {
+    ShutDownLauncher();
+    qv::win::SetWindowDpiSourceForTesting(nullptr);
+    g_dpi = 96;
+  }
+};
+
+TEST_F(LoginScale, WindowSizeAndPanePlaceAtEachDpi) {
+  struct Row {
+    const char* label;
+    int dpi;
+    int scale;  // the scale the window takes
+    SIZE size;
+    Place pane;  // offset from the window's corner, and size
+  } rows[] = {
+      {"96: as it always was", 96, 96, {996, 681}, {290, 172, 516, 320}},
+      {"120: fits at 1.25x", 120, 120, {1245, 851}, {363, 215, 645, 400}},
+      {"144: 1494 x 1022 does not fit 1000 high, 141 does", 144, 141, {1463, 1000}, {426, 253, 758, 470}},
+      {"192: 141 is the largest that fits", 192, 141, {1463, 1000}, {426, 253, 758, 470}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.label);
+    g_dpi = r.dpi;
+    ASSERT_TRUE(StartLauncher());
+    ASSERT_TRUE(WaitForPane(10000));
+    const RECT work = WorkAreaOf(Login());
+    ASSERT_EQ(work.right - work.left, 1600) << "the harness's screen";
+    ASSERT_EQ(work.bottom - work.top, 1000) << "the harness's screen";
+    EXPECT_EQ(m_pLogin->GetPaintManager().GetScale().dpi, r.scale);
+    const Place login = PlaceOf(Login());
+    EXPECT_EQ(login.width, r.size.cx);
+    EXPECT_EQ(login.height, r.size.cy);
+    const Place pane = PlaceOf(m_pLogin->PaneWindow());
+    EXPECT_EQ(pane.x - login.x, r.pane.x);
+    EXPECT_EQ(pane.y - login.y, r.pane.y);
+    EXPECT_EQ(pane.width, r.pane.width);
+    EXPECT_EQ(pane.height, r.pane.height);
+    ShutDownLauncher();
+  }
+}
+
+TEST_F(LoginScale, DpiChangedKeepsTheFitRuleAndMovesThePane) {
+  g_dpi = 96;
+  ASSERT_TRUE(StartLauncher());
+  ASSERT_TRUE(WaitForPane(10000));
+  // Onto a 1.5x monitor: Windows suggests the window at 1.5 times its size, which is taller than
+  // the work area; the login window takes its fit size there instead.
+  g_dpi = 144;
+  RECT suggested{40, 0, 40 + 1494, 1022};
+  SendMessageW(Login(), WM_DPICHANGED, MAKEWPARAM(144, 144), LPARAM(&suggested));
+  qv::test::PumpQueued();
+  EXPECT_EQ(m_pLogin->GetPaintManager().GetScale().dpi, 141);
+  const Place login = PlaceOf(Login());
+  EXPECT_EQ(login.x, 40);
+  EXPECT_EQ(login.y, 0);
+  EXPECT_EQ(login.width, 1463);
+  EXPECT_EQ(login.height, 1000);
+  const Place pane = PlaceOf(m_pLogin->PaneWindow());
+  EXPECT_EQ(pane.x, 40 + 426);
+  EXPECT_EQ(pane.y, 0 + 253);
+  EXPECT_EQ(pane.width, 758);
+  EXPECT_EQ(pane.height, 470);
+  // The layered frame is the new size.
+  RedrawWindow(Login(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  EXPECT_EQ(m_pLogin->GetPaintManager().GetLayeredSize().cx, 1463);
+}
+
+}  // namespace

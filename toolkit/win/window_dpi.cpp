@@ -1,0 +1,33 @@
+#include "toolkit/win/window_dpi.h"
+
+namespace qv::win {
+namespace {
+
+int (*g_dpiSource)(HWND) = nullptr;
+
+int PlatformWindowDpi(HWND hWnd) {
+  // GetDpiForWindow: Windows 10 version 1607 and later.
+  using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
+  static const GetDpiForWindowFn get_dpi_for_window = reinterpret_cast<GetDpiForWindowFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  if (get_dpi_for_window && hWnd) {
+    if (UINT dpi = get_dpi_for_window(hWnd)) return int(dpi);
+  }
+  int dpi = 0;
+  if (HDC screen = GetDC(nullptr)) {
+    dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+  }
+  return dpi > 0 ? dpi : 96;
+}
+
+}  // namespace
+
+int WindowDpi(HWND hWnd) {
+  int dpi = g_dpiSource ? g_dpiSource(hWnd) : PlatformWindowDpi(hWnd);
+  return dpi > 0 ? dpi : 96;
+}
+
+void SetWindowDpiSourceForTesting(int (*source)(HWND)) { g_dpiSource = source; }
+
+}  // namespace qv::win

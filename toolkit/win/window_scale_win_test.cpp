@@ -1,0 +1,183 @@
+// Windows laid out at a display scale under Wine, the window's DPI given through the DPI seam
+// (qv::win::SetWindowDpiSourceForTesting): Wine gives every window the one system DPI and cannot
+// move a window between monitors of different DPI.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "toolkit/layout/window_scale.h"
+#include "toolkit/win/toolkit_test_util.h"
+#include "toolkit/win/window_dpi.h"
+
+using qv::layout::UiScale;
+using qv::test::PumpToolkit;
+using qv::test::ShowAt;
+using qv::test::TestWnd;
+using qv::test::WindowHolder;
+
+namespace {
+
+int g_dpi = 96;
+int SeamDpi(HWND) { return g_dpi; }
+
+std::string Hex(uint32_t v) {
+  char b[16];
+  snprintf(b, sizeof b, "%08X", v);
+  return b;
+}
+
+// A test window that counts OnScaleChanged and may force the scale ChooseScale gives.
+class ScaledWnd : public TestWnd {
+ public:
+  ScaledWnd() : TestWnd(L"scaled.xml") {}
+  UiScale ChooseScale(int dpi, const RECT& workArea) override {
+    chosenFor.push_back(dpi);
+    return forced.dpi ? forced : TestWnd::ChooseScale(dpi, workArea);
+  }
+  void OnScaleChanged() override { ++scaleChanges; }
+  UiScale forced{0};
+  std::vector<int> chosenFor;
+  int scaleChanges = 0;
+};
+
+class WindowScale : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qv::test::EnsureArchive();
+    qv::win::SetWindowDpiSourceForTesting(&SeamDpi);
+  }
+  void TearDown() override {
+    qv::win::SetWindowDpiSourceForTesting(nullptr);
+    g_dpi = 96;
+  }
+};
+
+SIZE WindowSize(HWND h) {
+  RECT r;
+  GetWindowRect(h, &r);
+  return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+LONG FontHeight(HFONT font) {
+  LOGFONTW lf = {};
+  GetObjectW(font, sizeof lf, &lf);
+  return lf.lfHeight;
+}
+
+// The layered bitmap's pixel at a client point.
+uint32_t Pixel(CPaintManagerUI& pm, int x, int y) {
+  const uint32_t* bits = pm.GetLayeredBits();
+  return bits ? bits[size_t(y) * size_t(pm.GetLayeredSize().cx) + size_t(x)] : 0;
+}
+
+constexpr uint32_t kBlue = 0xFF0000FF, kMagenta = 0xFFFF00FF, kCyan = 0xFF00FFFF;
+
+TEST_F(WindowScale, CreatedAtTheWindowsDpi) {
+  struct Row {
+    const char* label;
+    int dpi;
+    SIZE size;       // the window: 100 x 60 at 1x
+    UiRect button;   // (10, 30) 20 x 10 at 1x
+    int pictureDpi;  // the scale of the pixels the button draws
+    uint32_t left, right;  // the button's colours near its left and right edges
+    LONG fontHeight;
+    POINT minTrack;
+  } rows[] = {
+      {"1x: the 1x picture", 96, {100, 60}, {10, 30, 30, 40}, 96, kBlue, kBlue, -12, {80, 50}},
+      {"1.25x: the 2x picture scaled down", 120, {125, 75}, {13, 38, 38, 50}, 120, kMagenta, kCyan, -15, {100, 63}},
+      {"1.5x: the 2x picture scaled down", 144, {150, 90}, {15, 45, 45, 60}, 144, kMagenta, kCyan, -18, {120, 75}},
+      {"2x: the 2x picture as it is", 192, {200, 120}, {20, 60, 60, 80}, 192, kMagenta, kCyan, -24, {160, 100}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.label);
+    g_dpi = r.dpi;
+    auto* w = new ScaledWnd();
+    WindowHolder h(w);
+    ASSERT_NE(nullptr, h.Create());
+    CPaintManagerUI& pm = w->GetPaintManager();
+    EXPECT_EQ(pm.GetScale().dpi, r.dpi);
+    const SIZE size = WindowSize(h.hwnd);
+    EXPECT_EQ(size.cx, r.size.cx);
+    EXPECT_EQ(size.cy, r.size.cy);
+    ShowAt(h, 200, 150);
+    CControlUI* btn = w->FindControl(L"btn");
+    ASSERT_NE(btn, nullptr);
+    EXPECT_EQ(btn->GetRect(), r.button) << "button at (" << btn->GetRect().left << "," << btn->GetRect().top << ")-("
+                                        << btn->GetRect().right << "," << btn->GetRect().bottom << ")";
+    const UiPicture* pic = pm.GetPicture(u"scaled/btn.png", u"", 0);
+    ASSERT_NE(pic, nullptr);
+    EXPECT_EQ(pic->dpi, r.pictureDpi);
+    EXPECT_EQ(pic->width, r.button.right - r.button.left) << "resampled to the size the layout gives it";
+    const int midY = (r.button.top + r.button.bottom) / 2;
+    EXPECT_EQ(Hex(Pixel(pm, r.button.left + 1, midY)), Hex(r.left));
+    EXPECT_EQ(Hex(Pixel(pm, r.button.right - 2, midY)), Hex(r.right));
+    EXPECT_EQ(FontHeight(pm.GetFontHandle(0)), r.fontHeight);
+    MINMAXINFO mmi = {};
+    SendMessageW(h.hwnd, WM_GETMINMAXINFO, 0, LPARAM(&mmi));
+    EXPECT_EQ(mmi.ptMinTrackSize.x, r.minTrack.x);
+    EXPECT_EQ(mmi.ptMinTrackSize.y, r.minTrack.y);
+    // The drag area ends at 20 x the scale: a point just below it drags only at a larger scale.
+    RECT wr;
+    GetWindowRect(h.hwnd, &wr);
+    const LRESULT hit = SendMessageW(h.hwnd, WM_NCHITTEST, 0, MAKELPARAM(wr.left + 50, wr.top + 22));
+    EXPECT_EQ(hit, r.dpi == 96 ? HTCLIENT : HTCAPTION);
+  }
+}
+
+TEST_F(WindowScale, DpiChangedLaysTheWindowOutAgainAtTheSuggestedRectangle) {
+  g_dpi = 96;
+  auto* w = new ScaledWnd();
+  WindowHolder h(w);
+  ASSERT_NE(nullptr, h.Create());
+  ShowAt(h, 200, 150);
+  CPaintManagerUI& pm = w->GetPaintManager();
+  ASSERT_GT(pm.GetPictureCacheSize(), 0u) << "the first frame's pictures";
+  ASSERT_EQ(Hex(Pixel(pm, 11, 35)), Hex(kBlue));
+
+  // The window comes onto a 1.5x monitor: Windows suggests its rectangle there.
+  g_dpi = 144;
+  RECT suggested{300, 200, 450, 290};
+  EXPECT_EQ(0, SendMessageW(h.hwnd, WM_DPICHANGED, MAKEWPARAM(144, 144), LPARAM(&suggested)));
+  EXPECT_EQ(w->chosenFor, (std::vector<int>{96, 144}));
+  EXPECT_EQ(w->scaleChanges, 1);
+  EXPECT_EQ(pm.GetScale().dpi, 144);
+  EXPECT_EQ(pm.GetPictureCacheSize(), 0u) << "the pictures of the old scale are released";
+  EXPECT_EQ(FontHeight(pm.GetFontHandle(0)), -18) << "the fonts are made again at the new scale";
+  RECT wr;
+  GetWindowRect(h.hwnd, &wr);
+  EXPECT_EQ(wr.left, 300);
+  EXPECT_EQ(wr.top, 200);
+  EXPECT_EQ(wr.right, 450);
+  EXPECT_EQ(wr.bottom, 290);
+  EXPECT_EQ(pm.GetRoot()->GetRect(), (UiRect{0, 0, 150, 90}));
+  EXPECT_EQ(w->FindControl(L"btn")->GetRect(), (UiRect{15, 45, 45, 60}));
+  RedrawWindow(h.hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  PumpToolkit(100);
+  EXPECT_EQ(Hex(Pixel(pm, 16, 52)), Hex(kMagenta)) << "drawn from the 2x set after the change";
+  EXPECT_EQ(pm.GetLayeredSize().cx, 150);
+}
+
+TEST_F(WindowScale, DpiChangedTakesTheLayoutsSizeWhenTheWindowChoseAnotherScale) {
+  g_dpi = 96;
+  auto* w = new ScaledWnd();
+  WindowHolder h(w);
+  ASSERT_NE(nullptr, h.Create());
+  ShowAt(h, 200, 150);
+  // A window that does not fit at the new DPI keeps a smaller scale: its own size there, at the
+  // suggested place.
+  w->forced = UiScale{120};
+  g_dpi = 192;
+  RECT suggested{300, 200, 500, 320};
+  SendMessageW(h.hwnd, WM_DPICHANGED, MAKEWPARAM(192, 192), LPARAM(&suggested));
+  RECT wr;
+  GetWindowRect(h.hwnd, &wr);
+  EXPECT_EQ(wr.left, 300);
+  EXPECT_EQ(wr.top, 200);
+  EXPECT_EQ(wr.right - wr.left, 125);
+  EXPECT_EQ(wr.bottom - wr.top, 75);
+  EXPECT_EQ(w->GetPaintManager().GetScale().dpi, 120);
+  EXPECT_EQ(w->FindControl(L"btn")->GetRect(), (UiRect{13, 38, 38, 50}));
+}
+
+}  // namespace
