@@ -636,6 +636,7 @@ class ScaledDesktop:
     def _start(self):
         env = self.parent.env
         t0 = time.time()
+        self._end_earlier_run()
         shutil.rmtree(self.root, ignore_errors=True)
         os.makedirs(self.root)
         # A copy of the suite's prefix as it is on disk (its registry saved by its wineserver):
@@ -659,6 +660,8 @@ class ScaledDesktop:
                                      start_new_session=True)
         os.close(wfd)
         log.close()
+        with open(os.path.join(self.root, "xvfb.pid"), "w") as f:
+            f.write("%d\n" % self.xvfb.pid)
         number = b""
         end = time.time() + 20
         while not number.endswith(b"\n") and time.time() < end:
@@ -698,6 +701,21 @@ class ScaledDesktop:
         self.ctx.move(self.width - 1, self.height - 1)
         self.ctx.info("%s: %d DPI on %dx%d (display %s), ready in %.1f s"
                       % (self.row, self.dpi, self.width, self.height, display, time.time() - t0))
+
+    def _end_earlier_run(self):
+        """What an earlier run of this row left when it was stopped before its end: the wineserver
+        of its prefix copy and its Xvfb (by the process id it wrote, if that is still an Xvfb)."""
+        if os.path.exists(os.path.join(self.prefix, "system.reg")):
+            wenv = dict(self.parent.env.wine_env, WINEPREFIX=self.prefix)
+            subprocess.run(["wineserver", "-k"], env=wenv, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            pid = int(open(os.path.join(self.root, "xvfb.pid")).read())
+            with open("/proc/%d/cmdline" % pid, "rb") as f:
+                if b"Xvfb" in f.read():
+                    os.kill(pid, 15)
+        except (OSError, ValueError):
+            pass
 
     def _stop(self):
         if self.ctx:
