@@ -10,8 +10,10 @@ BUTTON = ("btn_gwsy", "btn_gw_nor.png")
 
 
 def s13_display_scale(ctx):
-    """Display scale: the login window's size, the pane's place and a button's pixels at LogPixels
-    96, 120, 144 and 192 on a 1920 x 1080 screen (192 does not fit: the fit scale)."""
+    """Display scale: login window, pane and a button at LogPixels 96, 120, 144, 192 (1920 x 1080).
+
+    The login window's size, the pane's place and "btn_gwsy"'s pixels at each; at 192 the window
+    does not fit the screen and takes the fit scale."""
     def row(label):
         dpi = int(label[len("dpi"):])
         checks = Checks(label)

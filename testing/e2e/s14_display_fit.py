@@ -12,8 +12,9 @@ BUTTON = ("btn_gwsy", "btn_gw_nor.png")
 
 
 def s14_display_fit(ctx):
-    """Fit the screen: at LogPixels 144 the login window fits the work area of a 1920 x 1080 and of
-    a 1600 x 1000 screen (the fit scale there), its pane and a button at that scale."""
+    """Fit the screen: at LogPixels 144 the login window fits on 1920 x 1080 and on 1600 x 1000.
+
+    On the smaller screen it takes the fit scale; its pane and a button are checked at that scale."""
     def row(label):
         width, height = SCREENS[label]
         checks = Checks(label)

@@ -34,8 +34,7 @@ def caption_height(c, g, x, limit):
 
 
 def s15_display_scale_game(ctx):
-    """Display scale in the game: the game window's title bar and the tip window at LogPixels 96
-    and 144 on a 1920 x 1080 screen."""
+    """Display scale in the game: the title bar's height and the tip at LogPixels 96 and 144."""
     def row(label):
         dpi = int(label[len("dpi"):])
         checks = Checks(label)
