@@ -5,14 +5,19 @@ with real mouse and keyboard input (xdotool) and with the probe (testing/probe),
 through its windows, its exit code, the files it writes, the requests the loopback server saw and
 screenshots.
 
-    harness.py --build BUILD_DIR [SCENARIO...]  run the scenarios (numbers or names; default all)
-    harness.py --list                           list the scenarios
+    harness.py --build BUILD_DIR [SCENARIO...]  run the scenarios (numbers or names; default all;
+                                                NN:row for one row of a scenario's table)
+    harness.py --list                           list the scenarios (and their rows)
 
 This module is the harness: the launcher process, the probe, the loopback server, the mouse and
 keyboard, screenshots, checks and the runner. Each scenario is a module of its own beside it,
 sNN_name.py, whose function sNN_name(ctx) is the scenario (its docstring's first line the summary);
 the runner and the CMake file find them by that file name, so a new file is a new scenario and a
-new ctest case (after the next configure).
+new ctest case (after the next configure). A module with a line `ROWS = (...)` is a table: each row
+is a ctest case of its own (sNN_name.row) and the scenario runs the rows it is given (ctx.rows,
+ctx.each_row). A module with a line `DESKTOP = "own"` runs each row on a desktop of its own
+(ctx.desktop: a copy of the suite's prefix at a display scale, its own wineserver and Xvfb) and
+never uses the shared screen or prefix, so it needs no desktop lock.
 
 Environment (ctest sets it, see CMakeLists.txt): QV_HARNESS_DIR (the harness's display file),
 QV_WINEPREFIX, QV_TEST_PORT. QV_E2E_SOAK_ROUNDS sets the rounds of the soak (default 50);
@@ -29,6 +34,7 @@ import json
 import os
 import queue
 import re
+import shutil
 import subprocess
 import sys
 import threading
@@ -131,16 +137,22 @@ class Env:
 
 class Layouts:
     """The skin's layouts as the toolkit places them (skinview --dump of the skin folder, see
-    skintools/layout_dump.py), each read once: the places the scenarios click and check."""
+    skintools/layout_dump.py), each read once: the places the scenarios click and check. The
+    tool runs in the shared prefix (winerun), or with `wine_env` in that environment's prefix."""
 
-    def __init__(self, env):
-        self.command = [os.path.join(SOURCE, "scripts", "wine", "winerun"), env.skinview_exe]
+    def __init__(self, env, wine_env=None):
+        if wine_env:
+            self.command = ["wine", env.skinview_exe]
+        else:
+            self.command = [os.path.join(SOURCE, "scripts", "wine", "winerun"), env.skinview_exe]
+        self.wine_env = wine_env
         self.skin = os.path.join(SOURCE, "skin")
         self.cache = {}
 
     def get(self, name, size=None):
         if (name, size) not in self.cache:
-            self.cache[(name, size)] = layout_dump.read_layout(self.command, self.skin, name, size)
+            self.cache[(name, size)] = layout_dump.read_layout(self.command, self.skin, name, size,
+                                                               env=self.wine_env)
         return self.cache[(name, size)]
 
     def login(self):
@@ -348,20 +360,37 @@ class Launcher:
 # ---------------------------------------------------------------- a scenario's context
 
 class Ctx:
-    def __init__(self, env, number, name):
+    """A scenario's context on one desktop. A scenario on the shared desktop (the harness's Xvfb
+    and prefix) has one; a scenario on desktops of its own (DESKTOP = "own", see ScaledDesktop)
+    has one without probe or screen (`shared` false) and one more per desktop, whose `tag`
+    (the row, such as "dpi144") names its screenshots and logs."""
+
+    def __init__(self, env, number, name, tag="", shared=True, rows=None):
         self.env = env
         self.number = number
         self.name = name
+        self.tag = tag
+        self.rows = rows or []
         self.step = 0
-        self.probe = Probe(env, "probe-%02d" % number)
         self.server = Server(env)
         self.launchers = []
         self.notes = []
-        # This scenario's screenshots of an earlier run go, so the folder shows one run.
-        for f in os.listdir(env.shots):
-            if f.startswith("%02d-" % number):
-                os.remove(os.path.join(env.shots, f))
-        self.iexplore_log = os.path.join(env.work, "iexplore-%02d.log" % number)
+        self.shared = shared
+        stem = "%02d-%s" % (number, tag) if tag else "%02d" % number
+        self.stem = stem
+        if not tag:
+            # This scenario's screenshots of an earlier run go, so the folder shows one run (a
+            # row run alone takes only its own).
+            own = ["%02d-%s-" % (number, r) for r in self.rows] if self.rows else ["%02d-" % number]
+            for f in os.listdir(env.shots):
+                if any(f.startswith(o) for o in own):
+                    os.remove(os.path.join(env.shots, f))
+        self.app_path_before = None
+        if not shared:
+            self.probe = None
+            return
+        self.probe = Probe(env, "probe-%s" % stem)
+        self.iexplore_log = os.path.join(env.work, "iexplore-%s.log" % stem)
         if os.path.exists(self.iexplore_log):
             os.remove(self.iexplore_log)
         self._point_app_path_at_standin()
@@ -376,7 +405,6 @@ class Ctx:
                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=60)
 
     def _point_app_path_at_standin(self):
-        self.app_path_before = None
         q = self._reg("query", self.APP_PATH, "/ve")
         for line in q.stdout.decode("utf-8", "replace").splitlines():
             if "REG_SZ" in line:
@@ -384,12 +412,12 @@ class Ctx:
         self._reg("add", self.APP_PATH, "/ve", "/d", winpath(os.path.join(self.env.standins, "IEXPLORE.exe")), "/f")
 
     def start(self, exe=None, tag=None):
-        lau = Launcher(self, exe or self.env.exe, tag or "%02d-%d" % (self.number, len(self.launchers)))
+        lau = Launcher(self, exe or self.env.exe, tag or "%s-%d" % (self.stem, len(self.launchers)))
         self.launchers.append(lau)
         return lau
 
     def shot_path(self, what):
-        path = os.path.join(self.env.shots, "%02d-%02d-%s.png" % (self.number, self.step, what))
+        path = os.path.join(self.env.shots, "%s-%02d-%s.png" % (self.stem, self.step, what))
         self.step += 1
         return path
 
@@ -492,6 +520,8 @@ class Ctx:
     def close(self):
         if hasattr(self, "_xlib"):
             self._xlib.XCloseDisplay(self._xdisplay)
+        if not self.shared:
+            return
         for lau in self.launchers:
             lau.stop()
         self.probe.close()
@@ -546,6 +576,426 @@ class Ctx:
         self.click(r[0] + x, r[1] + y)
         rc = lau.wait_exit()
         check(rc == 0, "exit code after the close button", rc, 0)
+
+
+    def each_row(self, body):
+        """Runs body(row) for each of the scenario's chosen rows, every row even when one fails;
+        then fails with the failures of all that failed."""
+        failures = []
+        for row in self.rows:
+            try:
+                body(row)
+            except Failure as e:
+                failures.append(str(e))
+                print("  %s failed" % row, flush=True)
+        if failures:
+            raise Failure("\n".join(failures))
+
+    def desktop(self, dpi, width, height, row):
+        """A desktop of its own at `dpi` on a `width` x `height` screen (ScaledDesktop), with a
+        context of its own on it (tagged `row`): use as `with ctx.desktop(144, 1920, 1080,
+        "dpi144") as c:`; the desktop goes at the end of the block, a screenshot first if the
+        block failed."""
+        return ScaledDesktop(self, dpi, width, height, row)
+
+
+class ScaledDesktop:
+    """A desktop at a display scale for one row of a scenario: a copy of the suite's prefix
+    whose HKCU\\Control Panel\\Desktop LogPixels is the DPI (Wine reports it to every process
+    of the prefix, from the next wineserver start on), its own wineserver and its own Xvfb of the
+    row's screen size (no taskbar: the work area is the whole screen). The suite's prefix, its
+    wineserver and its screen stay at 96 DPI for every other test; the loopback server and the
+    layouts' dumps are the suite's. Nothing of the copy is kept after the row."""
+
+    def __init__(self, parent, dpi, width, height, row):
+        self.parent = parent
+        self.dpi, self.width, self.height, self.row = dpi, width, height, row
+        self.root = os.path.join(parent.env.work, "desktops", "%02d-%s" % (parent.number, row))
+        self.prefix = os.path.join(self.root, "prefix")
+        self.xvfb = None
+        self.server_started = False
+        self.ctx = None
+
+    def __enter__(self):
+        try:
+            self._start()
+            return self.ctx
+        except BaseException:
+            self._stop()
+            raise
+
+    def __exit__(self, kind, value, tb):
+        if kind is not None and self.ctx:
+            try:
+                self.ctx.shot("FAILED")
+            except Exception:
+                pass
+        self._stop()
+        return False
+
+    def _start(self):
+        env = self.parent.env
+        t0 = time.time()
+        self._end_earlier_run()
+        shutil.rmtree(self.root, ignore_errors=True)
+        os.makedirs(self.root)
+        # A copy of the suite's prefix as it is on disk (its registry saved by its wineserver):
+        # files that other tests create and delete meanwhile may vanish under the copy, and are
+        # not needed by it.
+        cp = subprocess.run(["cp", "-a", env.prefix, self.prefix], stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        if cp.returncode != 0:
+            errors = [l for l in cp.stderr.decode("utf-8", "replace").splitlines()
+                      if "No such file or directory" not in l]
+            check(not errors, "the copy of the suite's prefix", errors, "no error")
+        for f in ("system.reg", "user.reg", os.path.join("drive_c", "windows", "system32", "kernel32.dll")):
+            check(os.path.exists(os.path.join(self.prefix, f)), "the copied prefix holds %s" % f, None, f)
+        set_log_pixels(os.path.join(self.prefix, "user.reg"), self.dpi)
+        # Xvfb picks a free display number itself and writes it to the pipe.
+        rfd, wfd = os.pipe()
+        log = open(os.path.join(self.root, "xvfb.log"), "wb")
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0",
+                                      "%dx%dx24" % (self.width, self.height), "-nolisten", "tcp"],
+                                     stdin=subprocess.DEVNULL, stdout=log, stderr=log, pass_fds=(wfd,),
+                                     start_new_session=True)
+        os.close(wfd)
+        log.close()
+        with open(os.path.join(self.root, "xvfb.pid"), "w") as f:
+            f.write("%d\n" % self.xvfb.pid)
+        number = b""
+        end = time.time() + 20
+        while not number.endswith(b"\n") and time.time() < end:
+            import select
+            ready, _, _ = select.select([rfd], [], [], max(0.1, end - time.time()))
+            if not ready:
+                break
+            chunk = os.read(rfd, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(rfd)
+        check(number.strip().isdigit(), "Xvfb of the row's screen starts", number, "a display number")
+        display = ":" + number.decode().strip()
+        sub = Env.__new__(Env)
+        sub.__dict__.update(env.__dict__)
+        sub.prefix = self.prefix
+        sub.display = display
+        sub.wine_env = dict(env.wine_env)
+        sub.wine_env.update({"WINEPREFIX": self.prefix, "DISPLAY": display})
+        # A persistent wineserver of the copy, and Wine's session processes started now with
+        # their output in a file of the row's (never the caller's pipes), as the harness does.
+        out = open(os.path.join(self.root, "wineserver.log"), "wb")
+        subprocess.run(["wineserver", "-p"], env=sub.wine_env, stdin=subprocess.DEVNULL, stdout=out,
+                       stderr=out, start_new_session=True, timeout=60)
+        self.server_started = True
+        self.wine_env = sub.wine_env
+        subprocess.run(["wine", "cmd", "/c", "exit"], env=sub.wine_env, stdin=subprocess.DEVNULL, stdout=out,
+                       stderr=out, start_new_session=True, timeout=120)
+        out.close()
+        # The layouts' 1x places are dumped in the row's prefix too (skinview places at 1x unless
+        # told a scale), so that the row runs no program in the shared prefix.
+        sub.layouts = Layouts(sub, wine_env=sub.wine_env)
+        self.ctx = Ctx(sub, self.parent.number, self.parent.name, tag=self.row)
+        self.ctx.desktop_info = self
+        # The pointer rests in a corner, off every window the rows look at.
+        self.ctx.move(self.width - 1, self.height - 1)
+        self.ctx.info("%s: %d DPI on %dx%d (display %s), ready in %.1f s"
+                      % (self.row, self.dpi, self.width, self.height, display, time.time() - t0))
+
+    def _end_earlier_run(self):
+        """What an earlier run of this row left when it was stopped before its end: the wineserver
+        of its prefix copy and its Xvfb (by the process id it wrote, if that is still an Xvfb)."""
+        if os.path.exists(os.path.join(self.prefix, "system.reg")):
+            wenv = dict(self.parent.env.wine_env, WINEPREFIX=self.prefix)
+            subprocess.run(["wineserver", "-k"], env=wenv, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            pid = int(open(os.path.join(self.root, "xvfb.pid")).read())
+            with open("/proc/%d/cmdline" % pid, "rb") as f:
+                if b"Xvfb" in f.read():
+                    os.kill(pid, 15)
+        except (OSError, ValueError):
+            pass
+
+    def _stop(self):
+        if self.ctx:
+            try:
+                self.ctx.close()
+            except Exception as e:
+                print("  %s: closing the row's context: %s" % (self.row, e), flush=True)
+        if self.server_started:
+            subprocess.run(["wineserver", "-k"], env=self.wine_env, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                subprocess.run(["wineserver", "-w"], env=self.wine_env, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+            except subprocess.TimeoutExpired:
+                print("  %s: the row's wineserver did not end within 30 s" % self.row, flush=True)
+        if self.xvfb:
+            self.xvfb.terminate()
+            try:
+                self.xvfb.wait(5)
+            except subprocess.TimeoutExpired:
+                self.xvfb.kill()
+                self.xvfb.wait(5)
+        if not os.environ.get("QV_E2E_KEEP_DESKTOPS"):
+            shutil.rmtree(self.prefix, ignore_errors=True)
+
+
+def set_log_pixels(user_reg, dpi):
+    """Sets HKCU\\Control Panel\\Desktop LogPixels in a prefix's user.reg (no wineserver runs for
+    the prefix yet: it reads the file when it starts)."""
+    with open(user_reg, encoding="utf-8", errors="surrogateescape") as f:
+        lines = f.read().split("\n")
+    value = '"LogPixels"=dword:%08x' % dpi
+    header = [i for i, l in enumerate(lines) if l.startswith("[Control Panel\\\\Desktop]")]
+    if not header:
+        lines += ["", "[Control Panel\\\\Desktop] 0", value]
+    else:
+        i = header[0] + 1
+        while i < len(lines) and lines[i] and not lines[i].startswith("["):
+            if lines[i].startswith('"LogPixels"='):
+                del lines[i]
+                continue
+            i += 1
+        lines.insert(header[0] + 1, value)
+    with open(user_reg, "w", encoding="utf-8", errors="surrogateescape") as f:
+        f.write("\n".join(lines))
+
+
+class Checks:
+    """Checks that go on after one fails (a row of a table): each failure is kept, and done()
+    fails with all of them, each with its actual and expected value."""
+
+    def __init__(self, label):
+        self.label = label
+        self.failures = []
+
+    def check(self, cond, what, actual=None, expected=None):
+        if not cond:
+            self.failures.append("%s\n    actual:   %r\n    expected: %r" % (what, actual, expected))
+            print("  %s: FAILED %s (actual %r, expected %r)" % (self.label, what, actual, expected), flush=True)
+        return bool(cond)
+
+    def done(self):
+        if self.failures:
+            raise Failure("%s: %d check(s) failed:\n  %s" % (self.label, len(self.failures),
+                                                              "\n  ".join(self.failures)))
+
+
+# ---------------------------------------------------------------- display scale
+# What a window at a display scale should look like, worked out here from the 1x layouts: a
+# length at `dpi` is round(length x dpi / 96), to the nearest pixel with a half going up; a
+# rectangle is scaled edge by edge (its size is the difference of its scaled edges), a window's
+# or a picture's size side by side.
+
+def scale_length(v, dpi):
+    return (v * dpi + 48) // 96
+
+
+def scale_rect(x, y, w, h, dpi):
+    """x, y, width, height of a 1x rectangle placed at `dpi`, edge by edge."""
+    left, top = scale_length(x, dpi), scale_length(y, dpi)
+    return left, top, scale_length(x + w, dpi) - left, scale_length(y + h, dpi) - top
+
+
+def fit_dpi(size, dpi, work):
+    """The scale a window of 1x `size` takes on a screen at `dpi` whose work area is `work`
+    (width, height): the screen's DPI when its scaled size fits, else the largest whole DPI below
+    at which both sides fit, never below 96 (nor below the screen's when that is lower)."""
+    lowest = min(dpi, 96)
+    d = dpi
+    while d > lowest and (scale_length(size[0], d) > work[0] or scale_length(size[1], d) > work[1]):
+        d -= 1
+    return d
+
+
+PICTURE_SETS = ((96, ""), (144, "@1.5x"), (192, "@2x"))
+
+
+def skin_archive(env):
+    """The skin package the test build's exe carries (BUILD/skin/skin.zip, its resource)."""
+    import zipfile
+    path = os.path.join(env.build, "skin", "skin.zip")
+    check(os.path.exists(path), "the skin package is built", None, path)
+    return zipfile.ZipFile(path)
+
+
+def archive_picture(env, entry):
+    """A picture of the skin package, RGBA."""
+    import io
+    from PIL import Image
+    with skin_archive(env) as z:
+        return Image.open(io.BytesIO(z.read(entry))).convert("RGBA")
+
+
+def picture_variant(env, name, dpi, entries=None):
+    """The picture of the skin package that a window at `dpi` draws `name` from: the smallest set
+    at or above its scale that the package holds, else the largest one. Returns (entry, its DPI)."""
+    if entries is None:
+        with skin_archive(env) as z:
+            entries = set(z.namelist())
+    stem, ext = os.path.splitext(name)
+    there = [(d, stem + suffix + ext) for d, suffix in PICTURE_SETS if stem + suffix + ext in entries]
+    check(there, "the skin package holds %s" % name, sorted(entries)[:5], name)
+    above = [t for t in there if t[0] >= dpi]
+    d, entry = min(above) if above else max(there)
+    return entry, d
+
+
+def resample_area(pic, w, h):
+    """`pic` (RGBA) at w x h through an area filter on premultiplied pixels: each pixel the mean
+    of the source area it covers, partly covered source pixels by their share."""
+    from PIL import Image
+    sw, sh = pic.size
+    if (sw, sh) == (w, h):
+        return pic.copy()
+    src = [(r * a, g * a, b * a, a) for r, g, b, a in pic.getdata()]
+
+    def spans(n_src, n_dst):
+        # Source pixels and their weights (in units of 1/n_dst of a source pixel) per target pixel.
+        out = []
+        for i in range(n_dst):
+            lo, hi = i * n_src, (i + 1) * n_src
+            taps = []
+            for j in range(lo // n_dst, min(n_src, (hi + n_dst - 1) // n_dst)):
+                wgt = min(hi, (j + 1) * n_dst) - max(lo, j * n_dst)
+                if wgt > 0:
+                    taps.append((j, wgt))
+            out.append(taps)
+        return out
+    xs, ys = spans(sw, w), spans(sh, h)
+    rows = []
+    for y in range(sh):
+        row = src[y * sw:(y + 1) * sw]
+        rows.append([tuple(sum(row[j][c] * wgt for j, wgt in taps) for c in range(4)) for taps in xs])
+    out = []
+    for taps in ys:
+        for x in range(w):
+            acc = [sum(rows[j][x][c] * wgt for j, wgt in taps) for c in range(4)]
+            area = sw * sh
+            a = acc[3] / area
+            if a <= 0:
+                out.append((0, 0, 0, 0))
+                continue
+            out.append(tuple(min(255, int(acc[c] / area / a + 0.5)) for c in range(3)) + (min(255, int(a + 0.5)),))
+    img = Image.new("RGBA", (w, h))
+    img.putdata(out)
+    return img
+
+
+def compare_opaque(screen, expected):
+    """Compares a screen area (RGB) with a picture (RGBA) where the picture is opaque: (opaque
+    pixels, pixels off by more than 8 in a channel, the largest difference)."""
+    opaque = off = worst = 0
+    for got, want in zip(screen.convert("RGB").getdata(), expected.getdata()):
+        if want[3] != 255:
+            continue
+        opaque += 1
+        d = max(abs(got[i] - want[i]) for i in range(3))
+        worst = max(worst, d)
+        if d > 8:
+            off += 1
+    return opaque, off, worst
+
+
+def check_login_at_scale(c, dpi, checks, button=None):
+    """Starts the launcher on the desktop of context `c` (at `dpi`) and checks its login window
+    against the 1x layouts at the scale it should take (its DPI's, or the fit scale when that
+    does not fit the work area): the window's size, its place inside the work area (centred),
+    the pane's place and size in it, and with `button` ((name, picture)) that button's pixels
+    against the skin package's picture for that scale. Returns the expected scale."""
+    env = c.env
+    scr = c.screen()
+    check(scr.get("dpi") == dpi, "the DPI Wine gives the row's prefix (LogPixels)", scr.get("dpi"), dpi)
+    work = scr["work"]
+    work_size = (work[2] - work[0], work[3] - work[1])
+    login = env.layouts.login()
+    fit = fit_dpi(login.size, dpi, work_size)
+    want_size = [scale_length(login.size[0], fit), scale_length(login.size[1], fit)]
+    px, py, pw1, ph1 = env.layouts.pane()
+    want_pane = [scale_length(px, fit), scale_length(py, fit), scale_length(pw1, fit), scale_length(ph1, fit)]
+    c.info("%s: work area %r, expected scale %d DPI: login window %r, pane %r"
+           % (c.tag, work, fit, want_size, want_pane))
+    lau = c.start()
+
+    def shown():
+        lw = lau.login()
+        pw = lau.pane(lw) if lw else None
+        if lw and pw and lw["visible"] and pw["visible"] and lw["exstyle"] & WS_EX_LAYERED:
+            return lw, pw
+        return None
+    lw, pw = wait_for(shown, 20, "the login window (first paint) and its pane")
+
+    def pane_place(lw, pw):
+        r, p = lw["rect"], pw["rect"]
+        return [p[0] - r[0], p[1] - r[1], p[2] - p[0], p[3] - p[1]]
+
+    def placed():
+        lw = lau.login()
+        pw = lau.pane(lw) if lw else None
+        if lw and pw and pane_place(lw, pw) == want_pane:
+            return lw, pw
+        return None
+    # The pane takes its place right after the login window's first push; a pane that is not at
+    # the expected place after that is checked where it is.
+    try:
+        lw, pw = wait_for(placed, 3, "the pane at its place")
+    except Failure:
+        lw, pw = lau.login(), lau.pane()
+    shot = c.shot("login")
+    r = lw["rect"]
+    size = [r[2] - r[0], r[3] - r[1]]
+    checks.check(size == want_size, "the login window's size at %d DPI (scale %d)" % (dpi, fit), size, want_size)
+    inside = r[0] >= work[0] and r[1] >= work[1] and r[2] <= work[2] and r[3] <= work[3]
+    checks.check(inside, "the login window lies inside the work area", r, "inside %r" % (work,))
+    left = (work[0] + work[2]) // 2 - size[0] // 2
+    top = max(work[1], (work[1] + work[3]) // 2 - size[1] // 2)
+    checks.check(r[:2] == [left, top], "the login window is centred in the work area", r[:2], [left, top])
+    checks.check(pane_place(lw, pw) == want_pane, "the pane's place and size in the login window (x, y, w, h)",
+                 pane_place(lw, pw), want_pane)
+    if button:
+        check_button_pixels(c, lw, fit, button, checks, shot)
+    return fit
+
+
+def check_button_pixels(c, lw, dpi, button, checks, shot):
+    """The button's pixels on the screen against its picture from the set the scale draws from
+    (picture_variant), scaled to the button's size at the scale where sizes differ; where that
+    set is not the 1x one, they must also be nearer to it than to the 1x picture scaled up."""
+    from PIL import Image
+    name, picture = button
+    bx, by, bw, bh = scale_rect(*c.env.layouts.login().rect(name), dpi)
+    entry, entry_dpi = picture_variant(c.env, picture, dpi)
+    want = resample_area(archive_picture(c.env, entry), bw, bh)
+    stretched = resample_area(archive_picture(c.env, picture), bw, bh) if entry != picture else None
+    if entry_dpi < dpi:
+        stem, ext = os.path.splitext(picture)
+        needed = stem + min([sfx for d, sfx in PICTURE_SETS if d >= dpi] or [PICTURE_SETS[-1][1]]) + ext
+        c.info("%s: the skin package has no set at or above %d DPI for %s: compared with %s (%d DPI) scaled "
+               "to %dx%d; the check that the button is sharp needs %s in the package"
+               % (c.tag, dpi, picture, entry, entry_dpi, bw, bh, needed))
+    r = lw["rect"]
+    box = (r[0] + bx, r[1] + by, r[0] + bx + bw, r[1] + by + bh)
+    end = time.time() + 3
+    while True:
+        area = Image.open(shot).convert("RGB").crop(box)
+        opaque, off, worst = compare_opaque(area, want)
+        if off <= opaque // 100 or time.time() > end:
+            break
+        time.sleep(0.2)
+        shot = c.shot("login-again")
+    c.info("%s: %s at %r (%dx%d) against %s: %d opaque pixels, %d off by more than 8, largest difference %d"
+           % (c.tag, name, (bx, by), bw, bh, entry, opaque, off, worst))
+    checks.check(opaque > 100 and off <= opaque // 100,
+                 "%s drawn from %s at %dx%d (pixels off by more than 8, of the opaque ones)" % (name, entry, bw, bh),
+                 "%d of %d (largest difference %d)" % (off, opaque, worst), "at most 1%")
+    if stretched is not None:
+        _, off_stretched, _ = compare_opaque(area, stretched)
+        c.info("%s: against %s scaled up instead: %d off" % (c.tag, picture, off_stretched))
+        checks.check(off < off_stretched, "%s is drawn from %s, not from %s scaled up" % (name, entry, picture),
+                     "%d pixels off against %s, %d against %s scaled up" % (off, entry, off_stretched, picture),
+                     "fewer against %s" % entry)
 
 
 # ---------------------------------------------------------------- pictures
@@ -626,13 +1076,16 @@ def leftovers(env):
 
 
 def scenarios():
-    """(number, name, function) of every scenario module beside the harness, in number order."""
+    """(number, name, function, module) of every scenario module beside the harness, in number
+    order. A module may hold a table of rows (ROWS = ("dpi96", ...)), each a ctest case of its
+    own ("NN:row" runs one), and may run on desktops of its own (DESKTOP = "own"): it then never
+    touches the shared desktop or prefix, and so needs no desktop lock."""
     found = []
     for f in sorted(os.listdir(HERE)):
         m = re.match(r"s(\d\d)_(\w+)\.py$", f)
         if m:
             module = importlib.import_module(f[:-3])
-            found.append((int(m.group(1)), m.group(2), getattr(module, f[:-3])))
+            found.append((int(m.group(1)), m.group(2), getattr(module, f[:-3]), module))
     return found
 
 
@@ -644,23 +1097,41 @@ def main():
     args = ap.parse_args()
     all_scenarios = scenarios()
     if args.list:
-        for n, name, fn in all_scenarios:
-            print("%2d %-22s %s" % (n, name, fn.__doc__.split("\n")[0]))
+        for n, name, fn, module in all_scenarios:
+            rows = getattr(module, "ROWS", ())
+            print("%2d %-22s %s%s" % (n, name, fn.__doc__.split("\n")[0],
+                                      (" [rows: %s]" % ", ".join(rows)) if rows else ""))
         return 0
-    def wanted(n, name):
-        return any((w.isdigit() and int(w) == n) or w == name for w in args.scenarios)
-    chosen = [s for s in all_scenarios if not args.scenarios or wanted(s[0], s[1])]
+    # A word is a scenario's number or name, with ":row" for one row of its table.
+    picked = {}
+    for w in args.scenarios:
+        key, _, row = w.partition(":")
+        picked.setdefault(key, []).append(row)
+
+    def rows_of(n, name, module):
+        asked = picked.get("%d" % n, []) + picked.get("%02d" % n, []) + picked.get(name, [])
+        table = list(getattr(module, "ROWS", ()))
+        if "" in asked or not asked:
+            return table
+        unknown = [r for r in asked if r not in table]
+        if unknown:
+            raise SystemExit("e2e: scenario %02d has no row %s (rows: %s)" % (n, ", ".join(unknown), ", ".join(table)))
+        return [r for r in table if r in asked]
+    chosen = [s for s in all_scenarios
+              if not args.scenarios or any(k in picked for k in ("%d" % s[0], "%02d" % s[0], s[1]))]
     if not chosen:
         print("e2e: no scenario matches %s (see --list)" % " ".join(args.scenarios))
         return 2
     env = Env(args.build)
-    leftovers(env)
+    if any(getattr(module, "DESKTOP", "shared") == "shared" for _, _, _, module in chosen):
+        leftovers(env)
     t0 = time.time()
     passed, failed = [], []
-    for n, name, fn in chosen:
+    for n, name, fn, module in chosen:
         print("== %02d %s: %s" % (n, name, fn.__doc__.split("\n")[0]), flush=True)
         ts = time.time()
-        ctx = Ctx(env, n, name)
+        ctx = Ctx(env, n, name, shared=getattr(module, "DESKTOP", "shared") == "shared",
+                  rows=rows_of(n, name, module))
         try:
             fn(ctx)
             passed.append(name)
@@ -668,7 +1139,8 @@ def main():
         except Exception as e:
             failed.append(name)
             try:
-                ctx.shot("FAILED")
+                if ctx.shared:
+                    ctx.shot("FAILED")
             except Exception:
                 pass
             if isinstance(e, Failure):

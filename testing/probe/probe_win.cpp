@@ -33,7 +33,8 @@
 //   terminate PID           ends a process (exit code 99)
 //   backdrop on|off         a patterned window over the screen, below every other window (serve
 //                           mode: it stays until "backdrop off" or the end of the probe)
-//   screen                  the screen size, the work area and the cursor position
+//   screen                  the screen size, the work area, the cursor position and the system
+//                           DPI (GetDeviceCaps LOGPIXELSX)
 #include <windows.h>
 #include <tlhelp32.h>
 
@@ -821,7 +822,12 @@ int Run(const std::vector<std::wstring>& a) {
     POINT pt = {};
     GetCursorPos(&pt);
     Json j;
+    // The system DPI, the display scale the prefix gives every process (LogPixels under Wine).
+    HDC screen = GetDC(nullptr);
+    int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 0;
+    if (screen) ReleaseDC(nullptr, screen);
     j.Num("width", GetSystemMetrics(SM_CXSCREEN)).Num("height", GetSystemMetrics(SM_CYSCREEN)).Rect("work", work);
+    j.Num("dpi", dpi);
     j.Num("cursor_x", pt.x).Num("cursor_y", pt.y).Num("foreground", HandleNumber(GetForegroundWindow()));
     Emit(j.Text());
     return 0;
