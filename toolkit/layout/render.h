@@ -39,6 +39,10 @@ struct UiPicture {
   // or a picture resampled to a 1.5x window. A description's `source` (in 1x units) and the corner
   // widths on the picture's side are multiplied by it.
   int dpi = 96;
+  // For a picture resampled from a variant of another scale: that variant's own pixels (the window
+  // side's bitmap, null otherwise). A whole picture drawn at another size than its own is resampled
+  // from them straight to that size, so that it stays as sharp as the variant.
+  void* variantNative = nullptr;
 };
 
 // A declared font of the window (element Font). The window side creates the real font: face used

@@ -49,11 +49,13 @@ HBITMAP DecodeIntoDib(const std::vector<uint8_t>& bytes, uint32_t mask, qv::pict
 // The picture as the window at `scale` draws it: read (a scaled variant from the archive when the
 // scale is not 1x and the name is a skin-package picture), decoded, and resampled to the size at
 // the scale when the variant is at another scale. *dpi gets the scale of the pixels. `read` false:
-// no bytes could be read at all.
+// no bytes could be read at all. A resampled picture keeps the variant's own bitmap in *variantOut
+// (the caller's to delete); null otherwise.
 HBITMAP LoadPictureAt(const std::wstring& folder, const std::wstring& name, const std::wstring& type, uint32_t mask,
                       qv::layout::UiScale scale, bool* read, qv::picture::PictureResult* info, uint32_t** bits,
-                      size_t* count, int* dpi) {
+                      size_t* count, int* dpi, HBITMAP* variantOut) {
   using qv::win::CSkinSource;
+  *variantOut = nullptr;
   *dpi = qv::layout::kBaseDpi;
   *bits = nullptr;
   *count = 0;
@@ -91,7 +93,7 @@ HBITMAP LoadPictureAt(const std::wstring& folder, const std::wstring& name, cons
     return dib;
   }
   GdiFlush();
-  DeleteObject(dib);
+  *variantOut = dib;
   *bits = outBits;
   *count = size_t(want.cx) * size_t(want.cy);
   info->picture.width = uint32_t(want.cx);
@@ -109,8 +111,10 @@ struct CPictureCache::PictureEntry {
   UiPicture picture;
   PicturePixels pixels;  // the bitmap's own pixels
   HBITMAP hBitmap = nullptr;
+  HBITMAP hVariant = nullptr;  // the variant it was resampled from, if it was
   ~PictureEntry() {
     if (hBitmap) DeleteObject(hBitmap);
+    if (hVariant) DeleteObject(hVariant);
   }
 };
 
@@ -128,7 +132,8 @@ struct CPictureCache::PicturePrefetch final : ISkinReader {
     bool read = false;  // the bytes were read; `decoded` holds the decoder's result (no pixels)
     bool taken = false;
     qv::picture::PictureResult decoded;
-    HBITMAP dib = nullptr;  // the decoded picture, until taken
+    HBITMAP dib = nullptr;      // the decoded picture, until taken
+    HBITMAP variant = nullptr;  // the variant it was resampled from, until taken
     uint32_t* bits = nullptr;
     size_t count = 0;  // pixels in `bits`
     int dpi = 96;      // the scale of the pixels
@@ -144,7 +149,7 @@ struct CPictureCache::PicturePrefetch final : ISkinReader {
       try {
         bool read = false;
         item.dib = LoadPictureAt(self->folder, item.name, item.type, item.mask, self->scale, &read, &item.decoded,
-                                 &item.bits, &item.count, &item.dpi);
+                                 &item.bits, &item.count, &item.dpi, &item.variant);
         item.read = read;
       } catch (...) {
         item.read = false;  // out of memory: the user-interface thread tries again itself
@@ -154,8 +159,10 @@ struct CPictureCache::PicturePrefetch final : ISkinReader {
   }
   ~PicturePrefetch() override {
     Join();
-    for (Item& item : items)
+    for (Item& item : items) {
       if (item.dib) DeleteObject(item.dib);
+      if (item.variant) DeleteObject(item.variant);
+    }
   }
   // Starts the thread, registered with the skin source while it runs (until Join).
   void Start() {
@@ -216,7 +223,8 @@ const UiPicture* CPictureCache::Get(std::u16string_view name, std::u16string_vie
     auto entry = std::make_unique<PictureEntry>();
     qv::picture::PictureResult decoded;
     bool read = false;
-    HBITMAP dib = nullptr;  // the decoded picture, from the prefetch thread or decoded here
+    HBITMAP dib = nullptr;      // the decoded picture, from the prefetch thread or decoded here
+    HBITMAP variant = nullptr;  // the variant it was resampled from
     uint32_t* bits = nullptr;
     size_t count = 0;
     int dpi = qv::layout::kBaseDpi;
@@ -224,16 +232,18 @@ const UiPicture* CPictureCache::Get(std::u16string_view name, std::u16string_vie
       read = item->read;
       if (read) decoded = std::move(item->decoded);
       std::swap(dib, item->dib);
+      std::swap(variant, item->variant);
       bits = item->bits;
       count = item->count;
       dpi = item->dpi;
     }
     if (!read) {
       if (dib) DeleteObject(dib);  // nothing of an unread item is kept
+      if (variant) DeleteObject(variant);
       std::wstring wname = qv::ToWide(std::u16string(name));
       std::wstring wtype = qv::ToWide(std::u16string(restype));
       dib = LoadPictureAt(CSkinSource::GetResourcePath(), wname, wtype, mask, m_scale, &read, &decoded, &bits, &count,
-                          &dpi);
+                          &dpi, &variant);
     }
     if (read && dib) {
       entry->ok = true;
@@ -245,6 +255,10 @@ const UiPicture* CPictureCache::Get(std::u16string_view name, std::u16string_vie
       entry->picture.native = dib;
       entry->picture.name.assign(name);
       entry->picture.dpi = dpi;
+      entry->hVariant = variant;
+      entry->picture.variantNative = variant;
+    } else if (variant) {
+      DeleteObject(variant);
     }
     // A picture that cannot be obtained is remembered as such: it is not read again.
     it = m_pictures.emplace(key, std::move(entry)).first;

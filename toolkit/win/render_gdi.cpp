@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "toolkit/base/wide.h"
+#include "toolkit/picture/resample.h"
 
 namespace {
 RECT ToRect(const UiRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
@@ -42,10 +43,11 @@ void CGdiRenderTarget::DrawPicture(const UiPicture& picture, const UiRect& sourc
   const int sw = W32(source.Width()), sh = W32(source.Height());
   if (blend) {
     BLENDFUNCTION bf = {AC_SRC_OVER, 0, fade, AC_SRC_ALPHA};
+    if ((tw != sw || th != sh) && DrawFromVariant(picture, source, target, &bf)) return;
     GdiAlphaBlend(m_hdc, target.left, target.top, tw, th, mem, source.left, source.top, sw, sh, bf);
   } else if (tw == sw && th == sh) {
     BitBlt(m_hdc, target.left, target.top, tw, th, mem, source.left, source.top, SRCCOPY);
-  } else {
+  } else if (!DrawFromVariant(picture, source, target, nullptr)) {
     int oldMode = SetStretchBltMode(m_hdc, HALFTONE);
     POINT org;
     SetBrushOrgEx(m_hdc, 0, 0, &org);
@@ -53,6 +55,29 @@ void CGdiRenderTarget::DrawPicture(const UiPicture& picture, const UiRect& sourc
     SetBrushOrgEx(m_hdc, org.x, org.y, nullptr);
     SetStretchBltMode(m_hdc, oldMode);
   }
+}
+
+bool CGdiRenderTarget::DrawFromVariant(const UiPicture& picture, const UiRect& source, const UiRect& target,
+                                       const BLENDFUNCTION* bf) {
+  // Only a whole picture: a part of it has no whole-pixel place in the variant.
+  if (!picture.variantNative || source != UiRect{0, 0, picture.width, picture.height}) return false;
+  DIBSECTION variant{};
+  // The picture cache makes its bitmaps as 32-bit top-down DIB sections (CreateTopDownDib).
+  if (GetObjectW(static_cast<HBITMAP>(picture.variantNative), sizeof(variant), &variant) != sizeof(variant) ||
+      !variant.dsBm.bmBits || variant.dsBm.bmBitsPixel != 32)
+    return false;
+  const int tw = W32(target.Width()), th = W32(target.Height());
+  CMemoryDC scaled;
+  if (!scaled.CreateDib(tw, th, m_hdc)) return false;
+  if (!qv::picture::ResampleArea(static_cast<const uint32_t*>(variant.dsBm.bmBits), uint32_t(variant.dsBm.bmWidth),
+                                 uint32_t(variant.dsBm.bmHeight), scaled.GetBits(), uint32_t(tw), uint32_t(th)))
+    return false;
+  GdiFlush();
+  if (bf)
+    GdiAlphaBlend(m_hdc, target.left, target.top, tw, th, scaled.GetDC(), 0, 0, tw, th, *bf);
+  else
+    BitBlt(m_hdc, target.left, target.top, tw, th, scaled.GetDC(), 0, 0, SRCCOPY);
+  return true;
 }
 
 void CGdiRenderTarget::DrawString(std::u16string_view text, const UiRect& rc, uint32_t flags, int fontIndex,

@@ -24,7 +24,10 @@ class CGdiRenderTarget : public IRenderTarget {
   // lies beneath with that constant opacity.
   void FillRect(const UiRect& rc, uint32_t argb) override;
   // Blended pictures go through GdiAlphaBlend (source-over, premultiplied source alpha, constant
-  // opacity `fade`); others are copied, with halftone stretching when the sizes differ.
+  // opacity `fade`); others are copied, with halftone stretching when the sizes differ. A whole
+  // picture drawn at another size than its own, when it was resampled from a variant of another
+  // scale, is resampled from that variant straight to the target's size first (the area filter),
+  // instead of being stretched from its resampled pixels.
   void DrawPicture(const UiPicture& picture, const UiRect& source, const UiRect& target, uint8_t fade,
                    bool blend) override;
   // DrawTextW with the flags (DT_NOPREFIX added), transparent background, the window's font.
@@ -33,6 +36,10 @@ class CGdiRenderTarget : public IRenderTarget {
   void PopClip() override;
 
  private:
+  // The resampled draw above, blended with `bf` or copied when it is null; false when the picture
+  // has no variant or the draw cannot be made.
+  bool DrawFromVariant(const UiPicture& picture, const UiRect& source, const UiRect& target, const BLENDFUNCTION* bf);
+
   HDC m_hdc;
   IPaintResources* m_pResources;
   std::vector<int> m_saved;  // SaveDC levels of the pushed clips
