@@ -192,7 +192,11 @@ TEST_F(GameAccessible, ChildrenTitleNameShowHideEventsAndHideToTray) {
   // empty stored title, then to the fetched one); the window's maximise hid the maximise button
   // and showed the restore button.
   ASSERT_TRUE(qv::test::PumpQueued());
-  EXPECT_EQ(Show(ChildrenOf(EVENT_OBJECT_NAMECHANGE, g)), "1,1");
+  // (The layout's text may go straight to the fetched title when the fetch stored it before the
+  // window's creation set the label: one event or two, each for the label.)
+  const std::vector<LONG> renamed = ChildrenOf(EVENT_OBJECT_NAMECHANGE, g);
+  EXPECT_TRUE(!renamed.empty() && std::count(renamed.begin(), renamed.end(), 1L) == long(renamed.size()))
+      << Show(renamed);
   EXPECT_TRUE(Has(ChildrenOf(EVENT_OBJECT_HIDE, g), 9)) << Show(ChildrenOf(EVENT_OBJECT_HIDE, g));
   EXPECT_TRUE(Has(ChildrenOf(EVENT_OBJECT_SHOW, g), 10)) << Show(ChildrenOf(EVENT_OBJECT_SHOW, g));
   // Restored by its button's default action: the restore button hides, the maximise one shows.
