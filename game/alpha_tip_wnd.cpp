@@ -30,13 +30,16 @@ void CAlphaTipWnd::OnLayoutReady() {
   }
 }
 
-// "windowinit" (first paint): the window becomes layered at full opacity and starts fading.
+// "windowinit" (first paint): the window becomes layered at full opacity, starts fading and is
+// announced.
 // No other notification does anything; the tip has no click handling.
 void CAlphaTipWnd::OnNotification(TNotifyUI& msg) {
   if (msg.sType != L"windowinit") return;
   SetWindowLongW(m_hWnd, GWL_EXSTYLE, GetWindowLongW(m_hWnd, GWL_EXSTYLE) | WS_EX_LAYERED);
   SetLayeredWindowAttributes(m_hWnd, 0, static_cast<BYTE>(m_nAlpha), LWA_ALPHA);
   SetTimer(m_hWnd, kFadeTimer, m_uFadeElapse, nullptr);
+  // Screen readers announce the notice: its text is a static text child that has just shown.
+  m_pm.GetAccessible().NotifyControl(EVENT_OBJECT_SHOW, m_pTextLabel);
 }
 
 // WM_TIMER (claimed, whatever the timer): one fade step per tick of timer 100. Other messages

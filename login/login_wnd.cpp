@@ -59,6 +59,7 @@ void CLoginWnd::CreatePaneIfPending() {
   m_hPaneWnd =
       pane->Create(m_hWnd, pane->WindowClassName(), 0, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT);
   if (!m_hPaneWnd) m_pWebWnd = nullptr;  // a failed creation may already have deleted the pane
+  m_pm.GetKeyboardFocus().SetPageWindow(m_hPaneWnd);  // F6 from the buttons goes into the pane's page
   PlacePane();
 }
 

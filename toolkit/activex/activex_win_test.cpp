@@ -1359,7 +1359,8 @@ TEST_F(ActiveX, KeyboardMessagesForTheObjectsWindowsAreOfferedToIt) {
       {"a letter the object does not translate", g_fake.inner, WM_KEYDOWN, 'A', true, false},
       {"character message", g_fake.inner, WM_CHAR, 'a', true, false},
       {"Backspace key up", g_fake.inner, WM_KEYUP, VK_BACK, true, false},
-      {"Tab in the toolkit window itself: not the object's", wnd->GetHWND(), WM_KEYDOWN, VK_TAB, false, false},
+      {"Tab in the toolkit window itself: not the object's; the window's Tab order takes it", wnd->GetHWND(),
+       WM_KEYDOWN, VK_TAB, false, true},
       {"mouse message in the object's window", g_fake.window, WM_MOUSEMOVE, 0, false, false},
       {"Alt+F4 in the object's window: left to the window's filter", g_fake.inner, WM_SYSKEYDOWN, VK_F4, false, true},
   };

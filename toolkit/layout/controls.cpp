@@ -99,12 +99,14 @@ void CControlUI::SetText(std::u16string_view text) {
   if (m_sText == text) return;
   m_sText.assign(text);
   Invalidate();
+  if (m_pHost) m_pHost->ControlChanged(this, IControlHost::Change::Text);
 }
 
 void CControlUI::SetVisible(bool visible) {
   if (m_bVisible == visible) return;
   m_bVisible = visible;
   NeedParentUpdate();
+  if (m_pHost) m_pHost->ControlChanged(this, visible ? IControlHost::Change::Shown : IControlHost::Change::Hidden);
 }
 
 void CControlUI::SetEnabled(bool enabled) {

@@ -44,4 +44,9 @@ class IControlHost {
   // A control is about to be deleted (removed from its container, or the tree released): whoever
   // keeps a pointer to it forgets it.
   virtual void ControlRemoved(CControlUI* control) = 0;
+
+  // What a screen reader follows changed on a control: its text, or it was shown or hidden (the
+  // control itself, not a container above it). The window side raises the accessibility events.
+  enum class Change { Text, Shown, Hidden };
+  virtual void ControlChanged(CControlUI* control, Change what) { (void)control, (void)what; }
 };

@@ -74,6 +74,7 @@ void CPaintManagerUI::Init(HWND hWnd) {
   m_hWndPaint = hWnd;
   m_tooltip.Bind(hWnd);
   m_access.Bind(&m_input, hWnd);
+  m_keys.Bind(&m_input, hWnd);
   AddToBoundManagers();
 }
 
@@ -88,6 +89,7 @@ void CPaintManagerUI::DetachWindow() {
   m_bFirstLayout = false;
   m_tooltip.Detach();
   m_access.Detach();
+  m_keys.Detach();
 }
 
 CPaintManagerUI* CPaintManagerUI::FromHost(IControlHost* host) { return dynamic_cast<CPaintManagerUI*>(host); }
@@ -224,6 +226,7 @@ bool CPaintManagerUI::PreMessageHandler(MSG* pMsg) {
   std::vector<ITranslateAccelerator*> translators = m_translators;
   for (ITranslateAccelerator* t : translators)
     if (t->TranslateAccelerator(pMsg) == S_OK) return true;
+  if (m_keys.PreTranslate(*pMsg)) return true;
   std::vector<IMessageFilterUI*> filters = m_preFilters;
   for (IMessageFilterUI* f : filters) {
     bool handled = false;
@@ -255,6 +258,7 @@ void CPaintManagerUI::ReleaseMouse() {
 }
 
 void CPaintManagerUI::FocusChanged(CControlUI* focus) {
+  m_keys.FocusChanged(focus);
   if (focus && m_hWndPaint && GetFocus() != m_hWndPaint) SetFocus(m_hWndPaint);
 }
 
@@ -263,6 +267,13 @@ void CPaintManagerUI::HoverChanged(CControlUI* hover) { m_tooltip.HoverChanged(h
 void CPaintManagerUI::ControlRemoved(CControlUI* control) {
   m_input.Forget(control);
   m_tooltip.ControlRemoved(control);
+}
+
+void CPaintManagerUI::ControlChanged(CControlUI* control, Change what) {
+  m_access.NotifyControl(what == Change::Text     ? EVENT_OBJECT_NAMECHANGE
+                         : what == Change::Shown ? EVENT_OBJECT_SHOW
+                                                 : EVENT_OBJECT_HIDE,
+                         control);
 }
 
 // ---------------------------------------------------------------- painting
@@ -329,6 +340,7 @@ void CPaintManagerUI::PaintNormal(HDC hdc, const RECT& rcPaint) {
   FillRect(hdcOff, &rcPaint, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   CGdiRenderTarget target(hdcOff, this);
   m_pRoot->Paint(target, UiRect{rcPaint.left, rcPaint.top, rcPaint.right, rcPaint.bottom});
+  m_keys.DrawCue(hdcOff);
   RestoreDC(hdcOff, saved);
   BitBlt(hdc, rcPaint.left, rcPaint.top, rcPaint.right - rcPaint.left, rcPaint.bottom - rcPaint.top, hdcOff,
          rcPaint.left, rcPaint.top, SRCCOPY);
@@ -342,6 +354,7 @@ void CPaintManagerUI::PaintLayered(const RECT& rcPaintIn) {
   SIZE sz{rcClient.right, rcClient.bottom};
   if (sz.cx <= 0 || sz.cy <= 0) return;
   RECT rcPaint = rcPaintIn;
+  m_keys.LiftCue(m_layered.GetBits(), m_layered.GetSize());  // nothing composes over the focus dots
   if (!m_layered.HasSize(sz)) {
     if (!m_layered.CreateDib(sz.cx, sz.cy)) return;
     rcPaint = rcClient;  // a new bitmap holds nothing yet
@@ -357,6 +370,7 @@ void CPaintManagerUI::PaintLayered(const RECT& rcPaintIn) {
   if (!m_frameCache) m_frameCache = std::make_unique<CFrameCache>();
   HDC hdcLayered = m_layered.GetDC();
   rcPaint = m_frameCache->Compose(hdcLayered, m_layered.GetBits(), sz, rcPaint, std::move(calls), this);
+  m_keys.LayCue(m_layered.GetBits(), sz);
   RECT rcWnd;
   GetWindowRect(m_hWndPaint, &rcWnd);
   POINT ptDst{rcWnd.left, rcWnd.top};
@@ -381,8 +395,10 @@ void CPaintManagerUI::PaintLayered(const RECT& rcPaintIn) {
     pushed = update_indirect(m_hWndPaint, &info) != FALSE;
   }
   if (!pushed) UpdateLayeredWindow(m_hWndPaint, nullptr, &ptDst, &sz, hdcLayered, &ptSrc, 0, &bf, ULW_ALPHA);
-  // What the next frames start from is copied once this one is on the screen.
+  // What the next frames start from is copied once this one is on the screen (without the dots).
+  m_keys.LiftCue(m_layered.GetBits(), sz);
   m_frameCache->KeepComposedCopies(m_layered.GetBits());
+  m_keys.LayCue(m_layered.GetBits(), sz);
 }
 
 // ---------------------------------------------------------------- messages
@@ -391,6 +407,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
   lRes = 0;
   if (!m_hWndPaint) return false;
   if (m_access.OnMessage(uMsg, wParam, lParam)) return true;
+  if (m_keys.OnMessage(uMsg, wParam, lParam, lRes)) return true;
   switch (uMsg) {
     case WM_GETOBJECT:
       return m_access.OnGetObject(wParam, lParam, lRes);
@@ -445,6 +462,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
       m_input.CancelPress();
       return false;
     case WM_KEYDOWN:
+      if (m_keys.OnKeyDown(wParam)) return true;
       m_input.OnKeyDown(uint32_t(wParam));
       return false;
     case WM_CLOSE: {

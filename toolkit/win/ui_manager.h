@@ -28,6 +28,7 @@
 #include "toolkit/layout/scale.h"
 #include "toolkit/win/accessible_win.h"
 #include "toolkit/win/font_table.h"
+#include "toolkit/win/keyboard_focus_win.h"
 #include "toolkit/win/memory_dc.h"
 #include "toolkit/win/notify.h"
 #include "toolkit/win/paint_resources.h"
@@ -163,6 +164,9 @@ class CPaintManagerUI : public IControlHost, public qv::win::IPaintResources {
   HWND GetTooltipWindow() const { return m_tooltip.GetWindow(); }
   // The control whose tooltip is shown, or null.
   CControlUI* GetTooltipControl() const { return m_tooltip.GetControl(); }
+  // Tab, F6 and the focus rectangle (keyboard_focus_win.h); the accessible object (accessible_win.h).
+  qv::win::CKeyboardFocus& GetKeyboardFocus() { return m_keys; }
+  qv::win::CAccessibleBridge& GetAccessible() { return m_access; }
 
   // ---- IControlHost
   void Invalidate(const UiRect& rc) override;
@@ -174,6 +178,7 @@ class CPaintManagerUI : public IControlHost, public qv::win::IPaintResources {
   const UiPicture* GetPicture(std::u16string_view name, std::u16string_view restype, uint32_t mask) override;
   void HoverChanged(CControlUI* hover) override;
   void ControlRemoved(CControlUI* control) override;
+  void ControlChanged(CControlUI* control, Change what) override;
 
  private:
   // The list of bound managers in binding order (message_loop.cpp): Add puts this manager at its
@@ -208,4 +213,5 @@ class CPaintManagerUI : public IControlHost, public qv::win::IPaintResources {
   std::unique_ptr<qv::win::CFrameCache> m_frameCache;  // the composed static part of the layered frame
   qv::win::CMemoryDC m_offscreen;                      // normal drawing: the back buffer
   qv::win::CAccessibleBridge m_access;                 // WM_GETOBJECT: the window's accessible object
+  qv::win::CKeyboardFocus m_keys;                      // Tab, F6, the focus rectangle
 };
