@@ -12,6 +12,7 @@
 #include "toolkit/base/wide.h"
 #include "game/title_fetch.h"
 #include "toolkit/base/boundary_guard_win.h"
+#include "toolkit/base/system_library_win.h"
 
 namespace qv::game {
 
@@ -44,19 +45,7 @@ constexpr DWORD kChunkBytes = static_cast<DWORD>(kTitleChunkBytes);
 
 const WinInetFunctions* g_testWinInet = nullptr;
 
-HMODULE LoadSystemWinInet() {
-  // LOAD_LIBRARY_SEARCH_SYSTEM32 is understood where AddDllDirectory exists (Windows 8, and
-  // Windows Vista and 7 with KB2533623); older systems get the full path of the system folder.
-  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-  if (kernel && GetProcAddress(kernel, "AddDllDirectory"))
-    return LoadLibraryExW(L"wininet.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  wchar_t path[MAX_PATH];
-  const UINT len = GetSystemDirectoryW(path, MAX_PATH);
-  static const wchar_t kName[] = L"\\wininet.dll";
-  if (len == 0 || len + (sizeof kName / sizeof kName[0]) > MAX_PATH) return nullptr;
-  lstrcatW(path, kName);
-  return LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-}
+HMODULE LoadSystemWinInet() { return qv::LoadSystemLibrary(L"wininet.dll"); }
 
 template <typename F>
 bool Resolve(HMODULE module, const char* name, F& out) {

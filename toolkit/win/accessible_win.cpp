@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "toolkit/base/boundary_guard_win.h"
+#include "toolkit/base/system_library_win.h"
 #include "toolkit/base/wide.h"
 #include "toolkit/layout/events.h"
 
@@ -21,19 +22,7 @@ struct OleaccFunctions {
   HRESULT(WINAPI* createStdAccessibleObject)(HWND, LONG, REFIID, void**) = nullptr;
 };
 
-HMODULE LoadSystemOleacc() {
-  // LOAD_LIBRARY_SEARCH_SYSTEM32 is understood where AddDllDirectory exists (Windows 8, and
-  // Windows Vista and 7 with KB2533623); older systems get the full path of the system folder.
-  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-  if (kernel && GetProcAddress(kernel, "AddDllDirectory"))
-    return LoadLibraryExW(L"oleacc.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  wchar_t path[MAX_PATH];
-  const UINT len = GetSystemDirectoryW(path, MAX_PATH);
-  static const wchar_t kName[] = L"\\oleacc.dll";
-  if (len == 0 || len + (sizeof kName / sizeof kName[0]) > MAX_PATH) return nullptr;
-  lstrcatW(path, kName);
-  return LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-}
+HMODULE LoadSystemOleacc() { return qv::LoadSystemLibrary(L"oleacc.dll"); }
 
 // Loaded once for the process and kept (the objects handed out live in it); null when missing.
 const OleaccFunctions* Oleacc() {
