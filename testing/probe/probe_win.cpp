@@ -35,7 +35,13 @@
 //                           mode: it stays until "backdrop off" or the end of the probe)
 //   screen                  the screen size, the work area, the cursor position and the system
 //                           DPI (GetDeviceCaps LOGPIXELSX)
+//   acc HWND                the children of the window's client object as oleacc gives them to
+//                           another process (AccessibleObjectFromWindow, OBJID_CLIENT): one line
+//                           per child id 1..get_accChildCount with role, name, state and screen
+//                           rectangle (accLocation: left, top, right, bottom)
+//   accdo HWND CHILD        accDoDefaultAction on child CHILD of the window's client object
 #include <windows.h>
+#include <oleacc.h>
 #include <tlhelp32.h>
 
 #include <cstdio>
@@ -731,6 +737,103 @@ bool Counts(const Selector& sel) {
   return true;
 }
 
+// ---------------------------------------------------------------- accessibility
+
+// The window's client object through oleacc, as a screen reader in another process gets it.
+// COM stays initialised (single-threaded apartment) for the rest of the probe's life.
+IAccessible* ClientObject(HWND h, HRESULT* hr) {
+  static HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  if (FAILED(init)) {
+    *hr = init;
+    return nullptr;
+  }
+  IAccessible* acc = nullptr;
+  *hr = AccessibleObjectFromWindow(h, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                   reinterpret_cast<void**>(&acc));
+  if (FAILED(*hr)) acc = nullptr;
+  return acc;
+}
+
+std::string Hresult(const char* what, HRESULT hr) {
+  char buf[96];
+  snprintf(buf, sizeof buf, "%s failed: 0x%08lx", what, static_cast<unsigned long>(hr));
+  return buf;
+}
+
+VARIANT ChildVariant(long id) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_I4;
+  v.lVal = id;
+  return v;
+}
+
+bool AccChildren(HWND h) {
+  HRESULT hr = S_OK;
+  IAccessible* acc = ClientObject(h, &hr);
+  if (!acc) {
+    Error(Hresult("AccessibleObjectFromWindow", hr));
+    return false;
+  }
+  long count = 0;
+  hr = acc->get_accChildCount(&count);
+  if (FAILED(hr)) {
+    acc->Release();
+    Error(Hresult("get_accChildCount", hr));
+    return false;
+  }
+  bool ok = true;
+  // The other process's count is not trusted to be small.
+  for (long id = 1; id <= count && id <= 1000; ++id) {
+    VARIANT child = ChildVariant(id);
+    Json j;
+    j.Num("child", id);
+    VARIANT role;
+    VariantInit(&role);
+    hr = acc->get_accRole(child, &role);
+    j.Num("role", SUCCEEDED(hr) && role.vt == VT_I4 ? role.lVal : -1);
+    VariantClear(&role);
+    BSTR name = nullptr;
+    hr = acc->get_accName(child, &name);
+    j.Str("name", SUCCEEDED(hr) && name ? std::wstring(name, SysStringLen(name)) : std::wstring());
+    j.Bool("has_name", SUCCEEDED(hr) && name);
+    if (name) SysFreeString(name);
+    VARIANT state;
+    VariantInit(&state);
+    hr = acc->get_accState(child, &state);
+    j.Num("state", SUCCEEDED(hr) && state.vt == VT_I4 ? state.lVal : -1);
+    VariantClear(&state);
+    long x = 0, y = 0, w = 0, ht = 0;
+    hr = acc->accLocation(&x, &y, &w, &ht, child);
+    if (SUCCEEDED(hr)) {
+      j.Rect("rect", RECT{x, y, x + w, y + ht});
+    } else {
+      j.Str("location_error", Wide(Hresult("accLocation", hr)));
+      ok = false;
+    }
+    Emit(j.Text());
+  }
+  acc->Release();
+  return ok;
+}
+
+bool AccDefaultAction(HWND h, long id) {
+  HRESULT hr = S_OK;
+  IAccessible* acc = ClientObject(h, &hr);
+  if (!acc) {
+    Error(Hresult("AccessibleObjectFromWindow", hr));
+    return false;
+  }
+  hr = acc->accDoDefaultAction(ChildVariant(id));
+  acc->Release();
+  if (FAILED(hr)) {
+    Error(Hresult("accDoDefaultAction", hr));
+    return false;
+  }
+  Emit(Json().Bool("done", true).Num("hr", static_cast<long long>(hr)).Text());
+  return true;
+}
+
 int Run(const std::vector<std::wstring>& a) {
   if (a.empty()) return 2;
   const std::wstring& cmd = a[0];
@@ -800,6 +903,9 @@ int Run(const std::vector<std::wstring>& a) {
     Emit(Json().Bool("moved", ok != FALSE).Text());
     return ok ? 0 : 1;
   }
+  if (cmd == L"acc" && a.size() >= 2) return AccChildren(Handle(arg(1))) ? 0 : 1;
+  if (cmd == L"accdo" && a.size() >= 3)
+    return AccDefaultAction(Handle(arg(1)), static_cast<long>(Number(arg(2)))) ? 0 : 1;
   if (cmd == L"backdrop") return Backdrop(arg(1) != L"off") ? 0 : 1;
   if (cmd == L"counts") return Counts(Selector(arg(1))) ? 0 : 1;
   if (cmd == L"procs") {
@@ -916,7 +1022,7 @@ int wmain(int argc, wchar_t** argv) {
   if (!args.empty() && args[0] == L"serve") return Serve();
   int rc = Run(args);
   if (rc == 2) {
-    fputs("usage: qvprobe list|win|enter|msgbox|press|post|send|counts|procs|terminate|screen ... | serve\n", stderr);
+    fputs("usage: qvprobe list|win|enter|msgbox|press|post|send|counts|procs|terminate|screen|acc|accdo ... | serve\n", stderr);
   }
   fflush(stdout);
   return rc;
