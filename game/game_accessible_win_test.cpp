@@ -18,25 +18,10 @@
 
 namespace {
 
+using qv::test::PumpLikeTheLoop;
+
 using namespace qv::test::stage;
 
-// Pumps as the launcher's message loop does (each message offered to the toolkit's
-// pre-translation first, where F6 from inside a page is taken), until `done` or the time is up.
-bool PumpLikeTheLoop(const std::function<bool()>& done, unsigned timeout_ms) {
-  const DWORD start = GetTickCount();
-  for (;;) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (!CPaintManagerUI::PreTranslateMessage(&msg)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-      }
-    }
-    if (done()) return true;
-    if (GetTickCount() - start >= timeout_ms) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-  }
-}
 
 void Tab() { SendKeys(qv::test::Tap(VK_TAB)); }
 void ShiftTab() { SendKeys({{VK_SHIFT, false}, {VK_TAB, false}, {VK_TAB, true}, {VK_SHIFT, true}}); }

@@ -18,6 +18,8 @@
 
 namespace {
 
+using qv::test::PumpLikeTheLoop;
+
 VARIANT Child(long id) {
   VARIANT v;
   VariantInit(&v);
@@ -37,21 +39,6 @@ std::string RoleName(LONG role) {
   }
 }
 
-bool Pump(const std::function<bool()>& done, unsigned timeout_ms) {
-  const DWORD start = GetTickCount();
-  for (;;) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (!CPaintManagerUI::PreTranslateMessage(&msg)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-      }
-    }
-    if (done()) return true;
-    if (GetTickCount() - start >= timeout_ms) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-  }
-}
 
 class LoginAccessible : public qv::test::LauncherTest {
  protected:
@@ -143,7 +130,7 @@ TEST_F(LoginAccessible, PressOnMinimiseMinimisesTheWindow) {
   ASSERT_NE(acc, nullptr);
   ASSERT_FALSE(IsIconic(Login()));
   EXPECT_EQ(acc->accDoDefaultAction(Child(5)), S_OK);
-  EXPECT_TRUE(Pump([&] { return IsIconic(Login()) != FALSE; }, 5000)) << "the login window is not minimised";
+  EXPECT_TRUE(PumpLikeTheLoop([&] { return IsIconic(Login()) != FALSE; }, 5000)) << "the login window is not minimised";
   // No default action for the window itself.
   EXPECT_EQ(acc->accDoDefaultAction(Child(CHILDID_SELF)), DISP_E_MEMBERNOTFOUND);
   acc->Release();

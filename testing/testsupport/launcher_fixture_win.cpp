@@ -4,6 +4,7 @@
 #include "login/login_wnd.h"
 #include "site/messages.h"
 #include "toolkit/base/wide.h"
+#include "toolkit/win/ui_manager.h"
 #include "testing/testsupport/win_test_util.h"
 #include "testing/testsupport/window_query_win.h"
 
@@ -33,6 +34,22 @@ CGameWnd* LauncherTest::EnterGame(const std::u16string& address) {
   SendMessageW(Login(), WM_ENTER_GAME, reinterpret_cast<WPARAM>(copy.c_str()), 0);
   copy.assign(copy.size(), L'x');
   return m_pLogin->GameWindow();
+}
+
+bool PumpLikeTheLoop(const std::function<bool()>& done, unsigned timeout_ms) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (!CPaintManagerUI::PreTranslateMessage(&msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+    }
+    if (done()) return true;
+    if (GetTickCount() - start >= timeout_ms) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
 }
 
 }  // namespace qv::test

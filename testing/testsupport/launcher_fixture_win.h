@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 // The login window's own header: the stage tests reach its game window through m_pLogin.
 #include "login/login_wnd.h"
 
 namespace qv::test {
+
+// Pumps as the launcher's message loop does (each message offered to the toolkit's pre-translation
+// first, where Tab and F6 from inside a page are taken), until `done` or the time is up.
+bool PumpLikeTheLoop(const std::function<bool()>& done, unsigned timeout_ms);
 
 class LauncherTest : public ::testing::Test {
  protected:
