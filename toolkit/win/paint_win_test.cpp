@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -293,6 +294,87 @@ TEST(ToolkitLayered, FramesFromTheComposedCopyMatchFramesDrawnFromScratch) {
   ::ShowWindow(hb.hwnd, SW_SHOWNA);
   ShowAt(hb, 400, 400);
   EXPECT_TRUE(same(hot, frame(b))) << "hot after changes against hot from scratch";
+}
+
+// A control's change to a shown layered window inside a message of the window is on the screen
+// when that message has been handled, without the system's update region; outside a message it
+// goes to the update region (painted at the next WM_PAINT). A hidden window's changes are painted
+// when it is shown again (Wine keeps no update region for a hidden window).
+TEST(ToolkitLayered, AChangeInsideAMessageIsPushedOnceTheMessageHasBeenHandled) {
+  constexpr UINT kChange = WM_APP + 1, kNested = WM_APP + 2;
+  const RECT labelRect{40, 30, 120, 70};
+  struct Row {
+    const char* label;
+    bool hidden;         // the window is hidden when the change comes
+    bool insideMessage;  // the change is made by a message of the window, else by the test itself
+    bool nested;         // after the change the handler sends the window another message
+    bool throws;         // the handler throws after the change
+    bool pushed;         // the change is in the layered bitmap when the message returns
+  };
+  const Row rows[] = {
+      {"inside a message", false, true, false, false, true},
+      {"outside any message", false, false, false, false, false},
+      {"inside a message of the hidden window", true, true, false, false, false},
+      {"outside any message, the window hidden", true, false, false, false, false},
+      {"before a nested message", false, true, true, false, true},
+      {"inside a message an exception leaves", false, true, false, true, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    auto* w = new TestWnd(L"layered_states.xml");
+    WindowHolder h(w);
+    ASSERT_NE(nullptr, h.Create());
+    ShowAt(h, 100, 400);
+    CPaintManagerUI& pm = w->GetPaintManager();
+    const uint32_t* bits = pm.GetLayeredBits();
+    ASSERT_NE(nullptr, bits);
+    auto probe = [&] { return bits[size_t(50) * 200 + 100]; };  // inside the label, off the button
+    const uint32_t shown = probe();
+    ASSERT_EQ(0xFF808080u, shown) << "the grey label";
+    CControlUI* label = w->FindControl(L"after");
+    ASSERT_NE(nullptr, label);
+    bool pushedBeforeReturn = false;
+    w->onCustom = [&](UINT msg, WPARAM, LPARAM, BOOL& handled) -> LRESULT {
+      if (msg != kChange) return 0;
+      handled = TRUE;
+      label->SetVisible(false);
+      if (row.nested) {
+        SendMessageW(h.hwnd, kNested, 0, 0);
+        pushedBeforeReturn = probe() != shown;
+      }
+      if (row.throws) throw std::runtime_error("the handler fails");
+      return 0;
+    };
+    if (row.hidden) ::ShowWindow(h.hwnd, SW_HIDE);
+    ValidateRect(h.hwnd, nullptr);
+    if (row.insideMessage) {
+      SendMessageW(h.hwnd, kChange, 0, 0);
+    } else {
+      label->SetVisible(false);
+    }
+    EXPECT_EQ(row.pushed, probe() != shown) << "pixel " << Hex(probe()) << ", the label's " << Hex(shown);
+    if (row.nested) {
+      EXPECT_TRUE(pushedBeforeReturn) << "pushed at the end of the nested message";
+    }
+    RECT update{};
+    const BOOL hasUpdate = GetUpdateRect(h.hwnd, &update, FALSE);
+    if (row.pushed) {
+      EXPECT_FALSE(hasUpdate) << "nothing left for the system to paint";
+    } else {
+      // A hidden window has no update region under Wine; showing it invalidates all of it.
+      if (!row.hidden) {
+        RECT both{};
+        UnionRect(&both, &update, &labelRect);
+        ASSERT_TRUE(hasUpdate) << "the change is in the update region";
+        EXPECT_TRUE(EqualRect(&both, &update)) << "update " << update.left << "," << update.top << " " << update.right
+                                               << "," << update.bottom << ", expected to hold the label's 40,30 120,70";
+      }
+      if (row.hidden) ::ShowWindow(h.hwnd, SW_SHOWNA);
+      UpdateWindow(h.hwnd);
+      EXPECT_NE(shown, probe()) << "painted at WM_PAINT";
+    }
+    w->onCustom = nullptr;
+  }
 }
 
 // Where a layered window is fully transparent, the mouse reaches the window behind.

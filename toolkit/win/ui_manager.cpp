@@ -105,14 +105,14 @@ bool CPaintManagerUI::AttachDialog(std::unique_ptr<CControlUI> root) {
   qv::layout::AttachTree(m_pRoot, this);
   m_bFirstLayout = true;
   PlaceRootToClient();
-  if (m_hWndPaint) InvalidateRect(m_hWndPaint, nullptr, FALSE);
+  InvalidateWhole();
   return true;
 }
 
 void CPaintManagerUI::DeferWindowInit(bool defer) {
   m_bDeferWindowInit = defer;
   // A paint that came during the deferral did not send "windowinit": paint again.
-  if (!defer && m_bFirstLayout && m_bPaintedWhileDeferred && m_hWndPaint) InvalidateRect(m_hWndPaint, nullptr, FALSE);
+  if (!defer && m_bFirstLayout && m_bPaintedWhileDeferred) InvalidateWhole();
   m_bPaintedWhileDeferred = false;
 }
 
@@ -149,7 +149,7 @@ void CPaintManagerUI::SetScale(qv::layout::UiScale scale) {
   if (m_frameCache) m_frameCache->Reset();
   m_fonts.SetScale(m_scale);
   m_pictures.SetScale(m_scale);
-  if (m_hWndPaint) InvalidateRect(m_hWndPaint, nullptr, FALSE);
+  InvalidateWhole();
 }
 
 void CPaintManagerUI::PlaceRootToClient() {
@@ -241,7 +241,58 @@ bool CPaintManagerUI::PreMessageHandler(MSG* pMsg) {
 void CPaintManagerUI::Invalidate(const UiRect& rc) {
   if (!m_hWndPaint || rc.IsEmpty()) return;
   RECT r{rc.left, rc.top, rc.right, rc.bottom};
+  // Kept for the end of the message, or while the window is hidden until it is shown again.
+  if (KeepsChanges() && (m_messageDepth > 0 || !IsWindowVisible(m_hWndPaint))) {
+    UnionRect(&m_rcPending, &m_rcPending, &r);
+    return;
+  }
   InvalidateRect(m_hWndPaint, &r, FALSE);
+}
+
+bool CPaintManagerUI::KeepsChanges() const {
+  // A layered window whose frame exists; no repaint of the whole window on its way.
+  return m_attrs.bktrans && m_pRoot && !m_bFirstLayout && m_layered.GetBits() && !m_bWholeInvalid;
+}
+
+void CPaintManagerUI::InvalidateWhole() {
+  if (!m_hWndPaint) return;
+  if (KeepsChanges() && !IsWindowVisible(m_hWndPaint)) {
+    // Hidden: all of it is painted when the window is shown again.
+    GetClientRect(m_hWndPaint, &m_rcPending);
+    return;
+  }
+  // The coming WM_PAINT paints everything kept so far and every change until it comes.
+  m_bWholeInvalid = true;
+  SetRectEmpty(&m_rcPending);
+  InvalidateRect(m_hWndPaint, nullptr, FALSE);
+}
+
+void CPaintManagerUI::LeaveMessage(bool paint) {
+  if (m_messageDepth > 0) --m_messageDepth;
+  if (IsRectEmpty(&m_rcPending) || m_bPainting) return;
+  if (paint) {
+    PaintPending();
+  } else if (IsWindowVisible(m_hWndPaint)) {
+    InvalidateRect(m_hWndPaint, &m_rcPending, FALSE);
+    SetRectEmpty(&m_rcPending);
+  }
+}
+
+void CPaintManagerUI::PaintPending() {
+  if (!m_hWndPaint || !m_pRoot) return;
+  // A hidden window keeps its changes: the end of the message that shows it paints them (Wine
+  // keeps no update region for a hidden window, and showing a layered window repaints nothing).
+  if (!IsWindowVisible(m_hWndPaint)) return;
+  RECT rc = m_rcPending;
+  SetRectEmpty(&m_rcPending);
+  if (!m_attrs.bktrans) {
+    InvalidateRect(m_hWndPaint, &rc, FALSE);
+    return;
+  }
+  m_bPainting = true;
+  PlaceRootToClient();
+  PaintLayered(rc);
+  m_bPainting = false;
 }
 
 void CPaintManagerUI::CaptureMouse() {
@@ -285,6 +336,7 @@ void CPaintManagerUI::Paint() {
   // pending frame and background erasing with it (such a window has neither). That spares every
   // hover repaint BeginPaint's device context and visible-region work.
   const bool layered = m_attrs.bktrans;
+  m_bWholeInvalid = false;
   RECT rcPaint{};
   PAINTSTRUCT ps;
   HDC hdc = nullptr;
@@ -295,7 +347,14 @@ void CPaintManagerUI::Paint() {
     hdc = BeginPaint(m_hWndPaint, &ps);
     rcPaint = ps.rcPaint;
   }
+  // Changes kept for the end of a message are painted now with the rest.
+  if (!IsRectEmpty(&m_rcPending)) {
+    UnionRect(&rcPaint, &rcPaint, &m_rcPending);
+    SetRectEmpty(&m_rcPending);
+  }
+  m_bPainting = true;
   auto endPaint = [&] {
+    m_bPainting = false;
     if (hdc) EndPaint(m_hWndPaint, &ps);
   };
   if (IsRectEmpty(&rcPaint)) {
@@ -324,8 +383,8 @@ void CPaintManagerUI::Paint() {
     PaintLayered(rcPaint);
   } else {
     PaintNormal(hdc, rcPaint);
-    endPaint();
   }
+  endPaint();
 }
 
 void CPaintManagerUI::PaintNormal(HDC hdc, const RECT& rcPaint) {
@@ -420,8 +479,8 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
       return true;
     case WM_SIZE:
       if (wParam != SIZE_MINIMIZED) {
+        InvalidateWhole();
         PlaceRootToClient();
-        InvalidateRect(m_hWndPaint, nullptr, FALSE);
       }
       return false;
     case WM_MOUSEMOVE:

@@ -142,6 +142,25 @@ class CPaintManagerUI : public IControlHost, public qv::win::IPaintResources {
   bool AddTranslateAccelerator(ITranslateAccelerator* translator);
   bool RemoveTranslateAccelerator(ITranslateAccelerator* translator);
 
+  // ---- painting a layered window after the message that changed it
+  // The window base brackets every message it dispatches with EnterMessage and LeaveMessage. A
+  // control's change to a layered window whose frame exists, inside such a message, is not
+  // handed to the system's update region: its area is kept, and LeaveMessage composes and pushes
+  // it once the message has been handled (at any depth: a change made before a modal loop is on
+  // the screen at the end of the loop's first message). A hidden window keeps its changes until
+  // the end of the message that shows it. Outside a message, before the first paint and in a
+  // normal window, a change invalidates the window as before. Under Wine the update region's
+  // round (GetUpdateRect, the validation, the WM_PAINT itself) costs a hover change of one button
+  // about a quarter of the push on top of it.
+  void EnterMessage() { ++m_messageDepth; }
+  // Ends the bracket (the object must still be alive: the window base checks) and paints what
+  // the message changed; with `paint` false (an exception is leaving the message) the changes
+  // go to the update region instead.
+  void LeaveMessage(bool paint = true);
+  // The whole window to the update region: its next WM_PAINT paints all of it, and the changes
+  // until then wait for it instead of being pushed on their own.
+  void InvalidateWhole();
+
   // ---- messages
   // The manager's processing of one window message (step 4 of the window base's dispatch).
   // True when it claims the message; lRes is then the result.
@@ -187,6 +206,11 @@ class CPaintManagerUI : public IControlHost, public qv::win::IPaintResources {
   void RemoveFromBoundManagers();
 
   void Paint();
+  // The kept area of the layered window's changes, composed and pushed now (or handed to the
+  // update region when the window is no longer shown).
+  void PaintPending();
+  // Whether a change is kept in m_rcPending rather than given to the update region.
+  bool KeepsChanges() const;
   void PaintLayered(const RECT& rcPaint);
   void PaintNormal(HDC hdc, const RECT& rcPaint);
   void ReleaseTree();
@@ -197,6 +221,10 @@ class CPaintManagerUI : public IControlHost, public qv::win::IPaintResources {
   bool m_bFirstLayout = false;              // "windowinit" still to be sent
   bool m_bDeferWindowInit = false;
   bool m_bPaintedWhileDeferred = false;
+  int m_messageDepth = 0;   // messages of the window being handled (EnterMessage, LeaveMessage)
+  bool m_bPainting = false;  // inside Paint or PaintPending
+  RECT m_rcPending{};       // changes of the shown layered window not yet pushed
+  bool m_bWholeInvalid = false;  // InvalidateWhole since the last WM_PAINT
   qv::layout::WindowAttributes m_attrs;    // at m_scale
   qv::layout::WindowAttributes m_attrs1x;  // as the layout has them
   qv::layout::UiScale m_scale;

@@ -2,6 +2,8 @@
 
 #include <windowsx.h>
 
+#include <exception>
+
 #include "toolkit/base/wide.h"
 #include "toolkit/base/toolkit_messages.h"
 #include "toolkit/frame/frame.h"
@@ -134,8 +136,23 @@ void WindowImplBase::Close() { OnCloseRequest(); }
 
 // ---------------------------------------------------------------- dispatch
 
+// Every message is bracketed for the manager (EnterMessage, LeaveMessage): what the message
+// changed in a layered window is pushed when it has been handled. The bracket is closed only
+// while the window is still this object's (a message may destroy the window and the object).
 LRESULT WindowImplBase::Dispatch(CWindowWnd* self, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-  return static_cast<WindowImplBase*>(self)->HandleMessage(uMsg, wParam, lParam);
+  auto* window = static_cast<WindowImplBase*>(self);
+  const HWND hwnd = window->m_hWnd;
+  window->m_pm.EnterMessage();
+  struct Bracket {
+    WindowImplBase* window;
+    HWND hwnd;
+    // While an exception leaves the message (the window procedure's guard catches it), nothing
+    // is composed: the changes go to the update region instead.
+    ~Bracket() {
+      if (FromHandle(hwnd) == window) window->m_pm.LeaveMessage(std::uncaught_exceptions() == 0);
+    }
+  } bracket{window, hwnd};
+  return window->HandleMessage(uMsg, wParam, lParam);
 }
 
 LRESULT WindowImplBase::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
@@ -303,7 +320,7 @@ LRESULT WindowImplBase::OnDpiChanged(UINT, WPARAM wParam, LPARAM lParam, BOOL& b
   // The same size sends no WM_SIZE: the tree and the region are done here in any case.
   m_pm.PlaceRootToClient();
   if (!IsIconic(m_hWnd)) ApplyCornerRegion();
-  InvalidateRect(m_hWnd, nullptr, FALSE);
+  m_pm.InvalidateWhole();
   OnScaleChanged();
   return 0;
 }
