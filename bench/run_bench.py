@@ -249,20 +249,35 @@ PHASES = [("entry", "to wWinMain"), ("prewindow", "wWinMain to the login window"
 
 def start_figure(rounds=15):
     result = os.path.join(OUT, "start.txt")
-    # The launcher at 144 DPI is the same exe in the scaled prefix; the four starts alternate.
+    # The starts at 144 DPI are the same exes in the scaled prefix; the six alternate.
     scaled = "bench_start_launcher.exe@%d" % SCALED_DPI
-    exes = ["bench_start_launcher.exe", "bench_start_platform.exe", "bench_start_bare.exe", scaled]
+    scaled_platform = "bench_start_platform.exe@%d" % SCALED_DPI
+    scaled_bare = "bench_start_bare.exe@%d" % SCALED_DPI
+    exes = ["bench_start_launcher.exe", "bench_start_platform.exe", "bench_start_bare.exe", scaled, scaled_platform,
+            scaled_bare]
     figures = {exe: {} for exe in exes}
 
-    def once(exe):
+    last_prefix = [None]
+
+    def once(exe, measured=True):
+        name, _, dpi = exe.partition("@")
+        if measured and last_prefix[0] != dpi:
+            # A start in a prefix whose wineserver and services sat idle while the other prefix ran
+            # takes up to twice as long to reach wWinMain (seen on this machine: 305 against 185 ms
+            # for the same exe, depending only on what ran before it). That is Wine's, not the
+            # program's: an unmeasured bare start first, so that every measured start follows one
+            # in its own prefix.
+            once("bench_start_bare.exe" + ("@" + dpi if dpi else ""), measured=False)
+        last_prefix[0] = dpi
         if os.path.exists(result):
             os.remove(result)
-        name, _, dpi = exe.partition("@")
         wine(name, win_path(result), timeout=90, check=False, env=SCALED_ENV if dpi else None)
         text = open(result).read() if os.path.exists(result) else ""
         lines = text.splitlines()
         if not lines or lines[0] != "ok":
             raise Invalid("%s: %s" % (exe, lines[0] if lines else "INVALID: no result file"))
+        if not measured:
+            return
         for line in lines[1:]:
             key, value = line.split()
             figures[exe].setdefault(key, []).append(float(value))
@@ -276,6 +291,8 @@ def start_figure(rounds=15):
         for exe in order:
             once(exe)
     med = {exe: {k: statistics.median(v) for k, v in f.items()} for exe, f in figures.items()}
+    with open(os.path.join(OUT, "start-runs.json"), "w") as f:  # every start's phases, for a closer look
+        json.dump({"medians": med, "runs": figures}, f, indent=1)
     ph = med["bench_start_launcher.exe"]
     o = ph["frame"]
     pl = med["bench_start_platform.exe"]["frame"]
@@ -307,8 +324,11 @@ def start_figure(rounds=15):
         phases = "; ".join("%s %.1f" % (label, sc.get(k, 0)) for k, label in PHASES)
         add("1", what, sc["frame"], o, "ms", sc["frame"] / o, "<= 1.3", sc["frame"] / o <= 1.3,
             "median ms of the same alternated starts, in a prefix at LogPixels %d on a %s screen; launcher phases "
-            "at %d DPI: %s; fonts created %d, pictures decoded %d" %
-            (SCALED_DPI, SCALED_SCREEN, SCALED_DPI, phases, sc.get("fontcount", 0), sc.get("picturecount", 0)))
+            "at %d DPI: %s; fonts created %d, pictures decoded %d; in that prefix the platform baseline's frame "
+            "%.1f ms (launcher %.2f x; to wWinMain %.1f) and the bare exe's %.1f ms (to wWinMain %.1f)" %
+            (SCALED_DPI, SCALED_SCREEN, SCALED_DPI, phases, sc.get("fontcount", 0), sc.get("picturecount", 0),
+             med[scaled_platform]["frame"], sc["frame"] / med[scaled_platform]["frame"],
+             med[scaled_platform]["entry"], med[scaled_bare]["frame"], med[scaled_bare]["entry"]))
 
 
 # ---- figure 2: painting
