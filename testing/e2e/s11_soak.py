@@ -64,7 +64,11 @@ def s11_soak(ctx):
         values = [c[key] for c in counts]
         if first[key] < 0:
             continue
+        top = values.index(max(values))
+        # Which objects grew, for a GDI count past its bound (Wine's type byte: count).
+        types = "; types round 1 %s, round %d %s" % (first["gdi_types"], top + 1, counts[top]["gdi_types"]) \
+            if key == "gdi" and "gdi_types" in first else ""
         check(max(values) <= first[key] + bound, "%s stays within %d of round 1's" % (key, bound),
-              "first %d, max %d (round %d), last %d" % (first[key], max(values), values.index(max(values)) + 1,
-                                                       values[-1]), "at most %d" % (first[key] + bound))
+              "first %d, max %d (round %d), last %d%s" % (first[key], max(values), top + 1, values[-1], types),
+              "at most %d" % (first[key] + bound))
     ctx.close_login(lau)
