@@ -31,7 +31,8 @@ def s08_close_login(ctx):
     check(fg == pw["hwnd"], "the pane in the foreground", fg, pw["hwnd"])
     ctx.move(r[0] + 400, r[1] + 300)
     ctx.key("alt+F4")
-    time.sleep(0.7)
+    # The key and whatever the launcher did in answer to it (a close it posted itself) are handled.
+    ctx.caught_up(lau, pw["hwnd"])
     check(lau.alive() and lau.login()["visible"] and lau.pane()["visible"],
           "Alt+F4 in the pane leaves the launcher and the pane as they were", lau.alive(), True)
     ctx.info("Alt+F4 with the focus in the pane: nothing happened")
