@@ -15,10 +15,14 @@
 #include <vector>
 
 #include "game/game_stage_test_util.h"
+#include "testing/testsupport/accessible_query_win.h"
 
 namespace {
 
 using qv::test::PumpLikeTheLoop;
+constexpr auto NameOf = qv::test::AccessibleNameOf;
+constexpr auto RoleOf = qv::test::AccessibleRoleOf;
+constexpr auto Child = qv::test::AccessibleChild;
 
 using namespace qv::test::stage;
 
@@ -48,26 +52,6 @@ std::string Show(const std::vector<LONG>& ids) {
   std::string s;
   for (LONG id : ids) s += (s.empty() ? "" : ",") + std::to_string(id);
   return s.empty() ? "(none)" : s;
-}
-
-VARIANT Child(long id) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_I4;
-  v.lVal = id;
-  return v;
-}
-std::wstring NameOf(IAccessible* acc, long id) {
-  BSTR b = nullptr;
-  if (acc->get_accName(Child(id), &b) != S_OK || !b) return L"(none)";
-  std::wstring s(b, SysStringLen(b));
-  SysFreeString(b);
-  return s;
-}
-LONG RoleOf(IAccessible* acc, long id) {
-  VARIANT v;
-  VariantInit(&v);
-  return acc->get_accRole(Child(id), &v) == S_OK ? v.lVal : -1;
 }
 
 class GameAccessible : public GameStageTest {

@@ -12,6 +12,7 @@
 #include "app/launcher_win.h"
 #include "login/login_wnd.h"
 #include "toolkit/win/ui_manager.h"
+#include "testing/testsupport/accessible_query_win.h"
 #include "testing/testsupport/launcher_fixture_win.h"
 #include "testing/testsupport/win_test_util.h"
 #include "testing/testsupport/window_query_win.h"
@@ -19,14 +20,7 @@
 namespace {
 
 using qv::test::PumpLikeTheLoop;
-
-VARIANT Child(long id) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_I4;
-  v.lVal = id;
-  return v;
-}
+constexpr auto Child = qv::test::AccessibleChild;
 
 std::string Text(BSTR b) { return b ? qv::test::Narrow(std::wstring(b, SysStringLen(b))) : std::string("(null)"); }
 

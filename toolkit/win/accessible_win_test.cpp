@@ -9,33 +9,15 @@
 #include <string>
 
 #include "toolkit/win/toolkit_test_util.h"
+#include "testing/testsupport/accessible_query_win.h"
 
 namespace {
 
 using qv::test::TestWnd;
 using qv::test::WindowHolder;
-
-VARIANT Child(long id) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_I4;
-  v.lVal = id;
-  return v;
-}
-
-std::wstring NameOf(IAccessible* acc, long id) {
-  BSTR b = nullptr;
-  if (acc->get_accName(Child(id), &b) != S_OK || !b) return L"(none)";
-  std::wstring s(b, SysStringLen(b));
-  SysFreeString(b);
-  return s;
-}
-
-LONG StateOf(IAccessible* acc, long id) {
-  VARIANT v;
-  VariantInit(&v);
-  return acc->get_accState(Child(id), &v) == S_OK ? v.lVal : -1;
-}
+constexpr auto NameOf = qv::test::AccessibleNameOf;
+constexpr auto StateOf = qv::test::AccessibleStateOf;
+constexpr auto Child = qv::test::AccessibleChild;
 
 // The client object through the window's own answer to WM_GETOBJECT, unmarshalled with the
 // oleacc that the window loaded.
