@@ -16,6 +16,7 @@
 namespace qv::layout {
 namespace {
 
+using qv::test::AtPath;
 using qv::test::CallsText;
 using qv::test::RectText;
 using qv::test::Window;
@@ -25,20 +26,6 @@ std::string ReadFixture(const char* name) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-// The control at a path such as "1.1.2.3": 1 is the root control, each further number a child
-// (1-based, document order, hidden children included).
-CControlUI* AtPath(CControlUI* root, const std::string& path) {
-  std::istringstream in(path);
-  std::string part;
-  std::getline(in, part, '.');
-  CControlUI* c = root;
-  while (c && std::getline(in, part, '.')) {
-    IContainerUI* box = c->AsContainer();
-    c = box ? box->GetItemAt(std::stoi(part) - 1) : nullptr;
-  }
-  return c;
 }
 
 struct Placement {

@@ -18,6 +18,7 @@
 namespace qv::layout {
 namespace {
 
+using qv::test::AtPath;
 using qv::test::CallsText;
 using qv::test::RectText;
 using qv::test::Window;
@@ -50,18 +51,6 @@ struct Row {
   const char* path;  // 1 is the root control, each further number a child (1-based)
   Edge l, t, r, b;
 };
-
-CControlUI* AtPath(CControlUI* root, const std::string& path) {
-  std::istringstream in(path);
-  std::string part;
-  std::getline(in, part, '.');
-  CControlUI* c = root;
-  while (c && std::getline(in, part, '.')) {
-    IContainerUI* box = c->AsContainer();
-    c = box ? box->GetItemAt(std::stoi(part) - 1) : nullptr;
-  }
-  return c;
-}
 
 // Places the layout at W × H window pixels at `dpi` and compares every row.
 void CheckRows(const char* file, const std::vector<Row>& rows, int W, int H, int dpi) {

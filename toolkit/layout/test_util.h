@@ -18,6 +18,20 @@ inline std::string RectText(const UiRect& r) {
   return o.str();
 }
 
+// The control at a path such as "1.1.2.3": 1 is the root control, each further number a child
+// (1-based, document order, hidden children included); null when the path leads nowhere.
+inline CControlUI* AtPath(CControlUI* root, const std::string& path) {
+  std::istringstream in(path);
+  std::string part;
+  std::getline(in, part, '.');
+  CControlUI* c = root;
+  while (c && std::getline(in, part, '.')) {
+    IContainerUI* box = c->AsContainer();
+    c = box ? box->GetItemAt(std::stoi(part) - 1) : nullptr;
+  }
+  return c;
+}
+
 struct Window {
   layout::BuildResult built;
   layout::CRecordingHost host;
