@@ -562,6 +562,15 @@ class Ctx:
         wait_for(lambda: not lau.msgbox(), 5, "the confirmation to go")
         return box
 
+    def back_from_tray(self, lau, game):
+        """Brings the game window hidden to the tray back as the icon's double-click does, and
+        waits for it maximised again. No taskbar on the Xvfb shows the icon, so the double-click
+        comes as the icon's callback message, posted by the probe."""
+        self.wine_note("no taskbar on the Xvfb shows the tray icon; the double-click is sent as WM_TRAY_NOTIFY "
+                       "(1127, 107, WM_LBUTTONDBLCLK) by the probe")
+        self.probe("post", game["hwnd"], WM_TRAY_NOTIFY, IDI_GAME, WM_LBUTTONDBLCLK)
+        return self.wait_game(lau)
+
     def close_game(self, lau, game):
         """Closes the game window through SC_CLOSE and Yes; waits for the login stage."""
         self.probe("post", game["hwnd"], WM_SYSCOMMAND, SC_CLOSE, 0)

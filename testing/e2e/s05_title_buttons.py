@@ -44,11 +44,7 @@ def s05_title_buttons(ctx):
     lw = lau.login()
     check(not lw["visible"], "the login window stays hidden", lw["visible"], False)
     ctx.shot("hidden-to-tray")
-    # No taskbar on the Xvfb shows the icon: its double-click arrives as the icon's callback.
-    ctx.wine_note("no taskbar on the Xvfb shows the tray icon; the double-click is sent as WM_TRAY_NOTIFY "
-                  "(1127, 107, WM_LBUTTONDBLCLK) by the probe")
-    ctx.probe("post", g["hwnd"], WM_TRAY_NOTIFY, IDI_GAME, WM_LBUTTONDBLCLK)
-    g = ctx.wait_game(lau)
+    g = ctx.back_from_tray(lau, g)
     ctx.shot("back-from-tray")
     ctx.close_game(lau, g)
     ctx.close_login(lau)
