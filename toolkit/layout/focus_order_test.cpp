@@ -14,15 +14,9 @@
 namespace qv::layout {
 namespace {
 
+using qv::test::ReadFixture;
 using qv::test::RectText;
 using qv::test::Window;
-
-std::string ReadFixture(const char* name) {
-  std::ifstream in(std::string(QV_SOURCE_DIR) + "/toolkit/layout/testdata/" + name, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Names a program might give by layout name; stands in for the launcher's table of site buttons.
 std::u16string_view TestNames(std::u16string_view name) {

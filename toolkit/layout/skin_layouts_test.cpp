@@ -18,15 +18,9 @@ namespace {
 
 using qv::test::AtPath;
 using qv::test::CallsText;
+using qv::test::ReadFixture;
 using qv::test::RectText;
 using qv::test::Window;
-
-std::string ReadFixture(const char* name) {
-  std::ifstream in(std::string(QV_SOURCE_DIR) + "/toolkit/layout/testdata/" + name, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 struct Placement {
   const char* path;

@@ -20,17 +20,11 @@ namespace {
 
 using qv::test::AtPath;
 using qv::test::CallsText;
+using qv::test::ReadFixture;
 using qv::test::RectText;
 using qv::test::Window;
 
 const int kDpis[] = {96, 120, 144, 168, 192, 131, 141};
-
-std::string ReadFixture(const char* name) {
-  std::ifstream in(std::string(QV_SOURCE_DIR) + "/toolkit/layout/testdata/" + name, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The reference rule, written independently of the toolkit's integer arithmetic: a 1x coordinate
 // at `dpi` is the nearest window pixel, a half rounding up. (v × dpi is exact, and so is its

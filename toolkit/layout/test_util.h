@@ -2,6 +2,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -16,6 +17,14 @@ inline std::string RectText(const UiRect& r) {
   std::ostringstream o;
   o << "(" << r.left << "," << r.top << ") " << r.Width() << "x" << r.Height();
   return o.str();
+}
+
+// The bytes of a layout fixture of toolkit/layout/testdata (empty when it cannot be read).
+inline std::string ReadFixture(const char* name) {
+  std::ifstream in(std::string(QV_SOURCE_DIR) + "/toolkit/layout/testdata/" + name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
 }
 
 // The control at a path such as "1.1.2.3": 1 is the root control, each further number a child
