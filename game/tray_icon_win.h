@@ -34,7 +34,6 @@ class CTrayIcon {
   // (it then counts as gone); true otherwise, also when no icon is shown (nothing is asked).
   bool AddAgain();
 
-  bool Shown() const { return m_bShown; }
   const NOTIFYICONDATAW& Data() const { return m_trayIconData; }
 
  private:
