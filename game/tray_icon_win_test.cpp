@@ -86,6 +86,7 @@ TEST_F(GameTrayIcon, HideButtonMovesTheWindowToTheTrayAndADoubleClickBringsItBac
   RECT before;
   GetWindowRect(g, &before);
 
+  g_shell.calls.clear();
   HideToTray(game);
   EXPECT_FALSE(IsWindowVisible(g));
   const NOTIFYICONDATAW& nid = game->TrayIconData();
@@ -117,6 +118,8 @@ TEST_F(GameTrayIcon, HideButtonMovesTheWindowToTheTrayAndADoubleClickBringsItBac
   GetWindowRect(g, &after);
   EXPECT_TRUE(EqualRect(&before, &after));
   EXPECT_FALSE(TrayIconShown(game)) << "the double-click removed the icon";
+  EXPECT_EQ(CallSequence(), "[NIM_ADD, NIM_DELETE]") << "the shell asked once to add and once to remove";
+  for (const ShellCall& call : g_shell.calls) EXPECT_EQ(call.size, nid.cbSize);
 
   // A window in its normal size comes back in that size.
   SendMessageW(g, WM_SYSCOMMAND, SC_RESTORE, 0);
