@@ -102,8 +102,9 @@ void CGameWnd::OnControlClick(TNotifyUI& msg) {
   } else if (sender == m_pBtnSettings) {
     ShowPopupMenu(IDR_MENU_SET, false);
   } else if (sender == m_pBtnHide) {
-    ::ShowWindow(m_hWnd, SW_HIDE);
-    AddTrayIcon();
+    // Only an icon the shell took brings the window back: a refused one leaves it on screen, and
+    // the next click asks again.
+    if (AddTrayIcon()) ::ShowWindow(m_hWnd, SW_HIDE);
   } else {
     WindowImplBase::OnControlClick(msg);
   }
@@ -120,7 +121,13 @@ void CGameWnd::ShowPopupMenu(UINT menuId, bool takeForeground) {
   DestroyMenu(menu);
 }
 
-void CGameWnd::AddTrayIcon() { m_trayIcon.Add(m_hWnd, qv::game::CopyGameTitle()); }
+bool CGameWnd::AddTrayIcon() { return m_trayIcon.Add(m_hWnd, qv::game::CopyGameTitle()); }
+
+// A taskbar that started anew (Explorer restarted) has lost the icon: it is added again; where the
+// new taskbar refuses it, the hidden window comes back, as a double-click would bring it.
+void CGameWnd::OnTaskbarCreated() {
+  if (!m_trayIcon.AddAgain()) ::ShowWindow(m_hWnd, SW_SHOW);
+}
 
 // The icon's mouse messages: right button up opens the tray menu, a double-click brings the
 // window back; everything else is ignored.
@@ -187,9 +194,14 @@ void CGameWnd::OpenTip() {
   }
 }
 
-// WM_TITLE_READY (claimed), WM_CACHE_CLEARED, WM_TRAY_NOTIFY (lParam: the mouse message);
-// WM_GETMINMAXINFO and WM_SIZE, passed on by the window base, keep a fullscreen frame; 0.
+// WM_TITLE_READY (claimed), WM_CACHE_CLEARED, WM_TRAY_NOTIFY (lParam: the mouse message),
+// "TaskbarCreated"; WM_GETMINMAXINFO and WM_SIZE, passed on by the window base, keep a fullscreen
+// frame; 0.
 LRESULT CGameWnd::OnCustomMessage(UINT uMsg, WPARAM, LPARAM lParam, BOOL& bHandled) {
+  if (uMsg != 0 && uMsg == m_trayIcon.TaskbarCreatedMessage()) {
+    OnTaskbarCreated();
+    return 0;
+  }
   switch (uMsg) {
     case WM_TITLE_READY: {
       bHandled = TRUE;

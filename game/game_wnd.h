@@ -45,9 +45,10 @@ class CGameWnd : public WindowImplBase {
   LRESULT OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   LRESULT OnMenuCommand(WPARAM wParam, BOOL& bHandled) override;
 
-  // The notification-area icon (game/tray_icon_win.h).
-  void AddTrayIcon();
+  // The notification-area icon (game/tray_icon_win.h). True when the shell took the icon.
+  bool AddTrayIcon();
   void OnTrayNotify(LPARAM mouseMessage);
+  void OnTaskbarCreated();
 
   // Fullscreen and page zoom (game/fullscreen_win.h, game/page_zoom_win.h). A comfort key pressed
   // while the keyboard focus is in this window (game/game_comfort_win.cpp).

@@ -1,18 +1,79 @@
 // The game window's notification-area icon (game/tray_icon_win.h) in process
 // (game/game_stage_test_util.h): the hide button and the icon's data, its mouse messages and its
-// menu.
+// menu; a shell that refuses the icon and a taskbar that starts anew, with a test double at
+// Shell_NotifyIconW.
 #include "game/game_stage_test_util.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
 using namespace qv::test::stage;
 
-class GameTrayIcon : public GameStageTest {};
+// ---- The shell's test double: records every call of the icon and refuses the ones it is told to
+// refuse; the others reach the shell itself.
+
+struct ShellCall {
+  DWORD message;
+  DWORD size;
+  HWND hwnd;
+  UINT id;
+  std::wstring tip;
+};
+
+struct ShellDouble {
+  std::vector<ShellCall> calls;
+  bool refuseAdd = false;
+  bool refuseModify = false;
+};
+ShellDouble g_shell;
+
+BOOL WINAPI RecordingShell(DWORD message, PNOTIFYICONDATAW data) {
+  g_shell.calls.push_back({message, data->cbSize, data->hWnd, data->uID, data->szTip});
+  if ((message == NIM_ADD && g_shell.refuseAdd) || (message == NIM_MODIFY && g_shell.refuseModify)) return FALSE;
+  return Shell_NotifyIconW(message, data);
+}
+
+const char* MessageName(DWORD m) {
+  switch (m) {
+    case NIM_ADD: return "NIM_ADD";
+    case NIM_MODIFY: return "NIM_MODIFY";
+    case NIM_DELETE: return "NIM_DELETE";
+  }
+  return "other";
+}
+
+std::string Sequence(const std::vector<DWORD>& messages) {
+  std::string out;
+  for (DWORD m : messages) out += std::string(out.empty() ? "" : ", ") + MessageName(m);
+  return "[" + out + "]";
+}
+
+std::string CallSequence() {
+  std::vector<DWORD> messages;
+  for (const ShellCall& c : g_shell.calls) messages.push_back(c.message);
+  return Sequence(messages);
+}
+
+class GameTrayIcon : public GameStageTest {
+ protected:
+  void SetUp() override {
+    g_shell = ShellDouble();
+    qv::game::SetShellNotifyIconForTest(&RecordingShell);
+    GameStageTest::SetUp();
+  }
+  void TearDown() override {
+    g_shell.refuseAdd = g_shell.refuseModify = false;
+    GameStageTest::TearDown();
+    qv::game::SetShellNotifyIconForTest(nullptr);
+  }
+  // What a taskbar that has just started sends to every top-level window.
+  static void SendTaskbarCreated(HWND g) { SendMessageW(g, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0); }
+};
 
 // ---- The tray icon and its menu.
 
@@ -25,10 +86,13 @@ TEST_F(GameTrayIcon, HideButtonMovesTheWindowToTheTrayAndADoubleClickBringsItBac
   RECT before;
   GetWindowRect(g, &before);
 
+  g_shell.calls.clear();
   HideToTray(game);
   EXPECT_FALSE(IsWindowVisible(g));
   const NOTIFYICONDATAW& nid = game->TrayIconData();
-  EXPECT_EQ(nid.cbSize, 956u);
+  const qv::game::DllVersion shell = qv::game::Shell32Version();
+  EXPECT_EQ(nid.cbSize, qv::game::TrayIconDataSize(shell))
+      << "the size for shell32 " << shell.major << "." << shell.minor << "." << shell.build;
   EXPECT_EQ(nid.hWnd, g);
   EXPECT_EQ(nid.uID, 107u);
   EXPECT_EQ(nid.uFlags, 7u);
@@ -54,6 +118,8 @@ TEST_F(GameTrayIcon, HideButtonMovesTheWindowToTheTrayAndADoubleClickBringsItBac
   GetWindowRect(g, &after);
   EXPECT_TRUE(EqualRect(&before, &after));
   EXPECT_FALSE(TrayIconShown(game)) << "the double-click removed the icon";
+  EXPECT_EQ(CallSequence(), "[NIM_ADD, NIM_DELETE]") << "the shell asked once to add and once to remove";
+  for (const ShellCall& call : g_shell.calls) EXPECT_EQ(call.size, nid.cbSize);
 
   // A window in its normal size comes back in that size.
   SendMessageW(g, WM_SYSCOMMAND, SC_RESTORE, 0);
@@ -171,6 +237,99 @@ TEST_F(GameTrayIcon, TrayMenuOffersExitAndNoLeavesTheWindowHidden) {
   nid.uFlags = NIF_TIP;
   EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &nid)) << "the icon is gone";
   EXPECT_TRUE(IsWindowVisible(Login()));
+}
+
+// ---- A shell that refuses the icon, and a taskbar that starts anew.
+
+TEST_F(GameTrayIcon, RefusedIconLeavesTheWindowOnScreenAndTheNextHideTriesAgain) {
+  CGameWnd* game = EnterGameWithTitle("refused", "gs8 refused");
+  ASSERT_NE(game, nullptr);
+  HWND g = game->GetHWND();
+  ASSERT_TRUE(qv::test::PumpUntil([&] { return IsZoomed(g) != FALSE; }, 3000));
+
+  // No taskbar yet, or one that timed out: the shell refuses the icon.
+  g_shell.refuseAdd = true;
+  g_shell.calls.clear();
+  HideToTray(game);
+  qv::test::PumpQueued();
+  EXPECT_EQ(CallSequence(), "[NIM_ADD]") << "the icon was asked for";
+  EXPECT_TRUE(IsWindowVisible(g)) << "without an icon the window stays on screen";
+  EXPECT_TRUE(IsZoomed(g));
+  EXPECT_FALSE(TrayIconShown(game));
+
+  // A taskbar that starts meanwhile finds no icon of the window to add again.
+  g_shell.calls.clear();
+  SendTaskbarCreated(g);
+  EXPECT_EQ(CallSequence(), "[]");
+  EXPECT_TRUE(IsWindowVisible(g));
+
+  // The next "隐藏到托盘" asks again, and with the icon taken the window goes to the tray.
+  g_shell.refuseAdd = false;
+  g_shell.calls.clear();
+  HideToTray(game);
+  EXPECT_EQ(CallSequence(), "[NIM_ADD]");
+  EXPECT_FALSE(IsWindowVisible(g));
+  EXPECT_TRUE(TrayIconShown(game));
+  SendMessageW(g, WM_TRAY_NOTIFY, 107, WM_LBUTTONDBLCLK);
+  EXPECT_TRUE(IsWindowVisible(g));
+  EXPECT_FALSE(TrayIconShown(game));
+}
+
+TEST_F(GameTrayIcon, TaskbarCreatedAddsTheShownIconAgain) {
+  CGameWnd* game = EnterGameWithTitle("taskbar", "gs8 taskbar 任务栏");
+  ASSERT_NE(game, nullptr);
+  HWND g = game->GetHWND();
+  const std::wstring tip = qv::ToWide(U8("gs8 taskbar 任务栏"));
+  // The shell as it stands when the new taskbar announces itself.
+  enum Shell { LostTheIcon, StillHasIt, RefusesIt };
+  struct Case {
+    const char* label;
+    bool hidden;  // the window went to the tray before
+    Shell shell;
+    std::vector<DWORD> calls;
+    bool visibleAfter, shownAfter;
+  };
+  const Case cases[] = {
+      {"Explorer restarted: the icon is added again", true, LostTheIcon, {NIM_ADD}, false, true},
+      {"announced again while the shell has the icon: it stays", true, StillHasIt, {NIM_ADD, NIM_MODIFY}, false, true},
+      {"the new taskbar refuses the icon: the window comes back", true, RefusesIt, {NIM_ADD, NIM_MODIFY}, true, false},
+      {"the window on screen has no icon to add", false, LostTheIcon, {}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (c.hidden) {
+      HideToTray(game);
+      ASSERT_FALSE(IsWindowVisible(g));
+      ASSERT_TRUE(TrayIconShown(game));
+      if (c.shell != StillHasIt) {
+        NOTIFYICONDATAW lost = game->TrayIconData();
+        ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &lost)) << "the old shell's icon goes with it";
+        ASSERT_FALSE(TrayIconShown(game));
+      }
+    }
+    g_shell.refuseAdd = g_shell.refuseModify = c.shell == RefusesIt;
+    g_shell.calls.clear();
+    SendTaskbarCreated(g);
+    qv::test::PumpQueued();
+    g_shell.refuseAdd = g_shell.refuseModify = false;
+    EXPECT_EQ(CallSequence(), Sequence(c.calls));
+    for (const ShellCall& call : g_shell.calls) {
+      EXPECT_EQ(call.hwnd, g);
+      EXPECT_EQ(call.id, 107u);
+      EXPECT_EQ(call.size, game->TrayIconData().cbSize);
+      EXPECT_EQ(call.tip, tip) << "the same data as at the hide";
+    }
+    EXPECT_EQ(IsWindowVisible(g) != FALSE, c.visibleAfter);
+    EXPECT_EQ(TrayIconShown(game), c.shownAfter);
+    if (c.visibleAfter) {
+      EXPECT_TRUE(IsZoomed(g)) << "back in the size it had";
+    } else {
+      // Back as the player brings it: a double-click on the icon the new taskbar shows.
+      SendMessageW(g, WM_TRAY_NOTIFY, 107, WM_LBUTTONDBLCLK);
+      EXPECT_TRUE(IsWindowVisible(g));
+      EXPECT_FALSE(TrayIconShown(game));
+    }
+  }
 }
 
 }  // namespace

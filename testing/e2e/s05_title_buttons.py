@@ -2,7 +2,7 @@ from harness import *  # noqa: F401,F403 (the harness's checks, waits and consta
 
 
 def s05_title_buttons(ctx):
-    """Minimise, restore, maximise; hide to the tray and back."""
+    """Minimise, restore, maximise; hide to the tray (its icon survives a taskbar restart) and back."""
     lau = ctx.start()
     lau.wait_ready()
     ctx.enter_game(lau, "/game/e2e/05/buttons")
@@ -44,7 +44,47 @@ def s05_title_buttons(ctx):
     lw = lau.login()
     check(not lw["visible"], "the login window stays hidden", lw["visible"], False)
     ctx.shot("hidden-to-tray")
+    tray_after_taskbar_restart(ctx, lau, g["hwnd"])
     g = ctx.back_from_tray(lau, g)
     ctx.shot("back-from-tray")
+    # On screen the window has no icon, and a new taskbar gets none.
+    ctx.probe("post", g["hwnd"], ctx.probe.one("msgid", "TaskbarCreated")["message"], 0, 0)
+    ctx.caught_up(lau, g["hwnd"])
+    check(not ctx.probe.one("tray", g["hwnd"], IDI_GAME)["shown"], "no icon for the window on screen", True, False)
+    check(lau.game()["visible"], "the game window stays on screen", False, True)
     ctx.close_game(lau, g)
     ctx.close_login(lau)
+
+
+def tray_after_taskbar_restart(ctx, lau, hwnd):
+    """Explorer restarts while the game window is in the tray: the old taskbar takes the icon with
+    it and the new one sends "TaskbarCreated" to every top-level window. The icon is added again
+    and its menu opens; "退出" there asks, and No leaves the window in the tray."""
+    def shown():
+        return ctx.probe.one("tray", hwnd, IDI_GAME)["shown"]
+    check(shown(), "the shell has the hidden window's icon", False, True)
+    ctx.wine_note("no Explorer restarts on the Xvfb: the probe removes the icon as the ended taskbar takes it "
+                  "away, and posts \"TaskbarCreated\" to the hidden game window as the new taskbar sends it")
+    check(ctx.probe.one("traydrop", hwnd, IDI_GAME)["dropped"], "the probe removed the icon", False, True)
+    check(not shown(), "the icon is gone with the old taskbar", True, False)
+    taskbar_created = ctx.probe.one("msgid", "TaskbarCreated")["message"]
+    check(taskbar_created >= 0xC000, "\"TaskbarCreated\" is a registered message", taskbar_created, ">= 0xC000")
+    ctx.probe("post", hwnd, taskbar_created, 0, 0)
+    ctx.caught_up(lau, hwnd)
+    check(shown(), "the icon is added again", False, True)
+    w = lau.window(hwnd)
+    check(w and not w["visible"], "the game window stays in the tray", w and w["visible"], False)
+    # Its menu, as scenario 07 opens it.
+    ctx.move(1300, 800)
+    ctx.wait_hide_settled(lau, hwnd)
+    ctx.probe("post", hwnd, WM_TRAY_NOTIFY, IDI_GAME, WM_RBUTTONUP)
+    menu = wait_for(lambda: popup_menu(lau), 5, "the tray menu of the icon added again")
+    ctx.shot("tray-menu-after-taskbar-restart")
+    mr = menu["rect"]
+    ctx.click((mr[0] + mr[2]) / 2, (mr[1] + mr[3]) / 2)
+    lau.painted_msgbox("the exit confirmation from the tray menu")
+    ctx.answer_exit(lau, IDNO, hwnd)
+    ctx.caught_up(lau, hwnd)
+    w = lau.window(hwnd)
+    check(w and not w["visible"], "No leaves the game window in the tray", w and w["visible"], False)
+    check(shown(), "and its icon in place", False, True)

@@ -40,8 +40,14 @@
 //                           per child id 1..get_accChildCount with role, name, state and screen
 //                           rectangle (accLocation: left, top, right, bottom)
 //   accdo HWND CHILD        accDoDefaultAction on child CHILD of the window's client object
+//   msgid NAME              the number of the registered window message NAME
+//                           (RegisterWindowMessageW), the same in every process of the session
+//   tray HWND ID            whether the shell has the notification-area icon ID of window HWND: a
+//                           modification that changes nothing succeeds only for an icon it has
+//   traydrop HWND ID        removes that icon from the shell, as a shell that ends takes it away
 #include <windows.h>
 #include <oleacc.h>
+#include <shellapi.h>
 #include <tlhelp32.h>
 
 #include <cstdio>
@@ -834,6 +840,17 @@ bool AccDefaultAction(HWND h, long id) {
   return true;
 }
 
+// ---------------------------------------------------------------- the notification area
+
+// The data that names another process's icon: its window and identifier, no member to change.
+NOTIFYICONDATAW TrayIconOf(HWND owner, UINT id) {
+  NOTIFYICONDATAW nid = {};
+  nid.cbSize = NOTIFYICONDATAW_V2_SIZE;
+  nid.hWnd = owner;
+  nid.uID = id;
+  return nid;
+}
+
 int Run(const std::vector<std::wstring>& a) {
   if (a.empty()) return 2;
   const std::wstring& cmd = a[0];
@@ -906,6 +923,20 @@ int Run(const std::vector<std::wstring>& a) {
   if (cmd == L"acc" && a.size() >= 2) return AccChildren(Handle(arg(1))) ? 0 : 1;
   if (cmd == L"accdo" && a.size() >= 3)
     return AccDefaultAction(Handle(arg(1)), static_cast<long>(Number(arg(2)))) ? 0 : 1;
+  if (cmd == L"msgid" && a.size() >= 2) {
+    UINT message = RegisterWindowMessageW(arg(1).c_str());
+    Emit(Json().Num("message", message).Text());
+    return message ? 0 : 1;
+  }
+  if ((cmd == L"tray" || cmd == L"traydrop") && a.size() >= 3) {
+    NOTIFYICONDATAW nid = TrayIconOf(Handle(arg(1)), static_cast<UINT>(Number(arg(2))));
+    if (cmd == L"tray") {
+      Emit(Json().Bool("shown", Shell_NotifyIconW(NIM_MODIFY, &nid) != FALSE).Text());
+    } else {
+      Emit(Json().Bool("dropped", Shell_NotifyIconW(NIM_DELETE, &nid) != FALSE).Text());
+    }
+    return 0;
+  }
   if (cmd == L"backdrop") return Backdrop(arg(1) != L"off") ? 0 : 1;
   if (cmd == L"counts") return Counts(Selector(arg(1))) ? 0 : 1;
   if (cmd == L"procs") {
@@ -1022,7 +1053,7 @@ int wmain(int argc, wchar_t** argv) {
   if (!args.empty() && args[0] == L"serve") return Serve();
   int rc = Run(args);
   if (rc == 2) {
-    fputs("usage: qvprobe list|win|enter|msgbox|press|post|send|counts|procs|terminate|screen|acc|accdo ... | serve\n", stderr);
+    fputs("usage: qvprobe list|win|enter|msgbox|press|post|send|counts|procs|terminate|screen|acc|accdo|msgid|tray|traydrop ... | serve\n", stderr);
   }
   fflush(stdout);
   return rc;
