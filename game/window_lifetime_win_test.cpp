@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -78,11 +79,25 @@ namespace {
 
 using namespace qv::test::stage;
 
+// A fault (a read of poisoned memory, say) ends this exe with a failing code: under Wine a process
+// that dies of an unhandled exception otherwise reports exit code 0 once Wine's debugger has
+// ended it.
+LONG WINAPI EndOnFault(EXCEPTION_POINTERS* e) {
+  const EXCEPTION_RECORD* r = e ? e->ExceptionRecord : nullptr;
+  std::fprintf(stderr, "[ fault    ] unhandled exception 0x%08lx at %p\n", r ? static_cast<unsigned long>(r->ExceptionCode) : 0ul,
+               r ? r->ExceptionAddress : nullptr);
+  std::fflush(stderr);
+  std::fflush(stdout);
+  TerminateProcess(GetCurrentProcess(), 3);
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+const LPTOP_LEVEL_EXCEPTION_FILTER g_previousFaultFilter = SetUnhandledExceptionFilter(EndOnFault);
+
 // Frees are poisoned and kept from construction to Finish, which reports the first kept block
 // that was written after it was freed (empty: none) and then really frees them.
 class PoisonedFrees {
  public:
-  PoisonedFrees() {
+  explicit PoisonedFrees(const void* named = nullptr) : m_pNamed(named) {
     g_quarantined = 0;
     InterlockedExchange(&g_poisonArmed, 1);
   }
@@ -99,7 +114,7 @@ class PoisonedFrees {
         if (bytes[at] == kPoison) continue;
         char line[160];
         std::snprintf(line, sizeof line, "a freed block of %u bytes%s was written at offset %u (0x%02x)",
-                      unsigned(f.size), f.block == g_watched ? " (the game window)" : "", unsigned(at),
+                      unsigned(f.size), f.block == m_pNamed ? " (the game window)" : "", unsigned(at),
                       unsigned(bytes[at]));
         m_written = line;
       }
@@ -110,6 +125,7 @@ class PoisonedFrees {
   }
 
  private:
+  const void* m_pNamed;  // the block the report names
   bool m_bDone = false;
   std::string m_written;
 };
@@ -269,46 +285,50 @@ LRESULT CALLBACK CountGameClosed(int code, WPARAM wParam, LPARAM lParam) {
   return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-class GameWindowInItsModalLoop : public GameStageTest {};
+// One trigger: what opens the box or menu, what comes while it is open, and how it ends.
+struct Trigger {
+  const char* name;
+  bool hide;                             // hidden to the tray first
+  std::function<void(CGameWnd*)> first;  // opens the box or menu
+  std::function<void(HWND)> second;      // while it is open
+  bool answerYes;                        // the newest box answered Yes
+  size_t boxesOpen, menusOpen;           // once the second step has been handled
+};
 
-TEST_F(GameWindowInItsModalLoop, IsFreedOnceAfterTheLoopAndNotWrittenAfterwards) {
-  auto postCommand = [](HWND g, WORD id) { PostMessageW(g, WM_COMMAND, MAKEWPARAM(id, 0), 0); };
-  auto clickAt = [](CGameWnd* game, const wchar_t* name) {
-    CControlUI* c = game->FindControl(name);
-    if (!c) return;
-    const UiRect& r = c->GetRect();
-    const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    PostMessageW(game->GetHWND(), WM_MOUSEMOVE, 0, at);
-    PostMessageW(game->GetHWND(), WM_LBUTTONDOWN, MK_LBUTTON, at);
-    PostMessageW(game->GetHWND(), WM_LBUTTONUP, 0, at);
-  };
-  auto closeFromOutside = [](HWND g) { PostMessageW(g, WM_CLOSE, 0, 0); };
-  struct Row {
-    const char* label;
-    bool hide;                                // hidden to the tray first
-    std::function<void(CGameWnd*)> first;     // opens the box or menu
-    std::function<void(HWND)> second;         // while it is open
-    bool answerYes;
-    size_t boxesOpen, menusOpen;              // while the second step has been handled
-  };
-  const Row rows[] = {
-      {"hidden to the tray, the tray menu's exit twice, Yes", true,
-       [&](CGameWnd* w) { postCommand(w->GetHWND(), ID_ICON_EXIT); },
-       [&](HWND g) { postCommand(g, ID_ICON_EXIT); }, true, 1, 0},
-      {"SC_CLOSE twice (the taskbar's Close), Yes", false,
-       [](CGameWnd* w) { PostMessageW(w->GetHWND(), WM_SYSCOMMAND, SC_CLOSE, 0); },
-       [](HWND g) { SendNotifyMessageW(g, WM_SYSCOMMAND, SC_CLOSE, 0); }, true, 1, 0},
-      {"WM_CLOSE from outside while the confirmation is open", false,
-       [](CGameWnd* w) { PostMessageW(w->GetHWND(), WM_SYSCOMMAND, SC_CLOSE, 0); }, closeFromOutside, false, 0, 0},
-      {"a click on 关闭, then WM_CLOSE from outside", false, [&](CGameWnd* w) { clickAt(w, L"btn_sys_close"); },
-       closeFromOutside, false, 0, 0},
-      {"a click on 设置, then WM_CLOSE from outside", false, [&](CGameWnd* w) { clickAt(w, L"option_set"); },
-       closeFromOutside, false, 0, 0},
-  };
-  int round = 0;
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.label);
-    const std::string tail = "lifetime" + std::to_string(++round);
+void PostCommand(HWND g, WORD id) { PostMessageW(g, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
+void CloseFromOutside(HWND g) { PostMessageW(g, WM_CLOSE, 0, 0); }  // Task Manager's End Task
+// A left click on a control of the window, posted as the mouse would.
+void ClickOn(CGameWnd* game, const wchar_t* name) {
+  CControlUI* c = game->FindControl(name);
+  if (!c) return;
+  const UiRect& r = c->GetRect();
+  const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  PostMessageW(game->GetHWND(), WM_MOUSEMOVE, 0, at);
+  PostMessageW(game->GetHWND(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageW(game->GetHWND(), WM_LBUTTONUP, 0, at);
+}
+
+const Trigger kTriggers[] = {
+    {"HiddenThenTheTrayMenusExitTwiceThenYes", true, [](CGameWnd* w) { PostCommand(w->GetHWND(), ID_ICON_EXIT); },
+     [](HWND g) { PostCommand(g, ID_ICON_EXIT); }, true, 1, 0},
+    {"ScCloseTwiceThenYes", false, [](CGameWnd* w) { PostMessageW(w->GetHWND(), WM_SYSCOMMAND, SC_CLOSE, 0); },
+     [](HWND g) { SendNotifyMessageW(g, WM_SYSCOMMAND, SC_CLOSE, 0); }, true, 1, 0},
+    {"CloseFromOutsideWhileTheConfirmationIsOpen", false,
+     [](CGameWnd* w) { PostMessageW(w->GetHWND(), WM_SYSCOMMAND, SC_CLOSE, 0); }, CloseFromOutside, false, 0, 0},
+    {"ClickOnCloseThenCloseFromOutside", false, [](CGameWnd* w) { ClickOn(w, L"btn_sys_close"); }, CloseFromOutside,
+     false, 0, 0},
+    {"ClickOnSettingsThenCloseFromOutside", false, [](CGameWnd* w) { ClickOn(w, L"option_set"); }, CloseFromOutside,
+     false, 0, 0},
+};
+
+class GameWindowInItsModalLoop : public GameStageTest, public ::testing::WithParamInterface<size_t> {};
+
+// Each trigger reproduced the freed object's use in the launcher before: the code after the box
+// wrote the object and posted a second WM_GAME_CLOSED, the input router read the freed tree.
+TEST_P(GameWindowInItsModalLoop, IsFreedOnceAfterTheLoopAndNotWrittenAfterwards) {
+  const Trigger& row = kTriggers[GetParam()];
+  {
+    const std::string tail = "lifetime" + std::to_string(GetParam());
     CGameWnd* game = EnterGameWithTitle(tail, "gs8 " + tail);
     ASSERT_NE(game, nullptr);
     HWND g = game->GetHWND();
@@ -328,7 +348,7 @@ TEST_F(GameWindowInItsModalLoop, IsFreedOnceAfterTheLoopAndNotWrittenAfterwards)
     player.marker = &marker;
     std::string written;
     {
-      PoisonedFrees poison;
+      PoisonedFrees poison(game);
       g_watched = game;
       g_watchedFrees = 0;
       HANDLE thread = CreateThread(nullptr, 0, &PlayerSide::Run, &player, 0, nullptr);
@@ -354,5 +374,9 @@ TEST_F(GameWindowInItsModalLoop, IsFreedOnceAfterTheLoopAndNotWrittenAfterwards)
     EXPECT_EQ(qv::game::g_hKeyboardHook, nullptr) << "the refresh key went with the window";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Triggers, GameWindowInItsModalLoop,
+                         ::testing::Range(size_t(0), sizeof kTriggers / sizeof kTriggers[0]),
+                         [](const ::testing::TestParamInfo<size_t>& trigger) { return kTriggers[trigger.param].name; });
 
 }  // namespace
