@@ -37,9 +37,12 @@
 //                           DPI (GetDeviceCaps LOGPIXELSX)
 //   acc HWND                the children of the window's client object as oleacc gives them to
 //                           another process (AccessibleObjectFromWindow, OBJID_CLIENT): one line
-//                           per child id 1..get_accChildCount with role, name, state and screen
-//                           rectangle (accLocation: left, top, right, bottom)
+//                           per child id 1..get_accChildCount with role, name, state, default
+//                           action (get_accDefaultAction; "" for none) and screen rectangle
+//                           (accLocation: left, top, right, bottom)
 //   accdo HWND CHILD        accDoDefaultAction on child CHILD of the window's client object
+//   acctry HWND CHILD       the same, but its HRESULT is reported whatever it is (a refused press
+//                           is no error of the probe), with the object's own state afterwards
 #include <windows.h>
 #include <oleacc.h>
 #include <tlhelp32.h>
@@ -803,6 +806,10 @@ bool AccChildren(HWND h) {
     hr = acc->get_accState(child, &state);
     j.Num("state", SUCCEEDED(hr) && state.vt == VT_I4 ? state.lVal : -1);
     VariantClear(&state);
+    BSTR action = nullptr;
+    hr = acc->get_accDefaultAction(child, &action);
+    j.Str("action", hr == S_OK && action ? std::wstring(action, SysStringLen(action)) : std::wstring());
+    if (action) SysFreeString(action);
     long x = 0, y = 0, w = 0, ht = 0;
     hr = acc->accLocation(&x, &y, &w, &ht, child);
     if (SUCCEEDED(hr)) {
@@ -831,6 +838,26 @@ bool AccDefaultAction(HWND h, long id) {
     return false;
   }
   Emit(Json().Bool("done", true).Num("hr", static_cast<long long>(hr)).Text());
+  return true;
+}
+
+// accDoDefaultAction whose answer is reported, not judged, with the object's own state after it.
+bool AccTryDefaultAction(HWND h, long id) {
+  HRESULT hr = S_OK;
+  IAccessible* acc = ClientObject(h, &hr);
+  if (!acc) {
+    Error(Hresult("AccessibleObjectFromWindow", hr));
+    return false;
+  }
+  hr = acc->accDoDefaultAction(ChildVariant(id));
+  VARIANT state;
+  VariantInit(&state);
+  const HRESULT shr = acc->get_accState(ChildVariant(CHILDID_SELF), &state);
+  acc->Release();
+  Emit(Json()
+           .Num("hr", static_cast<long long>(static_cast<unsigned long>(hr)))
+           .Num("self_state", SUCCEEDED(shr) && state.vt == VT_I4 ? state.lVal : -1)
+           .Text());
   return true;
 }
 
@@ -906,6 +933,8 @@ int Run(const std::vector<std::wstring>& a) {
   if (cmd == L"acc" && a.size() >= 2) return AccChildren(Handle(arg(1))) ? 0 : 1;
   if (cmd == L"accdo" && a.size() >= 3)
     return AccDefaultAction(Handle(arg(1)), static_cast<long>(Number(arg(2)))) ? 0 : 1;
+  if (cmd == L"acctry" && a.size() >= 3)
+    return AccTryDefaultAction(Handle(arg(1)), static_cast<long>(Number(arg(2)))) ? 0 : 1;
   if (cmd == L"backdrop") return Backdrop(arg(1) != L"off") ? 0 : 1;
   if (cmd == L"counts") return Counts(Selector(arg(1))) ? 0 : 1;
   if (cmd == L"procs") {
@@ -1022,7 +1051,7 @@ int wmain(int argc, wchar_t** argv) {
   if (!args.empty() && args[0] == L"serve") return Serve();
   int rc = Run(args);
   if (rc == 2) {
-    fputs("usage: qvprobe list|win|enter|msgbox|press|post|send|counts|procs|terminate|screen|acc|accdo ... | serve\n", stderr);
+    fputs("usage: qvprobe list|win|enter|msgbox|press|post|send|counts|procs|terminate|screen|acc|accdo|acctry ... | serve\n", stderr);
   }
   fflush(stdout);
   return rc;
