@@ -309,8 +309,13 @@ void ClickOn(CGameWnd* game, const wchar_t* name) {
 }
 
 const Trigger kTriggers[] = {
+    // The second exit: the icon right-clicked again (the tray menu) and its exit chosen.
     {"HiddenThenTheTrayMenusExitTwiceThenYes", true, [](CGameWnd* w) { PostCommand(w->GetHWND(), ID_ICON_EXIT); },
-     [](HWND g) { PostCommand(g, ID_ICON_EXIT); }, true, 1, 0},
+     [](HWND g) {
+       PostMessageW(g, WM_TRAY_NOTIFY, IDI_GAME, WM_RBUTTONUP);
+       PostCommand(g, ID_ICON_EXIT);
+     },
+     true, 1, 0},
     {"ScCloseTwiceThenYes", false, [](CGameWnd* w) { PostMessageW(w->GetHWND(), WM_SYSCOMMAND, SC_CLOSE, 0); },
      [](HWND g) { SendNotifyMessageW(g, WM_SYSCOMMAND, SC_CLOSE, 0); }, true, 1, 0},
     {"CloseFromOutsideWhileTheConfirmationIsOpen", false,
