@@ -824,25 +824,9 @@ bool AccChildren(HWND h) {
   return ok;
 }
 
-bool AccDefaultAction(HWND h, long id) {
-  HRESULT hr = S_OK;
-  IAccessible* acc = ClientObject(h, &hr);
-  if (!acc) {
-    Error(Hresult("AccessibleObjectFromWindow", hr));
-    return false;
-  }
-  hr = acc->accDoDefaultAction(ChildVariant(id));
-  acc->Release();
-  if (FAILED(hr)) {
-    Error(Hresult("accDoDefaultAction", hr));
-    return false;
-  }
-  Emit(Json().Bool("done", true).Num("hr", static_cast<long long>(hr)).Text());
-  return true;
-}
-
-// accDoDefaultAction whose answer is reported, not judged, with the object's own state after it.
-bool AccTryDefaultAction(HWND h, long id) {
+// accDoDefaultAction on a child. Judged (accdo): a failed answer is the probe's error. Otherwise
+// (acctry) the answer is reported whatever it is, with the object's own state after it.
+bool AccDefaultAction(HWND h, long id, bool judged) {
   HRESULT hr = S_OK;
   IAccessible* acc = ClientObject(h, &hr);
   if (!acc) {
@@ -852,12 +836,20 @@ bool AccTryDefaultAction(HWND h, long id) {
   hr = acc->accDoDefaultAction(ChildVariant(id));
   VARIANT state;
   VariantInit(&state);
-  const HRESULT shr = acc->get_accState(ChildVariant(CHILDID_SELF), &state);
+  const HRESULT shr = judged ? E_FAIL : acc->get_accState(ChildVariant(CHILDID_SELF), &state);
   acc->Release();
-  Emit(Json()
-           .Num("hr", static_cast<long long>(static_cast<unsigned long>(hr)))
-           .Num("self_state", SUCCEEDED(shr) && state.vt == VT_I4 ? state.lVal : -1)
-           .Text());
+  if (!judged) {
+    Emit(Json()
+             .Num("hr", static_cast<long long>(static_cast<unsigned long>(hr)))
+             .Num("self_state", SUCCEEDED(shr) && state.vt == VT_I4 ? state.lVal : -1)
+             .Text());
+    return true;
+  }
+  if (FAILED(hr)) {
+    Error(Hresult("accDoDefaultAction", hr));
+    return false;
+  }
+  Emit(Json().Bool("done", true).Num("hr", static_cast<long long>(hr)).Text());
   return true;
 }
 
@@ -932,9 +924,9 @@ int Run(const std::vector<std::wstring>& a) {
   }
   if (cmd == L"acc" && a.size() >= 2) return AccChildren(Handle(arg(1))) ? 0 : 1;
   if (cmd == L"accdo" && a.size() >= 3)
-    return AccDefaultAction(Handle(arg(1)), static_cast<long>(Number(arg(2)))) ? 0 : 1;
+    return AccDefaultAction(Handle(arg(1)), static_cast<long>(Number(arg(2))), true) ? 0 : 1;
   if (cmd == L"acctry" && a.size() >= 3)
-    return AccTryDefaultAction(Handle(arg(1)), static_cast<long>(Number(arg(2)))) ? 0 : 1;
+    return AccDefaultAction(Handle(arg(1)), static_cast<long>(Number(arg(2))), false) ? 0 : 1;
   if (cmd == L"backdrop") return Backdrop(arg(1) != L"off") ? 0 : 1;
   if (cmd == L"counts") return Counts(Selector(arg(1))) ? 0 : 1;
   if (cmd == L"procs") {

@@ -145,6 +145,13 @@ LRESULT WindowImplBase::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, 
   if (uMsg == WM_SYSKEYDOWN && wParam == VK_F4) {
     // Alt+F4 never reaches the default procedure: with a close button it is that button's click.
     bHandled = true;
+    // Taken from the loop before any message of the window is dispatched: a use of its own, so
+    // that a window destroyed inside the click's box is freed only once the click has returned.
+    BeginUse();
+    struct End {
+      WindowImplBase* window;
+      ~End() { window->EndUse(); }
+    } end{this};
     if (m_pCloseBtn) m_pm.SendNotify(m_pCloseBtn, L"click");
   }
   return 0;

@@ -31,8 +31,9 @@
 //   WM_COMMAND: a non-zero notification code is consumed with 0, code 0 goes to OnMenuCommand.
 //
 // Lifetime: a window that deletes itself when its native window goes (DeleteWhenUnused from
-// OnWindowFinished) is freed only once its outermost message and every modal loop it runs (a
-// message box, a popup menu: RunModalLoop) have returned, so that no frame of its own code still
+// OnWindowFinished) is freed only once its outermost message, every modal loop it runs (a
+// message box, a popup menu: RunModalLoop) and the Alt+F4 press taken before dispatch have
+// returned, so that no frame of its own code still
 // on the stack meets a freed object; after a modal loop its code goes on only while the window
 // lives. One command at a time: a press ("click") counts only while the window is shown, enabled
 // and has no box or menu of its own open (TakesPresses); SC_CLOSE likewise. So a second press,
@@ -182,8 +183,8 @@ class WindowImplBase : public CWindowWnd,
   // The failure box, then the process ends; `why` goes to the debugger output in a debug build.
   [[noreturn]] void FailLayout(const qv::win::LayoutFailure& why);
 
-  int m_nUses = 0;          // messages being dispatched and modal loops running
-  int m_nModalLoops = 0;    // modal loops running (RunModalLoop)
+  int m_nUses = 0;                // messages being dispatched and modal loops running
+  int m_nModalLoops = 0;          // modal loops running (RunModalLoop)
   bool m_bDeletePending = false;  // DeleteWhenUnused came while in use
 };
 

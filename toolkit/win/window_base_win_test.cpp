@@ -594,6 +594,61 @@ TEST(ToolkitLifetime, ASelfDeletingWindowIsFreedOnceItsMessagesAndModalLoopsHave
   }
 }
 
+// A self-deleting window whose close request opens a modal loop in which the window is destroyed
+// (a confirmation that a WM_CLOSE from outside ends). What the press's own code finds once the
+// loop has returned is kept in statics: the object may be gone by then.
+class ClosedInItsBoxWnd : public SelfDeletingWnd {
+ public:
+  void OnCloseRequest() override {
+    const HWND hwnd = m_hWnd;
+    aliveAfterBox = RunModalLoop([&] {
+      PostMessageW(hwnd, WM_CLOSE, 0, 0);
+      PumpToolkitUntil([&] { return !IsWindow(hwnd); }, 2000);
+    });
+  }
+  void OnControlClick(TNotifyUI& msg) override {
+    TestWnd::OnControlClick(msg);
+    liveAfterClick = live;  // the click's handler is still running on this object
+  }
+  static inline bool aliveAfterBox = true;
+  static inline int liveAfterClick = -1;
+};
+
+// The press that opened the box still runs on the object when the box returns, whether it came as
+// a dispatched message (a click) or was taken from the loop before dispatch (Alt+F4).
+TEST(ToolkitLifetime, APressWhoseBoxOutlivesTheWindowStillFindsItsObject) {
+  qv::test::EnsureArchive();
+  struct Row {
+    const char* label;
+    void (*press)(HWND hwnd, CButtonUI* close);
+  } rows[] = {
+      {"a click on the close button",
+       [](HWND hwnd, CButtonUI* close) {
+         POINT p = CentreOf(close);
+         PostClick(hwnd, p.x, p.y);
+       }},
+      {"Alt+F4", [](HWND hwnd, CButtonUI*) { PostAltF4(hwnd); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    SelfDeletingWnd::live = 0;
+    ClosedInItsBoxWnd::aliveAfterBox = true;
+    ClosedInItsBoxWnd::liveAfterClick = -1;
+    auto* w = new ClosedInItsBoxWnd;
+    HWND hwnd = w->Create(nullptr, L"t", WS_OVERLAPPEDWINDOW, 0);
+    ASSERT_NE(nullptr, hwnd);
+    ::ShowWindow(hwnd, SW_SHOWNA);
+    PumpToolkit(50);
+    row.press(hwnd, w->CloseBtn());
+    PumpToolkitUntil([&] { return !IsWindow(hwnd) && SelfDeletingWnd::live == 0; }, 3000);
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_FALSE(ClosedInItsBoxWnd::aliveAfterBox) << "the box's caller learns the window is gone";
+    EXPECT_EQ(1, ClosedInItsBoxWnd::liveAfterClick) << "the object when the click's handler went on";
+    EXPECT_EQ(0, SelfDeletingWnd::live) << "freed in the end";
+    if (SelfDeletingWnd::live > 0) delete w;
+  }
+}
+
 // ---------------------------------------------------------------- one command at a time
 
 // A press (mouse, Alt+F4, a screen reader's default action) and SC_CLOSE that come while the
