@@ -89,7 +89,8 @@ class WindowImplBase : public CWindowWnd,
   // Kind 4: the resource name of the archive (a string or MAKEINTRESOURCEW(id)); kind 2: the ZIP
   // file's name. Default: the empty string.
   virtual LPCWSTR SkinResourceId() const;
-  // WM_SYSCOMMAND, flag TRUE on entry; the result is returned while the flag stays TRUE. Default:
+  // WM_SYSCOMMAND, flag TRUE on entry; the result is returned while the flag stays TRUE. SC_CLOSE
+  // never comes here while the window takes no press (TakesPresses): it is refused with 0. Default:
   // SC_CLOSE exactly → WM_CLOSE (wParam 0) sent, 0 returned; any other command → DefWindowProcW,
   // and if the maximised state changed the maximise button shows exactly when the window was
   // maximised before, the restore button exactly when it was not.
