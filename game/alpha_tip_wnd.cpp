@@ -13,7 +13,7 @@ LPCWSTR CAlphaTipWnd::SkinFolderName() const { return L""; }
 LPCWSTR CAlphaTipWnd::LayoutFileName() const { return L"TipWnd.xml"; }
 
 // The object goes with its native window; the manager goes with the object.
-void CAlphaTipWnd::OnWindowFinished(HWND) { delete this; }
+void CAlphaTipWnd::OnWindowFinished(HWND) { DeleteWhenUnused(); }
 
 void CAlphaTipWnd::OnLayoutReady() {
   CControlUI* label = FindControl(L"label_text");
@@ -53,7 +53,7 @@ LRESULT CAlphaTipWnd::OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, BOOL& bH
     SetLayeredWindowAttributes(m_hWnd, 0, static_cast<BYTE>(m_nAlpha), LWA_ALPHA);
   } else {
     KillTimer(m_hWnd, kFadeTimer);
-    DestroyWindow(m_hWnd);  // deletes this object; nothing of it is used afterwards
+    DestroyWindow(m_hWnd);  // the object goes once this message has returned; nothing of it is used here
   }
   return 0;
 }

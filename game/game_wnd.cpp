@@ -54,7 +54,7 @@ void CGameWnd::OnWindowFinished(HWND hWnd) {
     PostMessageW(m_hLoginWnd, WM_GAME_CLOSED, 0, 0);
   }
   WindowImplBase::OnWindowFinished(hWnd);
-  delete this;
+  DeleteWhenUnused();
 }
 
 // Runs inside the window's creation: title fetch, browser, title label, maximise, refresh key.
@@ -110,14 +110,18 @@ void CGameWnd::OnControlClick(TNotifyUI& msg) {
   }
 }
 
+// One menu or box at a time: none while another is open or the window is disabled (its box is up).
 void CGameWnd::ShowPopupMenu(UINT menuId, bool takeForeground) {
+  if (!TakesCommands()) return;
   HMENU menu = LoadMenuW(g_hInstance, MAKEINTRESOURCEW(menuId));
   if (!menu) return;
   HMENU popup = GetSubMenu(menu, 0);
   POINT pt{};
   GetCursorPos(&pt);
   if (takeForeground) SetForegroundWindow(m_hWnd);
-  TrackPopupMenu(popup, TPM_RIGHTBUTTON, pt.x, pt.y, 0, m_hWnd, nullptr);
+  const HWND owner = m_hWnd;
+  // The window may be destroyed while the menu is open: the menu is released all the same.
+  RunModalLoop([&] { TrackPopupMenu(popup, TPM_RIGHTBUTTON, pt.x, pt.y, 0, owner, nullptr); });
   DestroyMenu(menu);
 }
 
@@ -163,9 +167,19 @@ LRESULT CGameWnd::OnMenuCommand(WPARAM wParam, BOOL& bHandled) {
   return 0;
 }
 
-// The exit confirmation, from the close button, Alt+F4, SC_CLOSE and the tray menu.
+// The exit confirmation, from the close button, Alt+F4, SC_CLOSE and the tray menu. One at a
+// time: none while the window is disabled (its box is up) or has a box or menu of its own open.
+// The window may be destroyed while the box is open (a WM_CLOSE from outside): then nothing more
+// is done, its OnWindowFinished has cleaned up.
 void CGameWnd::OnCloseRequest() {
-  if (MessageBoxW(m_hWnd, L"确定要退出《Quorvane》吗？", L"提示：", MB_YESNO | MB_ICONQUESTION) == IDNO) return;
+  if (!TakesCommands()) return;
+  int answer = 0;
+  const HWND owner = m_hWnd;
+  if (!RunModalLoop([&] {
+        answer = MessageBoxW(owner, L"确定要退出《Quorvane》吗？", L"提示：", MB_YESNO | MB_ICONQUESTION);
+      }))
+    return;
+  if (answer == IDNO) return;
   m_bExitConfirmed = true;
   m_trayIcon.Remove();
   PostMessageW(m_hLoginWnd, WM_GAME_CLOSED, 0, 0);

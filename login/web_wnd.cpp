@@ -46,7 +46,7 @@ LPCWSTR CWebWnd::WindowClassName() const { return L"游戏登陆器"; }
 
 void CWebWnd::OnWindowFinished(HWND hWnd) {
   WindowImplBase::OnWindowFinished(hWnd);
-  delete this;
+  DeleteWhenUnused();
 }
 
 // The pane's browser gets its event handler; the login page is requested later (LoadLoginPage).

@@ -1058,6 +1058,15 @@ def popup_menu(lau):
     return None
 
 
+def child_named(children, name, what):
+    """The one accessible child of that name in the probe's "acc" list; what: the window, for the
+    failure message."""
+    found = [c for c in children if c["name"] == name]
+    check(len(found) == 1, "%s: one child named %r" % (what, name),
+          [(c["child"], c["name"]) for c in children], "one named %r" % name)
+    return found[0]
+
+
 def wine_major():
     """The major version of the wine on the PATH (8 for "wine-8.0"), 0 if unknown."""
     try:

@@ -23,13 +23,6 @@ def screen_rect(window, layout, name):
     return [r[0] + x, r[1] + y, r[0] + x + w, r[1] + y + h]
 
 
-def child_named(children, name, what):
-    found = [c for c in children if c["name"] == name]
-    check(len(found) == 1, "%s: one child named %r" % (what, name),
-          [(c["child"], c["name"]) for c in children], "one named %r" % name)
-    return found[0]
-
-
 def s16_accessible(ctx):
     """Another process reads the drawn windows through oleacc: names, roles, places, default actions."""
     ctx.server.reset("/game/e2e/16/")

@@ -37,9 +37,12 @@
 //                           DPI (GetDeviceCaps LOGPIXELSX)
 //   acc HWND                the children of the window's client object as oleacc gives them to
 //                           another process (AccessibleObjectFromWindow, OBJID_CLIENT): one line
-//                           per child id 1..get_accChildCount with role, name, state and screen
-//                           rectangle (accLocation: left, top, right, bottom)
+//                           per child id 1..get_accChildCount with role, name, state, default
+//                           action (get_accDefaultAction; "" for none) and screen rectangle
+//                           (accLocation: left, top, right, bottom)
 //   accdo HWND CHILD        accDoDefaultAction on child CHILD of the window's client object
+//   acctry HWND CHILD       the same, but its HRESULT is reported whatever it is (a refused press
+//                           is no error of the probe), with the object's own state afterwards
 //   msgid NAME              the number of the registered window message NAME
 //                           (RegisterWindowMessageW), the same in every process of the session
 //   tray HWND ID            whether the shell has the notification-area icon ID of window HWND: a
@@ -809,6 +812,10 @@ bool AccChildren(HWND h) {
     hr = acc->get_accState(child, &state);
     j.Num("state", SUCCEEDED(hr) && state.vt == VT_I4 ? state.lVal : -1);
     VariantClear(&state);
+    BSTR action = nullptr;
+    hr = acc->get_accDefaultAction(child, &action);
+    j.Str("action", hr == S_OK && action ? std::wstring(action, SysStringLen(action)) : std::wstring());
+    if (action) SysFreeString(action);
     long x = 0, y = 0, w = 0, ht = 0;
     hr = acc->accLocation(&x, &y, &w, &ht, child);
     if (SUCCEEDED(hr)) {
@@ -823,7 +830,9 @@ bool AccChildren(HWND h) {
   return ok;
 }
 
-bool AccDefaultAction(HWND h, long id) {
+// accDoDefaultAction on a child. Judged (accdo): a failed answer is the probe's error. Otherwise
+// (acctry) the answer is reported whatever it is, with the object's own state after it.
+bool AccDefaultAction(HWND h, long id, bool judged) {
   HRESULT hr = S_OK;
   IAccessible* acc = ClientObject(h, &hr);
   if (!acc) {
@@ -831,7 +840,17 @@ bool AccDefaultAction(HWND h, long id) {
     return false;
   }
   hr = acc->accDoDefaultAction(ChildVariant(id));
+  VARIANT state;
+  VariantInit(&state);
+  const HRESULT shr = judged ? E_FAIL : acc->get_accState(ChildVariant(CHILDID_SELF), &state);
   acc->Release();
+  if (!judged) {
+    Emit(Json()
+             .Num("hr", static_cast<long long>(static_cast<unsigned long>(hr)))
+             .Num("self_state", SUCCEEDED(shr) && state.vt == VT_I4 ? state.lVal : -1)
+             .Text());
+    return true;
+  }
   if (FAILED(hr)) {
     Error(Hresult("accDoDefaultAction", hr));
     return false;
@@ -922,7 +941,9 @@ int Run(const std::vector<std::wstring>& a) {
   }
   if (cmd == L"acc" && a.size() >= 2) return AccChildren(Handle(arg(1))) ? 0 : 1;
   if (cmd == L"accdo" && a.size() >= 3)
-    return AccDefaultAction(Handle(arg(1)), static_cast<long>(Number(arg(2)))) ? 0 : 1;
+    return AccDefaultAction(Handle(arg(1)), static_cast<long>(Number(arg(2))), true) ? 0 : 1;
+  if (cmd == L"acctry" && a.size() >= 3)
+    return AccDefaultAction(Handle(arg(1)), static_cast<long>(Number(arg(2))), false) ? 0 : 1;
   if (cmd == L"msgid" && a.size() >= 2) {
     UINT message = RegisterWindowMessageW(arg(1).c_str());
     Emit(Json().Num("message", message).Text());
@@ -1053,7 +1074,7 @@ int wmain(int argc, wchar_t** argv) {
   if (!args.empty() && args[0] == L"serve") return Serve();
   int rc = Run(args);
   if (rc == 2) {
-    fputs("usage: qvprobe list|win|enter|msgbox|press|post|send|counts|procs|terminate|screen|acc|accdo|msgid|tray|traydrop ... | serve\n", stderr);
+    fputs("usage: qvprobe list|win|enter|msgbox|press|post|send|counts|procs|terminate|screen|acc|accdo|acctry|msgid|tray|traydrop ... | serve\n", stderr);
   }
   fflush(stdout);
   return rc;

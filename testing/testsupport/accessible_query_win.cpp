@@ -18,6 +18,17 @@ std::wstring AccessibleNameOf(IAccessible* acc, long id) {
   return s;
 }
 
+std::wstring AccessibleDefaultActionOf(IAccessible* acc, long id) {
+  BSTR b = nullptr;
+  if (acc->get_accDefaultAction(AccessibleChild(id), &b) != S_OK || !b) {
+    if (b) SysFreeString(b);
+    return L"(none)";
+  }
+  std::wstring s(b, SysStringLen(b));
+  SysFreeString(b);
+  return s;
+}
+
 LONG AccessibleRoleOf(IAccessible* acc, long id) {
   VARIANT v;
   VariantInit(&v);

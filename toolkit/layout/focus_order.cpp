@@ -94,7 +94,7 @@ AccessibleChild DescribeAccessible(CControlUI* control, AccessibleNameFn names) 
     if (button->IsHot()) a.state |= kAccHot;
     if (button->IsPushed()) a.state |= kAccPressed;
     if (IsFocusable(button)) a.state |= kAccFocusable;
-    a.hasDefaultAction = true;
+    a.hasDefaultAction = shown && button->IsEnabled();
   }
   return a;
 }

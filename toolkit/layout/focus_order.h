@@ -54,7 +54,9 @@ struct AccessibleChild {
   std::u16string name;
   uint32_t state = 0;
   UiRect rect;  // client coordinates
-  bool hasDefaultAction = false;  // buttons: "Press" does what a click does
+  // Buttons that are shown and enabled: "Press" does what a click does. A hidden or disabled
+  // button has none (a press would do nothing).
+  bool hasDefaultAction = false;
 };
 
 // The controls that are accessible children, in document order: every button, every label that has

@@ -86,7 +86,7 @@ const LayoutCase kLayouts[] = {
      "\n7 button btn_hide \"隐藏到托盘\" (784,3) 29x28 T Press"
      "\n8 button btn_sys_min \"最小化\" (813,3) 29x28 T Press"
      "\n9 button btn_sys_max \"最大化\" (842,3) 29x28 T Press"
-     "\n10 button btn_sys_restore \"还原\" (842,3) 29x28 I Press"
+     "\n10 button btn_sys_restore \"还原\" (842,3) 29x28 I"
      "\n11 button btn_sys_close \"关闭\" (871,3) 29x28 T Press"
      "\n12 client web \"\" (2,34) 896x564 "},
     {"web login pane", "web.xml", "", "\n1 client web \"\" (0,0) 516x320 "},
@@ -151,10 +151,15 @@ TEST(FocusOrder, HiddenAndDisabledButtonsAreSkippedAndKeepTheirIds) {
   EXPECT_EQ(DescribeAccessible(max, nullptr).state, kAccInvisible);
   EXPECT_EQ(DescribeAccessible(set, nullptr).state, kAccUnavailable);
   EXPECT_EQ(DescribeAccessible(restore, nullptr).state, kAccFocusable);
+  // A press of a hidden or disabled button would do nothing: no default action is offered.
+  EXPECT_FALSE(DescribeAccessible(max, nullptr).hasDefaultAction) << "hidden";
+  EXPECT_FALSE(DescribeAccessible(set, nullptr).hasDefaultAction) << "disabled";
+  EXPECT_TRUE(DescribeAccessible(restore, nullptr).hasDefaultAction) << "shown and enabled";
   // The title bar's row hidden (fullscreen): none of its buttons is reachable or shown.
   w.Find("label_title")->GetParent()->GetParent()->SetVisible(false);
   EXPECT_EQ(NamesOf(FocusOrder(w.root())), "");
   EXPECT_EQ(DescribeAccessible(w.Find("btn_hide"), nullptr).state, kAccInvisible);
+  EXPECT_FALSE(DescribeAccessible(w.Find("btn_hide"), nullptr).hasDefaultAction) << "in a hidden container";
   EXPECT_EQ(AccessibleIdOf(w.root(), w.root()), 0) << "a container is no child";
   EXPECT_EQ(AccessibleIdOf(w.root(), nullptr), 0);
 }

@@ -82,8 +82,10 @@ LONG SystemStateOf(uint32_t state) {
 // describes the window as it is; once detached every method answers RPC_E_DISCONNECTED.
 class CAccessibleWindow final : public IAccessible {
  public:
-  CAccessibleWindow(CInputRouter* input, HWND hWnd) : m_pInput(input), m_hWnd(hWnd) {}
+  CAccessibleWindow(const CAccessibleBridge* bridge, CInputRouter* input, HWND hWnd)
+      : m_pBridge(bridge), m_pInput(input), m_hWnd(hWnd) {}
   void Detach() {
+    m_pBridge = nullptr;
     m_pInput = nullptr;
     m_hWnd = nullptr;
   }
@@ -193,9 +195,11 @@ class CAccessibleWindow final : public IAccessible {
       if (id == CHILDID_SELF) {
         state = STATE_SYSTEM_FOCUSABLE;
         if (!IsWindowVisible(m_hWnd)) state |= STATE_SYSTEM_INVISIBLE;
+        // Disabled while a box it owns is up: nothing of it can be used or focused.
+        if (!IsWindowEnabled(m_hWnd)) state = (state & ~STATE_SYSTEM_FOCUSABLE) | STATE_SYSTEM_UNAVAILABLE;
         if (windowFocused && !FocusedId()) state |= STATE_SYSTEM_FOCUSED;
       } else {
-        uint32_t bits = Describe(id).state;
+        uint32_t bits = ChildNow(id).state;
         // A control holds the focus for the player only while its window has it.
         if (!windowFocused) bits &= ~qv::layout::kAccFocused;
         state = SystemStateOf(bits);
@@ -235,7 +239,7 @@ class CAccessibleWindow final : public IAccessible {
       long id = 0;
       HRESULT hr = ChildId(varChild, id);
       if (FAILED(hr)) return hr;
-      if (id == CHILDID_SELF || !Describe(id).hasDefaultAction) return S_FALSE;
+      if (id == CHILDID_SELF || !ChildNow(id).hasDefaultAction) return S_FALSE;
       *pszDefaultAction = SysAllocString(L"Press");  // the push button's default action
       return *pszDefaultAction ? S_OK : E_OUTOFMEMORY;
     });
@@ -250,7 +254,7 @@ class CAccessibleWindow final : public IAccessible {
         SetFocus(m_hWnd);
         return S_OK;
       }
-      qv::layout::AccessibleChild a = Describe(id);
+      qv::layout::AccessibleChild a = ChildNow(id);
       if (!(a.state & qv::layout::kAccFocusable)) return S_FALSE;
       SetFocus(m_hWnd);
       m_pInput->SetFocus(a.control);
@@ -324,7 +328,10 @@ class CAccessibleWindow final : public IAccessible {
       long id = 0;
       HRESULT hr = ChildId(varChild, id);
       if (FAILED(hr)) return hr;
-      if (id == CHILDID_SELF || !Describe(id).hasDefaultAction) return DISP_E_MEMBERNOTFOUND;
+      // A press that would do nothing now (a hidden or disabled button, a hidden or disabled
+      // window, a box or menu of the window open) is no default action: the same answer as for a
+      // child that has none, so that it matches get_accDefaultAction's.
+      if (id == CHILDID_SELF || !ChildNow(id).hasDefaultAction) return DISP_E_MEMBERNOTFOUND;
       // The press is carried out after the call has returned: a click may open a menu or a
       // confirmation box, and the screen reader must not wait inside its call for the player.
       return PostMessageW(m_hWnd, CAccessibleBridge::PressMessage(), WPARAM(id), 0) ? S_OK : E_FAIL;
@@ -369,11 +376,23 @@ class CAccessibleWindow final : public IAccessible {
     CControlUI* c = id >= 1 && size_t(id) <= list.size() ? list[size_t(id - 1)] : nullptr;
     return qv::layout::DescribeAccessible(c, g_names);
   }
+  // A child as the player finds it now: its own state and its window's. A hidden window's
+  // children are invisible and a disabled window's unavailable, neither focusable; a default
+  // action only where a press is carried out now.
+  qv::layout::AccessibleChild ChildNow(long id) const {
+    using namespace qv::layout;
+    AccessibleChild a = Describe(id);
+    if (!IsWindowVisible(m_hWnd)) a.state = (a.state | kAccInvisible) & ~kAccFocusable;
+    if (!IsWindowEnabled(m_hWnd)) a.state = (a.state | kAccUnavailable) & ~kAccFocusable;
+    if (a.hasDefaultAction && !(m_pBridge && m_pBridge->TakesPresses())) a.hasDefaultAction = false;
+    return a;
+  }
   long FocusedId() const {
     return qv::layout::AccessibleIdOf(m_pInput->GetRoot(), m_pInput->GetFocus());
   }
 
   LONG m_lRefs = 1;
+  const CAccessibleBridge* m_pBridge;  // null once detached
   CInputRouter* m_pInput;
   HWND m_hWnd;
 };
@@ -402,7 +421,7 @@ bool CAccessibleBridge::OnGetObject(WPARAM wParam, LPARAM lParam, LRESULT& lRes)
   if (LONG(lParam) != OBJID_CLIENT || !m_pInput || !IsWindow(m_hWnd)) return false;
   const OleaccFunctions* f = Oleacc();
   if (!f) return false;
-  if (!m_pObject) m_pObject = new (std::nothrow) CAccessibleWindow(m_pInput, m_hWnd);
+  if (!m_pObject) m_pObject = new (std::nothrow) CAccessibleWindow(this, m_pInput, m_hWnd);
   if (!m_pObject) return false;
   lRes = f->lresultFromObject(__uuidof(IAccessible), wParam, static_cast<IAccessible*>(m_pObject));
   return true;
@@ -413,9 +432,15 @@ UINT CAccessibleBridge::PressMessage() {
   return message;
 }
 
+bool CAccessibleBridge::TakesPresses() const {
+  if (!m_pInput || !IsWindow(m_hWnd) || !IsWindowVisible(m_hWnd) || !IsWindowEnabled(m_hWnd)) return false;
+  return !m_pressGate || m_pressGate();
+}
+
 bool CAccessibleBridge::OnMessage(UINT uMsg, WPARAM wParam, LPARAM) {
   if (uMsg == 0 || uMsg != PressMessage()) return false;
-  if (!m_pInput) return true;
+  // Asked again when the press comes: the window may have hidden or opened a box meanwhile.
+  if (!TakesPresses()) return true;
   std::vector<CControlUI*> list = qv::layout::AccessibleControls(m_pInput->GetRoot());
   const size_t id = size_t(wParam);
   if (id < 1 || id > list.size()) return true;

@@ -7,6 +7,7 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <string_view>
 
 #include "toolkit/layout/focus_order.h"
@@ -38,6 +39,13 @@ class CAccessibleBridge {
 
   // The window and the input router of its control tree (the router's root is the tree).
   void Bind(CInputRouter* input, HWND hWnd);
+  // Whether a press of a child is carried out now, asked besides the window being shown and
+  // enabled (the window base: no box or menu of the window's own is open). Without one, shown
+  // and enabled suffice.
+  void SetPressGate(std::function<bool()> gate) { m_pressGate = std::move(gate); }
+  // Whether a child's press is carried out now: the window is shown and enabled and the gate
+  // lets it (a hidden or disabled window's children have no default action).
+  bool TakesPresses() const;
   // The window goes: the object is detached (later calls from a screen reader get
   // RPC_E_DISCONNECTED) and released; WM_GETOBJECT is no longer answered.
   void Detach();
@@ -59,6 +67,7 @@ class CAccessibleBridge {
   CInputRouter* m_pInput = nullptr;
   HWND m_hWnd = nullptr;
   CAccessibleWindow* m_pObject = nullptr;  // one reference held while the window lives
+  std::function<bool()> m_pressGate;
 };
 
 }  // namespace qv::win

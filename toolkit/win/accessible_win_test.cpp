@@ -18,6 +18,7 @@ using qv::test::WindowHolder;
 constexpr auto NameOf = qv::test::AccessibleNameOf;
 constexpr auto StateOf = qv::test::AccessibleStateOf;
 constexpr auto Child = qv::test::AccessibleChild;
+constexpr auto DefaultActionOf = qv::test::AccessibleDefaultActionOf;
 
 // The client object through the window's own answer to WM_GETOBJECT, unmarshalled with the
 // oleacc that the window loaded.
@@ -62,11 +63,16 @@ TEST_F(AccessibleWindow, OleaccComesWithTheFirstQuestionAndOnlyTheClientIsAnswer
   EXPECT_EQ(NameOf(acc, 3), L"(none)") << "no text, tooltip or program name";
   EXPECT_TRUE(StateOf(acc, 4) & STATE_SYSTEM_INVISIBLE) << std::hex << StateOf(acc, 4);
   EXPECT_FALSE(StateOf(acc, 3) & STATE_SYSTEM_INVISIBLE) << std::hex << StateOf(acc, 3);
-  // The maximise button disabled by the program: unavailable, and its press does nothing.
+  // The maximise button disabled by the program: unavailable, and it offers no press (one would
+  // do nothing); nor does the hidden restore button.
   h.wnd->MaxBtn()->SetEnabled(false);
   EXPECT_TRUE(StateOf(acc, 3) & STATE_SYSTEM_UNAVAILABLE) << std::hex << StateOf(acc, 3);
-  EXPECT_EQ(acc->accDoDefaultAction(Child(3)), S_OK);
+  EXPECT_EQ(DefaultActionOf(acc, 3), L"(none)");
+  EXPECT_EQ(acc->accDoDefaultAction(Child(3)), DISP_E_MEMBERNOTFOUND);
+  EXPECT_EQ(DefaultActionOf(acc, 4), L"(none)");
+  EXPECT_EQ(acc->accDoDefaultAction(Child(4)), DISP_E_MEMBERNOTFOUND);
   EXPECT_EQ(acc->accDoDefaultAction(Child(1)), DISP_E_MEMBERNOTFOUND) << "a label has no default action";
+  EXPECT_EQ(DefaultActionOf(acc, 5), L"Press");
   qv::test::PumpToolkit(50);
   EXPECT_TRUE(h.wnd->clicks.empty()) << "a disabled button was pressed";
   // The close button's press is its click, after the call has returned.
@@ -75,6 +81,58 @@ TEST_F(AccessibleWindow, OleaccComesWithTheFirstQuestionAndOnlyTheClientIsAnswer
   qv::test::PumpToolkit(50);
   ASSERT_EQ(h.wnd->clicks.size(), 1u);
   EXPECT_EQ(h.wnd->clicks[0], L"btn_sys_close");
+  acc->Release();
+}
+
+// A hidden window's children are invisible, a disabled window's (its box is up) unavailable, and
+// neither can be focused or pressed; the window itself is unavailable while disabled. Inside a
+// modal loop of the window's own (a menu, which leaves it enabled) its buttons offer no press.
+TEST_F(AccessibleWindow, AHiddenOrDisabledWindowsChildrenAreInvisibleOrUnavailableAndCannotBePressed) {
+  WindowHolder h(new TestWnd(L"basic.xml"));
+  ASSERT_NE(h.Create(), nullptr);
+  IAccessible* acc = ClientObjectOf(h.hwnd);
+  ASSERT_NE(acc, nullptr);
+  const long close = 5, minimise = 2;  // basic.xml's children: title, minimise, maximise, restore, close
+  auto check = [&](LONG childBits, LONG selfBits) {
+    for (long id : {minimise, close}) {
+      SCOPED_TRACE("child " + std::to_string(id));
+      const LONG state = StateOf(acc, id);
+      EXPECT_EQ(state & childBits, childBits) << std::hex << state;
+      EXPECT_FALSE(state & STATE_SYSTEM_FOCUSABLE) << std::hex << state;
+      EXPECT_EQ(DefaultActionOf(acc, id), L"(none)");
+      EXPECT_EQ(acc->accDoDefaultAction(Child(id)), DISP_E_MEMBERNOTFOUND);
+      EXPECT_EQ(acc->accSelect(SELFLAG_TAKEFOCUS, Child(id)), S_FALSE) << "focus refused";
+    }
+    const LONG self = StateOf(acc, CHILDID_SELF);
+    EXPECT_EQ(self & selfBits, selfBits) << std::hex << self;
+  };
+  {
+    SCOPED_TRACE("hidden");
+    ::ShowWindow(h.hwnd, SW_HIDE);
+    check(STATE_SYSTEM_INVISIBLE, STATE_SYSTEM_INVISIBLE);
+    ::ShowWindow(h.hwnd, SW_SHOWNA);
+  }
+  {
+    SCOPED_TRACE("disabled");
+    EnableWindow(h.hwnd, FALSE);
+    check(STATE_SYSTEM_UNAVAILABLE, STATE_SYSTEM_UNAVAILABLE);
+    EXPECT_FALSE(StateOf(acc, CHILDID_SELF) & STATE_SYSTEM_FOCUSABLE);
+    EnableWindow(h.hwnd, TRUE);
+  }
+  {
+    SCOPED_TRACE("inside a modal loop of its own");
+    h.wnd->RunModalLoop([&] {
+      EXPECT_EQ(DefaultActionOf(acc, close), L"(none)");
+      EXPECT_EQ(acc->accDoDefaultAction(Child(close)), DISP_E_MEMBERNOTFOUND);
+    });
+  }
+  qv::test::PumpToolkit(50);
+  EXPECT_TRUE(h.wnd->clicks.empty()) << "a refused press was carried out";
+  // Shown and enabled again: everything as before.
+  EXPECT_FALSE(StateOf(acc, close) & (STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_UNAVAILABLE)) << std::hex << StateOf(acc, close);
+  EXPECT_TRUE(StateOf(acc, close) & STATE_SYSTEM_FOCUSABLE);
+  EXPECT_FALSE(StateOf(acc, CHILDID_SELF) & STATE_SYSTEM_UNAVAILABLE);
+  EXPECT_EQ(DefaultActionOf(acc, minimise), L"Press");
   acc->Release();
 }
 

@@ -44,6 +44,26 @@ void WindowImplBase::OnWindowFinished(HWND hWnd) {
   m_pCloseBtn = m_pMaxBtn = m_pRestoreBtn = m_pMinBtn = nullptr;
 }
 
+// ---------------------------------------------------------------- lifetime and commands
+
+void WindowImplBase::DeleteWhenUnused() {
+  if (m_nUses == 0) {
+    delete this;
+  } else {
+    m_bDeletePending = true;
+  }
+}
+
+void WindowImplBase::EndUse() {
+  if (--m_nUses == 0 && m_bDeletePending) delete this;
+}
+
+bool WindowImplBase::TakesCommands() const {
+  return IsAlive() && IsWindowEnabled(m_hWnd) && m_nModalLoops == 0;
+}
+
+bool WindowImplBase::TakesPresses() const { return TakesCommands() && IsWindowVisible(m_hWnd); }
+
 // ---------------------------------------------------------------- hook defaults
 
 void WindowImplBase::OnLayoutReady() {}
@@ -112,6 +132,9 @@ LRESULT WindowImplBase::OnMenuCommand(WPARAM wParam, BOOL& bHandled) {
 
 void WindowImplBase::OnNotification(TNotifyUI& msg) {
   if (msg.sType == L"windowinit") InitWindow();
+  // A press (mouse, keyboard, Alt+F4, accessible default action) of a window that is hidden,
+  // disabled or inside a box or menu of its own does nothing.
+  if (msg.sType == L"click" && !TakesPresses()) return;
   LoopDispatch(msg);
 }
 
@@ -122,6 +145,13 @@ LRESULT WindowImplBase::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, 
   if (uMsg == WM_SYSKEYDOWN && wParam == VK_F4) {
     // Alt+F4 never reaches the default procedure: with a close button it is that button's click.
     bHandled = true;
+    // Taken from the loop before any message of the window is dispatched: a use of its own, so
+    // that a window destroyed inside the click's box is freed only once the click has returned.
+    BeginUse();
+    struct End {
+      WindowImplBase* window;
+      ~End() { window->EndUse(); }
+    } end{this};
     if (m_pCloseBtn) m_pm.SendNotify(m_pCloseBtn, L"click");
   }
   return 0;
@@ -138,11 +168,14 @@ void WindowImplBase::Close() { OnCloseRequest(); }
 
 // Every message is bracketed for the manager (EnterMessage, LeaveMessage): what the message
 // changed in a layered window is pushed when it has been handled. The bracket is closed only
-// while the window is still this object's (a message may destroy the window and the object).
+// while the window is still this object's (a message may destroy the window). The message is
+// also a use of the object: a window that deletes itself is freed only at the end of the
+// outermost one.
 LRESULT WindowImplBase::Dispatch(CWindowWnd* self, UINT uMsg, WPARAM wParam, LPARAM lParam) {
   auto* window = static_cast<WindowImplBase*>(self);
   const HWND hwnd = window->m_hWnd;
   window->m_pm.EnterMessage();
+  window->BeginUse();
   struct Bracket {
     WindowImplBase* window;
     HWND hwnd;
@@ -150,6 +183,7 @@ LRESULT WindowImplBase::Dispatch(CWindowWnd* self, UINT uMsg, WPARAM wParam, LPA
     // is composed: the changes go to the update region instead.
     ~Bracket() {
       if (FromHandle(hwnd) == window) window->m_pm.LeaveMessage(std::uncaught_exceptions() == 0);
+      window->EndUse();  // may delete the object
     }
   } bracket{window, hwnd};
   return window->HandleMessage(uMsg, wParam, lParam);
@@ -167,7 +201,11 @@ LRESULT WindowImplBase::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     case WM_NCPAINT: lRes = OnNcPaint(uMsg, wParam, lParam, bHandled); break;
     case WM_NCACTIVATE: lRes = OnNcActivate(uMsg, wParam, lParam, bHandled); break;
     case WM_COMMAND: lRes = OnCommand(uMsg, wParam, lParam, bHandled); break;
-    case WM_SYSCOMMAND: lRes = OnSystemCommand(uMsg, wParam, lParam, bHandled); break;
+    case WM_SYSCOMMAND:
+      // SC_CLOSE (system menu, taskbar) is refused like a press of the close button would be.
+      if (wParam == SC_CLOSE && !TakesPresses()) break;
+      lRes = OnSystemCommand(uMsg, wParam, lParam, bHandled);
+      break;
     case QV_MSG_TOOLKIT_RESERVED: lRes = OnToolkitReserved(uMsg, wParam, lParam, bHandled); break;
     case WM_DPICHANGED: lRes = OnDpiChanged(uMsg, wParam, lParam, bHandled); break;
     default: bHandled = FALSE; break;
@@ -198,6 +236,8 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, BOOL& bHandled) {
   // window attributes are read, before the window takes the layout's size.
   m_pm.Init(m_hWnd);
   m_pm.AddPreMessageFilter(this);
+  // A screen reader's press is refused where the player's would be.
+  m_pm.GetAccessible().SetPressGate([this] { return TakesPresses(); });
   m_pm.SetScaleChooser([this] {
     return ChooseScale(qv::win::WindowDpi(m_hWnd), WorkAreaOf(MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST)));
   });

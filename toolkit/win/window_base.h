@@ -29,6 +29,16 @@
 //   only while minimised. Every other message (WM_CLOSE, focus, keys and mouse among them) takes
 //   the path of a message without a handler: OnCustomMessage, then the control manager.
 //   WM_COMMAND: a non-zero notification code is consumed with 0, code 0 goes to OnMenuCommand.
+//
+// Lifetime: a window that deletes itself when its native window goes (DeleteWhenUnused from
+// OnWindowFinished) is freed only once its outermost message, every modal loop it runs (a
+// message box, a popup menu: RunModalLoop) and the Alt+F4 press taken before dispatch have
+// returned, so that no frame of its own code still
+// on the stack meets a freed object; after a modal loop its code goes on only while the window
+// lives. One command at a time: a press ("click") counts only while the window is shown, enabled
+// and has no box or menu of its own open (TakesPresses); SC_CLOSE likewise. So a second press,
+// close or accessible default action that comes while the window's confirmation is open is
+// refused instead of opening another one inside the first.
 #pragma once
 #include <windows.h>
 
@@ -79,7 +89,8 @@ class WindowImplBase : public CWindowWnd,
   // Kind 4: the resource name of the archive (a string or MAKEINTRESOURCEW(id)); kind 2: the ZIP
   // file's name. Default: the empty string.
   virtual LPCWSTR SkinResourceId() const;
-  // WM_SYSCOMMAND, flag TRUE on entry; the result is returned while the flag stays TRUE. Default:
+  // WM_SYSCOMMAND, flag TRUE on entry; the result is returned while the flag stays TRUE. SC_CLOSE
+  // never comes here while the window takes no press (TakesPresses): it is refused with 0. Default:
   // SC_CLOSE exactly → WM_CLOSE (wParam 0) sent, 0 returned; any other command → DefWindowProcW,
   // and if the maximised state changed the maximise button shows exactly when the window was
   // maximised before, the restore button exactly when it was not.
@@ -112,7 +123,29 @@ class WindowImplBase : public CWindowWnd,
   CControlUI* FindControl(LPCWSTR name) const { return m_pm.FindControl(name); }
   CPaintManagerUI& GetPaintManager() { return m_pm; }
 
+  // ---- lifetime and modal loops
+  // Whether the native window still exists and belongs to this object (false from WM_NCDESTROY).
+  bool IsAlive() const { return m_hWnd != nullptr && IsWindow(m_hWnd); }
+  // Runs one modal loop of the window: `loop` shows a message box or a popup menu owned by it.
+  // While it runs the window takes no press and no SC_CLOSE, and the object is not freed. Returns
+  // whether the window still lives afterwards; on false the object may be gone already and the
+  // caller returns at once without touching it.
+  template <typename Loop>
+  bool RunModalLoop(Loop&& loop);
+  // Whether a modal loop of this window (RunModalLoop) is running.
+  bool InModalLoop() const { return m_nModalLoops > 0; }
+  // Whether a command of the player reaches the window now: it lives, it is enabled (a box owned
+  // by it disables it) and no box or menu of its own is open.
+  bool TakesCommands() const;
+  // TakesCommands, and the window is shown: what a press of one of its buttons needs.
+  bool TakesPresses() const;
+
  protected:
+  // For windows that delete themselves when their native window goes (from OnWindowFinished):
+  // deletes the object now when none of its messages or modal loops is running, else once the
+  // outermost of them has returned. The caller touches nothing of the object afterwards.
+  void DeleteWhenUnused();
+
   // Called for "windowinit"; empty.
   virtual void InitWindow();
 
@@ -123,6 +156,11 @@ class WindowImplBase : public CWindowWnd,
   CButtonUI* m_pMinBtn = nullptr;
 
  private:
+  // A message or a modal loop of the window begins or ends; the end of the last one deletes an
+  // object that DeleteWhenUnused marked.
+  void BeginUse() { ++m_nUses; }
+  void EndUse();
+
   static LRESULT Dispatch(CWindowWnd* self, UINT uMsg, WPARAM wParam, LPARAM lParam);
   LRESULT HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam);
 
@@ -145,4 +183,29 @@ class WindowImplBase : public CWindowWnd,
   bool LoadSkinAndLayout();
   // The failure box, then the process ends; `why` goes to the debugger output in a debug build.
   [[noreturn]] void FailLayout(const qv::win::LayoutFailure& why);
+
+  int m_nUses = 0;                // messages being dispatched and modal loops running
+  int m_nModalLoops = 0;          // modal loops running (RunModalLoop)
+  bool m_bDeletePending = false;  // DeleteWhenUnused came while in use
 };
+
+template <typename Loop>
+bool WindowImplBase::RunModalLoop(Loop&& loop) {
+  bool alive = false;
+  {
+    BeginUse();
+    ++m_nModalLoops;
+    // Ended also when an exception leaves the loop; the end of the last use may delete the object.
+    struct Use {
+      WindowImplBase* window;
+      bool& alive;
+      ~Use() {
+        --window->m_nModalLoops;
+        alive = window->IsAlive();
+        window->EndUse();
+      }
+    } use{this, alive};
+    loop();
+  }
+  return alive;
+}

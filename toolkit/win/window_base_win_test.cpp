@@ -522,6 +522,189 @@ TEST(ToolkitDefaults, UnclaimedCloseEndsPressAndFocusesTheOwner) {
   EXPECT_TRUE(w->clicks.empty()) << "the press ended without a click";
 }
 
+// ---------------------------------------------------------------- lifetime
+
+// A test window that deletes itself when its native window goes, as the launcher's pane, game
+// window and tip do, and counts its live objects.
+class SelfDeletingWnd : public TestWnd {
+ public:
+  SelfDeletingWnd() : TestWnd(L"basic.xml") { ++live; }
+  ~SelfDeletingWnd() override { --live; }
+  void OnWindowFinished(HWND hWnd) override {
+    TestWnd::OnWindowFinished(hWnd);
+    DeleteWhenUnused();
+  }
+  static inline int live = 0;
+};
+
+// Destroyed inside a modal loop of its own (a box or menu would run one), the object stays until
+// that loop and every message around it have returned, and the loop's caller learns that the
+// window is gone; destroyed while nothing of it runs, it goes at once.
+TEST(ToolkitLifetime, ASelfDeletingWindowIsFreedOnceItsMessagesAndModalLoopsHaveReturned) {
+  if (!g_hInstance) g_hInstance = GetModuleHandleW(nullptr);
+  qv::test::EnsureArchive();
+  enum Where { InsideAMessage, OutsideAnyMessage, NoLoop };
+  struct Row {
+    const char* label;
+    Where where;
+    int liveInLoop, liveAfterLoop, liveAtTheEnd;
+  } rows[] = {
+      {"a modal loop inside one of its messages", InsideAMessage, 1, 1, 0},
+      {"a modal loop the program runs outside its messages", OutsideAnyMessage, 1, 0, 0},
+      {"destroyed while nothing of it runs", NoLoop, -1, -1, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    SelfDeletingWnd::live = 0;
+    auto* w = new SelfDeletingWnd;
+    HWND hwnd = w->Create(nullptr, L"t", WS_OVERLAPPEDWINDOW, 0);
+    ASSERT_NE(nullptr, hwnd);
+    ASSERT_EQ(1, SelfDeletingWnd::live);
+    int liveInLoop = -1, liveAfterLoop = -1;
+    bool aliveAfterLoop = true;
+    auto loop = [&] {
+      aliveAfterLoop = w->RunModalLoop([&] {
+        EXPECT_TRUE(w->InModalLoop());
+        // The loop dispatches a WM_CLOSE that nobody claims: the window is destroyed.
+        PostMessageW(hwnd, WM_CLOSE, 0, 0);
+        PumpToolkitUntil([&] { return !IsWindow(hwnd); }, 2000);
+        liveInLoop = SelfDeletingWnd::live;
+      });
+      liveAfterLoop = SelfDeletingWnd::live;
+    };
+    if (row.where == InsideAMessage) {
+      w->onCustom = [&](UINT m, WPARAM, LPARAM, BOOL&) -> LRESULT {
+        if (m == kPrivateMessage) loop();
+        return 0;
+      };
+      SendMessageW(hwnd, kPrivateMessage, 0, 0);
+    } else if (row.where == OutsideAnyMessage) {
+      loop();
+    } else {
+      DestroyWindow(hwnd);
+    }
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_EQ(row.liveInLoop, liveInLoop) << "live objects inside the loop, after the window went";
+    EXPECT_EQ(row.liveAfterLoop, liveAfterLoop) << "live objects once the loop has returned";
+    if (row.where != NoLoop) {
+      EXPECT_FALSE(aliveAfterLoop) << "the loop's caller learns the window is gone";
+    }
+    EXPECT_EQ(row.liveAtTheEnd, SelfDeletingWnd::live) << "freed in the end, once";
+    if (SelfDeletingWnd::live > 0) delete w;  // the object this row left behind
+  }
+}
+
+// A self-deleting window whose close request opens a modal loop in which the window is destroyed
+// (a confirmation that a WM_CLOSE from outside ends). What the press's own code finds once the
+// loop has returned is kept in statics: the object may be gone by then.
+class ClosedInItsBoxWnd : public SelfDeletingWnd {
+ public:
+  void OnCloseRequest() override {
+    const HWND hwnd = m_hWnd;
+    aliveAfterBox = RunModalLoop([&] {
+      PostMessageW(hwnd, WM_CLOSE, 0, 0);
+      PumpToolkitUntil([&] { return !IsWindow(hwnd); }, 2000);
+    });
+  }
+  void OnControlClick(TNotifyUI& msg) override {
+    TestWnd::OnControlClick(msg);
+    liveAfterClick = live;  // the click's handler is still running on this object
+  }
+  static inline bool aliveAfterBox = true;
+  static inline int liveAfterClick = -1;
+};
+
+// The press that opened the box still runs on the object when the box returns, whether it came as
+// a dispatched message (a click) or was taken from the loop before dispatch (Alt+F4).
+TEST(ToolkitLifetime, APressWhoseBoxOutlivesTheWindowStillFindsItsObject) {
+  qv::test::EnsureArchive();
+  struct Row {
+    const char* label;
+    void (*press)(HWND hwnd, CButtonUI* close);
+  } rows[] = {
+      {"a click on the close button",
+       [](HWND hwnd, CButtonUI* close) {
+         POINT p = CentreOf(close);
+         PostClick(hwnd, p.x, p.y);
+       }},
+      {"Alt+F4", [](HWND hwnd, CButtonUI*) { PostAltF4(hwnd); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    SelfDeletingWnd::live = 0;
+    ClosedInItsBoxWnd::aliveAfterBox = true;
+    ClosedInItsBoxWnd::liveAfterClick = -1;
+    auto* w = new ClosedInItsBoxWnd;
+    HWND hwnd = w->Create(nullptr, L"t", WS_OVERLAPPEDWINDOW, 0);
+    ASSERT_NE(nullptr, hwnd);
+    ::ShowWindow(hwnd, SW_SHOWNA);
+    PumpToolkit(50);
+    row.press(hwnd, w->CloseBtn());
+    PumpToolkitUntil([&] { return !IsWindow(hwnd) && SelfDeletingWnd::live == 0; }, 3000);
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_FALSE(ClosedInItsBoxWnd::aliveAfterBox) << "the box's caller learns the window is gone";
+    EXPECT_EQ(1, ClosedInItsBoxWnd::liveAfterClick) << "the object when the click's handler went on";
+    EXPECT_EQ(0, SelfDeletingWnd::live) << "freed in the end";
+    if (SelfDeletingWnd::live > 0) delete w;
+  }
+}
+
+// ---------------------------------------------------------------- one command at a time
+
+// A press (mouse, Alt+F4, a screen reader's default action) and SC_CLOSE that come while the
+// window is hidden, disabled or inside a box or menu of its own are refused; shown, enabled and
+// without one they are taken.
+TEST(ToolkitCommands, PressesAndScCloseAreRefusedWhileHiddenDisabledOrInAModalLoop) {
+  auto* w = new TestWnd(L"basic.xml");
+  WindowHolder h(w);
+  ASSERT_NE(nullptr, h.Create());
+  h.PlaceAt(100, 100);
+  PumpToolkit(50);
+  const POINT close = CentreOf(w->CloseBtn());
+  const POINT min = CentreOf(w->MinBtn());
+  // The close button's accessible child id in basic.xml (title, minimise, maximise, restore, close).
+  const WPARAM closeChild = 5;
+  auto attempts = [&] {
+    PostClick(h.hwnd, close.x, close.y);
+    PostAltF4(h.hwnd);
+    PostMessageW(h.hwnd, qv::win::CAccessibleBridge::PressMessage(), closeChild, 0);
+    SendMessageW(h.hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+    PumpToolkit(100);
+  };
+  struct Row {
+    const char* label;
+    std::function<void()> around;
+  } rows[] = {
+      {"hidden", [&] {
+         ::ShowWindow(h.hwnd, SW_HIDE);
+         attempts();
+         ::ShowWindow(h.hwnd, SW_SHOWNA);
+       }},
+      {"disabled (a box it owns is up)", [&] {
+         EnableWindow(h.hwnd, FALSE);
+         attempts();
+         EnableWindow(h.hwnd, TRUE);
+       }},
+      {"inside a modal loop of its own", [&] { EXPECT_TRUE(w->RunModalLoop(attempts)); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    w->clicks.clear();
+    w->sysCommands.clear();
+    w->events.clear();
+    row.around();
+    EXPECT_TRUE(IsWindow(h.hwnd));
+    EXPECT_EQ(0u, w->clicks.size()) << "presses taken";
+    EXPECT_TRUE(w->sysCommands.empty()) << "SC_CLOSE reached OnSystemCommand";
+    EXPECT_TRUE(w->events.empty()) << Joined(w->events);
+  }
+  // Shown, enabled and without a loop the same press is taken (minimise, so the window stays).
+  EXPECT_TRUE(w->TakesPresses());
+  PostClick(h.hwnd, min.x, min.y);
+  ASSERT_TRUE(PumpToolkitUntil([&] { return !w->clicks.empty(); }, 2000));
+  EXPECT_EQ(L"btn_sys_min", w->clicks[0]);
+}
+
 // ---------------------------------------------------------------- Alt+F4
 
 TEST(ToolkitAltF4, ActsAsTheCloseButton) {
