@@ -102,4 +102,31 @@ TEST_F(LoginScale, DpiChangedKeepsTheFitRuleAndMovesThePane) {
   EXPECT_EQ(m_pLogin->GetPaintManager().GetLayeredSize().cx, 1463);
 }
 
+// Back from the fit scale: at 141 on the harness's 1600 x 1000 (1463 x 1000) the window comes
+// onto a 1x monitor. Windows suggests its size scaled linearly, 975 x 667; the window takes its
+// layout's 996 x 681, so that its background matches its controls, and the pane its 1x place.
+TEST_F(LoginScale, DpiChangedFromTheFitScaleTakesTheLayoutsSize) {
+  g_dpi = 144;
+  ASSERT_TRUE(StartLauncher());
+  ASSERT_TRUE(WaitForPane(10000));
+  ASSERT_EQ(m_pLogin->GetPaintManager().GetScale().dpi, 141);
+  g_dpi = 96;
+  RECT suggested{100, 50, 100 + 975, 50 + 667};
+  SendMessageW(Login(), WM_DPICHANGED, MAKEWPARAM(96, 96), LPARAM(&suggested));
+  qv::test::PumpQueued();
+  EXPECT_EQ(m_pLogin->GetPaintManager().GetScale().dpi, 96);
+  const Place login = PlaceOf(Login());
+  EXPECT_EQ(login.x, 100);
+  EXPECT_EQ(login.y, 50);
+  EXPECT_EQ(login.width, 996);
+  EXPECT_EQ(login.height, 681);
+  const Place pane = PlaceOf(m_pLogin->PaneWindow());
+  EXPECT_EQ(pane.x - login.x, 290);
+  EXPECT_EQ(pane.y - login.y, 172);
+  EXPECT_EQ(pane.width, 516);
+  EXPECT_EQ(pane.height, 320);
+  RedrawWindow(Login(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  EXPECT_EQ(m_pLogin->GetPaintManager().GetLayeredSize().cx, 996) << "the layered frame is the layout's size";
+}
+
 }  // namespace
