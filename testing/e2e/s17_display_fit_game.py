@@ -34,9 +34,7 @@ def close_button_rect(width, dpi):
 
 
 def game_fits(c, dpi, label, checks):
-    env = c.env
     scr = c.screen()
-    check(scr.get("dpi") == dpi, "the DPI Wine gives the row's prefix (LogPixels)", scr.get("dpi"), dpi)
     work = scr["work"]
     work_size = (work[2] - work[0], work[3] - work[1])
     minimum = (900, 600)
@@ -45,13 +43,8 @@ def game_fits(c, dpi, label, checks):
     c.info("%s: work area %r, expected scale %d DPI, minimum size %r (at %d DPI it would be %r)"
            % (label, work, fit, want_min, dpi, [scale_length(minimum[0], dpi), scale_length(minimum[1], dpi)]))
     checks.check(fit < dpi, "the row's screen is one the minimum size does not fit at %d DPI" % dpi, fit, "< %d" % dpi)
-    target = "/game/e2e/17/%s" % label
-    c.server.reset(target)
-    lau = c.start()
-    wait_for(lambda: (lambda w: w and w["visible"])(lau.login()), 20, "the login window")
-    c.enter_game(lau, target)
     # Maximised over the work area exactly (wait_game), not larger.
-    g = c.wait_game(lau)
+    lau, g, _ = start_game_on_desktop(c, dpi, "/game/e2e/17/%s" % label)
     shot = c.shot("maximised")
     r = g["rect"]
     checks.check(r == work, "the maximised game window covers the work area exactly", r, work)
@@ -59,26 +52,11 @@ def game_fits(c, dpi, label, checks):
     checks.check(inside, "the maximised game window lies inside the screen", r, [0, 0, scr["width"], scr["height"]])
 
     # The close button's pixels, at the fit scale, inside the screen.
-    from PIL import Image
-    bx, by, bw, bh = close_button_rect(r[2] - r[0], fit)
-    box = (r[0] + bx, r[1] + by, r[0] + bx + bw, r[1] + by + bh)
+    place = close_button_rect(r[2] - r[0], fit)
+    box = (r[0] + place[0], r[1] + place[1], r[0] + place[0] + place[2], r[1] + place[1] + place[3])
     checks.check(box[2] <= scr["width"] and box[3] <= scr["height"], "the close button lies inside the screen",
                  box, [0, 0, scr["width"], scr["height"]])
-    entry, _ = picture_variant(env, CLOSE[1], fit)
-    want = resample_area(archive_picture(env, entry), bw, bh)
-    end = time.time() + 3
-    while True:
-        area = Image.open(shot).convert("RGB").crop(box)
-        opaque, off, worst = compare_opaque(area, want)
-        if off <= opaque // 100 or time.time() > end:
-            break
-        time.sleep(0.2)
-        shot = c.shot("maximised-again")
-    c.info("%s: the close button at %r against %s at %dx%d: %d opaque pixels, %d off by more than 8, largest "
-           "difference %d" % (label, box, entry, bw, bh, opaque, off, worst))
-    checks.check(opaque > 100 and off <= opaque // 100,
-                 "the close button is drawn on the screen from %s at %dx%d (pixels off by more than 8)" % (entry, bw, bh),
-                 "%d of %d (largest difference %d)" % (off, opaque, worst), "at most 1%")
+    check_button_pixels(c, g, fit, CLOSE, checks, shot, place=place)
 
     # Restored, it is its layout's size at the fit scale (its minimum), inside the screen.
     c.probe("post", g["hwnd"], WM_SYSCOMMAND, SC_RESTORE, 0)

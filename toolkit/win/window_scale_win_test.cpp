@@ -185,6 +185,15 @@ TEST_F(WindowScale, DpiChangedTakesTheLayoutsSizeWhenTheWindowChoseAnotherScale)
   EXPECT_EQ(w->FindControl(L"btn")->GetRect(), (UiRect{13, 38, 38, 50}));
 }
 
+// Shows the window at (0, 0), maximised if asked; false when it did not maximise.
+bool ShowAtOrigin(WindowHolder& h, bool maximised) {
+  ShowAt(h, 0, 0);
+  if (!maximised) return true;
+  ShowWindow(h.hwnd, SW_MAXIMIZE);
+  PumpToolkit(50);
+  return IsZoomed(h.hwnd) != FALSE;
+}
+
 // On WM_DPICHANGED a window with a layout size that is not maximised takes its layout's size at the
 // new scale, its fit rule included, at the suggested place; Windows' suggested size is its current
 // one scaled linearly. The harness's screen is 1600 x 1000 (the fit window is the login window's
@@ -214,12 +223,7 @@ TEST_F(WindowScale, DpiChangedSizesTheWindowFromItsLayout) {
     auto* w = new ScaledWnd(r.layout, r.fit);
     WindowHolder h(w);
     ASSERT_NE(nullptr, h.Create());
-    ShowAt(h, 0, 0);
-    if (r.maximised) {
-      ShowWindow(h.hwnd, SW_MAXIMIZE);
-      PumpToolkit(50);
-      ASSERT_TRUE(IsZoomed(h.hwnd));
-    }
+    ASSERT_TRUE(ShowAtOrigin(h, r.maximised));
     g_dpi = r.to;
     RECT suggested{300, 0, 300 + r.suggested.cx, r.suggested.cy};
     SendMessageW(h.hwnd, WM_DPICHANGED, MAKEWPARAM(r.to, r.to), LPARAM(&suggested));
@@ -259,11 +263,7 @@ TEST_F(WindowScale, GetDpiScaledSizeAnswersTheLayoutsSizeAtTheNewScale) {
     auto* w = new ScaledWnd(r.layout, r.fit);
     WindowHolder h(w);
     ASSERT_NE(nullptr, h.Create());
-    ShowAt(h, 0, 0);
-    if (r.maximised) {
-      ShowWindow(h.hwnd, SW_MAXIMIZE);
-      PumpToolkit(50);
-    }
+    ASSERT_TRUE(ShowAtOrigin(h, r.maximised));
     SIZE size{10, 10};
     EXPECT_EQ(SendMessageW(h.hwnd, kGetDpiScaledSize, WPARAM(r.to), LPARAM(&size)), r.answered);
     EXPECT_EQ(size.cx, r.size.cx);
