@@ -425,6 +425,33 @@ TEST_F(LoginStage, EnterGameIsActedOnOnlyWhenSentFromTheLaunchersThread) {
   EXPECT_NE(game, nullptr) << "the pane's send from this thread opens the game";
 }
 
+// The filter of posted pointer messages holds in every loop of the thread: here the exit
+// confirmation's message box takes the bogus posts from the queue (they were posted before the
+// box opened), and neither the login window nor the game window acts on them.
+TEST_F(LoginStage, PostedPointerMessagesReachNoWindowInsideTheConfirmationsLoop) {
+  CGameWnd* game = EnterGame(std::u16string(qv::site::URL_GAME_PREFIX) + u"/ls7/modal");
+  ASSERT_NE(game, nullptr);
+  HWND g = game->GetHWND();
+  ASSERT_TRUE(qv::test::PumpUntil([&] { return IsZoomed(g) != FALSE; }, 5000));
+  qv::test::PumpQueued();
+  RECT before;
+  GetWindowRect(g, &before);
+  ASSERT_TRUE(PostMessageW(Login(), WM_ENTER_GAME, 0x10, 0));
+  ASSERT_TRUE(PostMessageW(g, 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(144, 144), 0x10));
+  ASSERT_TRUE(PostMessageW(Login(), 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(144, 144), 0x10));
+  qv::test::MessageBoxAnswerer no(IDNO);
+  SendMessageW(g, WM_SYSCOMMAND, SC_CLOSE, 0);
+  ASSERT_TRUE(no.Join().seen) << "the confirmation was open";
+  qv::test::PumpQueued();
+  EXPECT_EQ(m_pLogin->GameWindow(), game) << "no other game window";
+  ASSERT_TRUE(IsWindow(g));
+  RECT after;
+  GetWindowRect(g, &after);
+  EXPECT_TRUE(EqualRect(&before, &after)) << "the game window keeps its place";
+  EXPECT_EQ(game->GetPaintManager().GetScale().dpi, 96);
+  EXPECT_EQ(m_pLogin->GetPaintManager().GetScale().dpi, 96);
+}
+
 TEST_F(LoginStage, LinkButtonsOpenInternetExplorer) {
   qv::test::IexploreStandIn standin;
   ASSERT_TRUE(standin.ok());
