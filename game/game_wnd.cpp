@@ -31,6 +31,8 @@ LPCWSTR CGameWnd::SkinFolderName() const { return L""; }
 
 LPCWSTR CGameWnd::LayoutFileName() const { return L"GameWnd.xml"; }
 
+qv::layout::UiScale CGameWnd::ChooseScale(int dpi, const RECT& workArea) { return FitScale(dpi, workArea); }
+
 // This window's own hook: with two game windows the stored handle may be the other one's.
 void CGameWnd::RemoveOwnHook() {
   if (!m_hOwnHook) return;

@@ -44,6 +44,8 @@ class CGameWnd : public WindowImplBase {
   LRESULT OnSystemCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   LRESULT OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   LRESULT OnMenuCommand(WPARAM wParam, BOOL& bHandled) override;
+  // Never larger than the work area, its minimum size included: the fit rule (FitScale).
+  qv::layout::UiScale ChooseScale(int dpi, const RECT& workArea) override;
 
   // The notification-area icon (game/tray_icon_win.h). True when the shell took the icon.
   bool AddTrayIcon();

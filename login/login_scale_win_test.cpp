@@ -34,6 +34,23 @@ RECT WorkAreaOf(HWND h) {
 
 class LoginScale : public qv::test::LauncherTest {
  protected:
+  // The login window's scale and place, the pane's place (its offset from the window's corner,
+  // its size) and the layered frame's width (the window's).
+  void ExpectScaleAndPlaces(int scale, Place login, Place paneOffset) {
+    EXPECT_EQ(m_pLogin->GetPaintManager().GetScale().dpi, scale);
+    const Place got = PlaceOf(Login());
+    EXPECT_EQ(got.x, login.x);
+    EXPECT_EQ(got.y, login.y);
+    EXPECT_EQ(got.width, login.width);
+    EXPECT_EQ(got.height, login.height);
+    const Place pane = PlaceOf(m_pLogin->PaneWindow());
+    EXPECT_EQ(pane.x - got.x, paneOffset.x);
+    EXPECT_EQ(pane.y - got.y, paneOffset.y);
+    EXPECT_EQ(pane.width, paneOffset.width);
+    EXPECT_EQ(pane.height, paneOffset.height);
+    RedrawWindow(Login(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_EQ(m_pLogin->GetPaintManager().GetLayeredSize().cx, login.width) << "the layered frame is the new size";
+  }
   void SetUp() override { qv::win::SetWindowDpiSourceForTesting(&SeamDpi); }
   void TearDown() override {
     ShutDownLauncher();
@@ -86,20 +103,22 @@ TEST_F(LoginScale, DpiChangedKeepsTheFitRuleAndMovesThePane) {
   RECT suggested{40, 0, 40 + 1494, 1022};
   SendMessageW(Login(), WM_DPICHANGED, MAKEWPARAM(144, 144), LPARAM(&suggested));
   qv::test::PumpQueued();
-  EXPECT_EQ(m_pLogin->GetPaintManager().GetScale().dpi, 141);
-  const Place login = PlaceOf(Login());
-  EXPECT_EQ(login.x, 40);
-  EXPECT_EQ(login.y, 0);
-  EXPECT_EQ(login.width, 1463);
-  EXPECT_EQ(login.height, 1000);
-  const Place pane = PlaceOf(m_pLogin->PaneWindow());
-  EXPECT_EQ(pane.x, 40 + 426);
-  EXPECT_EQ(pane.y, 0 + 253);
-  EXPECT_EQ(pane.width, 758);
-  EXPECT_EQ(pane.height, 470);
-  // The layered frame is the new size.
-  RedrawWindow(Login(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-  EXPECT_EQ(m_pLogin->GetPaintManager().GetLayeredSize().cx, 1463);
+  ExpectScaleAndPlaces(141, {40, 0, 1463, 1000}, {426, 253, 758, 470});
+}
+
+// Back from the fit scale: at 141 on the harness's 1600 x 1000 (1463 x 1000) the window comes
+// onto a 1x monitor. Windows suggests its size scaled linearly, 975 x 667; the window takes its
+// layout's 996 x 681, so that its background matches its controls, and the pane its 1x place.
+TEST_F(LoginScale, DpiChangedFromTheFitScaleTakesTheLayoutsSize) {
+  g_dpi = 144;
+  ASSERT_TRUE(StartLauncher());
+  ASSERT_TRUE(WaitForPane(10000));
+  ASSERT_EQ(m_pLogin->GetPaintManager().GetScale().dpi, 141);
+  g_dpi = 96;
+  RECT suggested{100, 50, 100 + 975, 50 + 667};
+  SendMessageW(Login(), WM_DPICHANGED, MAKEWPARAM(96, 96), LPARAM(&suggested));
+  qv::test::PumpQueued();
+  ExpectScaleAndPlaces(96, {100, 50, 996, 681}, {290, 172, 516, 320});
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "site/endpoints.h"
@@ -375,6 +377,79 @@ TEST_F(LoginStage, GameWindowOpensCentredThenMaximisedAndLoadsTheGame) {
   EXPECT_FALSE(maximise->IsVisible());
   EXPECT_TRUE(qv::test::WaitForRequest("/game/ls7/open?x=1", 10000)) << "the game address was requested";
   qv::test::SaveScreenshot("login_stage_game_window");
+}
+
+// WM_ENTER_GAME carries a pointer that is valid only for a send from the pane's handler on this
+// thread. Posted (by anyone, with any value) or sent from another thread, it is not acted on: no
+// game window, the login stage as it was. The pane's own kind of send still opens the game.
+TEST_F(LoginStage, EnterGameIsActedOnOnlyWhenSentFromTheLaunchersThread) {
+  const std::wstring address = qv::ToWide(std::u16string(qv::site::URL_GAME_PREFIX) + u"/ls7/elsewhere");
+  // A send from another thread, taken while this thread pumps; true when it returned.
+  auto sendFromAnotherThread = [&](WPARAM wParam) {
+    std::atomic<bool> returned{false};
+    LRESULT sent = 0;
+    std::thread sender([&] {
+      DWORD_PTR result = 0;
+      sent = SendMessageTimeoutW(Login(), WM_ENTER_GAME, wParam, 0, SMTO_NORMAL, 5000, &result);
+      returned = true;
+    });
+    qv::test::PumpUntil([&] { return returned.load(); }, 10000);
+    sender.join();
+    return sent != 0;
+  };
+  struct Row {
+    const char* label;
+    bool posted;
+    WPARAM wParam;
+  } rows[] = {
+      {"posted with a bogus pointer", true, 0x10},
+      {"posted with a null pointer", true, 0},
+      {"posted with a valid address", true, reinterpret_cast<WPARAM>(address.c_str())},
+      {"sent from another thread with a bogus pointer", false, 0x10},
+      {"sent from another thread with a valid address", false, reinterpret_cast<WPARAM>(address.c_str())},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.label);
+    if (r.posted) {
+      ASSERT_TRUE(PostMessageW(Login(), WM_ENTER_GAME, r.wParam, 0));
+      qv::test::PumpQueued();
+    } else {
+      EXPECT_TRUE(sendFromAnotherThread(r.wParam)) << "the send returned";
+    }
+    qv::test::PumpQueued();
+    EXPECT_EQ(m_pLogin->GameWindow(), nullptr) << "no game window";
+    EXPECT_TRUE(IsWindowVisible(Login())) << "the login window stays";
+    EXPECT_TRUE(IsWindowVisible(m_pLogin->PaneWindow())) << "and its pane";
+  }
+  CGameWnd* game = EnterGame(std::u16string(qv::site::URL_GAME_PREFIX) + u"/ls7/here");
+  EXPECT_NE(game, nullptr) << "the pane's send from this thread opens the game";
+}
+
+// The filter of posted pointer messages holds in every loop of the thread: here the exit
+// confirmation's message box takes the bogus posts from the queue (they were posted before the
+// box opened), and neither the login window nor the game window acts on them.
+TEST_F(LoginStage, PostedPointerMessagesReachNoWindowInsideTheConfirmationsLoop) {
+  CGameWnd* game = EnterGame(std::u16string(qv::site::URL_GAME_PREFIX) + u"/ls7/modal");
+  ASSERT_NE(game, nullptr);
+  HWND g = game->GetHWND();
+  ASSERT_TRUE(qv::test::PumpUntil([&] { return IsZoomed(g) != FALSE; }, 5000));
+  qv::test::PumpQueued();
+  RECT before;
+  GetWindowRect(g, &before);
+  ASSERT_TRUE(PostMessageW(Login(), WM_ENTER_GAME, 0x10, 0));
+  ASSERT_TRUE(PostMessageW(g, 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(144, 144), 0x10));
+  ASSERT_TRUE(PostMessageW(Login(), 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(144, 144), 0x10));
+  qv::test::MessageBoxAnswerer no(IDNO);
+  SendMessageW(g, WM_SYSCOMMAND, SC_CLOSE, 0);
+  ASSERT_TRUE(no.Join().seen) << "the confirmation was open";
+  qv::test::PumpQueued();
+  EXPECT_EQ(m_pLogin->GameWindow(), game) << "no other game window";
+  ASSERT_TRUE(IsWindow(g));
+  RECT after;
+  GetWindowRect(g, &after);
+  EXPECT_TRUE(EqualRect(&before, &after)) << "the game window keeps its place";
+  EXPECT_EQ(game->GetPaintManager().GetScale().dpi, 96);
+  EXPECT_EQ(m_pLogin->GetPaintManager().GetScale().dpi, 96);
 }
 
 TEST_F(LoginStage, LinkButtonsOpenInternetExplorer) {

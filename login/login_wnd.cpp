@@ -4,7 +4,7 @@
 #include "site/messages.h"
 #include "site/shell_open_win.h"
 #include "toolkit/base/wide.h"
-#include "toolkit/layout/window_scale.h"
+#include "toolkit/win/sent_only_win.h"
 #include "game/game_wnd.h"
 #include "login/desktop_shortcut_win.h"
 #include "login/web_wnd.h"
@@ -43,6 +43,9 @@ void CLoginWnd::OnLayoutReady() {
   m_pBtnHome = FindControl(L"btn_gwsy");
   m_pBtnRecharge = FindControl(L"btn_zhcz");
 
+  // WM_ENTER_GAME carries a pointer: a posted one never reaches a window.
+  qv::win::RefusePostedMessage(WM_ENTER_GAME);
+
   m_bPanePending = true;
   m_bShortcutPending = true;
   qv::win::SetAccessibleNames(&qv::site::SiteButtonLabel);  // the link buttons' spoken names
@@ -74,12 +77,7 @@ void CLoginWnd::PlacePane() {
   ::ShowWindow(pane, SW_SHOWNORMAL);
 }
 
-qv::layout::UiScale CLoginWnd::ChooseScale(int dpi, const RECT& workArea) {
-  const qv::layout::WindowAttributes& attrs = m_pm.GetLayoutWindowAttributes();
-  if (!attrs.hasSize) return qv::layout::ScaleOfDpi(dpi);
-  const UiSize work{workArea.right - workArea.left, workArea.bottom - workArea.top};
-  return qv::layout::FitWindowScale(attrs.size, qv::layout::ScaleOfDpi(dpi), work).scale;
-}
+qv::layout::UiScale CLoginWnd::ChooseScale(int dpi, const RECT& workArea) { return FitScale(dpi, workArea); }
 
 void CLoginWnd::OnScaleChanged() {
   if (m_pWebWnd) PlacePane();
@@ -136,13 +134,19 @@ void CLoginWnd::OnControlClick(TNotifyUI& msg) {
   }
 }
 
-// WM_ENTER_GAME (wParam: the game address, valid during the call), WM_MOVE (screen position of
+// WM_ENTER_GAME (wParam: the game address, valid during the call; acted on only when sent from
+// this thread), WM_MOVE (screen position of
 // the client area), WM_GAME_CLOSED, and its own notice that the first frame is on the screen
 // (the pane is created, shown and requests the login page, then the shortcut is written).
 // WM_ENTER_GAME and that notice are claimed.
 LRESULT CLoginWnd::OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, BOOL& bHandled) {
   switch (uMsg) {
     case WM_ENTER_GAME: {
+      bHandled = TRUE;
+      // Only the pane's handler hands the address over, with a send on this thread; one sent from
+      // another thread or process carries a pointer that means nothing here. (Posted, the message
+      // never gets here: RefusePostedMessage.)
+      if (InSendMessageEx(nullptr) != ISMEX_NOSEND) return 0;
       ShowPane(SW_HIDE);
       if (IsWindow(m_hWnd)) ::ShowWindow(m_hWnd, SW_HIDE);
       const wchar_t* address = reinterpret_cast<const wchar_t*>(wParam);
@@ -157,7 +161,6 @@ LRESULT CLoginWnd::OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, BOOL& bHand
       } else {
         m_pGameWnd = nullptr;
       }
-      bHandled = TRUE;
       return 0;
     }
     case WM_MOVE:

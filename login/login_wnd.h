@@ -25,7 +25,7 @@ class CLoginWnd : public WindowImplBase {
   LRESULT OnSystemCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   LRESULT OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   // Never larger than the work area: the monitor's scale when the window fits there at it, else
-  // the largest scale that fits (FitWindowScale), its pictures then drawn from the next larger set.
+  // the largest scale that fits (FitScale), its pictures then drawn from the next larger set.
   qv::layout::UiScale ChooseScale(int dpi, const RECT& workArea) override;
   // The pane moves and resizes with the window's new scale.
   void OnScaleChanged() override;

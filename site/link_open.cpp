@@ -1,5 +1,7 @@
 #include "site/link_open.h"
 
+#include <cstdint>
+
 #include "site/address_text.h"
 #include "site/command_line.h"
 
@@ -113,16 +115,70 @@ std::u16string ChooseInternetExplorer(const std::optional<std::u16string>& regis
   return std::u16string();
 }
 
+std::optional<std::u16string> EncodeLinkAddress(std::u16string_view address) {
+  if (HasControlCharacter(address)) return std::nullopt;
+  static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+  std::u16string out;
+  out.reserve(address.size());
+  auto escape = [&](uint32_t byte) {
+    out += u'%';
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0xF];
+  };
+  for (std::size_t i = 0; i < address.size(); ++i) {
+    const char16_t c = address[i];
+    if (c == u'%') {
+      const bool escaped = i + 2 < address.size() && IsHexDigit(address[i + 1]) && IsHexDigit(address[i + 2]);
+      if (escaped) {
+        out += c;
+      } else {
+        escape(u'%');
+      }
+      continue;
+    }
+    if (c < 0x80) {
+      if (IsAsciiLetter(c) || IsDigit(c) || std::u16string_view(u"-._~:/?#[]@!$&'()*+,;=").find(c) != std::u16string_view::npos)
+        out += c;
+      else
+        escape(c);
+      continue;
+    }
+    // UTF-8 bytes of the code point; a surrogate must come as a pair.
+    uint32_t cp = c;
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 >= address.size() || address[i + 1] < 0xDC00 || address[i + 1] > 0xDFFF) return std::nullopt;
+      cp = 0x10000 + ((uint32_t(c) - 0xD800) << 10) + (uint32_t(address[i + 1]) - 0xDC00);
+      ++i;
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      return std::nullopt;
+    }
+    if (cp < 0x800) {
+      escape(0xC0 | (cp >> 6));
+    } else if (cp < 0x10000) {
+      escape(0xE0 | (cp >> 12));
+      escape(0x80 | ((cp >> 6) & 0x3F));
+    } else {
+      escape(0xF0 | (cp >> 18));
+      escape(0x80 | ((cp >> 12) & 0x3F));
+      escape(0x80 | ((cp >> 6) & 0x3F));
+    }
+    escape(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
 LinkOpenPlan PlanLinkOpen(std::u16string_view address, std::u16string_view iexplore) {
   LinkOpenPlan plan;
   if (HasControlCharacter(address) || !IsAbsoluteWebAddress(address)) return plan;
+  const std::optional<std::u16string> encoded = EncodeLinkAddress(address);
+  if (!encoded) return plan;
   if (!iexplore.empty()) {
     plan.kind = LinkOpenKind::kProgram;
     plan.file = std::u16string(iexplore);
-    plan.parameters = QuoteCommandLineArgument(address);
+    plan.parameters = QuoteCommandLineArgument(*encoded);
   } else {
     plan.kind = LinkOpenKind::kDefaultBrowser;
-    plan.file = std::u16string(address);
+    plan.file = *encoded;
   }
   return plan;
 }

@@ -40,6 +40,15 @@ std::u16string ChooseInternetExplorer(const std::optional<std::u16string>& regis
                                       const std::optional<std::u16string>& programFiles,
                                       const std::function<bool(const std::u16string&)>& isFile);
 
+// The address as it is handed on to a browser: every character outside RFC 3986 (space, the
+// quote, "<", ">", "\\", "^", "`", "{", "|", "}", characters above U+007F) percent-encoded from its
+// UTF-8 bytes with capital hexadecimal digits, and a "%" not followed by two hexadecimal digits as
+// "%25"; letters, digits, "-._~", ":/?#[]@", "!$&'()*+,;=" and percent escapes stay as they are.
+// Nothing when the address holds a control character or a UTF-16 surrogate without its partner:
+// those are refused, not encoded. Whatever comes back is plain printable ASCII without a quote or
+// a space, so neither a command line nor a shell's "%1" can split it or read it as more.
+std::optional<std::u16string> EncodeLinkAddress(std::u16string_view address);
+
 enum class LinkOpenKind {
   kNothing,         // nothing is started
   kProgram,         // `file` started with `parameters`
@@ -54,8 +63,9 @@ struct LinkOpenPlan {
 
 // What opening the address does, given Internet Explorer's program file (empty when none):
 // anything but an absolute web address with a host (IsAbsoluteWebAddress), and any address
-// holding a control character, opens nothing; with Internet Explorer the address is its one
-// quoted argument; without it the address opens in the system's default browser.
+// holding a control character or a lone surrogate, opens nothing; the address handed on is
+// EncodeLinkAddress's: with Internet Explorer it is its one quoted argument; without it, it
+// opens in the system's default browser.
 LinkOpenPlan PlanLinkOpen(std::u16string_view address, std::u16string_view iexplore);
 
 }  // namespace qv::site

@@ -80,8 +80,18 @@ TEST(LinkOpenPlanTable, FallbackWhenThereIsNoInternetExplorer) {
       {"Internet Explorer: the address as one quoted argument", u"http://h.example/pay.html", kRegistered,
        LinkOpenKind::kProgram, kRegistered, u"\"http://h.example/pay.html\""},
       {"Internet Explorer: ftp opens nothing", u"ftp://h.example/f", kRegistered, LinkOpenKind::kNothing, u"", u""},
-      {"Internet Explorer: quotes stay inside the argument", u"http://x/\" -k \"y", kRegistered,
-       LinkOpenKind::kProgram, kRegistered, u"\"http://x/\\\" -k \\\"y\""},
+      {"Internet Explorer: quotes and spaces percent-encoded inside the argument", u"http://x/\" -k \"y", kRegistered,
+       LinkOpenKind::kProgram, kRegistered, u"\"http://x/%22%20-k%20%22y\""},
+      {"Internet Explorer: a quote that would end the argument", u"http://x/\" --evil \"y", kRegistered,
+       LinkOpenKind::kProgram, kRegistered, u"\"http://x/%22%20--evil%20%22y\""},
+      {"none: the quote that split the shell's \"%1\" is encoded", u"http://x/\" --evil \"y", u"",
+       LinkOpenKind::kDefaultBrowser, u"http://x/%22%20--evil%20%22y", u""},
+      {"none: a quote at the end", u"http://x/a\"", u"", LinkOpenKind::kDefaultBrowser, u"http://x/a%22", u""},
+      {"none: a quote in the query", u"http://x/?q=\"1\"", u"", LinkOpenKind::kDefaultBrowser, u"http://x/?q=%221%22",
+       u""},
+      {"none: backslash before a quote", u"http://x/a\\\"b", u"", LinkOpenKind::kDefaultBrowser, u"http://x/a%5C%22b",
+       u""},
+      {"none: a lone surrogate: nothing", std::u16string(u"http://x/") + char16_t(0xD800), u"", LinkOpenKind::kNothing, u"", u""},
       {"none, http: default browser", u"http://h.example/pay.html", u"", LinkOpenKind::kDefaultBrowser,
        u"http://h.example/pay.html", u""},
       {"none, https: default browser", u"https://h.example/s", u"", LinkOpenKind::kDefaultBrowser,
@@ -114,6 +124,44 @@ TEST(LinkOpenPlanTable, FallbackWhenThereIsNoInternetExplorer) {
 // http or https address with a host. Everything else a page can ask for (a switch, a file or UNC
 // path, another scheme, a scheme without a host) opens nothing, so nothing handed on can be read
 // as an option: it always starts with the scheme.
+// What a browser is handed: every character outside RFC 3986 percent-encoded, the rest as it is.
+TEST(LinkOpenEncode, CharactersOutsideTheAddressSyntaxArePercentEncoded) {
+  struct Row {
+    const char* label;
+    std::u16string address;
+    std::optional<std::u16string> encoded;  // nullopt: refused
+  } rows[] = {
+      {"plain address unchanged", u"http://h.example/pay.html?a=1&b=2#top", u"http://h.example/pay.html?a=1&b=2#top"},
+      {"every character RFC 3986 allows unchanged",
+       u"http://u:p@[::1]:80/-._~!$&'()*+,;=:@/?#[]", u"http://u:p@[::1]:80/-._~!$&'()*+,;=:@/?#[]"},
+      {"the quote", u"http://x/\"", u"http://x/%22"},
+      {"quote, spaces and a switch", u"http://x/\" --evil \"y", u"http://x/%22%20--evil%20%22y"},
+      {"space", u"http://x/a b", u"http://x/a%20b"},
+      {"the other printable characters outside the syntax", u"http://x/<>\\^`{|}", u"http://x/%3C%3E%5C%5E%60%7B%7C%7D"},
+      {"percent escapes kept", u"http://x/%41%2f%e4", u"http://x/%41%2f%e4"},
+      {"a percent sign that escapes nothing", u"http://x/100%", u"http://x/100%25"},
+      {"a percent sign with one digit", u"http://x/%4", u"http://x/%254"},
+      {"a percent sign with no hexadecimal digits", u"http://x/%zz", u"http://x/%25zz"},
+      {"two-byte UTF-8", u"http://x/\u00e9", u"http://x/%C3%A9"},
+      {"three-byte UTF-8 (a host that is not ASCII)", u"http://\u4f8b.example/", u"http://%E4%BE%8B.example/"},
+      {"four-byte UTF-8 from a surrogate pair", u"http://x/\U0001F600", u"http://x/%F0%9F%98%80"},
+      {"a lone high surrogate: refused", std::u16string(u"http://x/") + char16_t(0xD83D), std::nullopt},
+      {"a lone low surrogate: refused", std::u16string(u"http://x/") + char16_t(0xDE00) + u"a", std::nullopt},
+      {"a control character: refused", u"http://x/a\r\nb", std::nullopt},
+      {"DEL: refused", u"http://x/\x7f", std::nullopt},
+  };
+  for (const Row& r : rows) {
+    const std::optional<std::u16string> got = EncodeLinkAddress(r.address);
+    EXPECT_EQ(got.has_value(), r.encoded.has_value()) << r.label;
+    if (got && r.encoded) {
+      EXPECT_EQ(Narrow(*got), Narrow(*r.encoded)) << r.label;
+    }
+    if (got) {
+      for (char16_t c : *got) EXPECT_TRUE(c > 0x20 && c < 0x7F && c != u'"') << r.label << ": " << Narrow(*got);
+    }
+  }
+}
+
 TEST(LinkOpenPlanTable, OnlyAbsoluteWebAddressesWithAHostOpen) {
   struct Row {
     const char* label;

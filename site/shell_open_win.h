@@ -27,10 +27,12 @@ std::optional<std::wstring> ReadDefaultString(HKEY root, const std::wstring& sub
 std::wstring FindInternetExplorer(const IexploreLookup& lookup);
 
 // Opens the address as PlanLinkOpen decides with the Internet Explorer found through lookup.
-// Only an absolute http or https address with a host (IsAbsoluteWebAddress) opens anything:
-// ShellExecuteW with no owner window, verb "open", the program file by its full path, the
-// address as its one quoted parameter, no directory and the caller's show command; without
-// Internet Explorer the address goes to ShellExecuteW itself (the system's default browser).
+// Only an absolute http or https address with a host (IsAbsoluteWebAddress) opens anything, and
+// what is handed on is the address with every character outside RFC 3986 percent-encoded
+// (EncodeLinkAddress: no quote, space or character above U+007F is left): ShellExecuteW with no
+// owner window, verb "open", the program file by its full path, that address as its one quoted
+// parameter, no directory and the caller's show command; without Internet Explorer that address
+// goes to ShellExecuteW itself (the system's default browser, whose command puts it into "%1").
 // Nothing is started for any other address, with Internet Explorer or without. The result is
 // returned for the callers' hooks; nobody looks at it.
 HINSTANCE OpenLink(const wchar_t* address, int showCommand, const IexploreLookup& lookup);

@@ -28,17 +28,20 @@ bool Refused(HINSTANCE result) { return reinterpret_cast<INT_PTR>(result) <= 32;
 TEST(OpenInInternetExplorer, HostileAddressesArriveAsOneEqualArgument) {
   qv::test::IexploreStandIn standin;
   ASSERT_TRUE(standin.ok()) << "App Paths does not name the stand-in";
+  // What arrives: the address with every character outside RFC 3986 percent-encoded.
   const struct {
     const wchar_t* label;
     const wchar_t* address;
     int show;
+    const char* arrives;
   } cases[] = {
-      {L"plain", L"http://127.0.0.1/pay.html", SW_SHOWMAXIMIZED},
-      {L"normal window", L"http://127.0.0.1/forum.php", SW_SHOWNORMAL},
-      {L"quotes and a switch", L"http://x/\" -k \"y", SW_SHOWMAXIMIZED},
-      {L"backslash before quote", L"http://x/a\\\"b", SW_SHOWMAXIMIZED},
-      {L"spaces", L"http://x/a b  c", SW_SHOWMAXIMIZED},
-      {L"trailing backslashes", L"http://x/a\\\\", SW_SHOWMAXIMIZED},
+      {L"plain", L"http://127.0.0.1/pay.html", SW_SHOWMAXIMIZED, "http://127.0.0.1/pay.html"},
+      {L"normal window", L"http://127.0.0.1/forum.php", SW_SHOWNORMAL, "http://127.0.0.1/forum.php"},
+      {L"quotes and a switch", L"http://x/\" -k \"y", SW_SHOWMAXIMIZED, "http://x/%22%20-k%20%22y"},
+      {L"backslash before quote", L"http://x/a\\\"b", SW_SHOWMAXIMIZED, "http://x/a%5C%22b"},
+      {L"spaces", L"http://x/a b  c", SW_SHOWMAXIMIZED, "http://x/a%20b%20%20c"},
+      {L"trailing backslashes", L"http://x/a\\\\", SW_SHOWMAXIMIZED, "http://x/a%5C%5C"},
+      {L"not ASCII", L"http://x/\u6e38\u620f", SW_SHOWMAXIMIZED, "http://x/%E6%B8%B8%E6%88%8F"},
   };
   size_t n = 0;
   for (const auto& c : cases) {
@@ -49,7 +52,7 @@ TEST(OpenInInternetExplorer, HostileAddressesArriveAsOneEqualArgument) {
     const auto& s = starts.back();
     EXPECT_EQ(s.show, c.show) << Utf8(c.label);
     ASSERT_EQ(s.args.size(), 1u) << Utf8(c.label);
-    EXPECT_EQ(s.args[0], Utf8(c.address)) << Utf8(c.label);
+    EXPECT_EQ(s.args[0], c.arrives) << Utf8(c.label);
   }
 }
 
@@ -358,6 +361,7 @@ TEST(OpenLink, FallbackTable) {
     int show;
     std::optional<std::wstring> started;  // the program started with the address as its one argument;
                                           // nullopt: nothing
+    const char* arrives = nullptr;        // that argument, when it is not the address as it is
   } rows[] = {
       {"App Paths present", kRegistered, true, L"http://127.0.0.1/a.html", SW_SHOWMAXIMIZED, registered},
       {"App Paths present, other scheme: nothing", kRegistered, true, L"ftp://127.0.0.1/f", SW_SHOWNORMAL,
@@ -374,6 +378,15 @@ TEST(OpenLink, FallbackTable) {
       {"App Paths present, CR LF: nothing", kRegistered, true, L"http://127.0.0.1/g\r\nh", SW_SHOWNORMAL,
        std::nullopt},
       {"neither, http with TAB: nothing", kNone, false, L"http://127.0.0.1/g\th", SW_SHOWNORMAL, std::nullopt},
+      // The default browser's command is "%1" in quotes: a raw quote in the address would end it.
+      {"neither, a quote, spaces and a switch: one encoded argument", kNone, false,
+       L"http://127.0.0.1/x\" --evil \"y", SW_SHOWNORMAL, browser, "http://127.0.0.1/x%22%20--evil%20%22y"},
+      {"neither, a quote at the end: one encoded argument", kNone, false, L"http://127.0.0.1/x\"", SW_SHOWNORMAL,
+       browser, "http://127.0.0.1/x%22"},
+      {"neither, not ASCII: encoded", kNone, false, L"http://127.0.0.1/\u6e38", SW_SHOWNORMAL, browser,
+       "http://127.0.0.1/%E6%B8%B8"},
+      {"App Paths present, a quote: one encoded argument", kRegistered, true, L"http://127.0.0.1/x\" -k \"y",
+       SW_SHOWNORMAL, registered, "http://127.0.0.1/x%22%20-k%20%22y"},
       {"App Paths present again (marks the end)", kRegistered, false, L"http://127.0.0.1/end.html", SW_SHOWNORMAL,
        registered},
   };
@@ -392,7 +405,7 @@ TEST(OpenLink, FallbackTable) {
       continue;
     }
     EXPECT_FALSE(Refused(result)) << "result " << reinterpret_cast<INT_PTR>(result);
-    expected.push_back(StartLine(r.show, *r.started, {Utf8(r.address)}));
+    expected.push_back(StartLine(r.show, *r.started, {r.arrives ? std::string(r.arrives) : Utf8(r.address)}));
     const std::vector<std::string> lines = log.WaitFor(expected.size(), 10000);
     ASSERT_EQ(lines.size(), expected.size()) << "no start recorded";
     EXPECT_EQ(lines.back(), expected.back());

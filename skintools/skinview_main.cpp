@@ -134,6 +134,16 @@ int main(int argc, char** argv) {
     std::fputs(DumpLayout(check.build.root.get(), width, height).c_str(), stdout);
     return 0;
   }
+  // A picture larger than the PNG writer takes is refused before it is drawn, and said so: its
+  // size and the bounds, not a write failure.
+  if (qv::picture::CheckPictureBounds(uint32_t(width), uint32_t(height)) != qv::picture::PictureError::None) {
+    std::fprintf(stderr,
+                 "skinview: cannot make %s: a picture of %d x %d pixels is too large (at most %u pixels a side "
+                 "and %llu pixels in all)\n",
+                 out.c_str(), width, height, unsigned(qv::picture::kMaxPictureSide),
+                 static_cast<unsigned long long>(qv::picture::kMaxPicturePixels));
+    return 1;
+  }
   RenderRequest request;
   request.skin = &skin;
   request.build = &check.build;

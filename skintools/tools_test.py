@@ -304,6 +304,19 @@ class View(unittest.TestCase):
         self.assertEqual(rc, 1)
         self.assertIn("missing.xml: error: the layout file is not in the skin [layout-unreadable]", out)
 
+    def test_picture_too_large_says_why(self):
+        # Refused for its size before anything is drawn: the message gives the size and the bounds.
+        for label, args, size in [("login at 5x", ["--scale", "5"], "4980 x 3405"),
+                                  ("a side too long", ["--size", "16385x10"], "16385 x 10")]:
+            with self.subTest(label):
+                out = os.path.join(WORK, "too_large.png")
+                rc, _, err = run("skinview", SKIN_ZIP, "login.xml", "-o", out, *args)
+                self.assertEqual(rc, 1, err)
+                self.assertIn("a picture of %s pixels is too large (at most 16384 pixels a side and "
+                              "16777216 pixels in all)" % size, err)
+                self.assertNotIn("cannot write", err)
+                self.assertFalse(os.path.exists(out))
+
     @unittest.skipUnless(WINDOWS, "rendering needs the Windows build")
     def test_render_login_and_states(self):
         out = os.path.join(WORK, "login.png")

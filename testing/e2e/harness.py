@@ -968,13 +968,28 @@ def check_login_at_scale(c, dpi, checks, button=None):
     return fit
 
 
-def check_button_pixels(c, lw, dpi, button, checks, shot):
+def start_game_on_desktop(c, dpi, target):
+    """Starts the launcher on the desktop of context `c` (at `dpi`, which Wine must report) and
+    enters the game at `target`; returns the launcher, its game window maximised over the work
+    area (Ctx.wait_game) and the screen (probe `screen`)."""
+    scr = c.screen()
+    check(scr.get("dpi") == dpi, "the DPI Wine gives the row's prefix (LogPixels)", scr.get("dpi"), dpi)
+    c.server.reset(target)
+    lau = c.start()
+    wait_for(lambda: (lambda w: w and w["visible"])(lau.login()), 20, "the login window")
+    c.enter_game(lau, target)
+    return lau, c.wait_game(lau), scr
+
+
+def check_button_pixels(c, lw, dpi, button, checks, shot, place=None):
     """The button's pixels on the screen against its picture from the set the scale draws from
     (picture_variant), scaled to the button's size at the scale where sizes differ; where that
-    set is not the 1x one, they must also be nearer to it than to the 1x picture scaled up."""
+    set is not the 1x one, they must also be nearer to it than to the 1x picture scaled up. `lw`
+    is the window, `place` the button's x, y, width, height in it at the scale (default: the
+    login layout's button scaled)."""
     from PIL import Image
     name, picture = button
-    bx, by, bw, bh = scale_rect(*c.env.layouts.login().rect(name), dpi)
+    bx, by, bw, bh = place or scale_rect(*c.env.layouts.login().rect(name), dpi)
     entry, entry_dpi = picture_variant(c.env, picture, dpi)
     want = resample_area(archive_picture(c.env, entry), bw, bh)
     stretched = resample_area(archive_picture(c.env, picture), bw, bh) if entry != picture else None
@@ -993,7 +1008,7 @@ def check_button_pixels(c, lw, dpi, button, checks, shot):
         if off <= opaque // 100 or time.time() > end:
             break
         time.sleep(0.2)
-        shot = c.shot("login-again")
+        shot = c.shot("%s-again" % name)
     c.info("%s: %s at %r (%dx%d) against %s: %d opaque pixels, %d off by more than 8, largest difference %d"
            % (c.tag, name, (bx, by), bw, bh, entry, opaque, off, worst))
     checks.check(opaque > 100 and off <= opaque // 100,

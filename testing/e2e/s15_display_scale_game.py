@@ -46,14 +46,7 @@ def s15_display_scale_game(ctx):
 
 def game_at_scale(c, dpi, label, checks):
     env = c.env
-    scr = c.screen()
-    check(scr.get("dpi") == dpi, "the DPI Wine gives the row's prefix (LogPixels)", scr.get("dpi"), dpi)
-    target = "/game/e2e/15/%s" % label
-    c.server.reset(target)
-    lau = c.start()
-    wait_for(lambda: (lambda w: w and w["visible"])(lau.login()), 20, "the login window")
-    c.enter_game(lau, target)
-    g = c.wait_game(lau)
+    lau, g, _ = start_game_on_desktop(c, dpi, "/game/e2e/15/%s" % label)
     c.shot("game")
     r = g["rect"]
     width, height = r[2] - r[0], r[3] - r[1]

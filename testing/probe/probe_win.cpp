@@ -15,8 +15,10 @@
 //   tree SEL                every window of the selected processes, children included: handle,
 //                           parent, class
 //   win HWND                one window (or {"exists":false})
-//   enter HWND URL [MS]     WM_ENTER_GAME with URL placed in the window's own process, as the
-//                           login pane sends it; waits up to MS (10000) for the send to return
+//   enter HWND URL [MS]     WM_ENTER_GAME with URL placed in the window's own process, sent from
+//                           the window's own thread as the login pane sends it (through the
+//                           hook of qvprobe_enter.dll, beside the probe); waits up to MS (10000)
+//                           for the send to return
 //   msgbox SEL              the visible message box of the selected processes: caption, text,
 //                           owner, buttons with their screen rectangles, the icon it shows
 //   press HWND ID           presses button ID of dialog HWND (BN_CLICKED as a click sends it)
@@ -503,16 +505,35 @@ struct EnterSend {
   HWND login;
   void* remote;
   DWORD timeoutMs;
+  HANDLE remoteDone;  // the event's handle in the launcher's process, closed there by the hook
+  HANDLE done;        // the same event here
   LRESULT sent = 0;
   DWORD_PTR result = 0;
 };
 
+// Posts the request that the hook on the login window's thread turns into WM_ENTER_GAME sent from
+// there, and waits for the hook to tell that the send has returned.
 DWORD WINAPI EnterSendThread(LPVOID param) {
-  constexpr UINT kEnterGame = WM_USER + 1000;
+  static const UINT request = RegisterWindowMessageW(L"QvProbeEnterGame");
   auto* e = static_cast<EnterSend*>(param);
-  e->sent = SendMessageTimeoutW(e->login, kEnterGame, reinterpret_cast<WPARAM>(e->remote), 0, SMTO_NORMAL,
-                                e->timeoutMs, &e->result);
+  if (PostMessageW(e->login, request, reinterpret_cast<WPARAM>(e->remote), reinterpret_cast<LPARAM>(e->remoteDone)))
+    e->sent = WaitForSingleObject(e->done, e->timeoutMs) == WAIT_OBJECT_0;
   return 0;
+}
+
+// The hook procedure of qvprobe_enter.dll (beside the probe), set on `thread`; null when either
+// cannot be had.
+HHOOK SetEnterHook(DWORD thread) {
+  wchar_t path[MAX_PATH] = {};
+  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return nullptr;
+  std::wstring dll(path, n);
+  dll = dll.substr(0, dll.rfind(L'\\') + 1) + L"qvprobe_enter.dll";
+  HMODULE module = LoadLibraryW(dll.c_str());
+  if (!module) return nullptr;
+  auto proc = reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(module, "QvProbeEnterHook")));
+  if (!proc) proc = reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(module, "QvProbeEnterHook@12")));
+  return proc ? SetWindowsHookExW(WH_GETMESSAGE, proc, module, thread) : nullptr;
 }
 
 // Places the address in the login window's process and sends WM_ENTER_GAME (2024) with it, as
@@ -522,12 +543,13 @@ DWORD WINAPI EnterSendThread(LPVOID param) {
 // (window, rectangle, visible, maximised) in the order seen.
 bool EnterGame(HWND login, const std::wstring& url, DWORD timeoutMs) {
   DWORD pid = 0;
-  GetWindowThreadProcessId(login, &pid);
+  const DWORD thread = GetWindowThreadProcessId(login, &pid);
   if (!pid) {
     Error("no such window");
     return false;
   }
-  HANDLE proc = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE | PROCESS_QUERY_INFORMATION, FALSE, pid);
+  HANDLE proc = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE | PROCESS_QUERY_INFORMATION | PROCESS_DUP_HANDLE,
+                            FALSE, pid);
   if (!proc) {
     Error("OpenProcess failed");
     return false;
@@ -548,10 +570,24 @@ bool EnterGame(HWND login, const std::wstring& url, DWORD timeoutMs) {
       if (b == h) return true;
     return false;
   };
-  EnterSend send{login, remote, timeoutMs};
+  HHOOK hook = SetEnterHook(thread);
+  HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE remoteDone = nullptr;
+  if (!hook || !done ||
+      !DuplicateHandle(GetCurrentProcess(), done, proc, &remoteDone, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+    if (hook) UnhookWindowsHookEx(hook);
+    if (done) CloseHandle(done);
+    VirtualFreeEx(proc, remote, 0, MEM_RELEASE);
+    CloseHandle(proc);
+    Error("the hook on the login window's thread (qvprobe_enter.dll) cannot be set");
+    return false;
+  }
+  EnterSend send{login, remote, timeoutMs, remoteDone, done};
   const DWORD start = GetTickCount();
-  HANDLE thread = CreateThread(nullptr, 0, EnterSendThread, &send, 0, nullptr);
-  if (!thread) {
+  HANDLE sender = CreateThread(nullptr, 0, EnterSendThread, &send, 0, nullptr);
+  if (!sender) {
+    UnhookWindowsHookEx(hook);
+    CloseHandle(done);
     VirtualFreeEx(proc, remote, 0, MEM_RELEASE);
     CloseHandle(proc);
     Error("CreateThread failed");
@@ -567,9 +603,9 @@ bool EnterGame(HWND login, const std::wstring& url, DWORD timeoutMs) {
   DWORD doneAt = 0;
   bool zoomedSeen = false;
   for (;;) {
-    const bool done = WaitForSingleObject(thread, 0) == WAIT_OBJECT_0;
+    const bool returned = WaitForSingleObject(sender, 0) == WAIT_OBJECT_0;
     const DWORD now = GetTickCount();
-    if (done && !doneAt) doneAt = now;
+    if (returned && !doneAt) doneAt = now;
     for (HWND h : TopLevel(sel)) {
       if (known(h) || ClassOf(h) == L"IME" || ClassOf(h) == L"#32770") continue;
       State st{h, {}, IsWindowVisible(h) != FALSE, IsZoomed(h) != FALSE, now - start};
@@ -585,8 +621,10 @@ bool EnterGame(HWND login, const std::wstring& url, DWORD timeoutMs) {
     }
     if (doneAt && (zoomedSeen || now - doneAt > 3000 || !send.sent)) break;
   }
-  WaitForSingleObject(thread, INFINITE);
-  CloseHandle(thread);
+  WaitForSingleObject(sender, INFINITE);
+  CloseHandle(sender);
+  UnhookWindowsHookEx(hook);
+  CloseHandle(done);
   Json j;
   j.Bool("sent", send.sent != 0).Num("result", static_cast<long long>(send.result)).Num("ms", doneAt - start);
   std::string list;

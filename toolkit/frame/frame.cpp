@@ -57,6 +57,17 @@ HitCode BorderAt(const HitTestInput& in, int x, int y) {
 
 }  // namespace
 
+MinMaxSizes MinMaxFor(const MinMaxInput& in) {
+  MinMaxSizes out;
+  const FrameRect& w = in.work_area;
+  out.max_position = FramePoint{w.left - in.monitor.left, w.top - in.monitor.top};
+  out.max_size = FramePoint{w.Width() > 0 ? w.Width() : 0, w.Height() > 0 ? w.Height() : 0};
+  out.max_track = out.max_size;
+  auto least = [](int minimum, int limit) { return minimum <= 0 ? 0 : minimum < limit ? minimum : limit; };
+  out.min_track = FramePoint{least(in.min_width, out.max_size.x), least(in.min_height, out.max_size.y)};
+  return out;
+}
+
 FramePoint CentreWindow(const CentreInput& in) {
   const bool use_owner = in.has_owner && !in.owner_minimised && in.owner_visible;
   const FrameRect& ref = use_owner ? in.owner : in.work_area;

@@ -44,6 +44,28 @@ struct CentreInput {
 // and bottom likewise. A window larger than the work area ends at its left (top) edge.
 FramePoint CentreWindow(const CentreInput& input);
 
+// ---- Minimum and maximum sizes (WM_GETMINMAXINFO) ---------------------------------------
+
+struct MinMaxInput {
+  FrameRect monitor;    // the window's monitor (rcMonitor)
+  FrameRect work_area;  // its work area (rcWork)
+  int min_width = 0;    // the layout's minimum size at the window's scale; 0: none on that side
+  int min_height = 0;
+};
+
+struct MinMaxSizes {
+  FramePoint max_position;  // of the maximised window, from the monitor's top-left corner
+  FramePoint max_size;      // of the maximised window
+  FramePoint max_track;     // the largest size the border drags to
+  FramePoint min_track;     // the least size; 0 on a side: the system's own minimum stays
+};
+
+// A maximised window covers the work area, and sizing goes no further. The minimum size is the
+// layout's, but never more than the work area: a minimum larger than the screen would make
+// Windows size the window past it (the minimum wins over the maximum), its title bar buttons
+// off the screen.
+MinMaxSizes MinMaxFor(const MinMaxInput& input);
+
 // ---- Hit-testing ------------------------------------------------------------------------
 
 // WM_NCHITTEST results; the values are Windows' own (HTCLIENT, HTCAPTION, HTLEFT ...).

@@ -63,6 +63,37 @@ TEST(FrameCentre, Table) {
   }
 }
 
+TEST(FrameMinMax, Table) {
+  struct Row {
+    const char* label;
+    MinMaxInput in;
+    MinMaxSizes out;
+  } rows[] = {
+      {"1x game window on 1920 x 1080: the layout's minimum",
+       {Rect(0, 0, 1920, 1080), Rect(0, 0, 1920, 1080), 900, 600}, {{0, 0}, {1920, 1080}, {1920, 1080}, {900, 600}}},
+      {"1.5x minimum on 1280 x 800 is cut to the work area",
+       {Rect(0, 0, 1280, 800), Rect(0, 0, 1280, 800), 1350, 900}, {{0, 0}, {1280, 800}, {1280, 800}, {1280, 800}}},
+      {"2x minimum on 1920 x 1080: only its height is cut",
+       {Rect(0, 0, 1920, 1080), Rect(0, 0, 1920, 1080), 1800, 1200}, {{0, 0}, {1920, 1080}, {1920, 1080}, {1800, 1080}}},
+      {"taskbar at the bottom: the work area's height",
+       {Rect(0, 0, 1280, 800), Rect(0, 0, 1280, 760), 1350, 900}, {{0, 0}, {1280, 760}, {1280, 760}, {1280, 760}}},
+      {"taskbar at the left: maximised from the work area's corner",
+       {Rect(0, 0, 1280, 800), Rect(60, 0, 1280, 800), 900, 600}, {{60, 0}, {1220, 800}, {1220, 800}, {900, 600}}},
+      {"a monitor right of the primary: positions from its own corner",
+       {Rect(1920, 0, 3200, 800), Rect(1920, 40, 3200, 800), 1350, 900},
+       {{0, 40}, {1280, 760}, {1280, 760}, {1280, 760}}},
+      {"no minimum: the system's own stays", {Rect(0, 0, 800, 600), Rect(0, 0, 800, 600), 0, 0},
+       {{0, 0}, {800, 600}, {800, 600}, {0, 0}}},
+  };
+  auto text = [](const MinMaxSizes& m) {
+    char b[160];
+    std::snprintf(b, sizeof b, "pos %d,%d max %dx%d track %dx%d min %dx%d", m.max_position.x, m.max_position.y,
+                  m.max_size.x, m.max_size.y, m.max_track.x, m.max_track.y, m.min_track.x, m.min_track.y);
+    return std::string(b);
+  };
+  for (const Row& r : rows) EXPECT_EQ(text(MinMaxFor(r.in)), text(r.out)) << r.label;
+}
+
 const char* Name(HitCode code) {
   switch (code) {
     case HitCode::Client: return "Client";

@@ -154,6 +154,37 @@ TEST(LayoutScale, TheWindowFitsItsWorkArea) {
   }
 }
 
+// The fit of a whole layout: its size and its minimum size (mininfo) both fit the work area.
+TEST(LayoutScale, TheLayoutsSizeAndMinimumSizeFitTheWorkArea) {
+  auto attrs = [](bool hasSize, UiSize size, UiSize mininfo) {
+    WindowAttributes a;
+    a.hasSize = hasSize;
+    a.size = size;
+    a.mininfo = mininfo;
+    return a;
+  };
+  const WindowAttributes game = attrs(true, {900, 600}, {900, 600});
+  const WindowAttributes login = attrs(true, {996, 681}, {0, 0});
+  struct Case {
+    const char* label;
+    WindowAttributes attributes;
+    int monitorDpi;
+    UiSize work;
+    int dpi;
+  } cases[] = {
+      {"game at 1.5 on 1280 x 800: 1350 x 900 does not fit, 128 does (1200 x 800)", game, 144, {1280, 800}, 128},
+      {"game at 2x on 1920 x 1080: 1800 x 1200 does not fit, 172 does (1613 x 1075)", game, 192, {1920, 1080}, 172},
+      {"game at 1.5 on 1920 x 1080 fits", game, 144, {1920, 1080}, 144},
+      {"game at 1x on a screen smaller than its minimum keeps 1x", game, 96, {800, 600}, 96},
+      {"login at 1.5 on 1600 x 1000: 141, as by its size", login, 144, {1600, 1000}, 141},
+      {"a minimum larger than the size is what must fit", attrs(true, {100, 100}, {900, 600}), 144, {1280, 800}, 128},
+      {"a minimum without a size", attrs(false, {0, 0}, {900, 600}), 192, {1920, 1080}, 172},
+      {"neither size nor minimum: the monitor's scale", attrs(false, {0, 0}, {0, 0}), 192, {100, 100}, 192},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FitLayoutScale(c.attributes, UiScale{c.monitorDpi}, c.work).dpi, c.dpi) << c.label;
+}
+
 TEST(LayoutScale, TheFitIsTheLargestScaleThatFitsOnEveryWorkArea) {
   for (UiSize size : {UiSize{996, 681}, UiSize{900, 600}, UiSize{160, 30}, UiSize{7, 3}})
     for (int workH = 0; workH <= 1500; workH += 1)

@@ -38,4 +38,10 @@ struct WindowFit {
 // 96 dots per inch keeps its size, as it always has.
 WindowFit FitWindowScale(UiSize size, UiScale monitor, UiSize workArea);
 
+// The scale of a window laid out from `attributes` on a monitor at `monitor` whose work area is
+// `workArea`: FitWindowScale of the larger, side by side, of its `size` (when it has one) and its
+// `mininfo`, so that neither the size it opens at nor the least size it can be made lies outside
+// the work area. A window with neither takes the monitor's scale.
+UiScale FitLayoutScale(const WindowAttributes& attributes, UiScale monitor, UiSize workArea);
+
 }  // namespace qv::layout

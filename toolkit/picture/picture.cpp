@@ -23,11 +23,7 @@ uint32_t Be32(const uint8_t* p) {
 }
 uint32_t Be16(const uint8_t* p) { return (uint32_t{p[0]} << 8) | p[1]; }
 
-PictureError CheckBounds(uint32_t width, uint32_t height) {
-  if (width > kMaxPictureSide || height > kMaxPictureSide) return PictureError::TooLarge;
-  if (uint64_t{width} * height > kMaxPicturePixels) return PictureError::TooLarge;
-  return PictureError::None;
-}
+PictureError CheckBounds(uint32_t width, uint32_t height) { return CheckPictureBounds(width, height); }
 
 // PNG: the signature, then IHDR as the first chunk (length 13) at offset 8.
 PictureHeaderResult ReadPngHeader(const uint8_t* data, size_t size) {
@@ -306,6 +302,12 @@ PictureResult DecodePicture(const uint8_t* data, size_t size, uint32_t mask) {
   picture.height = header.header.height;
   picture.has_alpha = has_alpha;
   return result;
+}
+
+PictureError CheckPictureBounds(uint32_t width, uint32_t height) {
+  if (width > kMaxPictureSide || height > kMaxPictureSide) return PictureError::TooLarge;
+  if (uint64_t{width} * height > kMaxPicturePixels) return PictureError::TooLarge;
+  return PictureError::None;
 }
 
 std::vector<uint8_t> EncodePng(const uint32_t* pixels, uint32_t width, uint32_t height,

@@ -32,6 +32,10 @@ const char* PictureErrorName(PictureError error);
 inline constexpr uint32_t kMaxPictureSide = 16384;                // pixels per side
 inline constexpr uint64_t kMaxPicturePixels = uint64_t{16} << 20;  // 16 Mi pixels, 64 MiB of BGRA
 
+// TooLarge when a width x height picture passes the bounds above, else None: the rule decoding
+// and EncodePng apply, for callers that say why a picture is refused.
+PictureError CheckPictureBounds(uint32_t width, uint32_t height);
+
 enum class PictureFormat { Unknown, Png, Jpeg };
 
 struct PictureHeader {

@@ -8,10 +8,14 @@
 #include "toolkit/base/toolkit_messages.h"
 #include "toolkit/frame/frame.h"
 #include "toolkit/layout/window_scale.h"
+#include "toolkit/win/sent_only_win.h"
 #include "toolkit/win/window_dpi.h"
 
 #ifndef WM_DPICHANGED
 #define WM_DPICHANGED 0x02E0  // Windows 8.1 and later send it; older systems never do
+#endif
+#ifndef WM_GETDPISCALEDSIZE
+#define WM_GETDPISCALEDSIZE 0x02E4  // Windows 10 1703 and later send it; older systems never do
 #endif
 
 static_assert(qv::msg::kUser == WM_USER && qv::msg::kApp == WM_APP, "the toolkit's message bases");
@@ -92,6 +96,11 @@ void WindowImplBase::OnControlClick(TNotifyUI& msg) {
 qv::layout::UiScale WindowImplBase::ChooseScale(int dpi, const RECT& workArea) {
   (void)workArea;
   return qv::layout::ScaleOfDpi(dpi);
+}
+
+qv::layout::UiScale WindowImplBase::FitScale(int dpi, const RECT& workArea) {
+  const UiSize work{workArea.right - workArea.left, workArea.bottom - workArea.top};
+  return qv::layout::FitLayoutScale(m_pm.GetLayoutWindowAttributes(), qv::layout::ScaleOfDpi(dpi), work);
 }
 
 void WindowImplBase::OnScaleChanged() {}
@@ -208,6 +217,7 @@ LRESULT WindowImplBase::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
       break;
     case QV_MSG_TOOLKIT_RESERVED: lRes = OnToolkitReserved(uMsg, wParam, lParam, bHandled); break;
     case WM_DPICHANGED: lRes = OnDpiChanged(uMsg, wParam, lParam, bHandled); break;
+    case WM_GETDPISCALEDSIZE: lRes = OnGetDpiScaledSize(uMsg, wParam, lParam, bHandled); break;
     default: bHandled = FALSE; break;
   }
   if (bHandled) return lRes;
@@ -238,6 +248,9 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, BOOL& bHandled) {
   m_pm.AddPreMessageFilter(this);
   // A screen reader's press is refused where the player's would be.
   m_pm.GetAccessible().SetPressGate([this] { return TakesPresses(); });
+  // The DPI messages carry pointers: only Windows' sent ones are read.
+  qv::win::RefusePostedMessage(WM_DPICHANGED);
+  qv::win::RefusePostedMessage(WM_GETDPISCALEDSIZE);
   m_pm.SetScaleChooser([this] {
     return ChooseScale(qv::win::WindowDpi(m_hWnd), WorkAreaOf(MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST)));
   });
@@ -331,10 +344,22 @@ void WindowImplBase::ApplyCornerRegion() {
   }
 }
 
+// The scale ChooseScale gives for a DPI on the monitor that `where` (screen coordinates) lies on
+// most. A DPI below 96 (none that Windows gives) is taken as 96.
+qv::layout::UiScale WindowImplBase::ScaleForDpiAt(int dpi, const RECT& where) {
+  if (dpi < qv::layout::kBaseDpi) dpi = qv::layout::kBaseDpi;
+  const RECT work = WorkAreaOf(MonitorFromRect(&where, MONITOR_DEFAULTTONEAREST));
+  return qv::layout::ScaleOfDpi(ChooseScale(dpi, work).dpi);
+}
+
 // WM_DPICHANGED (new DPI in LOWORD(wParam), the suggested window rectangle in lParam): the window
-// laid out at the scale ChooseScale gives for the new DPI, moved to the suggested rectangle (at
-// the layout's size for that scale when it is not the new DPI's own), its region again, then
-// OnScaleChanged. Claimed with 0.
+// laid out at the scale ChooseScale gives for the new DPI on the monitor of the suggested
+// rectangle, moved to the suggested place. A window with a layout size that is not maximised
+// takes its layout's size at that scale (Windows' suggestion is its current size scaled
+// linearly, which rounds differently and misses the fit rule); any other window takes the
+// suggested size. Then its region again, then OnScaleChanged. Claimed with 0. The rectangle is
+// read only from a sent message: a posted WM_DPICHANGED never reaches a window
+// (RefusePostedMessage, at WM_CREATE).
 LRESULT WindowImplBase::OnDpiChanged(UINT, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
   bHandled = TRUE;
   const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
@@ -346,13 +371,12 @@ LRESULT WindowImplBase::OnDpiChanged(UINT, WPARAM wParam, LPARAM lParam, BOOL& b
   } else {
     GetWindowRect(m_hWnd, &target);
   }
-  const RECT work = WorkAreaOf(MonitorFromRect(&target, MONITOR_DEFAULTTONEAREST));
-  const qv::layout::UiScale scale = qv::layout::ScaleOfDpi(ChooseScale(dpi, work).dpi);
+  const qv::layout::UiScale scale = ScaleForDpiAt(dpi, target);
   // Fonts and pictures of the old scale go; the attributes are the new scale's from here on.
   m_pm.SetScale(scale);
   const qv::layout::WindowAttributes& attrs = m_pm.GetWindowAttributes();
   int width = target.right - target.left, height = target.bottom - target.top;
-  if (scale != qv::layout::ScaleOfDpi(dpi) && attrs.hasSize && !IsZoomed(m_hWnd)) {
+  if (attrs.hasSize && !IsZoomed(m_hWnd)) {
     width = attrs.size.cx;
     height = attrs.size.cy;
   }
@@ -365,21 +389,47 @@ LRESULT WindowImplBase::OnDpiChanged(UINT, WPARAM wParam, LPARAM lParam, BOOL& b
   return 0;
 }
 
-// WM_GETMINMAXINFO (MINMAXINFO* in lParam): minimum tracking size from `mininfo`, maximised
-// position and size and maximum tracking size from the monitor's work area; passed on.
+// WM_GETDPISCALEDSIZE (the new DPI in wParam, in lParam a SIZE: the window's size now, to be
+// replaced by its size at the new DPI). Windows 10 1703 and later ask it of a per-monitor (v2)
+// window before WM_DPICHANGED, and then suggest a rectangle of the answered size. A window with a
+// layout size that is not maximised answers as WM_DPICHANGED will size it: its layout's size at
+// the scale ChooseScale gives on the monitor the window lies on most (the one it is coming onto);
+// TRUE. Any other window answers FALSE, and Windows scales its size linearly. Claimed. Posted,
+// it never reaches a window (RefusePostedMessage).
+LRESULT WindowImplBase::OnGetDpiScaledSize(UINT, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  bHandled = TRUE;
+  auto* size = reinterpret_cast<SIZE*>(lParam);
+  const qv::layout::WindowAttributes& layout = m_pm.GetLayoutWindowAttributes();
+  if (!size || !layout.hasSize || IsZoomed(m_hWnd)) return FALSE;
+  RECT now;
+  GetWindowRect(m_hWnd, &now);
+  const UiSize scaled = qv::layout::ScaleSize(layout.size, ScaleForDpiAt(int(LOWORD(wParam)), now));
+  size->cx = scaled.cx;
+  size->cy = scaled.cy;
+  return TRUE;
+}
+
+// WM_GETMINMAXINFO (MINMAXINFO* in lParam): maximised position and size and maximum tracking
+// size from the monitor's work area, minimum tracking size from `mininfo` at most the work area
+// (qv::frame::MinMaxFor); passed on.
 LRESULT WindowImplBase::OnGetMinMaxInfo(UINT, WPARAM, LPARAM lParam, BOOL& bHandled) {
   auto* mmi = reinterpret_cast<MINMAXINFO*>(lParam);
   MONITORINFO mi = {};
   mi.cbSize = sizeof mi;
   if (mmi && GetMonitorInfoW(MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST), &mi)) {
-    mmi->ptMaxPosition.x = mi.rcWork.left - mi.rcMonitor.left;
-    mmi->ptMaxPosition.y = mi.rcWork.top - mi.rcMonitor.top;
-    mmi->ptMaxSize.x = mi.rcWork.right - mi.rcWork.left;
-    mmi->ptMaxSize.y = mi.rcWork.bottom - mi.rcWork.top;
-    mmi->ptMaxTrackSize = mmi->ptMaxSize;
+    namespace fr = qv::frame;
     const UiSize& minSize = m_pm.GetWindowAttributes().mininfo;
-    if (minSize.cx > 0) mmi->ptMinTrackSize.x = minSize.cx;
-    if (minSize.cy > 0) mmi->ptMinTrackSize.y = minSize.cy;
+    fr::MinMaxInput in;
+    in.monitor = fr::FrameRect{mi.rcMonitor.left, mi.rcMonitor.top, mi.rcMonitor.right, mi.rcMonitor.bottom};
+    in.work_area = fr::FrameRect{mi.rcWork.left, mi.rcWork.top, mi.rcWork.right, mi.rcWork.bottom};
+    in.min_width = minSize.cx;
+    in.min_height = minSize.cy;
+    const fr::MinMaxSizes out = fr::MinMaxFor(in);
+    mmi->ptMaxPosition = POINT{out.max_position.x, out.max_position.y};
+    mmi->ptMaxSize = POINT{out.max_size.x, out.max_size.y};
+    mmi->ptMaxTrackSize = POINT{out.max_track.x, out.max_track.y};
+    if (out.min_track.x > 0) mmi->ptMinTrackSize.x = out.min_track.x;
+    if (out.min_track.y > 0) mmi->ptMinTrackSize.y = out.min_track.y;
   }
   bHandled = FALSE;
   return 0;

@@ -14,17 +14,19 @@
 // and the control manager places the tree, makes the fonts and obtains the pictures at that scale.
 // WM_DPICHANGED (the window came onto a monitor of another DPI, or the DPI changed) asks
 // ChooseScale again with the new DPI and the work area of the monitor the suggested rectangle lies
-// on, releases the fonts and pictures of the old scale, takes the suggested rectangle (with the
-// layout's size at the chosen scale instead when ChooseScale gave a scale other than the new
-// DPI's), lays the tree out again, applies the region again and calls OnScaleChanged.
+// on, releases the fonts and pictures of the old scale, takes the suggested place (and, for a
+// window with a layout size that is not maximised, the layout's size at the chosen scale, else the
+// suggested size), lays the tree out again, applies the region again and calls OnScaleChanged.
+// WM_GETDPISCALEDSIZE, which Windows asks first, is answered with the same size. Posted, neither
+// reaches the window (toolkit/win/sent_only_win.h).
 //
 // Dispatch of one message: the handled flag starts TRUE; a message with a dedicated handler goes to
 // it, and if the flag is still TRUE afterwards its result is returned. Otherwise OnCustomMessage
 // sees the message with the flag FALSE; if it sets the flag its result is returned. Otherwise the
 // control manager processes it, and failing that DefWindowProcW.
 //   Dedicated handlers: WM_CREATE, WM_SIZE, WM_GETMINMAXINFO, WM_NCCALCSIZE, WM_NCHITTEST,
-//   WM_NCPAINT, WM_NCACTIVATE, WM_COMMAND, WM_SYSCOMMAND (OnSystemCommand), WM_DPICHANGED and
-//   WM_USER + 100.
+//   WM_NCPAINT, WM_NCACTIVATE, WM_COMMAND, WM_SYSCOMMAND (OnSystemCommand), WM_DPICHANGED,
+//   WM_GETDPISCALEDSIZE and WM_USER + 100.
 //   Passed on after their own work (flag cleared): WM_SIZE and WM_GETMINMAXINFO; WM_NCACTIVATE
 //   only while minimised. Every other message (WM_CLOSE, focus, keys and mouse among them) takes
 //   the path of a message without a handler: OnCustomMessage, then the control manager.
@@ -104,6 +106,10 @@ class WindowImplBase : public CWindowWnd,
   // monitor the window is on (at WM_CREATE) or comes onto (at WM_DPICHANGED). The layout's window
   // attributes are known (GetPaintManager().GetLayoutWindowAttributes()). Default: ScaleOfDpi(dpi).
   virtual qv::layout::UiScale ChooseScale(int dpi, const RECT& workArea);
+  // The fit rule, for windows that must not open larger than their monitor's work area: the
+  // monitor's scale where the layout's size and minimum size (mininfo) fit the work area, else the
+  // largest scale at which they do (qv::layout::FitLayoutScale).
+  qv::layout::UiScale FitScale(int dpi, const RECT& workArea);
   // After a WM_DPICHANGED has laid the window out at its new scale and moved it. Default: nothing.
   virtual void OnScaleChanged();
   // INotifyUI: every notification of the manager. Default: "windowinit" → InitWindow (empty);
@@ -175,6 +181,8 @@ class WindowImplBase : public CWindowWnd,
   LRESULT OnCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
   LRESULT OnToolkitReserved(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
   LRESULT OnDpiChanged(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+  LRESULT OnGetDpiScaledSize(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled);
+  qv::layout::UiScale ScaleForDpiAt(int dpi, const RECT& where);
 
   // The rounded region of `roundcorner` (at the window's scale) for the window's current size.
   void ApplyCornerRegion();

@@ -1,5 +1,7 @@
 #include "toolkit/win/window_dpi.h"
 
+#include "toolkit/layout/scale.h"
+
 namespace qv::win {
 namespace {
 
@@ -24,8 +26,9 @@ int PlatformWindowDpi(HWND hWnd) {
 }  // namespace
 
 int WindowDpi(HWND hWnd) {
-  int dpi = g_dpiSource ? g_dpiSource(hWnd) : PlatformWindowDpi(hWnd);
-  return dpi > 0 ? dpi : 96;
+  const int dpi = g_dpiSource ? g_dpiSource(hWnd) : PlatformWindowDpi(hWnd);
+  // Windows offers no scale below 100 %: a smaller LogPixels (set by hand) is taken as 1x.
+  return dpi >= qv::layout::kBaseDpi ? dpi : qv::layout::kBaseDpi;
 }
 
 void SetWindowDpiSourceForTesting(int (*source)(HWND)) { g_dpiSource = source; }

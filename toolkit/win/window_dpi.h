@@ -9,7 +9,8 @@
 
 namespace qv::win {
 
-// The DPI of the window's monitor as the window sees it (96 at 100 %); never below 1.
+// The DPI of the window's monitor as the window sees it (96 at 100 %); never below 96: a smaller
+// value (a LogPixels below 96, which no Windows setting offers) is taken as 96.
 int WindowDpi(HWND hWnd);
 
 // Puts `source` in place of the platform's answer for every window; null restores the platform's.

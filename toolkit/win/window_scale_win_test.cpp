@@ -27,18 +27,23 @@ std::string Hex(uint32_t v) {
   return b;
 }
 
-// A test window that counts OnScaleChanged and may force the scale ChooseScale gives.
+// A test window that counts OnScaleChanged and may force the scale ChooseScale gives, or take
+// the fit rule (FitScale) as the login and game windows do.
 class ScaledWnd : public TestWnd {
  public:
-  ScaledWnd() : TestWnd(L"scaled.xml") {}
+  explicit ScaledWnd(const wchar_t* layout = L"scaled.xml", bool fit = false) : TestWnd(layout), m_bFit(fit) {}
   UiScale ChooseScale(int dpi, const RECT& workArea) override {
     chosenFor.push_back(dpi);
-    return forced.dpi ? forced : TestWnd::ChooseScale(dpi, workArea);
+    if (forced.dpi) return forced;
+    return m_bFit ? FitScale(dpi, workArea) : TestWnd::ChooseScale(dpi, workArea);
   }
   void OnScaleChanged() override { ++scaleChanges; }
   UiScale forced{0};
   std::vector<int> chosenFor;
   int scaleChanges = 0;
+
+ private:
+  bool m_bFit;
 };
 
 class WindowScale : public ::testing::Test {
@@ -178,6 +183,133 @@ TEST_F(WindowScale, DpiChangedTakesTheLayoutsSizeWhenTheWindowChoseAnotherScale)
   EXPECT_EQ(wr.bottom - wr.top, 75);
   EXPECT_EQ(w->GetPaintManager().GetScale().dpi, 120);
   EXPECT_EQ(w->FindControl(L"btn")->GetRect(), (UiRect{13, 38, 38, 50}));
+}
+
+// Shows the window at (0, 0), maximised if asked; false when it did not maximise.
+bool ShowAtOrigin(WindowHolder& h, bool maximised) {
+  ShowAt(h, 0, 0);
+  if (!maximised) return true;
+  ShowWindow(h.hwnd, SW_MAXIMIZE);
+  PumpToolkit(50);
+  return IsZoomed(h.hwnd) != FALSE;
+}
+
+// On WM_DPICHANGED a window with a layout size that is not maximised takes its layout's size at the
+// new scale, its fit rule included, at the suggested place; Windows' suggested size is its current
+// one scaled linearly. The harness's screen is 1600 x 1000 (the fit window is the login window's
+// 996 x 681 at 1x).
+TEST_F(WindowScale, DpiChangedSizesTheWindowFromItsLayout) {
+  struct Row {
+    const char* label;
+    const wchar_t* layout;
+    bool fit;
+    int from, to;     // the DPI at creation, the new DPI
+    bool maximised;   // maximised before the change
+    SIZE suggested;   // the size Windows suggests (at 300, 0)
+    int scale;        // the scale the window takes
+    SIZE size;        // and its size then
+  } rows[] = {
+      {"fit scale 141 on 1600 x 1000 to 96: the layout's 996 x 681, not 975 x 667", L"fit.xml", true, 144, 96, false,
+       {975, 667}, 96, {996, 681}},
+      {"96 to 144 on 1600 x 1000: the fit rule's 1463 x 1000, not 1494 x 1022", L"fit.xml", true, 96, 144, false,
+       {1494, 1022}, 141, {1463, 1000}},
+      {"a suggestion a pixel off: the layout's 150 x 90", L"scaled.xml", false, 96, 144, false, {151, 91}, 144,
+       {150, 90}},
+      {"maximised: the suggested size", L"scaled.xml", false, 96, 144, true, {1600, 1000}, 144, {1600, 1000}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.label);
+    g_dpi = r.from;
+    auto* w = new ScaledWnd(r.layout, r.fit);
+    WindowHolder h(w);
+    ASSERT_NE(nullptr, h.Create());
+    ASSERT_TRUE(ShowAtOrigin(h, r.maximised));
+    g_dpi = r.to;
+    RECT suggested{300, 0, 300 + r.suggested.cx, r.suggested.cy};
+    SendMessageW(h.hwnd, WM_DPICHANGED, MAKEWPARAM(r.to, r.to), LPARAM(&suggested));
+    EXPECT_EQ(w->GetPaintManager().GetScale().dpi, r.scale);
+    RECT wr;
+    GetWindowRect(h.hwnd, &wr);
+    EXPECT_EQ(wr.left, 300);
+    EXPECT_EQ(wr.top, 0);
+    EXPECT_EQ(wr.right - wr.left, r.size.cx);
+    EXPECT_EQ(wr.bottom - wr.top, r.size.cy);
+    EXPECT_EQ(w->GetPaintManager().GetRoot()->GetRect(), (UiRect{0, 0, r.size.cx, r.size.cy}))
+        << "laid out at its new size";
+  }
+}
+
+// Windows 10 1703 and later ask WM_GETDPISCALEDSIZE first; the answer is the size WM_DPICHANGED
+// then gives the window, so that Windows suggests a rectangle of that size.
+TEST_F(WindowScale, GetDpiScaledSizeAnswersTheLayoutsSizeAtTheNewScale) {
+  constexpr UINT kGetDpiScaledSize = 0x02E4;
+  struct Row {
+    const char* label;
+    const wchar_t* layout;
+    bool fit;
+    bool maximised;
+    int to;
+    BOOL answered;
+    SIZE size;  // the SIZE after the call (given as 10 x 10)
+  } rows[] = {
+      {"to 144 on 1600 x 1000: the fit rule's 1463 x 1000", L"fit.xml", true, false, 144, TRUE, {1463, 1000}},
+      {"to 120: the layout at 1.25", L"fit.xml", true, false, 120, TRUE, {1245, 851}},
+      {"without the fit rule: the layout at 1.5", L"scaled.xml", false, false, 144, TRUE, {150, 90}},
+      {"maximised: not answered, Windows scales linearly", L"scaled.xml", false, true, 144, FALSE, {10, 10}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.label);
+    g_dpi = 96;
+    auto* w = new ScaledWnd(r.layout, r.fit);
+    WindowHolder h(w);
+    ASSERT_NE(nullptr, h.Create());
+    ASSERT_TRUE(ShowAtOrigin(h, r.maximised));
+    SIZE size{10, 10};
+    EXPECT_EQ(SendMessageW(h.hwnd, kGetDpiScaledSize, WPARAM(r.to), LPARAM(&size)), r.answered);
+    EXPECT_EQ(size.cx, r.size.cx);
+    EXPECT_EQ(size.cy, r.size.cy);
+    EXPECT_EQ(w->GetPaintManager().GetScale().dpi, 96) << "asking changes nothing";
+  }
+}
+
+// Messages that carry a pointer, posted by anyone with any value, reach no window: the window
+// survives and keeps its scale and place. The same messages sent are read.
+TEST_F(WindowScale, PostedDpiMessagesWithBogusPointersReachNoWindow) {
+  g_dpi = 96;
+  auto* w = new ScaledWnd();
+  WindowHolder h(w);
+  ASSERT_NE(nullptr, h.Create());
+  ShowAt(h, 200, 150);
+  g_dpi = 144;
+  ASSERT_TRUE(PostMessageW(h.hwnd, WM_DPICHANGED, MAKEWPARAM(144, 144), LPARAM(0x10)));
+  ASSERT_TRUE(PostMessageW(h.hwnd, 0x02E4 /* WM_GETDPISCALEDSIZE */, 144, LPARAM(0x10)));
+  PumpToolkit(100);
+  EXPECT_EQ(w->chosenFor, (std::vector<int>{96})) << "no posted DPI message was acted on";
+  EXPECT_EQ(w->GetPaintManager().GetScale().dpi, 96);
+  const SIZE size = WindowSize(h.hwnd);
+  EXPECT_EQ(size.cx, 100);
+  EXPECT_EQ(size.cy, 60);
+  // Sent, the same message is read.
+  RECT suggested{300, 200, 450, 290};
+  SendMessageW(h.hwnd, WM_DPICHANGED, MAKEWPARAM(144, 144), LPARAM(&suggested));
+  EXPECT_EQ(w->GetPaintManager().GetScale().dpi, 144);
+}
+
+// No Windows setting gives less than 96 dots per inch; a LogPixels below it (set by hand) lays the
+// window out at 1x, not below.
+TEST_F(WindowScale, DpiBelow96IsTakenAs96) {
+  for (int dpi : {95, 72, 24, 1}) {
+    SCOPED_TRACE(dpi);
+    g_dpi = dpi;
+    auto* w = new ScaledWnd();
+    WindowHolder h(w);
+    ASSERT_NE(nullptr, h.Create());
+    EXPECT_EQ(qv::win::WindowDpi(h.hwnd), 96);
+    EXPECT_EQ(w->GetPaintManager().GetScale().dpi, 96);
+    const SIZE size = WindowSize(h.hwnd);
+    EXPECT_EQ(size.cx, 100);
+    EXPECT_EQ(size.cy, 60);
+  }
 }
 
 }  // namespace
