@@ -6,7 +6,7 @@ WM_GETDPISCALEDSIZE = 0x02E4
 BOGUS = 0x10
 
 
-def s18_posted_pointers(ctx):
+def s19_posted_pointers(ctx):
     """Messages that carry pointers, posted from outside with bogus ones, are not acted on.
 
     WM_ENTER_GAME (wParam) to the login window, WM_DPICHANGED and WM_GETDPISCALEDSIZE (lParam) to

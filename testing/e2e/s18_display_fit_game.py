@@ -11,7 +11,7 @@ ROW_SCREENS = {"dpi144_1280x800": (144, 1280, 800), "dpi192_1920x1080": (192, 19
 CLOSE = ("btn_sys_close", "title/btn_close_nor.png")
 
 
-def s17_display_fit_game(ctx):
+def s18_display_fit_game(ctx):
     """The game window fits the screen at a display scale: 144 DPI on 1280 x 800, 192 on 1920 x 1080.
 
     Maximised it covers the work area, its close button drawn inside the screen; restored, its
