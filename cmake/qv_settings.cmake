@@ -84,6 +84,16 @@ function(_qv_is_ipv6_literal out text)
   set(${out} ${ok} PARENT_SCOPE)
 endfunction()
 
+# Sets `out` for the function that uses it: empty when `why` is empty, else the refusal line
+# (the setting as given, its value, what is wrong and the rule).
+macro(_qv_refusal_line out shown value why rule)
+  if("${why}" STREQUAL "")
+    set(${out} "" PARENT_SCOPE)
+  else()
+    set(${out} "${shown}=\"${value}\" ${why}: ${rule}" PARENT_SCOPE)
+  endif()
+endmacro()
+
 # The refusal of a host value, or empty when it is a host. `shown` is the setting as the user gave
 # it (the message's first words).
 function(qv_host_refusal out shown value)
@@ -129,20 +139,16 @@ function(qv_host_refusal out shown value)
       endif()
     endif()
   endif()
-  if(why STREQUAL "")
-    set(${out} "" PARENT_SCOPE)
-  else()
-    set(${out} "${shown}=\"${value}\" ${why}: ${QV_HOST_RULE}." PARENT_SCOPE)
-  endif()
+  _qv_refusal_line(${out} "${shown}" "${value}" "${why}" "${QV_HOST_RULE}.")
 endfunction()
 
 # The refusal of the scheme setting, or empty.
 function(qv_scheme_refusal out shown value)
-  if(value STREQUAL "http" OR value STREQUAL "https")
-    set(${out} "" PARENT_SCOPE)
-  else()
-    set(${out} "${shown}=\"${value}\" is not a scheme the launcher uses: http (the default) or https, in small letters." PARENT_SCOPE)
+  set(why "")
+  if(NOT value STREQUAL "http" AND NOT value STREQUAL "https")
+    set(why "is not a scheme the launcher uses")
   endif()
+  _qv_refusal_line(${out} "${shown}" "${value}" "${why}" "http (the default) or https, in small letters.")
 endfunction()
 
 # The refusal of the skin folder, or empty: an existing folder whose path holds no control
@@ -162,21 +168,19 @@ function(qv_skin_dir_refusal out shown value)
   elseif(NOT IS_DIRECTORY "${value}")
     set(why "is not an existing folder")
   endif()
-  if(why STREQUAL "")
-    set(${out} "" PARENT_SCOPE)
-  else()
-    set(${out} "${shown}=\"${value}\" ${why}: the skin folder is an existing folder, its path without control characters or semicolons." PARENT_SCOPE)
-  endif()
+  _qv_refusal_line(${out} "${shown}" "${value}" "${why}"
+    "the skin folder is an existing folder, its path without control characters or semicolons.")
 endfunction()
 
 # The refusal of the version suffix, or empty: nothing, or "-" and letters, digits and dots (it
 # ends up in the version record and the release's file name).
 function(qv_version_suffix_refusal out shown value)
-  if(value STREQUAL "" OR value MATCHES "^-[A-Za-z0-9]+([.-][A-Za-z0-9]+)*$")
-    set(${out} "" PARENT_SCOPE)
-  else()
-    set(${out} "${shown}=\"${value}\" is not a version suffix: empty, or \"-\" followed by letters and digits (dots and hyphens between them)." PARENT_SCOPE)
+  set(why "")
+  if(NOT value STREQUAL "" AND NOT value MATCHES "^-[A-Za-z0-9]+([.-][A-Za-z0-9]+)*$")
+    set(why "is not a version suffix")
   endif()
+  _qv_refusal_line(${out} "${shown}" "${value}" "${why}"
+    "empty, or \"-\" followed by letters and digits (dots and hyphens between them).")
 endfunction()
 
 # The name a setting was given under: make dist passes SKIN_DIR on as QV_SKIN_DIR and says so in
