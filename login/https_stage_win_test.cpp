@@ -174,6 +174,26 @@ TEST(HttpsEndpoints, GameEntryMatchUnderHttps) {
         << c.label << ": " << Narrow(qv::ToWide(c.address));
 }
 
+// The title request's parts of an https build: its own scheme is cut off, http is another scheme.
+TEST(HttpsEndpoints, TitleRequestPartsUnderHttps) {
+  const struct {
+    const char* label;
+    std::wstring url, host, path;
+  } cases[] = {
+      {"host, port and a path with a query", L"https://res.example.org:8443/game/s.php?a=1", L"res.example.org:8443",
+       L"/game/s.php?a=1"},
+      {"host alone", L"https://res.example.org", L"res.example.org", L""},
+      {"the scheme behind other text", L"xx https://h.example/p", L"h.example", L"/p"},
+      {"http is another scheme here", L"http://res.example.org/game", L"http:", L"//res.example.org/game"},
+  };
+  for (const auto& c : cases) {
+    std::wstring host, path;
+    EXPECT_TRUE(qv::game::SplitUrl(c.url, host, path));
+    EXPECT_EQ(Narrow(host), Narrow(c.host)) << c.label;
+    EXPECT_EQ(Narrow(path), Narrow(c.path)) << c.label;
+  }
+}
+
 // ---- The title fetch over TLS ----
 
 class HttpsTitleFetch : public testing::Test {
