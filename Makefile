@@ -28,18 +28,23 @@ ifneq ($(QV_SETUP_DONE),1)
 endif
 
 # The port of the tests' loopback server is chosen once per build tree and compiled into the
-# test build's host settings.
+# test build's host settings; so is the port of the TLS loopback server (another one), for the
+# https test exe.
 $(B)/test-port:
 	@mkdir -p $(B)
 	@/usr/bin/python3 -c "import socket; s=socket.socket(); s.bind(('127.0.0.1', 0)); print(s.getsockname()[1])" > $@
+$(B)/test-tls-port: $(B)/test-port
+	@/usr/bin/python3 -c "import socket, sys; a, b = socket.socket(), socket.socket(); \
+	  a.bind(('127.0.0.1', 0)); b.bind(('127.0.0.1', 0)); \
+	  print(next(p for p in (a.getsockname()[1], b.getsockname()[1]) if p != int(sys.argv[1])))" $$(cat $<) > $@
 
 native: setup
 	@cmake --preset native -S . -B $(B)/native >/dev/null
 	@cmake --build $(B)/native -j $(JOBS)
 
-win: setup $(B)/test-port
+win: setup $(B)/test-port $(B)/test-tls-port
 	@port=$$(cat $(B)/test-port); host=127.0.0.1:$$port; \
-	cmake --preset win -S . -B $(B)/win \
+	cmake --preset win -S . -B $(B)/win -DQV_TEST_TLS_PORT=$$(cat $(B)/test-tls-port) \
 	  -DQV_TEST_PORT=$$port -DQV_HOST_PORTAL=$$host -DQV_HOST_GAMESITE=$$host \
 	  -DQV_HOST_FORUM=$$host -DQV_HOST_GAMERES=$$host -DQV_WINEPREFIX=$(PREFIX_DIR) >/dev/null
 	@cmake --build $(B)/win -j $(JOBS)

@@ -98,6 +98,28 @@ TEST_F(GameHandlers, EveryNewWindowRequestIsCancelledAndOnlyWebAddressesOpenInte
   EXPECT_EQ(got, expected) << "every start, in order";
 }
 
+// NewWindow2 is the new-window path of a browser without NewWindow3 (IE 6 before XP SP2): it is
+// cancelled and opens nothing (it has no address). Where NewWindow3 comes too, in either order,
+// each request is decided once: one Internet Explorer per request, game addresses included.
+TEST_F(GameHandlers, NewWindow2AndNewWindow3DecideEachRequestOnce) {
+  CWebBrowserUI* browser = m_pGame->Browser();
+  const bool firesNewWindow3 = browser->FiresNewWindow3();
+  const std::vector<qv::test::NewWindowRequest> requests = {
+      {"NewWindow2 alone", false, "2", L"", false},
+      {"NewWindow2 then NewWindow3", true, "23", GamePrefix() + L"/gh/pair?1", true},
+      {"NewWindow3 then NewWindow2", true, "32", GamePrefix() + L"/gh/pair?2", true},
+      {"NewWindow3 then NewWindow2 on a browser without NewWindow3", false, "32",
+       qv::ToWide(qv::site::URL_FORUM) + L"?3", true},
+  };
+  HWND g = m_pGame->GetHWND();
+  qv::test::ExpectNewWindowRequestsDecidedOnce(
+      m_pSink, [&](bool fires) { browser->SetFiresNewWindow3(fires); }, requests, m_strAddress, [&] {
+        EXPECT_EQ(GameWindows().size(), 1u) << "no second game window";
+        EXPECT_TRUE(IsWindow(g));
+      });
+  browser->SetFiresNewWindow3(firesNewWindow3);
+}
+
 // No menu anywhere in the game page, text fields included: every ShowContextMenu is S_OK.
 TEST_F(GameHandlers, NoContextMenuAnywhereTextFieldsIncluded) {
   IDocHostUIHandler* ui = qv::test::DocHostUIHandlerOf(m_pSink);

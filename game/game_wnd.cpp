@@ -16,6 +16,10 @@ void CWebEventHandler::OnNewWindow(IDispatch**, VARIANT_BOOL*& cancel, DWORD, BS
   qv::site::OpenInInternetExplorer(address.c_str(), SW_SHOWMAXIMIZED);
 }
 
+void CWebEventHandler::OnNewWindow2(IDispatch**, VARIANT_BOOL*& cancel) {
+  if (cancel) *cancel = VARIANT_TRUE;
+}
+
 HRESULT CWebEventHandler::OnGetHostInfo(DOCHOSTUIINFO* pInfo) { return qv::site::FillLauncherHostInfo(pInfo); }
 
 // The tray icon's data starts all zero and its icon is loaded with the members.

@@ -21,6 +21,9 @@ class CWebEventHandler final : public CWebBrowserEventHandler {
  public:
   void OnNewWindow(IDispatch** ppDisp, VARIANT_BOOL*& cancel, DWORD dwFlags, BSTR bstrUrlContext,
                    BSTR bstrUrl) override;
+  // The new-window request of a browser without NewWindow3: cancelled; it has no address, so
+  // nothing opens.
+  void OnNewWindow2(IDispatch** ppDisp, VARIANT_BOOL*& cancel) override;
   HRESULT OnGetHostInfo(DOCHOSTUIINFO* pInfo) override;
 };
 

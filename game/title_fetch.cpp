@@ -1,5 +1,7 @@
 #include "game/title_fetch.h"
 
+#include "site/hosts_config.h"
+
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -107,8 +109,9 @@ bool IsCWideSpace(char16_t c) {
 bool SplitUrl(const std::u16string& url, std::u16string& host, std::u16string& path) {
   if (url.empty()) return false;
   std::u16string rest = url;
-  const std::u16string::size_type scheme = rest.find(u"http://");
-  if (scheme != std::u16string::npos) rest.erase(0, scheme + 7);
+  // The build's scheme (site/endpoints.h), kept a literal here: "http://" unless all hosts are https.
+  const std::u16string::size_type scheme = rest.find(u"" QV_URL_SCHEME_TEXT);
+  if (scheme != std::u16string::npos) rest.erase(0, scheme + (sizeof(QV_URL_SCHEME_TEXT) - 1));
   const std::u16string::size_type slash = rest.find(u'/');
   if (slash == std::u16string::npos) {
     host = rest;

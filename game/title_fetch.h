@@ -10,7 +10,8 @@
 
 namespace qv::game {
 
-// Splits a game address into host (with its ":port" if any) and path. The first "http://"
+// Splits a game address into host (with its ":port" if any) and path. The first occurrence of the
+// build's scheme ("http://", or "https://" when all hosts are https: qv::site::kUrlScheme)
 // anywhere in the address is cut off together with everything before it; another scheme stays.
 // Host is the text before the first "/", path the rest from that "/" on (query included).
 // Returns false only for an empty address, leaving host and path untouched; path is also left

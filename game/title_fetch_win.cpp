@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "site/address_text.h"
+#include "site/endpoints.h"
 #include "site/messages.h"
 #include "toolkit/base/utf8.h"
 #include "toolkit/base/wide.h"
@@ -110,7 +111,9 @@ void FetchOrThrow(const std::wstring& url) {
 
   std::u16string host, path;
   SplitUrl(qv::ToUtf16(url), host, path);
-  const int port = SplitHostPort(host);
+  int port = SplitHostPort(host);
+  // Over TLS without a port of its own the request goes to the HTTPS port, named outright.
+  if (qv::site::kUrlSchemeIsSecure && port == 0) port = INTERNET_DEFAULT_HTTPS_PORT;
 
   // The port is handed over as WinInet's 16-bit port number.
   InetHandle connection(
@@ -118,8 +121,15 @@ void FetchOrThrow(const std::wstring& url) {
                                   nullptr, INTERNET_SERVICE_HTTP, 0, 0));
   if (!connection.get()) Fail(L"连接HTTP服务器失败");
 
+  // Over TLS, WinInet checks the server's certificate in the handshake (its name, its dates, a
+  // chain to a trusted root, revocation where the system checks it) and fails the send on any
+  // fault before a byte of the request goes out. No SECURITY_FLAG_IGNORE_* or
+  // INTERNET_FLAG_IGNORE_CERT_* flag is ever set, and nothing asks InternetErrorDlg: a failed
+  // check is a failed fetch, and the fallback title takes over. A redirect from https to http is
+  // refused too (INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTP is not set).
+  const DWORD requestFlags = INTERNET_FLAG_RELOAD | (qv::site::kUrlSchemeIsSecure ? INTERNET_FLAG_SECURE : 0);
   InetHandle request(*api, api->HttpOpenRequestW(connection.get(), L"GET", qv::AsWide(path.c_str()), L"HTTP/1.1",
-                                                 nullptr, nullptr, INTERNET_FLAG_RELOAD, 0));
+                                                 nullptr, nullptr, requestFlags, 0));
   if (!request.get()) Fail(L"初始化HTTP请求失败");
 
   const std::u16string headers = TitleRequestHeaders(host);

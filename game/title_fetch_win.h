@@ -38,7 +38,9 @@ bool StartTitleThread(const std::wstring& url, HWND hwnd);
 
 // Requests url with GET and stores the text between the first "<title>" and the next
 // "</title>" of the response (at most kMaxTitleBytes of it, else the page has no title) into
-// g_strGameTitle. An address holding a control character is never requested (a failure). True
+// g_strGameTitle. An address holding a control character is never requested (a failure). In an
+// https build (QV_URL_SCHEME) the request goes over TLS (INTERNET_FLAG_SECURE, port 443 unless
+// the address names one), and a certificate WinInet refuses is a failure too. True
 // when the request was made, whether or not a title was found; false after any failure (nothing
 // stored then).
 bool FetchPageTitle(const std::wstring& url);

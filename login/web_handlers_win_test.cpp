@@ -109,6 +109,30 @@ TEST_F(PaneHandlers, NewWindowRequestsAreCancelledAndOnlyWebAddressesOtherThanTh
   }
 }
 
+// NewWindow2 is the new-window path of a browser without NewWindow3 (IE 6 before XP SP2): it is
+// cancelled and opens nothing (it has no address). Where NewWindow3 comes too, in either order,
+// each request is decided once: a web address opens one Internet Explorer, a game address none.
+TEST_F(PaneHandlers, NewWindow2AndNewWindow3DecideEachRequestOnce) {
+  const bool firesNewWindow3 = Browser()->FiresNewWindow3();
+  const std::wstring page = GameHost() + L"/wh/pair.html";
+  const std::vector<qv::test::NewWindowRequest> requests = {
+      {"NewWindow2 alone", false, "2", L"", false},
+      {"NewWindow2 then NewWindow3, a game address", true, "23", GamePrefix() + L"/wh/pair?1", false},
+      {"NewWindow3 then NewWindow2, a game address", true, "32", GamePrefix() + L"/wh/pair?2", false},
+      {"NewWindow2 then NewWindow3, a web page", true, "23", page + L"?3", true},
+      {"NewWindow3 then NewWindow2, a web page", true, "32", page + L"?4", true},
+      {"NewWindow3 then NewWindow2 on a browser without NewWindow3", false, "32", page + L"?5", true},
+  };
+  const size_t gamesBefore = GameWindows().size();
+  qv::test::ExpectNewWindowRequestsDecidedOnce(
+      m_pSink, [&](bool fires) { Browser()->SetFiresNewWindow3(fires); }, requests,
+      qv::ToWide(qv::site::URL_LOGIN_PAGE), [&] {
+        EXPECT_EQ(GameWindows().size(), gamesBefore) << "a new-window request never enters the game";
+        EXPECT_TRUE(IsWindowVisible(m_pLogin->PaneWindow())) << "the pane keeps its page";
+      });
+  Browser()->SetFiresNewWindow3(firesNewWindow3);
+}
+
 // The menu identifiers of the document's ShowContextMenu: only form controls get the browser's
 // own menu (E_NOTIMPL); every other place gets none (S_OK).
 TEST_F(PaneHandlers, ContextMenuOnlyOnFormControls) {

@@ -34,6 +34,10 @@ void CMyWebEventHandler::OnNewWindow(IDispatch**, VARIANT_BOOL*& cancel, DWORD, 
     qv::site::OpenInInternetExplorer(address.c_str(), SW_SHOWMAXIMIZED);
 }
 
+void CMyWebEventHandler::OnNewWindow2(IDispatch**, VARIANT_BOOL*& cancel) {
+  if (cancel) *cancel = VARIANT_TRUE;
+}
+
 HRESULT CMyWebEventHandler::OnShowContextMenu(DWORD dwID, POINT*, IUnknown*, IDispatch*) {
   return dwID == CONTEXT_MENU_CONTROL ? E_NOTIMPL : S_OK;
 }

@@ -19,6 +19,9 @@ class CMyWebEventHandler final : public CWebBrowserEventHandler {
   // Never opens a browser window of the control's own; other than game addresses go to IE.
   void OnNewWindow(IDispatch** ppDisp, VARIANT_BOOL*& cancel, DWORD dwFlags, BSTR bstrUrlContext,
                    BSTR bstrUrl) override;
+  // The new-window request of a browser without NewWindow3: cancelled; it has no address, so
+  // nothing opens.
+  void OnNewWindow2(IDispatch** ppDisp, VARIANT_BOOL*& cancel) override;
   // The browser's own menu only on form controls.
   HRESULT OnShowContextMenu(DWORD dwID, POINT* pptPosition, IUnknown* pCommandTarget,
                             IDispatch* pDispObject) override;

@@ -8,13 +8,20 @@
 
 namespace qv::site {
 
+// The scheme of every address with its "://": "http://" unless the build chose https for all
+// hosts (QV_URL_SCHEME). Whoever takes an address apart or checks a host (the title fetch, the
+// reachability check) takes the scheme from here or from the address itself.
+inline constexpr char16_t kUrlScheme[] = u"" QV_URL_SCHEME_TEXT;
+// Whether the addresses go over TLS.
+inline constexpr bool kUrlSchemeIsSecure = sizeof(QV_URL_SCHEME_TEXT) == sizeof("https://");
+
 // Each address is the scheme, a host (a build setting, may carry a port) and a path.
-inline constexpr char16_t URL_LOGIN_PAGE[] = u"http://" QV_HOST_GAMESITE_TEXT u"/client_login.php";
-inline constexpr char16_t URL_GAME_PREFIX[] = u"http://" QV_HOST_GAMERES_TEXT u"/game";
-inline constexpr char16_t URL_HOME[] = u"http://" QV_HOST_GAMESITE_TEXT;  // no path, no trailing slash
-inline constexpr char16_t URL_RECHARGE[] = u"http://" QV_HOST_PORTAL_TEXT u"/pay.html";
-inline constexpr char16_t URL_SERVICE[] = u"http://" QV_HOST_PORTAL_TEXT u"/customers.html";
-inline constexpr char16_t URL_FORUM[] = u"http://" QV_HOST_FORUM_TEXT u"/forum.php";
+inline constexpr char16_t URL_LOGIN_PAGE[] = u"" QV_URL_SCHEME_TEXT QV_HOST_GAMESITE_TEXT u"/client_login.php";
+inline constexpr char16_t URL_GAME_PREFIX[] = u"" QV_URL_SCHEME_TEXT QV_HOST_GAMERES_TEXT u"/game";
+inline constexpr char16_t URL_HOME[] = u"" QV_URL_SCHEME_TEXT QV_HOST_GAMESITE_TEXT;  // no path, no trailing slash
+inline constexpr char16_t URL_RECHARGE[] = u"" QV_URL_SCHEME_TEXT QV_HOST_PORTAL_TEXT u"/pay.html";
+inline constexpr char16_t URL_SERVICE[] = u"" QV_URL_SCHEME_TEXT QV_HOST_PORTAL_TEXT u"/customers.html";
+inline constexpr char16_t URL_FORUM[] = u"" QV_URL_SCHEME_TEXT QV_HOST_FORUM_TEXT u"/forum.php";
 
 // True when the complete game-entry prefix occurs anywhere in the address, position 0
 // included. Letter case counts and nothing is decoded or trimmed first, so a prefix in

@@ -46,9 +46,12 @@ TEST(GameEntryMatch, Table) {
 }
 
 TEST(Endpoints, Shape) {
+  const std::u16string scheme = kUrlScheme;
+  EXPECT_TRUE(scheme == u"http://" || scheme == u"https://") << Narrow(scheme);
+  EXPECT_EQ(kUrlSchemeIsSecure, scheme == u"https://");
   const std::u16string home = URL_HOME;
-  EXPECT_EQ(home.rfind(u"http://", 0), 0u);
-  EXPECT_EQ(home.find(u'/', 7), std::u16string::npos) << "the home page address has no path";
+  EXPECT_EQ(home.rfind(scheme, 0), 0u);
+  EXPECT_EQ(home.find(u'/', scheme.size()), std::u16string::npos) << "the home page address has no path";
   const std::pair<const char16_t*, const char16_t*> paths[] = {
       {URL_LOGIN_PAGE, u"/client_login.php"}, {URL_GAME_PREFIX, u"/game"},
       {URL_RECHARGE, u"/pay.html"},          {URL_SERVICE, u"/customers.html"},
@@ -57,7 +60,7 @@ TEST(Endpoints, Shape) {
     std::u16string u = url;
     ASSERT_GT(u.size(), std::u16string(path).size());
     EXPECT_EQ(u.substr(u.size() - std::u16string(path).size()), path) << Narrow(u);
-    EXPECT_EQ(u.rfind(u"http://", 0), 0u) << Narrow(u);
+    EXPECT_EQ(u.rfind(scheme, 0), 0u) << "every address has the build's scheme: " << Narrow(u);
   }
   // Same host role, same host.
   EXPECT_EQ(std::u16string(URL_LOGIN_PAGE).find(URL_HOME), 0u);

@@ -15,13 +15,14 @@ configuration: Release, stripped, no tests) and writes to OUT:
 Settings come from the environment (make passes its command-line variables on):
     SKIN_DIR                 an operator's skin folder instead of skin/
     QV_HOST_PORTAL, QV_HOST_GAMESITE, QV_HOST_FORUM, QV_HOST_GAMERES   the hosts (else the defaults)
+    QV_URL_SCHEME            http (the default) or https, for every host
     SOURCE_DATE_EPOCH        the build's date (else the commit's date)
     SIGN_KEY + SIGN_CERT     PEM private key and certificate (chain) to sign with, or
     SIGN_PFX                 a PKCS#12 file holding both
     SIGN_PASS / SIGN_PASS_FILE   the password of the key or PKCS#12 file (handed to osslsigncode
                              on its standard input, never on a command line)
     SIGN_TIMESTAMP_URL       an RFC 3161 time-stamping service
-    SIGN_URL                 the product URL in the signature (else http://<game site host>)
+    SIGN_URL                 the product URL in the signature (else <scheme>://<game site host>)
 The SIGN_* settings are read (and checked) before anything is built and reach no child process:
 CMake, the compilers, git, dpkg-query and osslsigncode get an environment without them and
 without make's MAKEFLAGS, which holds make's command-line variables.
@@ -285,9 +286,11 @@ def build(args, environ):
            "-DCMAKE_BUILD_TYPE=Release", "-DQV_BUILD_TESTS=OFF", "-DQV_WERROR=ON",
            "-DQV_SKINCHECK=" + skincheck, "-DQV_VERSION_SUFFIX=" + suffix]
     # Settings not given go back to their defaults (a cache keeps what an earlier run set).
+    # CMake checks every setting; a refused skin folder is named as SKIN_DIR, the name given here.
     skin = environ.get("SKIN_DIR", "")
-    cmd.append("-DQV_SKIN_DIR=" + os.path.abspath(skin) if skin else "-UQV_SKIN_DIR")
-    for var, _ in HOSTS:
+    cmd += ["-DQV_SKIN_DIR=" + os.path.abspath(skin), "-DQV_SKIN_DIR_GIVEN_AS=SKIN_DIR"] if skin else \
+        ["-UQV_SKIN_DIR", "-UQV_SKIN_DIR_GIVEN_AS"]
+    for var in [v for v, _ in HOSTS] + ["QV_URL_SCHEME"]:
         cmd.append("-D%s=%s" % (var, environ[var]) if environ.get(var) else "-U" + var)
     if run(cmd, quiet=True, env=env) != 0:
         raise DistError("configuring %s failed" % tree)
@@ -314,7 +317,7 @@ def build(args, environ):
             os.remove(os.path.join(out_dir, f))
     target = os.path.join(out_dir, name)
     if settings:
-        sign(settings, exe, target, "http://" + cache["QV_HOST_GAMESITE"])
+        sign(settings, exe, target, "%s://%s" % (cache["QV_URL_SCHEME"], cache["QV_HOST_GAMESITE"]))
         if not signature_covers(target, exe):
             raise DistError("removing the signature from %s does not give back the exe built" % name)
         signature = "Authenticode, SHA-256, signed by %s" % signer_subject(target)
@@ -338,6 +341,7 @@ def build(args, environ):
              "commit: %s" % ((commit or "unknown (not a git checkout)") +
                              (" (the working tree has uncommitted changes)" if dirty else "")),
              "date: %s (SOURCE_DATE_EPOCH=%d, %s)" % (date, epoch, epoch_from)]
+    lines.append("scheme: %s (every host)" % cache["QV_URL_SCHEME"])
     for var, role in HOSTS:
         lines.append("host %s: %s" % (role, cache[var]))
     lines += ["skin: %s" % skin_text,

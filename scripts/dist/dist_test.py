@@ -48,7 +48,7 @@ COMMIT_ENV = {"GIT_AUTHOR_NAME": "Release Test", "GIT_AUTHOR_EMAIL": "release@te
               "GIT_AUTHOR_DATE": "@1765000000 +0000", "GIT_COMMITTER_DATE": "@1765000000 +0000"}
 SIGN_VARS = ("SIGN_KEY", "SIGN_CERT", "SIGN_PFX", "SIGN_PASS", "SIGN_PASS_FILE", "SIGN_TIMESTAMP_URL",
              "SIGN_URL", "SKIN_DIR", "SOURCE_DATE_EPOCH", "QV_HOST_PORTAL", "QV_HOST_GAMESITE",
-             "QV_HOST_FORUM", "QV_HOST_GAMERES")
+             "QV_HOST_FORUM", "QV_HOST_GAMERES", "QV_URL_SCHEME")
 
 failures = []
 
@@ -226,6 +226,7 @@ def step_reproducible(args, lay):
                           (r"(?m)^commit: %s$" % commit, "the commit, clean"),
                           (r"(?m)^date: 2025-12-06 05:46:40 UTC \(SOURCE_DATE_EPOCH=1765000000, the commit's date\)$",
                            "the date from the commit"),
+                          (r"(?m)^scheme: http \(every host\)$", "the scheme, http by default"),
                           (r"(?m)^host game site: login\.quorvane\.com$", "a host"),
                           (r"(?m)^skin archive: sha256 [0-9a-f]{64}, \d+ bytes", "the skin archive hash"),
                           (r"(?m)^C\+\+ compiler: i686-w64-mingw32-g\+\+", "the compiler version"),
@@ -511,10 +512,15 @@ if "-B" in args:
     tree = args[args.index("-B") + 1]
     os.makedirs(tree, exist_ok=True)
     if any(a.startswith("-DCMAKE_TOOLCHAIN_FILE=") for a in args):
+        values = {"QV_HOST_PORTAL": "www.quorvane.com", "QV_HOST_GAMESITE": "login.quorvane.com",
+                  "QV_HOST_FORUM": "bbs.quorvane.com", "QV_HOST_GAMERES": "res.quorvane.com", "QV_URL_SCHEME": "http"}
+        for a in args:
+            var, _, value = a[2:].partition("=")
+            if a.startswith("-D") and var in values:
+                values[var] = value
         with open(os.path.join(tree, "CMakeCache.txt"), "w") as f:
-            for var, host in (("QV_HOST_PORTAL", "www.quorvane.com"), ("QV_HOST_GAMESITE", "login.quorvane.com"),
-                              ("QV_HOST_FORUM", "bbs.quorvane.com"), ("QV_HOST_GAMERES", "res.quorvane.com")):
-                f.write("%%s:STRING=%%s\n" %% (var, host))
+            for var, value in values.items():
+                f.write("%%s:STRING=%%s\n" %% (var, value))
         here = os.path.dirname(os.path.abspath(sys.argv[0]))
         with open(os.path.join(tree, "toolchain.txt"), "w") as f:
             for key in ("CXX", "C", "RC", "LINKER"):
@@ -551,7 +557,7 @@ def step_children(args, lay):
     keys = testkeys.make(os.path.join(work, "keys"))
     password = testkeys.PFX_PASSWORD
     # As `make dist SIGN_PASS=...` starts dist.py: the password also in make's MAKEFLAGS.
-    settings = dict(SIGN_PFX=keys["pfx"], SIGN_PASS=password, SIGN_URL="http://login.quorvane.com/signing",
+    settings = dict(SIGN_PFX=keys["pfx"], SIGN_PASS=password, QV_URL_SCHEME="https",
                     MAKEFLAGS=" -- SIGN_PASS=" + password, MAKELEVEL="1", SOURCE_DATE_EPOCH="1765000000",
                     PATH=os.path.join(work, "bin") + os.pathsep + os.environ.get("PATH", ""))
     out = os.path.join(work, "out")
@@ -563,9 +569,20 @@ def step_children(args, lay):
           "dist.py build with the stand-ins signs the exe", "%d\n%s" % (res.returncode, tail(output)), 0)
 
     calls = [json.loads(line) for line in open(log)] if os.path.exists(log) else []
+    # An https build: the scheme reaches CMake, the build record and the signature's product URL.
+    configured = [c["argv"] for c in calls if c["name"] == "cmake" and "-DCMAKE_TOOLCHAIN_FILE" in " ".join(c["argv"])]
+    check(configured and "-DQV_URL_SCHEME=https" in configured[0], "CMake is given QV_URL_SCHEME=https",
+          configured, "-DQV_URL_SCHEME=https")
+    info = read(os.path.join(out, "BUILDINFO.txt")).decode() if os.path.exists(os.path.join(out, "BUILDINFO.txt")) else ""
+    check("\nscheme: https (every host)\n" in info, "the build record names the scheme https", info,
+          "scheme: https (every host)")
+    signs = [c["argv"] for c in calls if c["name"] == "osslsigncode" and c["argv"][:1] == ["sign"]]
+    urls = [a[a.index("-i") + 1] for a in signs if "-i" in a[:-1]]
+    check(urls == ["https://login.quorvane.com"], "the signature's product URL is https://<game site host>", urls,
+          ["https://login.quorvane.com"])
     seen = sorted(set(c["name"] for c in calls))
     check(seen == sorted(names), "every stand-in was started", seen, sorted(names))
-    withheld = set(settings) - {"PATH", "SOURCE_DATE_EPOCH"}
+    withheld = set(settings) - {"PATH", "SOURCE_DATE_EPOCH", "QV_URL_SCHEME"}
     settings_seen, password_seen, on_command_line, stdin_seen = [], [], [], []
     for c in calls:
         what = "%s %s" % (c["name"], c["argv"][0] if c["argv"] else "")

@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include <vector>
+
+#include "testing/testsupport/iexplore_standin_win.h"
+#include "testing/testsupport/window_query_win.h"
 
 namespace qv::test {
 
@@ -55,6 +59,58 @@ HRESULT FireNewWindow3(IDispatch* sink, const std::wstring& url, const std::wstr
   args[4].vt = VT_BSTR;
   args[4].bstrVal = bUrl.b;
   return Fire(sink, DISPID_NEWWINDOW3, args);
+}
+
+HRESULT FireNewWindow2(IDispatch* sink, VARIANT_BOOL* cancel) {
+  IDispatch* newWindow = nullptr;
+  std::vector<VARIANTARG> args(2, Blank());
+  args[0].vt = VT_BYREF | VT_DISPATCH;
+  args[0].ppdispVal = &newWindow;
+  args[1].vt = VT_BYREF | VT_BOOL;
+  args[1].pboolVal = cancel;
+  return Fire(sink, DISPID_NEWWINDOW2, args);
+}
+
+void ExpectNewWindowRequestsDecidedOnce(IDispatch* sink, const std::function<void(bool)>& setFiresNewWindow3,
+                                        const std::vector<NewWindowRequest>& requests, const std::wstring& referrer,
+                                        const std::function<void()>& expectStageUnchanged) {
+  IexploreStandIn standin;
+  ASSERT_TRUE(standin.ok());
+  std::vector<std::string> expected;
+  for (const NewWindowRequest& r : requests) {
+    SCOPED_TRACE(r.label);
+    setFiresNewWindow3(r.firesNewWindow3);
+    VARIANT_BOOL cancel2 = VARIANT_FALSE, cancel3 = VARIANT_FALSE;
+    for (const char* p = r.order; *p; ++p) {
+      if (*p == '2') {
+        EXPECT_EQ(FireNewWindow2(sink, &cancel2), S_OK);
+      } else if (*p == '3') {
+        EXPECT_EQ(FireNewWindow3(sink, r.address, referrer, &cancel3), S_OK);
+      }
+    }
+    const bool hasNewWindow3 = std::strchr(r.order, '3') != nullptr;
+    if (hasNewWindow3) {
+      EXPECT_EQ(cancel3, VARIANT_TRUE) << "NewWindow3: the control never opens a window of its own";
+    }
+    // Before its NewWindow3, NewWindow2 stays as it was: cancelled, it would keep NewWindow3 away.
+    const bool leftForNewWindow3 = r.firesNewWindow3 && r.order[0] == '2' && hasNewWindow3;
+    if (std::strchr(r.order, '2')) {
+      EXPECT_EQ(cancel2, leftForNewWindow3 ? VARIANT_FALSE : VARIANT_TRUE) << "NewWindow2's cancel flag";
+    }
+    expectStageUnchanged();
+    if (r.opens) {
+      expected.push_back(Narrow(r.address));
+      // One at a time: a start a refused row caused would be recorded before this one.
+      auto starts = standin.WaitForStarts(expected.size(), 10000);
+      ASSERT_EQ(starts.size(), expected.size()) << "one Internet Explorer per request";
+      EXPECT_EQ(starts.back().show, SW_SHOWMAXIMIZED);
+      ASSERT_EQ(starts.back().args.size(), 1u);
+      EXPECT_EQ(starts.back().args[0], expected.back());
+    }
+  }
+  std::vector<std::string> got;
+  for (const auto& s : standin.WaitForStarts(expected.size() + 1, 200)) got.push_back(s.args.empty() ? "" : s.args[0]);
+  EXPECT_EQ(got, expected) << "every start, in order: no request opened twice";
 }
 
 HRESULT FireBeforeNavigate2(IDispatch* sink, IDispatch* navigator, const std::wstring& url, VARIANT_BOOL* cancel) {

@@ -8,6 +8,7 @@
 #include <oaidl.h>
 #include <mshtmhst.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,29 @@ namespace qv::test {
 // the browser would see afterwards.
 HRESULT FireNewWindow3(IDispatch* sink, const std::wstring& url, const std::wstring& referrer,
                        VARIANT_BOOL* cancel);
+
+// NewWindow2 (251): a page asks for a new window (no address). Returns Invoke's result; *cancel is
+// what the browser would see afterwards.
+HRESULT FireNewWindow2(IDispatch* sink, VARIANT_BOOL* cancel);
+
+// One new-window request as a browser tells it: its events in `order`, "2" (NewWindow2 alone, a
+// browser without NewWindow3: Internet Explorer 6 before Windows XP SP2), "23" (NewWindow2, then
+// NewWindow3, as later browsers send them) or "32"; and whether Internet Explorer should open
+// for it.
+struct NewWindowRequest {
+  const char* label;
+  bool firesNewWindow3;  // what the control is told of its browser
+  const char* order;
+  std::wstring address;  // NewWindow3's address
+  bool opens;
+};
+// Fires each request at the control's sink after setFiresNewWindow3, and expects: NewWindow3
+// cancelled; NewWindow2 cancelled unless it comes first on a browser with NewWindow3 (left for
+// it); expectStageUnchanged() holding; and exactly one Internet Explorer start for each request
+// that opens, maximised, with its address, in order.
+void ExpectNewWindowRequestsDecidedOnce(IDispatch* sink, const std::function<void(bool)>& setFiresNewWindow3,
+                                        const std::vector<NewWindowRequest>& requests, const std::wstring& referrer,
+                                        const std::function<void()>& expectStageUnchanged);
 
 // BeforeNavigate2 (250) of `navigator` (the top browser's dispatch, or a frame's) to `url`.
 HRESULT FireBeforeNavigate2(IDispatch* sink, IDispatch* navigator, const std::wstring& url, VARIANT_BOOL* cancel);

@@ -127,6 +127,7 @@ class RecordingHandler final : public CWebBrowserEventHandler {
  public:
   std::vector<std::string> events;
   std::wstring cancelContaining;  // BeforeNavigate: cancel addresses containing this text
+  bool newWindowCancels = true;   // NewWindow: the decision it writes through the cancel flag
   // Arguments seen last.
   IDispatch* disp = nullptr;
   VARIANT** urlRef = nullptr;
@@ -170,8 +171,13 @@ class RecordingHandler final : public CWebBrowserEventHandler {
     newWindowDisp = ppDisp, cancelRef = &cancel, newWindowFlags = flags;
     contextText = context ? context : L"";
     urlText = url ? url : L"";
-    *cancel = VARIANT_TRUE;
+    *cancel = newWindowCancels ? VARIANT_TRUE : VARIANT_FALSE;
     events.push_back("NewWindow " + Narrow(urlText));
+  }
+  void OnNewWindow2(IDispatch** ppDisp, VARIANT_BOOL*& cancel) override {
+    newWindowDisp = ppDisp, cancelRef = &cancel;
+    *cancel = VARIANT_TRUE;
+    events.push_back("NewWindow2");
   }
   void OnCommandStateChange(long cmd, VARIANT_BOOL en) override {
     command = cmd, enable = en;
@@ -1044,6 +1050,75 @@ TEST_F(EventSink, NewWindowMapping) {
   EXPECT_EQ(m_handler.newWindowFlags, 0xFFFFFFFFu);
 }
 
+TEST_F(EventSink, NewWindow2Mapping) {
+  m_pWeb->SetFiresNewWindow3(false);
+  IDispatch* newDisp = nullptr;
+  VARIANT_BOOL cancel = VARIANT_FALSE;
+  EventArgs e({VRefDisp(&newDisp), VRefBool(&cancel)});
+  EXPECT_EQ(Fire(m_pSink, DISPID_NEWWINDOW2, e), S_OK);
+  ASSERT_EQ(Join(m_handler.events), Join({"NewWindow2"}));
+  EXPECT_EQ(m_handler.newWindowDisp, &newDisp);
+  EXPECT_EQ(m_handler.cancelRef, &e.Decl(1).pboolVal);
+  EXPECT_EQ(cancel, VARIANT_TRUE);
+}
+
+// The browser says in its type information whether its events include NewWindow3; Wine's does,
+// as Internet Explorer's does from Windows XP SP2 on.
+TEST_F(EventSink, TheBrowsersTypeInformationTellsWhetherNewWindow3Comes) {
+  EXPECT_TRUE(m_pWeb->FiresNewWindow3());
+}
+
+// One request, decided once: where NewWindow3 comes, NewWindow2 is left to it (cancelling it would
+// keep NewWindow3 from coming); a NewWindow2 right after a NewWindow3 takes the decision made.
+TEST_F(EventSink, NewWindow2AndNewWindow3DecideOneRequestOnce) {
+  Bstr context(L"http://127.0.0.1/t/activex/from"), url(L"http://127.0.0.1/t/activex/popup");
+  const std::string nw3 = "NewWindow http://127.0.0.1/t/activex/popup";
+  const struct {
+    const char* label;
+    bool firesNewWindow3;
+    const char* order;  // '2' NewWindow2, '3' NewWindow3, 'c' another event between
+    bool newWindowCancels;
+    std::vector<std::string> calls;
+    VARIANT_BOOL newWindow2, newWindow3;
+  } cases[] = {
+      {"without NewWindow3: NewWindow2 decides", false, "2", true, {"NewWindow2"}, VARIANT_TRUE, VARIANT_FALSE},
+      {"two requests without NewWindow3", false, "22", true, {"NewWindow2", "NewWindow2"}, VARIANT_TRUE,
+       VARIANT_FALSE},
+      {"NewWindow2 then NewWindow3: NewWindow3 decides", true, "23", true, {nw3}, VARIANT_FALSE, VARIANT_TRUE},
+      {"NewWindow2 then NewWindow3, let through", true, "23", false, {nw3}, VARIANT_FALSE, VARIANT_FALSE},
+      {"NewWindow3 then NewWindow2: its decision stands", true, "32", true, {nw3}, VARIANT_TRUE, VARIANT_TRUE},
+      {"NewWindow3 then NewWindow2, let through", true, "32", false, {nw3}, VARIANT_FALSE, VARIANT_FALSE},
+      {"NewWindow3 then NewWindow2 on a browser without NewWindow3", false, "32", true, {nw3}, VARIANT_TRUE,
+       VARIANT_TRUE},
+      {"another event between: the NewWindow2 is a request of its own", false, "3c2", false,
+       {nw3, "CommandStateChange 2", "NewWindow2"}, VARIANT_TRUE, VARIANT_FALSE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    m_pWeb->SetFiresNewWindow3(c.firesNewWindow3);
+    m_handler.newWindowCancels = c.newWindowCancels;
+    m_handler.events.clear();
+    VARIANT_BOOL cancel2 = VARIANT_FALSE, cancel3 = VARIANT_FALSE;
+    for (const char* p = c.order; *p; ++p) {
+      IDispatch* newDisp = nullptr;
+      if (*p == '2') {
+        cancel2 = VARIANT_FALSE;
+        EventArgs e({VRefDisp(&newDisp), VRefBool(&cancel2)});
+        EXPECT_EQ(Fire(m_pSink, DISPID_NEWWINDOW2, e), S_OK);
+      } else if (*p == '3') {
+        EventArgs e({VRefDisp(&newDisp), VRefBool(&cancel3), VUI4(0x6), VBstr(context.b), VBstr(url.b)});
+        EXPECT_EQ(Fire(m_pSink, DISPID_NEWWINDOW3, e), S_OK);
+      } else {
+        EventArgs e({VI4(CSC_NAVIGATEBACK), VBool(true)});
+        EXPECT_EQ(Fire(m_pSink, DISPID_COMMANDSTATECHANGE, e), S_OK);
+      }
+    }
+    EXPECT_EQ(Join(m_handler.events), Join(c.calls));
+    EXPECT_EQ(cancel2, c.newWindow2) << "NewWindow2's cancel flag";
+    EXPECT_EQ(cancel3, c.newWindow3) << "NewWindow3's cancel flag";
+  }
+}
+
 TEST_F(EventSink, CommandStateChangeMapping) {
   EventArgs e({VI4(CSC_NAVIGATEBACK), VBool(true)});
   EXPECT_EQ(Fire(m_pSink, DISPID_COMMANDSTATECHANGE, e), S_OK);
@@ -1085,7 +1160,9 @@ TEST_F(EventSink, StatusTextIsIgnoredOtherEventsAndMalformedArgumentsAreRefused)
       {"download complete (104)", DISPID_DOWNLOADCOMPLETE, {}, DISP_E_MEMBERNOTFOUND},
       {"progress change (108)", DISPID_PROGRESSCHANGE, {VI4(1), VI4(2)}, DISP_E_MEMBERNOTFOUND},
       {"title change (113)", DISPID_TITLECHANGE, {VBstr(text.b)}, DISP_E_MEMBERNOTFOUND},
-      {"new window 2 (251)", DISPID_NEWWINDOW2, {}, DISP_E_MEMBERNOTFOUND},
+      {"new window 2 (251) without arguments", DISPID_NEWWINDOW2, {}, DISP_E_BADPARAMCOUNT},
+      {"new window 2 with the cancel flag by value", DISPID_NEWWINDOW2, {VRefDisp(nullptr), VBool(false)},
+       DISP_E_TYPEMISMATCH},
       {"unknown 0", 0, {}, DISP_E_MEMBERNOTFOUND},
       {"before navigate with six arguments", DISPID_BEFORENAVIGATE2,
        {VDisp(m_pBrowserDisp), VRefVar(&vUrl), VRefVar(&other[0]), VRefVar(&other[1]), VRefVar(&other[2]),

@@ -180,8 +180,14 @@ class CWebBrowserHost final : public IDispatch, public IDocHostUIHandler, public
   // The ready-state notice after DocumentComplete.
   void NotifyIfComplete();
 
+  // Where the new-window request of the moment stands (see CWebBrowserUI): a NewWindow2 left for
+  // the NewWindow3 behind it, or a NewWindow3 that decided before its NewWindow2 came.
+  enum class NewWindowPair { None, AwaitingNewWindow3, DecidedByNewWindow3 };
+
   LONG m_cRef = 1;
   CWebBrowserUI* m_pOwner;
+  NewWindowPair m_newWindowPair = NewWindowPair::None;
+  VARIANT_BOOL m_newWindow3Cancel = VARIANT_FALSE;  // what the deciding NewWindow3 left
 };
 #pragma GCC diagnostic pop
 
@@ -193,12 +199,16 @@ HRESULT CWebBrowserHost::DispatchEvent(DISPID dispIdMember, DISPPARAMS* pDispPar
     case DISPID_BEFORENAVIGATE2: expected = 7; break;
     case DISPID_NAVIGATEERROR: expected = 5; break;
     case DISPID_NAVIGATECOMPLETE2: expected = 2; break;
+    case DISPID_NEWWINDOW2: expected = 2; break;
     case DISPID_NEWWINDOW3: expected = 5; break;
     case DISPID_COMMANDSTATECHANGE: expected = 2; break;
     case DISPID_DOCUMENTCOMPLETE: expected = 2; break;
     default:
       return DISP_E_MEMBERNOTFOUND;
   }
+  // A NewWindow3's decision is for the NewWindow2 that comes right behind it, no later one.
+  if (dispIdMember != DISPID_NEWWINDOW2 && m_newWindowPair == NewWindowPair::DecidedByNewWindow3)
+    m_newWindowPair = NewWindowPair::None;
   if (!pDispParams || pDispParams->cArgs != expected || !pDispParams->rgvarg) return DISP_E_BADPARAMCOUNT;
   DISPPARAMS* dp = pDispParams;
   // The browser holds this object while it calls; keep it alive through a handler that releases
@@ -256,7 +266,31 @@ HRESULT CWebBrowserHost::DispatchEvent(DISPID dispIdMember, DISPPARAMS* pDispPar
         hr = DISP_E_TYPEMISMATCH;
         break;
       }
-      if (m_pOwner) Handler().OnNewWindow(Arg(dp, 0)->ppdispVal, Arg(dp, 1)->pboolVal, flags, context, url);
+      if (!m_pOwner) break;
+      const bool afterItsNewWindow2 = m_newWindowPair == NewWindowPair::AwaitingNewWindow3;
+      Handler().OnNewWindow(Arg(dp, 0)->ppdispVal, Arg(dp, 1)->pboolVal, flags, context, url);
+      VARIANT_BOOL* cancel = Arg(dp, 1)->pboolVal;
+      m_newWindow3Cancel = cancel ? *cancel : VARIANT_FALSE;
+      m_newWindowPair = afterItsNewWindow2 ? NewWindowPair::None : NewWindowPair::DecidedByNewWindow3;
+      break;
+    }
+    case DISPID_NEWWINDOW2: {
+      if (!IsByRef(Arg(dp, 0), VT_DISPATCH) || !IsByRef(Arg(dp, 1), VT_BOOL)) {
+        hr = DISP_E_TYPEMISMATCH;
+        break;
+      }
+      if (!m_pOwner) break;
+      VARIANT_BOOL* cancel = Arg(dp, 1)->pboolVal;
+      if (m_newWindowPair == NewWindowPair::DecidedByNewWindow3) {
+        if (cancel) *cancel = m_newWindow3Cancel;  // the request NewWindow3 decided
+        m_newWindowPair = NewWindowPair::None;
+      } else if (m_pOwner->m_bFiresNewWindow3) {
+        // Left to the NewWindow3 behind it; cancelling here would keep that one from coming.
+        m_newWindowPair = NewWindowPair::AwaitingNewWindow3;
+      } else {
+        m_newWindowPair = NewWindowPair::None;
+        Handler().OnNewWindow2(Arg(dp, 0)->ppdispVal, Arg(dp, 1)->pboolVal);
+      }
       break;
     }
     case DISPID_COMMANDSTATECHANGE: {
@@ -346,8 +380,38 @@ IDispatch* CWebBrowserUI::GetEventSink() const {
 
 CActiveXSite* CWebBrowserUI::CreateSite() { return new CWebBrowserSite(this); }
 
+namespace {
+
+// Whether the browser's DWebBrowserEvents2, as its type library describes it, has NewWindow3
+// (Internet Explorer 6 on Windows XP SP2 and later). False when the description cannot be read.
+bool EventsHaveNewWindow3(IWebBrowser2* browser) {
+  if (!browser) return false;
+  bool has = false;
+  ITypeInfo* info = nullptr;
+  if (SUCCEEDED(browser->GetTypeInfo(0, LOCALE_USER_DEFAULT, &info)) && info) {
+    ITypeLib* lib = nullptr;
+    UINT index = 0;
+    if (SUCCEEDED(info->GetContainingTypeLib(&lib, &index)) && lib) {
+      ITypeInfo* events = nullptr;
+      if (SUCCEEDED(lib->GetTypeInfoOfGuid(DIID_DWebBrowserEvents2, &events)) && events) {
+        wchar_t name[] = L"NewWindow3";
+        LPOLESTR names[] = {name};
+        MEMBERID id = MEMBERID_NIL;
+        has = SUCCEEDED(events->GetIDsOfNames(names, 1, &id)) && id == DISPID_NEWWINDOW3;
+        events->Release();
+      }
+      lib->Release();
+    }
+    info->Release();
+  }
+  return has;
+}
+
+}  // namespace
+
 void CWebBrowserUI::OnControlCreated() {
   if (FAILED(GetControl(IID_IWebBrowser2, reinterpret_cast<void**>(&m_pWebBrowser)))) m_pWebBrowser = nullptr;
+  m_bFiresNewWindow3 = EventsHaveNewWindow3(m_pWebBrowser);
   m_pHostObject = new CWebBrowserHost(this);
   IConnectionPointContainer* container = nullptr;
   if (SUCCEEDED(GetControl(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container))) && container) {

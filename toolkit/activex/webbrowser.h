@@ -7,6 +7,16 @@
 // the control then answers the browser with S_OK. The status-text event (102) is accepted and
 // ignored; every other event is refused with DISP_E_MEMBERNOTFOUND.
 //
+// A page's request for a new window comes as NewWindow2 on every browser and, from Internet
+// Explorer 6 on Windows XP SP2 on, as NewWindow3 too: NewWindow2 first, then NewWindow3 unless
+// NewWindow2 was cancelled. So each request is decided once, by one handler operation:
+//   - a browser whose event interface has NewWindow3 (its type information says so when the
+//     browser object is created): NewWindow2 is left alone (nothing is called, the cancel flag
+//     untouched) and the NewWindow3 behind it goes to OnNewWindow, which decides;
+//   - a browser without it: NewWindow2 goes to OnNewWindow2, which decides;
+//   - a NewWindow2 right after a NewWindow3 (the other order) belongs to the request NewWindow3
+//     decided: it gets the same cancel flag and no handler call.
+//
 // By-reference arguments are references to the event's own parameter pointers: what the handler
 // writes through them (for example VARIANT_TRUE through the cancel flag) is what the browser sees
 // when the event returns.
@@ -135,6 +145,12 @@ class CWebBrowserEventHandler {
     return S_OK;
   }
 
+  // NewWindow2 (251): a page asks for a new window on a browser that does not tell the request
+  // with NewWindow3 as well (Internet Explorer 6 before Windows XP SP2). It carries no address.
+  // Where the browser has NewWindow3, the control leaves a NewWindow2 to the NewWindow3 that
+  // follows it and does not call this (see CWebBrowserUI).
+  virtual void OnNewWindow2(IDispatch** ppDisp, VARIANT_BOOL*& cancel) { (void)ppDisp, (void)cancel; }
+
  protected:
   CWebBrowserEventHandler() = default;
   CWebBrowserEventHandler(const CWebBrowserEventHandler&) = default;
@@ -178,6 +194,12 @@ class CWebBrowserUI : public CActiveXUI {
   // browser object does not exist. What the browser calls through it is what the handler receives.
   IDispatch* GetEventSink() const;
 
+  // Whether the browser tells new-window requests with NewWindow3 after NewWindow2: read from the
+  // browser's type information when the browser object is created (false when it cannot be read,
+  // so that NewWindow2 alone decides). Tests state it to drive both kinds of browser.
+  bool FiresNewWindow3() const { return m_bFiresNewWindow3; }
+  void SetFiresNewWindow3(bool fires) { m_bFiresNewWindow3 = fires; }
+
  protected:
   CActiveXSite* CreateSite() override;
   void OnControlCreated() override;
@@ -193,4 +215,5 @@ class CWebBrowserUI : public CActiveXUI {
   CWebBrowserHost* m_pHostObject = nullptr;  // event sink, document UI handler, download manager
   IConnectionPoint* m_pConnectionPoint = nullptr;
   DWORD m_dwEventCookie = 0;
+  bool m_bFiresNewWindow3 = false;
 };
