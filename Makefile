@@ -18,6 +18,11 @@ endif
 
 DIST         ?= $(ROOT)/dist
 
+# cmake --build runs make again in each build tree; a make started under this one (MAKELEVEL above
+# 0) prints "Entering/Leaving directory" around every step of it. The flag travels to those makes
+# in MAKEFLAGS (a build tree of another generator ignores it).
+MAKEFLAGS    += --no-print-directory
+
 .PHONY: all setup native win ship dist fuzz-build test run bench fuzz clean
 
 all: test

@@ -305,7 +305,9 @@ TEST(SkinResources, ManifestAsksNoElevationCommonControls6AndPerMonitorDpiAwaren
   EXPECT_TRUE(is(-3) || is(-4)) << "per-monitor aware; the thread's context is " << context << " (unaware "
                                 << is(-1) << ", system aware " << is(-2) << ")";
   {
-    QV_EXPECT_WINE_DIFFERS("Wine 8 runs every process per-monitor aware, version 1, whatever its manifest says");
+    // Wine 10 reads the manifest's DPI settings as Windows does.
+    QV_EXPECT_WINE_DIFFERS_BEFORE(
+        10, "Wine before 10 runs every process per-monitor aware, version 1, whatever its manifest says");
     EXPECT_TRUE(is(-4)) << "per-monitor aware, version 2; the thread's context is " << context;
   }
 }

@@ -65,6 +65,7 @@ GAME_CLASS = "游戏登陆器"  # the pane and the game window share it; the pan
 EXIT_TEXT = "确定要退出《Quorvane》吗？"
 EXIT_CAPTION = "提示："
 FAIL_TEXT = "加载资源文件失败"
+FAIL_CAPTION = "Quorvane"
 
 
 class Failure(Exception):

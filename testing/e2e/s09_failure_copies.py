@@ -70,8 +70,8 @@ def s09_failure_copies(ctx):
     lau = ctx.start(copies["notzip"], "09-notzip")
     box = lau.painted_msgbox("the message box of the broken skin", 20)
     ctx.shot("not-a-zip-message")
-    check(box["text"] == FAIL_TEXT and box["caption"] == "Duilib", "the message box",
-          (box["text"], box["caption"]), (FAIL_TEXT, "Duilib"))
+    check(box["text"] == FAIL_TEXT and box["caption"] == FAIL_CAPTION, "the message box",
+          (box["text"], box["caption"]), (FAIL_TEXT, FAIL_CAPTION))
     check(box["icon"] == "error", "the error icon", (box["icon"], box.get("icon_scores")), "error")
     check(box["owner"] == 0, "the message box has no owner", box["owner"], 0)
     check([b["id"] for b in box["buttons"]] == [IDOK], "one OK button", box["buttons"], [IDOK])
@@ -91,8 +91,8 @@ def s09_failure_copies(ctx):
     ctx.info("WM_ENTER_GAME %s" % ("returned" if sent["sent"] else "did not return (the message box holds it)"))
     box = lau.painted_msgbox("the message box of the missing game layout")
     ctx.shot("no-gamewnd-message")
-    check(box["text"] == FAIL_TEXT and box["caption"] == "Duilib", "the message box",
-          (box["text"], box["caption"]), (FAIL_TEXT, "Duilib"))
+    check(box["text"] == FAIL_TEXT and box["caption"] == FAIL_CAPTION, "the message box",
+          (box["text"], box["caption"]), (FAIL_TEXT, FAIL_CAPTION))
     check(box["icon"] == "error", "the error icon", (box["icon"], box.get("icon_scores")), "error")
     check(box["owner"] == 0, "the message box has no owner", box["owner"], 0)
     b = box["buttons"][0]["rect"]

@@ -7,13 +7,33 @@
 
 namespace qv::test {
 
-bool UnderWine() {
+namespace {
+
+using WineGetVersionFn = const char*(__cdecl*)();
+
+WineGetVersionFn WineGetVersion() {
   HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+  return ntdll ? reinterpret_cast<WineGetVersionFn>(reinterpret_cast<void*>(GetProcAddress(ntdll, "wine_get_version")))
+               : nullptr;
 }
 
-WineDifference::WineDifference(const char* reason, const char* file, int line)
-    : m_pszReason(reason), m_pszFile(file), m_nLine(line) {
+}  // namespace
+
+bool UnderWine() { return WineGetVersion() != nullptr; }
+
+WineVersion RunningWineVersion() {
+  WineVersion v;
+  const WineGetVersionFn get = WineGetVersion();
+  const char* text = get ? get() : nullptr;
+  if (text && std::sscanf(text, "%d.%d", &v.major, &v.minor) < 1) v = WineVersion{};
+  return v;
+}
+
+WineDifference::WineDifference(const char* reason, const char* file, int line, int beforeMajor)
+    : m_pszReason(reason),
+      m_pszFile(file),
+      m_nLine(line),
+      m_bExpected(UnderWine() && (beforeMajor == 0 || RunningWineVersion().major < beforeMajor)) {
   m_reporter = std::make_unique<::testing::ScopedFakeTestPartResultReporter>(
       ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &m_results);
 }
@@ -26,8 +46,8 @@ WineDifference::~WineDifference() {
     const ::testing::TestPartResult& r = m_results.GetTestPartResult(i);
     if (!r.failed()) continue;
     ++failures;
-    if (!UnderWine()) {
-      // Windows: the checks count as written.
+    if (!m_bExpected) {
+      // Windows (or a Wine without the difference): the checks count as written.
       GTEST_MESSAGE_AT_(
           r.file_name() ? r.file_name() : m_pszFile, r.line_number(), r.message(),
           r.fatally_failed() ? ::testing::TestPartResult::kFatalFailure : ::testing::TestPartResult::kNonFatalFailure);
@@ -36,7 +56,7 @@ WineDifference::~WineDifference() {
       said += r.summary();
     }
   }
-  if (!UnderWine()) return;
+  if (!m_bExpected) return;
   if (failures == 0) {
     ADD_FAILURE_AT(m_pszFile, m_nLine) << "marked as a Wine difference, but every check held under Wine: remove the "
                                           "mark (\""

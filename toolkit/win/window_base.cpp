@@ -310,7 +310,8 @@ void WindowImplBase::FailLayout(const qv::win::LayoutFailure& why) {
 #else
   (void)why;
 #endif
-  MessageBoxW(nullptr, L"加载资源文件失败", L"Duilib", MB_ICONERROR);
+  // The caption is the product's name, which the player knows.
+  MessageBoxW(nullptr, L"加载资源文件失败", L"Quorvane", MB_ICONERROR);
   ExitProcess(1);
 }
 

@@ -864,7 +864,7 @@ TEST(ToolkitLayoutFailure, MessageBoxAndExitCode1) {
     }
     fclose(f);
     EXPECT_EQ(L"加载资源文件失败", lines[0]);
-    EXPECT_EQ(L"Duilib", lines[1]);
+    EXPECT_EQ(L"Quorvane", lines[1]) << "the caption";
     EXPECT_EQ(L"1", lines[2]) << "MB_ICONERROR";
     EXPECT_EQ(L"0", lines[3]) << "no owner";
   }
