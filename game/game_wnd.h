@@ -44,6 +44,9 @@ class CGameWnd : public WindowImplBase {
   LRESULT OnSystemCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   LRESULT OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   LRESULT OnMenuCommand(WPARAM wParam, BOOL& bHandled) override;
+  // The link buttons are named from the table of site buttons; the game page by the game's title,
+  // with the keys that act on it (F5, F11, Ctrl + / - / 0) as its description.
+  std::u16string AccessibleText(qv::win::AccessibleTextKind kind, std::u16string_view controlName) override;
 
   // The notification-area icon (game/tray_icon_win.h).
   void AddTrayIcon();
@@ -59,6 +62,9 @@ class CGameWnd : public WindowImplBase {
   int PageZoom() const { return m_zoom.Percent(); }
   // After a refresh: the page gets this window's zoom again, if the player has set one.
   void ReapplyPageZoom();
+
+  // The description of the game page: its keys.
+  static const char16_t kGamePageKeys[];
 
   // For tests: the window's state.
   const std::wstring& GameUrl() const { return m_strGameUrl; }

@@ -19,7 +19,7 @@ using qv::test::RectText;
 using qv::test::Window;
 
 // Names a program might give by layout name; stands in for the launcher's table of site buttons.
-std::u16string_view TestNames(std::u16string_view name) {
+std::u16string TestNames(std::u16string_view name) {
   if (name == u"btn_gwsy") return u"官网首页";
   if (name == u"btn_zhcz") return u"账号充值";
   if (name == u"label_title") return u"unused: the title has a text";
@@ -37,13 +37,14 @@ const char* RoleText(AccessibleRole r) {
     case AccessibleRole::PushButton: return "button";
     case AccessibleRole::StaticText: return "text";
     case AccessibleRole::Client: return "client";
+    case AccessibleRole::Alert: return "alert";
   }
   return "?";
 }
 
 // One line per child: id, role, layout name, accessible name, rectangle, state letters
 // (F focused, H hot, P pressed, U unavailable, I invisible, T reachable by Tab).
-std::string ChildrenText(CControlUI* root, AccessibleNameFn names) {
+std::string ChildrenText(CControlUI* root, const AccessibleNameFn& names) {
   std::string s;
   int id = 0;
   for (CControlUI* c : AccessibleControls(root)) {
