@@ -772,6 +772,14 @@ std::string Hresult(const char* what, HRESULT hr) {
   return buf;
 }
 
+// The client object, or null with the error printed.
+IAccessible* ClientObjectOrError(HWND h) {
+  HRESULT hr = S_OK;
+  IAccessible* acc = ClientObject(h, &hr);
+  if (!acc) Error(Hresult("AccessibleObjectFromWindow", hr));
+  return acc;
+}
+
 VARIANT ChildVariant(long id) {
   VARIANT v;
   VariantInit(&v);
@@ -781,12 +789,9 @@ VARIANT ChildVariant(long id) {
 }
 
 bool AccChildren(HWND h) {
+  IAccessible* acc = ClientObjectOrError(h);
+  if (!acc) return false;
   HRESULT hr = S_OK;
-  IAccessible* acc = ClientObject(h, &hr);
-  if (!acc) {
-    Error(Hresult("AccessibleObjectFromWindow", hr));
-    return false;
-  }
   long count = 0;
   hr = acc->get_accChildCount(&count);
   if (FAILED(hr)) {
@@ -860,12 +865,9 @@ void DescribeObject(IDispatch* disp, Json& j) {
 }
 
 bool AccChild(HWND h, long id) {
+  IAccessible* acc = ClientObjectOrError(h);
+  if (!acc) return false;
   HRESULT hr = S_OK;
-  IAccessible* acc = ClientObject(h, &hr);
-  if (!acc) {
-    Error(Hresult("AccessibleObjectFromWindow", hr));
-    return false;
-  }
   IDispatch* child = nullptr;
   hr = acc->get_accChild(ChildVariant(id), &child);
   acc->Release();
@@ -884,12 +886,9 @@ bool AccChild(HWND h, long id) {
 }
 
 bool AccFocus(HWND h) {
+  IAccessible* acc = ClientObjectOrError(h);
+  if (!acc) return false;
   HRESULT hr = S_OK;
-  IAccessible* acc = ClientObject(h, &hr);
-  if (!acc) {
-    Error(Hresult("AccessibleObjectFromWindow", hr));
-    return false;
-  }
   VARIANT focus;
   VariantInit(&focus);
   hr = acc->get_accFocus(&focus);
@@ -908,12 +907,9 @@ bool AccFocus(HWND h) {
 }
 
 bool AccSelect(HWND h, long id) {
+  IAccessible* acc = ClientObjectOrError(h);
+  if (!acc) return false;
   HRESULT hr = S_OK;
-  IAccessible* acc = ClientObject(h, &hr);
-  if (!acc) {
-    Error(Hresult("AccessibleObjectFromWindow", hr));
-    return false;
-  }
   hr = acc->accSelect(SELFLAG_TAKEFOCUS, ChildVariant(id));
   acc->Release();
   Emit(Json().Num("hr", static_cast<long long>(hr)).Text());
@@ -968,12 +964,9 @@ bool RecordedEvents() {
 }
 
 bool AccDefaultAction(HWND h, long id) {
+  IAccessible* acc = ClientObjectOrError(h);
+  if (!acc) return false;
   HRESULT hr = S_OK;
-  IAccessible* acc = ClientObject(h, &hr);
-  if (!acc) {
-    Error(Hresult("AccessibleObjectFromWindow", hr));
-    return false;
-  }
   hr = acc->accDoDefaultAction(ChildVariant(id));
   acc->Release();
   if (FAILED(hr)) {
