@@ -163,10 +163,12 @@ TEST_F(GameAccessible, ChildrenTitleNameShowHideEventsAndHideToTray) {
   // and showed the restore button.
   ASSERT_TRUE(qv::test::PumpQueued());
   // (The layout's text may go straight to the fetched title when the fetch stored it before the
-  // window's creation set the label: one event or two, each for the label.)
+  // window's creation set the label: one event or two for the label; the fetched title renames
+  // the game page, child 12, too.)
   const std::vector<LONG> renamed = ChildrenOf(EVENT_OBJECT_NAMECHANGE, g);
-  EXPECT_TRUE(!renamed.empty() && std::count(renamed.begin(), renamed.end(), 1L) == long(renamed.size()))
-      << Show(renamed);
+  const long labels = long(std::count(renamed.begin(), renamed.end(), 1L));
+  const long pages = long(std::count(renamed.begin(), renamed.end(), 12L));
+  EXPECT_TRUE(labels >= 1 && pages == 1 && labels + pages == long(renamed.size())) << Show(renamed);
   EXPECT_TRUE(Has(ChildrenOf(EVENT_OBJECT_HIDE, g), 9)) << Show(ChildrenOf(EVENT_OBJECT_HIDE, g));
   EXPECT_TRUE(Has(ChildrenOf(EVENT_OBJECT_SHOW, g), 10)) << Show(ChildrenOf(EVENT_OBJECT_SHOW, g));
   // Restored by its button's default action: the restore button hides, the maximise one shows.

@@ -209,6 +209,8 @@ LRESULT CGameWnd::OnCustomMessage(UINT uMsg, WPARAM, LPARAM lParam, BOOL& bHandl
       std::wstring title = qv::game::CopyGameTitle();
       if (m_pTitleLabel) m_pTitleLabel->SetText(qv::AsUtf16(title.c_str()));
       SetWindowTextW(m_hWnd, title.c_str());
+      // The game page is named by the title as well.
+      m_pm.GetAccessible().NotifyControl(EVENT_OBJECT_NAMECHANGE, FindControl(L"web"));
       break;
     }
     case WM_CACHE_CLEARED:

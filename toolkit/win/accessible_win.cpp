@@ -610,7 +610,8 @@ std::vector<UiRect> CAccessibleBridge::ChildPlaces() const {
 }
 
 void CAccessibleBridge::NotifyMoved(const std::vector<UiRect>& before) {
-  if (!m_pInput || !IsWindow(m_hWnd)) return;
+  // A window not shown yet (its first layout) is read afresh when it shows.
+  if (!m_pInput || !IsWindow(m_hWnd) || !IsWindowVisible(m_hWnd)) return;
   const std::vector<CControlUI*> list = qv::layout::AccessibleControls(m_pInput->GetRoot());
   for (size_t i = 0; i < list.size(); ++i)
     if (i >= before.size() || before[i] != list[i]->GetRect())

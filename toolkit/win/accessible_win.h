@@ -81,7 +81,7 @@ class CAccessibleBridge {
   // NotifyWinEvent for the page child (nothing without a page window).
   void NotifyPage(DWORD event);
   // The places of the children before the tree is laid out again, and after it
-  // EVENT_OBJECT_LOCATIONCHANGE for every child whose place changed.
+  // EVENT_OBJECT_LOCATIONCHANGE for every child whose place changed (while the window is shown).
   std::vector<UiRect> ChildPlaces() const;
   void NotifyMoved(const std::vector<UiRect>& before);
 
