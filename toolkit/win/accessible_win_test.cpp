@@ -251,7 +251,9 @@ TEST_F(AccessibleWindow, NameDescriptionActionAndDispatchOfTheWindowAndItsChildr
   // The window's own name is its whole caption, however long.
   const std::wstring caption(1000, L'题');
   SetWindowTextW(h.hwnd, caption.c_str());
-  EXPECT_EQ(TextOf(acc, &IAccessible::get_accName, CHILDID_SELF), caption);
+  const std::wstring whole = TextOf(acc, &IAccessible::get_accName, CHILDID_SELF);
+  EXPECT_EQ(whole.size(), caption.size());
+  EXPECT_TRUE(whole == caption) << "the caption's characters";
   // A control named by its text keeps its tooltip as the description; one named by its tooltip
   // has none.
   h.wnd->FindControl(L"title")->SetToolTip(u"窗口标题");
