@@ -38,8 +38,8 @@ void CAlphaTipWnd::OnNotification(TNotifyUI& msg) {
   SetWindowLongW(m_hWnd, GWL_EXSTYLE, GetWindowLongW(m_hWnd, GWL_EXSTYLE) | WS_EX_LAYERED);
   SetLayeredWindowAttributes(m_hWnd, 0, static_cast<BYTE>(m_nAlpha), LWA_ALPHA);
   SetTimer(m_hWnd, kFadeTimer, m_uFadeElapse, nullptr);
-  // Screen readers announce the notice: its text is a static text child that has just shown.
-  m_pm.GetAccessible().NotifyControl(EVENT_OBJECT_SHOW, m_pTextLabel);
+  // Screen readers announce the notice: its text is an alert.
+  m_pm.GetAccessible().Alert(m_pTextLabel);
 }
 
 // WM_TIMER (claimed, whatever the timer): one fade step per tick of timer 100. Other messages

@@ -1,8 +1,9 @@
 // The game window for keyboard and screen-reader users, in process (game/game_stage_test_util.h):
 // Tab through its title-bar buttons, F6 into the game page and back (real keys through
 // SendInput), its accessible children through oleacc, the title label's name following the page
-// title with EVENT_OBJECT_NAMECHANGE, the maximise and restore buttons' show and hide events,
-// "隐藏到托盘" pressed by its default action, and the fading notice announced when it appears.
+// title with EVENT_OBJECT_NAMECHANGE, the maximise and restore buttons' show and hide events, the
+// children that move when the window is restored, the game page named by the title with its keys,
+// "隐藏到托盘" pressed by its default action, and the fading notice announced as an alert.
 #include <winsock2.h>
 #include <windows.h>
 #include <oleacc.h>
@@ -59,8 +60,8 @@ class GameAccessible : public GameStageTest {
   void SetUp() override {
     GameStageTest::SetUp();
     g_events.clear();
-    m_hook = SetWinEventHook(EVENT_OBJECT_SHOW, EVENT_OBJECT_NAMECHANGE, nullptr, &RecordEvent, GetCurrentProcessId(), 0,
-                             WINEVENT_OUTOFCONTEXT);
+    m_hook = SetWinEventHook(EVENT_SYSTEM_ALERT, EVENT_OBJECT_NAMECHANGE, nullptr, &RecordEvent, GetCurrentProcessId(),
+                             0, WINEVENT_OUTOFCONTEXT);
     ASSERT_NE(m_hook, nullptr);
   }
   void TearDown() override {
@@ -151,7 +152,7 @@ TEST_F(GameAccessible, ChildrenTitleNameShowHideEventsAndHideToTray) {
       {5, L"客服", ROLE_SYSTEM_PUSHBUTTON},     {6, L"设置", ROLE_SYSTEM_PUSHBUTTON},
       {7, L"隐藏到托盘", ROLE_SYSTEM_PUSHBUTTON}, {8, L"最小化", ROLE_SYSTEM_PUSHBUTTON},
       {9, L"最大化", ROLE_SYSTEM_PUSHBUTTON},   {10, L"还原", ROLE_SYSTEM_PUSHBUTTON},
-      {11, L"关闭", ROLE_SYSTEM_PUSHBUTTON},    {12, L"(none)", ROLE_SYSTEM_CLIENT},
+      {11, L"关闭", ROLE_SYSTEM_PUSHBUTTON},    {12, L"gs8 名字", ROLE_SYSTEM_CLIENT},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(NameOf(acc, r.id), r.name) << "child " << r.id;
@@ -162,10 +163,12 @@ TEST_F(GameAccessible, ChildrenTitleNameShowHideEventsAndHideToTray) {
   // and showed the restore button.
   ASSERT_TRUE(qv::test::PumpQueued());
   // (The layout's text may go straight to the fetched title when the fetch stored it before the
-  // window's creation set the label: one event or two, each for the label.)
+  // window's creation set the label: one event or two for the label; the fetched title renames
+  // the game page, child 12, too.)
   const std::vector<LONG> renamed = ChildrenOf(EVENT_OBJECT_NAMECHANGE, g);
-  EXPECT_TRUE(!renamed.empty() && std::count(renamed.begin(), renamed.end(), 1L) == long(renamed.size()))
-      << Show(renamed);
+  const long labels = long(std::count(renamed.begin(), renamed.end(), 1L));
+  const long pages = long(std::count(renamed.begin(), renamed.end(), 12L));
+  EXPECT_TRUE(labels >= 1 && pages == 1 && labels + pages == long(renamed.size())) << Show(renamed);
   EXPECT_TRUE(Has(ChildrenOf(EVENT_OBJECT_HIDE, g), 9)) << Show(ChildrenOf(EVENT_OBJECT_HIDE, g));
   EXPECT_TRUE(Has(ChildrenOf(EVENT_OBJECT_SHOW, g), 10)) << Show(ChildrenOf(EVENT_OBJECT_SHOW, g));
   // Restored by its button's default action: the restore button hides, the maximise one shows.
@@ -175,6 +178,14 @@ TEST_F(GameAccessible, ChildrenTitleNameShowHideEventsAndHideToTray) {
   ASSERT_TRUE(qv::test::PumpQueued());
   EXPECT_EQ(Show(ChildrenOf(EVENT_OBJECT_HIDE, g)), "10");
   EXPECT_EQ(Show(ChildrenOf(EVENT_OBJECT_SHOW, g)), "9");
+  // The narrower window moved the buttons on the right and the page's right edge; the title stays.
+  const std::vector<LONG> moved = ChildrenOf(EVENT_OBJECT_LOCATIONCHANGE, g);
+  EXPECT_TRUE(Has(moved, 11) && Has(moved, 12) && !Has(moved, 1)) << Show(moved);
+  // The game page tells the window's keys.
+  BSTR keys = nullptr;
+  EXPECT_EQ(acc->get_accDescription(Child(12), &keys), S_OK);
+  EXPECT_EQ(keys ? std::wstring(keys) : L"(none)", qv::AsWide(CGameWnd::kGamePageKeys));
+  SysFreeString(keys);
   // "隐藏到托盘" pressed by its default action hides the window to the tray.
   ASSERT_EQ(acc->accDoDefaultAction(Child(7)), S_OK);
   EXPECT_TRUE(PumpLikeTheLoop([&] { return !IsWindowVisible(g); }, 3000)) << "the window is hidden";
@@ -182,21 +193,21 @@ TEST_F(GameAccessible, ChildrenTitleNameShowHideEventsAndHideToTray) {
   acc->Release();
 }
 
-TEST_F(GameAccessible, TheFadingNoticeIsAnnouncedWithItsText) {
+TEST_F(GameAccessible, TheFadingNoticeIsAnnouncedAsAnAlertWithItsText) {
   CGameWnd* game = EnterGameWithTitle("tip", "gs8 tip");
   ASSERT_NE(game, nullptr);
   SendMessageW(game->GetHWND(), WM_CACHE_CLEARED, 0, 0);
   std::vector<HWND> tips = TipWindows();
   ASSERT_EQ(tips.size(), 1u);
   HWND tip = tips[0];
-  EXPECT_TRUE(PumpLikeTheLoop([&] { return !ChildrenOf(EVENT_OBJECT_SHOW, tip).empty(); }, 3000))
-      << "the notice's showing was not announced";
-  EXPECT_EQ(Show(ChildrenOf(EVENT_OBJECT_SHOW, tip)), "1");
+  EXPECT_TRUE(PumpLikeTheLoop([&] { return !ChildrenOf(EVENT_SYSTEM_ALERT, tip).empty(); }, 3000))
+      << "the notice was not announced";
+  EXPECT_EQ(Show(ChildrenOf(EVENT_SYSTEM_ALERT, tip)), "1");
   IAccessible* acc = nullptr;
   ASSERT_EQ(AccessibleObjectFromWindow(tip, DWORD(OBJID_CLIENT), IID_IAccessible, reinterpret_cast<void**>(&acc)),
             S_OK);
   EXPECT_EQ(NameOf(acc, 1), L"IE缓存清理完毕");
-  EXPECT_EQ(RoleOf(acc, 1), ROLE_SYSTEM_STATICTEXT);
+  EXPECT_EQ(RoleOf(acc, 1), ROLE_SYSTEM_ALERT);
   acc->Release();
 }
 

@@ -10,6 +10,10 @@
 #include "game/title_fetch_win.h"
 #include "skin/resource.h"
 
+// The game window's keys, as a screen reader tells them with the game page (README "For players").
+const char16_t CGameWnd::kGamePageKeys[] =
+    u"F5 刷新游戏页面；F11 全屏或退出全屏；Ctrl + 加号 放大，Ctrl + 减号 缩小，Ctrl + 0 恢复 100%";
+
 void CWebEventHandler::OnNewWindow(IDispatch**, VARIANT_BOOL*& cancel, DWORD, BSTR, BSTR bstrUrl) {
   if (cancel) *cancel = VARIANT_TRUE;
   std::wstring address = bstrUrl ? std::wstring(bstrUrl) : std::wstring();
@@ -65,7 +69,6 @@ void CGameWnd::OnWindowFinished(HWND hWnd) {
 
 // Runs inside the window's creation: title fetch, browser, title label, maximise, refresh key.
 void CGameWnd::OnLayoutReady() {
-  qv::win::SetAccessibleNames(&qv::site::SiteButtonLabel);  // the link buttons' spoken names
   qv::game::StartTitleThread(m_strGameUrl, m_hWnd);
 
   CControlUI* web = FindControl(L"web");
@@ -95,6 +98,16 @@ void CGameWnd::OnLayoutReady() {
 
   m_hOwnHook = SetWindowsHookExW(WH_KEYBOARD, qv::game::KeyboardHookProc, nullptr, GetCurrentThreadId());
   qv::game::g_hKeyboardHook = m_hOwnHook;
+}
+
+std::u16string CGameWnd::AccessibleText(qv::win::AccessibleTextKind kind, std::u16string_view controlName) {
+  using qv::win::AccessibleTextKind;
+  if (controlName == u"web") {
+    if (kind == AccessibleTextKind::Name) return m_pTitleLabel ? m_pTitleLabel->GetText() : std::u16string();
+    if (kind == AccessibleTextKind::Description) return kGamePageKeys;
+    return {};
+  }
+  return kind == AccessibleTextKind::Name ? std::u16string(qv::site::SiteButtonLabel(controlName)) : std::u16string();
 }
 
 void CGameWnd::OnControlClick(TNotifyUI& msg) {
@@ -228,6 +241,8 @@ LRESULT CGameWnd::OnCustomMessage(UINT uMsg, WPARAM, LPARAM lParam, BOOL& bHandl
       std::wstring title = qv::game::CopyGameTitle();
       if (m_pTitleLabel) m_pTitleLabel->SetText(qv::AsUtf16(title.c_str()));
       SetWindowTextW(m_hWnd, title.c_str());
+      // The game page is named by the title as well.
+      m_pm.GetAccessible().NotifyControl(EVENT_OBJECT_NAMECHANGE, FindControl(L"web"));
       break;
     }
     case WM_CACHE_CLEARED:

@@ -49,6 +49,9 @@ class CGameWnd : public WindowImplBase {
   LRESULT OnMenuCommand(WPARAM wParam, BOOL& bHandled) override;
   // Never larger than the work area, its minimum size included: the fit rule (FitScale).
   qv::layout::UiScale ChooseScale(int dpi, const RECT& workArea) override;
+  // The link buttons are named from the table of site buttons; the game page by the game's title,
+  // with the keys that act on it (F5, F11, Ctrl + / - / 0) as its description.
+  std::u16string AccessibleText(qv::win::AccessibleTextKind kind, std::u16string_view controlName) override;
 
   // The notification-area icon (game/tray_icon_win.h). True when the shell took the icon.
   bool AddTrayIcon();
@@ -65,6 +68,9 @@ class CGameWnd : public WindowImplBase {
   int PageZoom() const { return m_zoom.Percent(); }
   // After a refresh: the page gets this window's zoom again, if the player has set one.
   void ReapplyPageZoom();
+
+  // The description of the game page: its keys.
+  static const char16_t kGamePageKeys[];
 
   // For tests: the window's state.
   const std::wstring& GameUrl() const { return m_strGameUrl; }

@@ -8,9 +8,11 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/launcher_win.h"
 #include "login/login_wnd.h"
+#include "login/web_wnd.h"
 #include "toolkit/win/ui_manager.h"
 #include "testing/testsupport/accessible_query_win.h"
 #include "testing/testsupport/launcher_fixture_win.h"
@@ -52,7 +54,7 @@ TEST_F(LoginAccessible, ChildrenHaveRolesNamesPlacesAndThePressAction) {
   ASSERT_NE(acc, nullptr);
   long count = 0;
   ASSERT_EQ(acc->get_accChildCount(&count), S_OK);
-  EXPECT_EQ(count, 6);
+  EXPECT_EQ(count, 7) << "six buttons and the login page";
   RECT rw;
   GetWindowRect(Login(), &rw);
   // The login layout's buttons in document order; places as the layout gives them, in the
@@ -91,7 +93,7 @@ TEST_F(LoginAccessible, ChildrenHaveRolesNamesPlacesAndThePressAction) {
     EXPECT_FALSE(state.lVal & (STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_UNAVAILABLE)) << std::hex << state.lVal;
     BSTR action = nullptr;
     EXPECT_EQ(acc->get_accDefaultAction(Child(id), &action), S_OK);
-    EXPECT_EQ(Text(action), "Press");
+    EXPECT_EQ(Text(action), "按下");
     SysFreeString(action);
     // The point in the middle of the button is that button (the close button lies over the
     // minimise button's top right corner, so its lower left quarter is taken).
@@ -113,7 +115,64 @@ TEST_F(LoginAccessible, ChildrenHaveRolesNamesPlacesAndThePressAction) {
   EXPECT_EQ(Text(name), "Quorvane");
   SysFreeString(name);
   // Outside the window's range of children.
-  EXPECT_EQ(acc->get_accName(Child(7), &name), E_INVALIDARG);
+  EXPECT_EQ(acc->get_accName(Child(8), &name), E_INVALIDARG);
+  acc->Release();
+}
+
+// The pane's page is the login window's seventh child, in the pane's place; it leads to the
+// browser window's own accessible object, as a hit test over it and the focus inside it do.
+TEST_F(LoginAccessible, ThePageChildLeadsToTheLoginPanesBrowser) {
+  ASSERT_TRUE(StartLauncher());
+  ASSERT_TRUE(WaitForPane(10000));
+  CLoginWnd* login = m_pLogin;
+  ASSERT_NE(login, nullptr);
+  HWND pane = login->PaneWindow();
+  ASSERT_NE(pane, nullptr);
+  auto* paneWnd = static_cast<CWebWnd*>(CWindowWnd::FromHandle(pane));
+  ASSERT_TRUE(PumpLikeTheLoop([&] { return paneWnd->m_pBrowser->GetControlWindow() != nullptr; }, 5000));
+  HWND browser = paneWnd->m_pBrowser->GetControlWindow();
+  IAccessible* acc = ClientObject();
+  ASSERT_NE(acc, nullptr);
+  EXPECT_EQ(qv::test::AccessibleNameOf(acc, 7), L"登录页面");
+  EXPECT_EQ(qv::test::AccessibleRoleOf(acc, 7), ROLE_SYSTEM_CLIENT);
+  RECT rp;
+  GetWindowRect(pane, &rp);
+  long x = 0, y = 0, w = 0, h = 0;
+  ASSERT_EQ(acc->accLocation(&x, &y, &w, &h, Child(7)), S_OK);
+  EXPECT_EQ((std::vector<long>{x, y, w, h}),
+            (std::vector<long>{rp.left, rp.top, rp.right - rp.left, rp.bottom - rp.top}));
+  // The window of what each way leads to.
+  auto windowOf = [](IDispatch* disp) {
+    HWND hwnd = nullptr;
+    IAccessible* object = nullptr;
+    if (disp && SUCCEEDED(disp->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&object)))) {
+      if (FAILED(WindowFromAccessibleObject(object, &hwnd))) hwnd = nullptr;
+      object->Release();
+    }
+    if (disp) disp->Release();
+    return hwnd;
+  };
+  IDispatch* child = nullptr;
+  ASSERT_EQ(acc->get_accChild(Child(7), &child), S_OK);
+  EXPECT_EQ(windowOf(child), browser) << "get_accChild";
+  VARIANT hit;
+  VariantInit(&hit);
+  ASSERT_EQ(acc->accHitTest((rp.left + rp.right) / 2, (rp.top + rp.bottom) / 2, &hit), S_OK);
+  ASSERT_EQ(hit.vt, VT_DISPATCH);
+  EXPECT_EQ(windowOf(hit.pdispVal), browser) << "accHitTest over the page";
+  // The buttons are simple elements still.
+  EXPECT_EQ(acc->get_accChild(Child(1), &child), S_FALSE);
+  // F6 into the page: the focus is inside the browser's window.
+  SetForegroundWindow(Login());
+  SetFocus(Login());
+  ASSERT_TRUE(PumpLikeTheLoop([&] { return GetFocus() == Login(); }, 3000));
+  SendMessageW(Login(), WM_KEYDOWN, VK_F6, 0);
+  ASSERT_TRUE(PumpLikeTheLoop([&] { return GetFocus() == browser || IsChild(browser, GetFocus()); }, 3000));
+  VARIANT focus;
+  VariantInit(&focus);
+  ASSERT_EQ(acc->get_accFocus(&focus), S_OK);
+  ASSERT_EQ(focus.vt, VT_DISPATCH);
+  EXPECT_EQ(windowOf(focus.pdispVal), browser) << "get_accFocus in the page";
   acc->Release();
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "login/login_wnd.h"
 #include "testing/testsupport/launcher_fixture_win.h"
 #include "testing/testsupport/win_test_util.h"
@@ -23,6 +25,14 @@ Place PlaceOf(HWND h) {
   RECT r;
   GetWindowRect(h, &r);
   return Place{r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+// The children of the login window's client object that EVENT_OBJECT_LOCATIONCHANGE named, in
+// order, recorded by an out-of-context hook of this process.
+HWND g_watched = nullptr;
+std::string g_moved;
+void CALLBACK RecordMove(HWINEVENTHOOK, DWORD, HWND hwnd, LONG object, LONG child, DWORD, DWORD) {
+  if (hwnd == g_watched && object == OBJID_CLIENT) g_moved += (g_moved.empty() ? "" : ",") + std::to_string(child);
 }
 
 RECT WorkAreaOf(HWND h) {
@@ -100,9 +110,17 @@ TEST_F(LoginScale, DpiChangedKeepsTheFitRuleAndMovesThePane) {
   // Onto a 1.5x monitor: Windows suggests the window at 1.5 times its size, which is taller than
   // the work area; the login window takes its fit size there instead.
   g_dpi = 144;
+  g_watched = Login();
+  g_moved.clear();
+  HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_LOCATIONCHANGE, EVENT_OBJECT_LOCATIONCHANGE, nullptr, &RecordMove,
+                                       GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+  ASSERT_NE(hook, nullptr);
   RECT suggested{40, 0, 40 + 1494, 1022};
   SendMessageW(Login(), WM_DPICHANGED, MAKEWPARAM(144, 144), LPARAM(&suggested));
   qv::test::PumpQueued();
+  UnhookWinEvent(hook);
+  // Screen readers hear that every child moved: the six buttons and the login page (7).
+  EXPECT_EQ(g_moved, "1,2,3,4,5,6,7");
   ExpectScaleAndPlaces(141, {40, 0, 1463, 1000}, {426, 253, 758, 470});
 }
 

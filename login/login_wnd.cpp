@@ -48,7 +48,11 @@ void CLoginWnd::OnLayoutReady() {
 
   m_bPanePending = true;
   m_bShortcutPending = true;
-  qv::win::SetAccessibleNames(&qv::site::SiteButtonLabel);  // the link buttons' spoken names
+}
+
+std::u16string CLoginWnd::AccessibleText(qv::win::AccessibleTextKind kind, std::u16string_view controlName) {
+  if (kind != qv::win::AccessibleTextKind::Name) return {};
+  return std::u16string(qv::site::SiteButtonLabel(controlName));
 }
 
 // Creates the pane once, hidden, and places and shows it over this window. Nothing when the pane
@@ -63,6 +67,8 @@ void CLoginWnd::CreatePaneIfPending() {
       pane->Create(m_hWnd, pane->WindowClassName(), 0, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT);
   if (!m_hPaneWnd) m_pWebWnd = nullptr;  // a failed creation may already have deleted the pane
   m_pm.GetKeyboardFocus().SetPageWindow(m_hPaneWnd);  // F6 from the buttons goes into the pane's page
+  // For a screen reader the pane's page is a part of this window, in the pane's place.
+  if (m_hPaneWnd) m_pm.GetAccessible().SetPageWindow(m_hPaneWnd, kLoginPageName);
   PlacePane();
 }
 
@@ -80,7 +86,9 @@ void CLoginWnd::PlacePane() {
 qv::layout::UiScale CLoginWnd::ChooseScale(int dpi, const RECT& workArea) { return FitScale(dpi, workArea); }
 
 void CLoginWnd::OnScaleChanged() {
-  if (m_pWebWnd) PlacePane();
+  if (!m_pWebWnd) return;
+  PlacePane();
+  m_pm.GetAccessible().NotifyPage(EVENT_OBJECT_LOCATIONCHANGE);
 }
 
 // "windowinit" comes inside the first paint, before its frame is composed and pushed. A posted

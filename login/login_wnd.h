@@ -29,6 +29,8 @@ class CLoginWnd : public WindowImplBase {
   qv::layout::UiScale ChooseScale(int dpi, const RECT& workArea) override;
   // The pane moves and resizes with the window's new scale.
   void OnScaleChanged() override;
+  // The link buttons are named from the table of site buttons.
+  std::u16string AccessibleText(qv::win::AccessibleTextKind kind, std::u16string_view controlName) override;
 
   // The pane's native window while the pane object is alive, else null. The pane and the game
   // window delete themselves when their native windows go; the login window only ever reaches

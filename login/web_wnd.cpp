@@ -70,6 +70,11 @@ void CWebWnd::LoadLoginPage() {
   m_pBrowser->Navigate(qv::AsWide(qv::site::URL_LOGIN_PAGE));
 }
 
+std::u16string CWebWnd::AccessibleText(qv::win::AccessibleTextKind kind, std::u16string_view controlName) {
+  return kind == qv::win::AccessibleTextKind::Name && controlName == u"web" ? std::u16string(kLoginPageName)
+                                                                             : std::u16string();
+}
+
 LPCWSTR CWebWnd::SkinFolderName() const { return L""; }
 
 LPCWSTR CWebWnd::LayoutFileName() const { return L"web.xml"; }

@@ -8,6 +8,9 @@
 #include "toolkit/win/window_base.h"
 
 // The pane browser's event handler.
+// The login page's accessible name, in the pane and in the login window that shows it.
+inline constexpr char16_t kLoginPageName[] = u"登录页面";
+
 class CMyWebEventHandler final : public CWebBrowserEventHandler {
  public:
   // The window that receives WM_ENTER_GAME; null until the pane's layout is ready.
@@ -38,6 +41,8 @@ class CWebWnd : public WindowImplBase {
   void OnLayoutReady() override;
   LPCWSTR SkinFolderName() const override;
   LPCWSTR LayoutFileName() const override;
+  // The browser is the login page ("登录页面").
+  std::u16string AccessibleText(qv::win::AccessibleTextKind kind, std::u16string_view controlName) override;
   // Starts loading the login page, the first time only (the login window asks once its first
   // frame is on the screen).
   void LoadLoginPage();

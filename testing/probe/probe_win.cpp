@@ -40,11 +40,22 @@
 //   acc HWND                the children of the window's client object as oleacc gives them to
 //                           another process (AccessibleObjectFromWindow, OBJID_CLIENT): one line
 //                           per child id 1..get_accChildCount with role, name, state, default
-//                           action (get_accDefaultAction; "" for none) and screen rectangle
-//                           (accLocation: left, top, right, bottom)
+//                           action (get_accDefaultAction; "" for none), description and screen
+//                           rectangle (accLocation: left, top, right, bottom)
 //   accdo HWND CHILD        accDoDefaultAction on child CHILD of the window's client object
 //   acctry HWND CHILD       the same, but its HRESULT is reported whatever it is (a refused press
 //                           is no error of the probe), with the object's own state afterwards
+//   accchild HWND CHILD     get_accChild of child CHILD: whether an object came (a grafted
+//                           child), the window it belongs to (WindowFromAccessibleObject) with its
+//                           class, and its role and name
+//   accfocus HWND           get_accFocus of the window's client object: a child id, or the object
+//                           it gives with its window and class
+//   accselect HWND CHILD    accSelect(SELFLAG_TAKEFOCUS) on child CHILD
+//   hook SEL                (serve mode) a WinEvent hook, out of context, for the selected
+//                           process's events on client objects, in place of the one before
+//   events                  (serve mode) takes this thread's messages for a moment, then prints
+//                           the events the hook recorded since the last time: event, window,
+//                           child, window class
 //   msgid NAME              the number of the registered window message NAME
 //                           (RegisterWindowMessageW), the same in every process of the session
 //   tray HWND ID            whether the shell has the notification-area icon ID of window HWND: a
@@ -807,6 +818,14 @@ std::string Hresult(const char* what, HRESULT hr) {
   return buf;
 }
 
+// The client object, or null with the error printed.
+IAccessible* ClientObjectOrError(HWND h) {
+  HRESULT hr = S_OK;
+  IAccessible* acc = ClientObject(h, &hr);
+  if (!acc) Error(Hresult("AccessibleObjectFromWindow", hr));
+  return acc;
+}
+
 VARIANT ChildVariant(long id) {
   VARIANT v;
   VariantInit(&v);
@@ -816,12 +835,9 @@ VARIANT ChildVariant(long id) {
 }
 
 bool AccChildren(HWND h) {
+  IAccessible* acc = ClientObjectOrError(h);
+  if (!acc) return false;
   HRESULT hr = S_OK;
-  IAccessible* acc = ClientObject(h, &hr);
-  if (!acc) {
-    Error(Hresult("AccessibleObjectFromWindow", hr));
-    return false;
-  }
   long count = 0;
   hr = acc->get_accChildCount(&count);
   if (FAILED(hr)) {
@@ -845,15 +861,19 @@ bool AccChildren(HWND h) {
     j.Str("name", SUCCEEDED(hr) && name ? std::wstring(name, SysStringLen(name)) : std::wstring());
     j.Bool("has_name", SUCCEEDED(hr) && name);
     if (name) SysFreeString(name);
+    BSTR text = nullptr;
+    hr = acc->get_accDescription(child, &text);
+    j.Str("description", hr == S_OK && text ? std::wstring(text, SysStringLen(text)) : std::wstring());
+    if (text) SysFreeString(text);
+    text = nullptr;
+    hr = acc->get_accDefaultAction(child, &text);
+    j.Str("action", hr == S_OK && text ? std::wstring(text, SysStringLen(text)) : std::wstring());
+    if (text) SysFreeString(text);
     VARIANT state;
     VariantInit(&state);
     hr = acc->get_accState(child, &state);
     j.Num("state", SUCCEEDED(hr) && state.vt == VT_I4 ? state.lVal : -1);
     VariantClear(&state);
-    BSTR action = nullptr;
-    hr = acc->get_accDefaultAction(child, &action);
-    j.Str("action", hr == S_OK && action ? std::wstring(action, SysStringLen(action)) : std::wstring());
-    if (action) SysFreeString(action);
     long x = 0, y = 0, w = 0, ht = 0;
     hr = acc->accLocation(&x, &y, &w, &ht, child);
     if (SUCCEEDED(hr)) {
@@ -868,15 +888,133 @@ bool AccChildren(HWND h) {
   return ok;
 }
 
+// The window of an accessible object and its own role and name, into j.
+void DescribeObject(IDispatch* disp, Json& j) {
+  IAccessible* object = nullptr;
+  if (!disp || FAILED(disp->QueryInterface(IID_IAccessible, reinterpret_cast<void**>(&object))) || !object) {
+    j.Bool("accessible", false);
+    return;
+  }
+  HWND window = nullptr;
+  if (FAILED(WindowFromAccessibleObject(object, &window))) window = nullptr;
+  j.Bool("accessible", true).Num("window", HandleNumber(window)).Str("class", window ? ClassOf(window) : L"");
+  VARIANT self = ChildVariant(CHILDID_SELF), role;
+  VariantInit(&role);
+  HRESULT hr = object->get_accRole(self, &role);
+  j.Num("role", SUCCEEDED(hr) && role.vt == VT_I4 ? role.lVal : -1);
+  VariantClear(&role);
+  BSTR name = nullptr;
+  hr = object->get_accName(self, &name);
+  j.Str("name", SUCCEEDED(hr) && name ? std::wstring(name, SysStringLen(name)) : std::wstring());
+  if (name) SysFreeString(name);
+  object->Release();
+}
+
+bool AccChild(HWND h, long id) {
+  IAccessible* acc = ClientObjectOrError(h);
+  if (!acc) return false;
+  HRESULT hr = S_OK;
+  IDispatch* child = nullptr;
+  hr = acc->get_accChild(ChildVariant(id), &child);
+  acc->Release();
+  if (FAILED(hr)) {
+    Error(Hresult("get_accChild", hr));
+    return false;
+  }
+  Json j;
+  j.Num("hr", static_cast<long long>(hr)).Bool("object", child != nullptr);
+  if (child) {
+    DescribeObject(child, j);
+    child->Release();
+  }
+  Emit(j.Text());
+  return true;
+}
+
+bool AccFocus(HWND h) {
+  IAccessible* acc = ClientObjectOrError(h);
+  if (!acc) return false;
+  HRESULT hr = S_OK;
+  VARIANT focus;
+  VariantInit(&focus);
+  hr = acc->get_accFocus(&focus);
+  acc->Release();
+  if (FAILED(hr)) {
+    Error(Hresult("get_accFocus", hr));
+    return false;
+  }
+  Json j;
+  j.Num("hr", static_cast<long long>(hr)).Num("vt", focus.vt);
+  if (focus.vt == VT_I4) j.Num("child", focus.lVal);
+  if (focus.vt == VT_DISPATCH) DescribeObject(focus.pdispVal, j);
+  VariantClear(&focus);
+  Emit(j.Text());
+  return true;
+}
+
+bool AccSelect(HWND h, long id) {
+  IAccessible* acc = ClientObjectOrError(h);
+  if (!acc) return false;
+  HRESULT hr = S_OK;
+  hr = acc->accSelect(SELFLAG_TAKEFOCUS, ChildVariant(id));
+  acc->Release();
+  Emit(Json().Num("hr", static_cast<long long>(hr)).Text());
+  return SUCCEEDED(hr);
+}
+
+// ---------------------------------------------------------------- WinEvents
+
+struct RecordedEvent {
+  DWORD event;
+  HWND hwnd;
+  LONG child;
+};
+std::vector<RecordedEvent> g_events;
+HWINEVENTHOOK g_hook = nullptr;
+
+void CALLBACK RecordEvent(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG child, DWORD, DWORD) {
+  if (object == OBJID_CLIENT && g_events.size() < 10000) g_events.push_back(RecordedEvent{event, hwnd, child});
+}
+
+bool HookEvents(const Selector& sel) {
+  if (g_hook) UnhookWinEvent(g_hook);
+  g_hook = nullptr;
+  g_events.clear();
+  DWORD pid = 0;
+  for (const Process& p : Processes())
+    if (sel.Has(p.pid)) pid = p.pid;
+  if (!pid) {
+    Error("no such process");
+    return false;
+  }
+  // Out of context: the events are posted to this thread and taken by "events".
+  g_hook = SetWinEventHook(EVENT_MIN, EVENT_MAX, nullptr, &RecordEvent, pid, 0, WINEVENT_OUTOFCONTEXT);
+  Emit(Json().Bool("hooked", g_hook != nullptr).Num("pid", pid).Text());
+  return g_hook != nullptr;
+}
+
+bool RecordedEvents() {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    const DWORD spent = GetTickCount() - start;
+    if (spent >= 200) break;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 200 - spent, QS_ALLINPUT);
+  }
+  for (const RecordedEvent& e : g_events)
+    Emit(Json().Num("event", e.event).Num("hwnd", HandleNumber(e.hwnd)).Num("child", e.child)
+             .Str("class", ClassOf(e.hwnd)).Text());
+  g_events.clear();
+  return true;
+}
+
 // accDoDefaultAction on a child. Judged (accdo): a failed answer is the probe's error. Otherwise
 // (acctry) the answer is reported whatever it is, with the object's own state after it.
 bool AccDefaultAction(HWND h, long id, bool judged) {
+  IAccessible* acc = ClientObjectOrError(h);
+  if (!acc) return false;
   HRESULT hr = S_OK;
-  IAccessible* acc = ClientObject(h, &hr);
-  if (!acc) {
-    Error(Hresult("AccessibleObjectFromWindow", hr));
-    return false;
-  }
   hr = acc->accDoDefaultAction(ChildVariant(id));
   VARIANT state;
   VariantInit(&state);
@@ -996,6 +1134,12 @@ int Run(const std::vector<std::wstring>& a) {
     }
     return 0;
   }
+  if (cmd == L"accchild" && a.size() >= 3) return AccChild(Handle(arg(1)), static_cast<long>(Number(arg(2)))) ? 0 : 1;
+  if (cmd == L"accfocus" && a.size() >= 2) return AccFocus(Handle(arg(1))) ? 0 : 1;
+  if (cmd == L"accselect" && a.size() >= 3)
+    return AccSelect(Handle(arg(1)), static_cast<long>(Number(arg(2)))) ? 0 : 1;
+  if (cmd == L"hook" && a.size() >= 2) return HookEvents(Selector(arg(1))) ? 0 : 1;
+  if (cmd == L"events") return RecordedEvents() ? 0 : 1;
   if (cmd == L"backdrop") return Backdrop(arg(1) != L"off") ? 0 : 1;
   if (cmd == L"counts") return Counts(Selector(arg(1))) ? 0 : 1;
   if (cmd == L"procs") {
@@ -1112,7 +1256,9 @@ int wmain(int argc, wchar_t** argv) {
   if (!args.empty() && args[0] == L"serve") return Serve();
   int rc = Run(args);
   if (rc == 2) {
-    fputs("usage: qvprobe list|win|enter|msgbox|press|post|send|counts|procs|terminate|screen|acc|accdo|acctry|msgid|tray|traydrop ... | serve\n", stderr);
+    fputs("usage: qvprobe list|win|enter|msgbox|press|post|send|counts|procs|terminate|screen|acc|accdo|acctry|"
+          "accchild|accfocus|accselect|msgid|tray|traydrop ... | serve (also hook, events)\n",
+          stderr);
   }
   fflush(stdout);
   return rc;

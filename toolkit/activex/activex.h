@@ -68,6 +68,8 @@ class CActiveXUI : public CControlUI {
   HWND GetHostWindow() const;
   // The hosted object's own window (IOleWindow of its in-place object), or null.
   HWND GetControlWindow() const;
+  // The native window the control holds: the hosted object's own window.
+  void* NativeWindow() const override { return GetControlWindow(); }
 
  protected:
   // The site object handed to the hosted object (reference count 1, owned by the control).

@@ -113,6 +113,7 @@ void CControlUI::SetEnabled(bool enabled) {
   if (m_bEnabled == enabled) return;
   m_bEnabled = enabled;
   Invalidate();
+  if (m_pHost) m_pHost->ControlChanged(this, IControlHost::Change::State);
 }
 
 void CControlUI::SetRect(const UiRect& rc) {
@@ -316,9 +317,11 @@ void CButtonUI::Activate() {
 void CButtonUI::DoEvent(const UiEvent& event) {
   auto set = [this](bool hot, bool pushed) {
     if (hot == m_bHot && pushed == m_bPushed) return;
+    const bool pressChanged = pushed != m_bPushed;
     m_bHot = hot;
     m_bPushed = pushed;
     Invalidate();
+    if (pressChanged && m_pHost) m_pHost->ControlChanged(this, IControlHost::Change::State);
   };
   switch (event.type) {
     case UiEventType::MouseEnter:

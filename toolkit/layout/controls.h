@@ -71,6 +71,10 @@ class CControlUI {
   virtual void* GetInterface(std::u16string_view name);
   // The container interface, or null for a leaf control.
   virtual IContainerUI* AsContainer() { return nullptr; }
+  // The native window the control holds (an HWND on Windows: a hosted ActiveX control's own
+  // window), or null for a drawn control and while the hosted object has none. Keyboard focus and
+  // accessibility reach a hosted page through it.
+  virtual void* NativeWindow() const { return nullptr; }
 
   // Applies one layout attribute (value already UTF-16). Common attributes: name, float, pos,
   // width, height, bkcolor, bkimage, text, tooltip, visible.

@@ -63,6 +63,30 @@ CButtonUI* NextFocus(CControlUI* root, const CControlUI* current, bool forward) 
   return forward ? order.front() : order.back();
 }
 
+CButtonUI* FocusAfterHiding(CControlUI* root, const CControlUI* hidden) {
+  CButtonUI* inPlace = nullptr;
+  CButtonUI* first = nullptr;
+  CButtonUI* after = nullptr;
+  bool passed = false;  // the walk is past the hidden control (its own subtree is hidden)
+  WalkDocumentOrder(root, [&](CControlUI* c) {
+    if (c == hidden) passed = true;
+    CButtonUI* b = AsButton(c);
+    if (!IsFocusable(b)) return;
+    if (!first) first = b;
+    if (passed && !after) after = b;
+    if (hidden && !inPlace && b->GetRect() == hidden->GetRect()) inPlace = b;
+  });
+  return inPlace ? inPlace : after ? after : first;
+}
+
+CControlUI* PageHost(CControlUI* root) {
+  CControlUI* host = nullptr;
+  WalkDocumentOrder(root, [&](CControlUI* c) {
+    if (!host && c->NativeWindow() && IsShown(c)) host = c;
+  });
+  return host;
+}
+
 std::vector<CControlUI*> AccessibleControls(CControlUI* root) {
   std::vector<CControlUI*> list;
   WalkDocumentOrder(root, [&](CControlUI* c) {
@@ -71,7 +95,7 @@ std::vector<CControlUI*> AccessibleControls(CControlUI* root) {
   return list;
 }
 
-AccessibleChild DescribeAccessible(CControlUI* control, AccessibleNameFn names) {
+AccessibleChild DescribeAccessible(CControlUI* control, const AccessibleNameFn& names) {
   AccessibleChild a;
   a.control = control;
   if (!control) return a;
@@ -80,6 +104,7 @@ AccessibleChild DescribeAccessible(CControlUI* control, AccessibleNameFn names) 
                   : IsBrowserHost(control) ? AccessibleRole::Client : AccessibleRole::StaticText;
   if (!control->GetText().empty()) {
     a.name = control->GetText();
+    a.description = control->GetToolTip();
   } else if (!control->GetToolTip().empty()) {
     a.name = control->GetToolTip();
   } else if (names && !control->GetName().empty()) {

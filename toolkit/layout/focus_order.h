@@ -9,6 +9,7 @@
 // wants another Tab order writes its controls in that order.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,11 +30,23 @@ std::vector<CButtonUI*> FocusOrder(CControlUI* root);
 // the tree has no button to focus.
 CButtonUI* NextFocus(CControlUI* root, const CControlUI* current, bool forward);
 
+// Where the focus goes when `hidden` (a control that has just been hidden: the focused button or a
+// container above it) took it out of sight: the shown, enabled button in the hidden one's place
+// (the same rectangle: restore taking the place of maximise, and back), else the first button of
+// the Tab order that follows it in document order, wrapping around. Null when no button can have
+// the focus.
+CButtonUI* FocusAfterHiding(CControlUI* root, const CControlUI* hidden);
+
+// The first shown control, in document order, that holds a native window (CControlUI::NativeWindow:
+// the browser host whose page F6 and screen readers go into), or null.
+CControlUI* PageHost(CControlUI* root);
+
 // The roles of the accessible children (the window side maps them to the system's role numbers).
 enum class AccessibleRole {
   PushButton,  // a Button
   StaticText,  // a Label
   Client,      // a browser host: the page's own accessible tree is reached through its window
+  Alert,       // a text the window announces as an alert (the window marks it; a Label otherwise)
 };
 
 // State bits of an accessible child.
@@ -44,17 +57,19 @@ inline constexpr uint32_t kAccUnavailable = 1u << 3;  // disabled
 inline constexpr uint32_t kAccInvisible = 1u << 4;    // the control or a container above it is hidden
 inline constexpr uint32_t kAccFocusable = 1u << 5;    // a button Tab can reach now
 
-// A name the program gives a control that has neither text nor tooltip, by the control's layout
-// name; empty for none. The launcher names its link buttons from its table of site buttons.
-using AccessibleNameFn = std::u16string_view (*)(std::u16string_view controlName);
+// A name the window gives a control that has neither text nor tooltip, by the control's layout
+// name; empty for none. The launcher's windows name their link buttons from the table of site
+// buttons.
+using AccessibleNameFn = std::function<std::u16string(std::u16string_view controlName)>;
 
 struct AccessibleChild {
   CControlUI* control = nullptr;
   AccessibleRole role = AccessibleRole::StaticText;
   std::u16string name;
+  std::u16string description;  // the tooltip of a control named by its text
   uint32_t state = 0;
   UiRect rect;  // client coordinates
-  // Buttons that are shown and enabled: "Press" does what a click does. A hidden or disabled
+  // Buttons that are shown and enabled: "按下" does what a click does. A hidden or disabled
   // button has none (a press would do nothing).
   bool hasDefaultAction = false;
 };
@@ -67,8 +82,9 @@ struct AccessibleChild {
 std::vector<CControlUI*> AccessibleControls(CControlUI* root);
 
 // One child as a screen reader sees it. The name is the text, else the tooltip, else what `names`
-// gives for the layout name (null: no such names).
-AccessibleChild DescribeAccessible(CControlUI* control, AccessibleNameFn names);
+// gives for the layout name (empty: no such names); a control named by its text keeps its tooltip
+// as the description.
+AccessibleChild DescribeAccessible(CControlUI* control, const AccessibleNameFn& names);
 
 // The child id of a control (1-based position in AccessibleControls), or 0 when it is none.
 int AccessibleIdOf(CControlUI* root, const CControlUI* control);

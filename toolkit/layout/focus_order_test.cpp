@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -19,7 +20,7 @@ using qv::test::RectText;
 using qv::test::Window;
 
 // Names a program might give by layout name; stands in for the launcher's table of site buttons.
-std::u16string_view TestNames(std::u16string_view name) {
+std::u16string TestNames(std::u16string_view name) {
   if (name == u"btn_gwsy") return u"官网首页";
   if (name == u"btn_zhcz") return u"账号充值";
   if (name == u"label_title") return u"unused: the title has a text";
@@ -37,13 +38,14 @@ const char* RoleText(AccessibleRole r) {
     case AccessibleRole::PushButton: return "button";
     case AccessibleRole::StaticText: return "text";
     case AccessibleRole::Client: return "client";
+    case AccessibleRole::Alert: return "alert";
   }
   return "?";
 }
 
 // One line per child: id, role, layout name, accessible name, rectangle, state letters
 // (F focused, H hot, P pressed, U unavailable, I invisible, T reachable by Tab).
-std::string ChildrenText(CControlUI* root, AccessibleNameFn names) {
+std::string ChildrenText(CControlUI* root, const AccessibleNameFn& names) {
   std::string s;
   int id = 0;
   for (CControlUI* c : AccessibleControls(root)) {
@@ -200,6 +202,59 @@ TEST(FocusOrder, NameIsTextElseTooltipElseTheProgramsName) {
             "\n4 text btn_zhcz \"账号充值\" (48,0) 16x40 "
             "\n5 text  \"无名\" (64,0) 16x40 ");
   EXPECT_EQ(DescribeAccessible(w.Find("btn_zhcz"), nullptr).name, u"提示") << "no program names";
+  // A control named by its text keeps its tooltip as the description; one named by it has none.
+  EXPECT_EQ(DescribeAccessible(w.Find("btn_gwsy"), nullptr).description, u"提示");
+  EXPECT_EQ(DescribeAccessible(w.Find("btn_zhcz"), nullptr).description, u"");
+}
+
+// Where the focus goes when the focused button (or a container above it) is hidden, in the game
+// window: the maximise and restore buttons take each other's place.
+TEST(FocusOrder, FocusAfterHidingGoesToTheButtonInItsPlaceElseTheNext) {
+  Window w(ReadFixture("GameWnd.xml"));
+  ASSERT_TRUE(w.built.ok());
+  auto name = [](CButtonUI* b) { return b ? Utf16ToUtf8(b->GetName()) : std::string("(none)"); };
+  struct Row {
+    const char* label;
+    const char* show;  // shown first ("" none)
+    const char* hide;
+    const char* expected;
+  } rows[] = {
+      {"maximise hidden, restore shown in its place", "btn_sys_restore", "btn_sys_max", "btn_sys_restore"},
+      {"restore hidden, maximise shown in its place", "btn_sys_max", "btn_sys_restore", "btn_sys_max"},
+      {"minimise hidden: the next in Tab order", "", "btn_sys_min", "btn_sys_max"},
+      {"close hidden: the next wraps to the first", "", "btn_sys_close", "option_cz"},
+      {"the title bar hidden: nothing", "", "titlebar", "(none)"},
+  };
+  w.Find("label_title")->GetParent()->GetParent()->SetName(u"titlebar");
+  for (const Row& r : rows) {
+    if (*r.show) w.Find(r.show)->SetVisible(true);
+    CControlUI* hidden = w.Find(r.hide);
+    hidden->SetVisible(false);
+    EXPECT_EQ(name(FocusAfterHiding(w.root(), hidden)), r.expected) << r.label;
+    if (r.expected != std::string("btn_sys_restore") && r.expected != std::string("btn_sys_max")) hidden->SetVisible(true);
+  }
+}
+
+// A control that holds a native window: the first shown one is the page host.
+class NativeWindowControl : public CControlUI {
+ public:
+  void* NativeWindow() const override { return const_cast<NativeWindowControl*>(this); }
+};
+
+TEST(FocusOrder, PageHostIsTheFirstShownControlWithANativeWindow) {
+  Window w(R"(<Window size="100,40"><HorizontalLayout name="box"><Button name="b" /></HorizontalLayout></Window>)");
+  ASSERT_TRUE(w.built.ok());
+  EXPECT_EQ(PageHost(w.root()), nullptr) << "drawn controls hold none";
+  IContainerUI* box = w.Find("box")->AsContainer();
+  auto first = std::make_unique<NativeWindowControl>();
+  auto second = std::make_unique<NativeWindowControl>();
+  CControlUI* a = first.get();
+  CControlUI* b = second.get();
+  box->Add(std::move(first));
+  box->Add(std::move(second));
+  EXPECT_EQ(PageHost(w.root()), a);
+  a->SetVisible(false);
+  EXPECT_EQ(PageHost(w.root()), b) << "a hidden one is passed over";
 }
 
 }  // namespace

@@ -45,8 +45,9 @@ class IControlHost {
   // keeps a pointer to it forgets it.
   virtual void ControlRemoved(CControlUI* control) = 0;
 
-  // What a screen reader follows changed on a control: its text, or it was shown or hidden (the
-  // control itself, not a container above it). The window side raises the accessibility events.
-  enum class Change { Text, Shown, Hidden };
+  // What a screen reader follows changed on a control: its text, it was shown or hidden (the
+  // control itself, not a container above it), or its state (enabled, disabled, pressed or
+  // released). The window side raises the accessibility events.
+  enum class Change { Text, Shown, Hidden, State };
   virtual void ControlChanged(CControlUI* control, Change what) { (void)control, (void)what; }
 };

@@ -14,13 +14,16 @@ namespace qv::win {
 
 namespace {
 
-qv::layout::AccessibleNameFn g_names = nullptr;
-
 // oleacc.dll's functions, found on the first WM_GETOBJECT (oleacc exists since Windows 98/2000).
 struct OleaccFunctions {
   LRESULT(WINAPI* lresultFromObject)(REFIID, WPARAM, LPUNKNOWN) = nullptr;
   HRESULT(WINAPI* createStdAccessibleObject)(HWND, LONG, REFIID, void**) = nullptr;
+  HRESULT(WINAPI* accessibleObjectFromWindow)(HWND, DWORD, REFIID, void**) = nullptr;
+  HMODULE module = nullptr;
 };
+
+// The longest window caption told as the window's name (the game title comes from a page).
+constexpr int kMaxWindowNameLength = 32767;
 
 HMODULE LoadSystemOleacc() { return qv::LoadSystemLibrary(L"oleacc.dll"); }
 
@@ -35,6 +38,9 @@ const OleaccFunctions* Oleacc() {
           reinterpret_cast<void*>(GetProcAddress(module, "LresultFromObject")));
       functions.createStdAccessibleObject = reinterpret_cast<decltype(functions.createStdAccessibleObject)>(
           reinterpret_cast<void*>(GetProcAddress(module, "CreateStdAccessibleObject")));
+      functions.accessibleObjectFromWindow = reinterpret_cast<decltype(functions.accessibleObjectFromWindow)>(
+          reinterpret_cast<void*>(GetProcAddress(module, "AccessibleObjectFromWindow")));
+      functions.module = module;
       if (functions.lresultFromObject) state = 1;
     }
   }
@@ -46,16 +52,48 @@ BSTR MakeBstr(std::u16string_view text) {
   return SysAllocStringLen(w.data(), UINT(w.size()));
 }
 
-}  // namespace
+// The type information of IAccessible from oleacc's own type library (the TYPELIB resource of the
+// oleacc.dll loaded from the system folder), through which IDispatch is answered: its interface
+// half, so that ITypeInfo::Invoke calls the object's own methods through the vtable. Loaded once
+// and kept for the process; null when the library has none.
+ITypeInfo* AccessibleTypeInfo() {
+  static ITypeInfo* const info = []() -> ITypeInfo* {
+    const OleaccFunctions* f = Oleacc();
+    wchar_t path[MAX_PATH];
+    const DWORD n = f ? GetModuleFileNameW(f->module, path, MAX_PATH) : 0;
+    if (n == 0 || n >= MAX_PATH) return nullptr;
+    ITypeLib* lib = nullptr;
+    if (FAILED(LoadTypeLibEx(path, REGKIND_NONE, &lib)) || !lib) return nullptr;
+    ITypeInfo* type = nullptr;
+    HRESULT hr = lib->GetTypeInfoOfGuid(__uuidof(IAccessible), &type);
+    lib->Release();
+    if (FAILED(hr) || !type) return nullptr;
+    TYPEATTR* attr = nullptr;
+    if (SUCCEEDED(type->GetTypeAttr(&attr)) && attr) {
+      const bool dispatch = attr->typekind == TKIND_DISPATCH;
+      type->ReleaseTypeAttr(attr);
+      HREFTYPE ref = 0;
+      ITypeInfo* vtable = nullptr;
+      if (dispatch && SUCCEEDED(type->GetRefTypeOfImplType(-1, &ref)) && SUCCEEDED(type->GetRefTypeInfo(ref, &vtable))) {
+        type->Release();
+        type = vtable;
+      }
+    }
+    return type;
+  }();
+  return info;
+}
 
-void SetAccessibleNames(qv::layout::AccessibleNameFn names) { g_names = names; }
-qv::layout::AccessibleNameFn GetAccessibleNames() { return g_names; }
+bool IsOwnThread(HWND h) { return h && GetWindowThreadProcessId(h, nullptr) == GetCurrentThreadId(); }
+
+}  // namespace
 
 LONG SystemRoleOf(qv::layout::AccessibleRole role) {
   switch (role) {
     case qv::layout::AccessibleRole::PushButton: return ROLE_SYSTEM_PUSHBUTTON;
     case qv::layout::AccessibleRole::StaticText: return ROLE_SYSTEM_STATICTEXT;
     case qv::layout::AccessibleRole::Client: return ROLE_SYSTEM_CLIENT;
+    case qv::layout::AccessibleRole::Alert: return ROLE_SYSTEM_ALERT;
   }
   return ROLE_SYSTEM_CLIENT;
 }
@@ -82,12 +120,12 @@ LONG SystemStateOf(uint32_t state) {
 // describes the window as it is; once detached every method answers RPC_E_DISCONNECTED.
 class CAccessibleWindow final : public IAccessible {
  public:
-  CAccessibleWindow(const CAccessibleBridge* bridge, CInputRouter* input, HWND hWnd)
-      : m_pBridge(bridge), m_pInput(input), m_hWnd(hWnd) {}
+  explicit CAccessibleWindow(CAccessibleBridge* bridge)
+      : m_pInput(bridge->m_pInput), m_hWnd(bridge->m_hWnd), m_pBridge(bridge) {}
   void Detach() {
-    m_pBridge = nullptr;
     m_pInput = nullptr;
     m_hWnd = nullptr;
+    m_pBridge = nullptr;
   }
 
   // IUnknown
@@ -108,19 +146,36 @@ class CAccessibleWindow final : public IAccessible {
     return ULONG(n);
   }
 
-  // IDispatch: no type information; screen readers call IAccessible's methods directly.
+  // IDispatch through IAccessible's type information in oleacc's type library (scripts and
+  // late-bound clients); without it (a library without the resource) there is none to give.
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* pctinfo) override {
     if (!pctinfo) return E_POINTER;
-    *pctinfo = 0;
+    *pctinfo = AccessibleTypeInfo() ? 1 : 0;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo) override {
-    if (ppTInfo) *ppTInfo = nullptr;
-    return E_NOTIMPL;
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT iTInfo, LCID, ITypeInfo** ppTInfo) override {
+    if (!ppTInfo) return E_POINTER;
+    *ppTInfo = nullptr;
+    if (iTInfo != 0) return DISP_E_BADINDEX;
+    ITypeInfo* info = AccessibleTypeInfo();
+    if (!info) return E_NOTIMPL;
+    info->AddRef();
+    *ppTInfo = info;
+    return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-    return E_NOTIMPL;
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID,
+                                          DISPID* rgDispId) override {
+    if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
+    ITypeInfo* info = AccessibleTypeInfo();
+    return info ? info->GetIDsOfNames(rgszNames, cNames, rgDispId) : E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID dispIdMember, REFIID riid, LCID, WORD wFlags, DISPPARAMS* pDispParams,
+                                   VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) override {
+    if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
+    ITypeInfo* info = AccessibleTypeInfo();
+    if (!info) return E_NOTIMPL;
+    return info->Invoke(static_cast<IAccessible*>(this), dispIdMember, wFlags, pDispParams, pVarResult, pExcepInfo,
+                        puArgErr);
   }
 
   // IAccessible
@@ -135,7 +190,7 @@ class CAccessibleWindow final : public IAccessible {
   }
   HRESULT STDMETHODCALLTYPE get_accChildCount(long* pcountChildren) override {
     return Guard(pcountChildren, [&] {
-      *pcountChildren = long(Children().size());
+      *pcountChildren = ChildCount();
       return S_OK;
     });
   }
@@ -145,7 +200,9 @@ class CAccessibleWindow final : public IAccessible {
       long id = 0;
       HRESULT hr = ChildId(varChild, id);
       if (FAILED(hr)) return hr;
-      return id == CHILDID_SELF ? E_INVALIDARG : S_FALSE;  // children are simple elements
+      if (id == CHILDID_SELF) return E_INVALIDARG;
+      // A grafted child leads to its window's own object; the others are simple elements.
+      return GraftObject(GraftWindowOf(id), ppdispChild) ? S_OK : S_FALSE;
     });
   }
   HRESULT STDMETHODCALLTYPE get_accName(VARIANT varChild, BSTR* pszName) override {
@@ -156,9 +213,7 @@ class CAccessibleWindow final : public IAccessible {
       if (FAILED(hr)) return hr;
       std::u16string name;
       if (id == CHILDID_SELF) {
-        wchar_t text[256] = {};
-        GetWindowTextW(m_hWnd, text, 256);
-        name = qv::AsUtf16(text);
+        name = WindowName();
       } else {
         name = Describe(id).name;
       }
@@ -171,7 +226,9 @@ class CAccessibleWindow final : public IAccessible {
     return NoText(varChild, pszValue);
   }
   HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT varChild, BSTR* pszDescription) override {
-    return NoText(varChild, pszDescription);
+    return ChildText(varChild, pszDescription, [&](const qv::layout::AccessibleChild& a) {
+      return a.description.empty() ? WindowText(AccessibleTextKind::Description, a.control) : a.description;
+    });
   }
   HRESULT STDMETHODCALLTYPE get_accRole(VARIANT varChild, VARIANT* pvarRole) override {
     return Guard(pvarRole, [&] {
@@ -216,15 +273,32 @@ class CAccessibleWindow final : public IAccessible {
     return m_pInput ? S_FALSE : RPC_E_DISCONNECTED;
   }
   HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT varChild, BSTR* pszKeyboardShortcut) override {
-    return NoText(varChild, pszKeyboardShortcut);
+    return ChildText(varChild, pszKeyboardShortcut, [&](const qv::layout::AccessibleChild& a) {
+      return WindowText(AccessibleTextKind::KeyboardShortcut, a.control);
+    });
   }
   HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* pvarChild) override {
     return Guard(pvarChild, [&] {
       VariantInit(pvarChild);
-      if (GetFocus() != m_hWnd) return S_FALSE;
-      pvarChild->vt = VT_I4;
-      pvarChild->lVal = FocusedId();
-      return S_OK;
+      HWND focus = GetFocus();
+      if (!focus) return S_FALSE;
+      if (focus == m_hWnd) {
+        pvarChild->vt = VT_I4;
+        pvarChild->lVal = FocusedId();
+        return S_OK;
+      }
+      // The keyboard in a grafted page: that page's object, which tells where inside it.
+      const long count = ChildCount();
+      for (long id = 1; id <= count; ++id) {
+        HWND graft = GraftWindowOf(id);
+        if (!graft || (focus != graft && !IsChild(graft, focus))) continue;
+        IDispatch* object = nullptr;
+        if (!GraftObject(graft, &object)) return S_FALSE;
+        pvarChild->vt = VT_DISPATCH;
+        pvarChild->pdispVal = object;
+        return S_OK;
+      }
+      return S_FALSE;
     });
   }
   HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* pvarChildren) override {
@@ -240,7 +314,7 @@ class CAccessibleWindow final : public IAccessible {
       HRESULT hr = ChildId(varChild, id);
       if (FAILED(hr)) return hr;
       if (id == CHILDID_SELF || !ChildNow(id).hasDefaultAction) return S_FALSE;
-      *pszDefaultAction = SysAllocString(L"Press");  // the push button's default action
+      *pszDefaultAction = SysAllocString(L"按下");  // the push button's default action: press
       return *pszDefaultAction ? S_OK : E_OUTOFMEMORY;
     });
   }
@@ -291,7 +365,7 @@ class CAccessibleWindow final : public IAccessible {
       long id = 0;
       HRESULT hr = ChildId(varStart, id);
       if (FAILED(hr)) return hr;
-      const long count = long(Children().size());
+      const long count = ChildCount();
       long to = 0;
       switch (navDir) {
         case NAVDIR_FIRSTCHILD: to = id == CHILDID_SELF ? 1 : 0; break;
@@ -314,10 +388,24 @@ class CAccessibleWindow final : public IAccessible {
       RECT rc;
       GetClientRect(m_hWnd, &rc);
       if (!PtInRect(&rc, pt)) return S_FALSE;
-      CControlUI* root = m_pInput->GetRoot();
       long id = 0;
-      for (CControlUI* c = root ? root->FindControlAt(UiPoint{pt.x, pt.y}) : nullptr; c && !id; c = c->GetParent())
+      // The page window lies over this one: its place first.
+      if (HWND page = m_pBridge->m_hPage) {
+        RECT rcPage;
+        if (IsWindowVisible(page) && GetWindowRect(page, &rcPage) && PtInRect(&rcPage, POINT{xLeft, yTop}))
+          id = PageChildId();
+      }
+      CControlUI* root = m_pInput->GetRoot();
+      for (CControlUI* c = root && !id ? root->FindControlAt(UiPoint{pt.x, pt.y}) : nullptr; c && !id;
+           c = c->GetParent())
         id = qv::layout::AccessibleIdOf(root, c);
+      // Over a grafted page: the page's object, which hit-tests on inside it.
+      IDispatch* object = nullptr;
+      if (id && GraftObject(GraftWindowOf(id), &object)) {
+        pvarChild->vt = VT_DISPATCH;
+        pvarChild->pdispVal = object;
+        return S_OK;
+      }
       pvarChild->vt = VT_I4;
       pvarChild->lVal = id;  // 0 is CHILDID_SELF: the window's own background
       return S_OK;
@@ -362,19 +450,57 @@ class CAccessibleWindow final : public IAccessible {
       return FAILED(hr) ? hr : S_FALSE;
     });
   }
+  // A text of a child (none for the window itself): S_FALSE when it is empty.
+  template <typename TextOf>
+  HRESULT ChildText(VARIANT varChild, BSTR* out, TextOf&& textOf) {
+    return Guard(out, [&] {
+      *out = nullptr;
+      long id = 0;
+      HRESULT hr = ChildId(varChild, id);
+      if (FAILED(hr)) return hr;
+      if (id == CHILDID_SELF) return S_FALSE;
+      const std::u16string text = textOf(Describe(id));
+      if (text.empty()) return S_FALSE;
+      *out = MakeBstr(text);
+      return *out ? S_OK : E_OUTOFMEMORY;
+    });
+  }
 
   std::vector<CControlUI*> Children() const { return qv::layout::AccessibleControls(m_pInput->GetRoot()); }
+  // The layout's children, then the page child when the window has a page window.
+  long ChildCount() const { return long(Children().size()) + (m_pBridge->m_hPage ? 1 : 0); }
+  long PageChildId() const { return m_pBridge->m_hPage ? ChildCount() : 0; }
   // The child id of a VARIANT: VT_I4 between 0 (the window itself) and the number of children.
   HRESULT ChildId(const VARIANT& v, long& id) const {
     if (v.vt != VT_I4) return E_INVALIDARG;
-    if (v.lVal < 0 || size_t(v.lVal) > Children().size()) return E_INVALIDARG;
+    if (v.lVal < 0 || v.lVal > ChildCount()) return E_INVALIDARG;
     id = v.lVal;
     return S_OK;
   }
   qv::layout::AccessibleChild Describe(long id) const {
+    if (id != 0 && id == PageChildId()) return DescribePage();
     std::vector<CControlUI*> list = Children();
     CControlUI* c = id >= 1 && size_t(id) <= list.size() ? list[size_t(id - 1)] : nullptr;
-    return qv::layout::DescribeAccessible(c, g_names);
+    qv::layout::AccessibleChild a = qv::layout::DescribeAccessible(
+        c, [this](std::u16string_view name) { return WindowText(AccessibleTextKind::Name, name); });
+    if (c && c == m_pBridge->m_pAlert) a.role = qv::layout::AccessibleRole::Alert;
+    return a;
+  }
+  // The page child: a client object in the page window's place (client coordinates of this
+  // window), invisible while that window is.
+  qv::layout::AccessibleChild DescribePage() const {
+    qv::layout::AccessibleChild a;
+    a.role = qv::layout::AccessibleRole::Client;
+    a.name = m_pBridge->m_sPageName;
+    HWND page = m_pBridge->m_hPage;
+    RECT rc{};
+    if (IsWindow(page) && GetWindowRect(page, &rc)) {
+      POINT tl{rc.left, rc.top};
+      ScreenToClient(m_hWnd, &tl);
+      a.rect = UiRect{tl.x, tl.y, tl.x + (rc.right - rc.left), tl.y + (rc.bottom - rc.top)};
+    }
+    if (!IsWindow(page) || !IsWindowVisible(page)) a.state |= qv::layout::kAccInvisible;
+    return a;
   }
   // A child as the player finds it now: its own state and its window's. A hidden window's
   // children are invisible and a disabled window's unavailable, neither focusable; a default
@@ -390,11 +516,57 @@ class CAccessibleWindow final : public IAccessible {
   long FocusedId() const {
     return qv::layout::AccessibleIdOf(m_pInput->GetRoot(), m_pInput->GetFocus());
   }
+  // What the window says of a control (nothing for one without a layout name).
+  std::u16string WindowText(AccessibleTextKind kind, std::u16string_view controlName) const {
+    return controlName.empty() || !m_pBridge->m_texts ? std::u16string() : m_pBridge->m_texts(kind, controlName);
+  }
+  std::u16string WindowText(AccessibleTextKind kind, const CControlUI* control) const {
+    return control ? WindowText(kind, control->GetName()) : std::u16string();
+  }
+  // The window's caption, whole (up to kMaxWindowNameLength characters).
+  std::u16string WindowName() const {
+    const int length = GetWindowTextLengthW(m_hWnd);
+    if (length <= 0) return {};
+    std::wstring text(size_t(length < kMaxWindowNameLength ? length : kMaxWindowNameLength) + 1, L'\0');
+    const int got = GetWindowTextW(m_hWnd, text.data(), int(text.size()));
+    text.resize(size_t(got > 0 ? got : 0));
+    return qv::ToUtf16(text);
+  }
+  // The native window a child is grafted from: a shown control's own window, or for the page
+  // child the page window's page (asked through PageMessage); null for a simple element.
+  HWND GraftWindowOf(long id) const {
+    if (id <= 0) return nullptr;
+    if (id == PageChildId()) {
+      HWND page = m_pBridge->m_hPage;
+      if (!IsWindow(page) || !IsWindowVisible(page) || !IsOwnThread(page)) return nullptr;
+      HWND h = reinterpret_cast<HWND>(SendMessageW(page, CAccessibleBridge::PageMessage(), 0, 0));
+      return h && (h == page || IsChild(page, h)) ? h : nullptr;
+    }
+    std::vector<CControlUI*> list = Children();
+    CControlUI* c = size_t(id) <= list.size() ? list[size_t(id - 1)] : nullptr;
+    if (!c || !qv::layout::IsShown(c)) return nullptr;
+    HWND h = static_cast<HWND>(c->NativeWindow());
+    return h && IsWindow(h) ? h : nullptr;
+  }
+  // The window object of a grafted window (AccessibleObjectFromWindow, OBJID_WINDOW: its own
+  // client and the page inside are its children); false without one.
+  static bool GraftObject(HWND h, IDispatch** out) {
+    *out = nullptr;
+    const OleaccFunctions* f = Oleacc();
+    if (!h || !f || !f->accessibleObjectFromWindow) return false;
+    if (FAILED(f->accessibleObjectFromWindow(h, DWORD(OBJID_WINDOW), __uuidof(IDispatch),
+                                             reinterpret_cast<void**>(out))) ||
+        !*out) {
+      *out = nullptr;
+      return false;
+    }
+    return true;
+  }
 
   LONG m_lRefs = 1;
-  const CAccessibleBridge* m_pBridge;  // null once detached
   CInputRouter* m_pInput;
   HWND m_hWnd;
+  CAccessibleBridge* m_pBridge;  // null once detached
 };
 
 #pragma GCC diagnostic pop
@@ -409,11 +581,57 @@ void CAccessibleBridge::Bind(CInputRouter* input, HWND hWnd) {
 void CAccessibleBridge::Detach() {
   m_pInput = nullptr;
   m_hWnd = nullptr;
+  m_hPage = nullptr;
+  m_pAlert = nullptr;
   if (CAccessibleWindow* object = m_pObject) {
     m_pObject = nullptr;
     object->Detach();
+    // The stubs that hand the object to other apartments and processes let go of it: their
+    // clients' proxies are cut off with the window.
+    CoDisconnectObject(static_cast<IAccessible*>(object), 0);
     object->Release();
   }
+}
+
+void CAccessibleBridge::SetPageWindow(HWND page, std::u16string_view name) {
+  m_hPage = page;
+  m_sPageName.assign(name);
+}
+
+void CAccessibleBridge::Alert(CControlUI* control) {
+  m_pAlert = control;
+  NotifyControl(EVENT_SYSTEM_ALERT, control);
+}
+
+void CAccessibleBridge::ControlRemoved(CControlUI* control) {
+  if (qv::layout::IsWithin(m_pAlert, control)) m_pAlert = nullptr;
+}
+
+HWND CAccessibleBridge::OwnPageWindow() const {
+  CControlUI* host = m_pInput ? qv::layout::PageHost(m_pInput->GetRoot()) : nullptr;
+  HWND h = host ? static_cast<HWND>(host->NativeWindow()) : nullptr;
+  return h && IsWindow(h) ? h : nullptr;
+}
+
+void CAccessibleBridge::NotifyPage(DWORD event) {
+  if (!m_pInput || !m_hPage || !IsWindow(m_hWnd)) return;
+  NotifyWinEvent(event, m_hWnd, OBJID_CLIENT, LONG(qv::layout::AccessibleControls(m_pInput->GetRoot()).size() + 1));
+}
+
+std::vector<UiRect> CAccessibleBridge::ChildPlaces() const {
+  std::vector<UiRect> places;
+  if (!m_pInput) return places;
+  for (CControlUI* c : qv::layout::AccessibleControls(m_pInput->GetRoot())) places.push_back(c->GetRect());
+  return places;
+}
+
+void CAccessibleBridge::NotifyMoved(const std::vector<UiRect>& before) {
+  // A window not shown yet (its first layout) is read afresh when it shows.
+  if (!m_pInput || !IsWindow(m_hWnd) || !IsWindowVisible(m_hWnd)) return;
+  const std::vector<CControlUI*> list = qv::layout::AccessibleControls(m_pInput->GetRoot());
+  for (size_t i = 0; i < list.size(); ++i)
+    if (i >= before.size() || before[i] != list[i]->GetRect())
+      NotifyWinEvent(EVENT_OBJECT_LOCATIONCHANGE, m_hWnd, OBJID_CLIENT, LONG(i + 1));
 }
 
 bool CAccessibleBridge::OnGetObject(WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
@@ -421,7 +639,7 @@ bool CAccessibleBridge::OnGetObject(WPARAM wParam, LPARAM lParam, LRESULT& lRes)
   if (LONG(lParam) != OBJID_CLIENT || !m_pInput || !IsWindow(m_hWnd)) return false;
   const OleaccFunctions* f = Oleacc();
   if (!f) return false;
-  if (!m_pObject) m_pObject = new (std::nothrow) CAccessibleWindow(this, m_pInput, m_hWnd);
+  if (!m_pObject) m_pObject = new (std::nothrow) CAccessibleWindow(this);
   if (!m_pObject) return false;
   lRes = f->lresultFromObject(__uuidof(IAccessible), wParam, static_cast<IAccessible*>(m_pObject));
   return true;
@@ -437,7 +655,16 @@ bool CAccessibleBridge::TakesPresses() const {
   return !m_pressGate || m_pressGate();
 }
 
-bool CAccessibleBridge::OnMessage(UINT uMsg, WPARAM wParam, LPARAM) {
+UINT CAccessibleBridge::PageMessage() {
+  static const UINT message = RegisterWindowMessageW(L"qv.toolkit.accessible.page");
+  return message;
+}
+
+bool CAccessibleBridge::OnMessage(UINT uMsg, WPARAM wParam, LPARAM, LRESULT& lRes) {
+  if (uMsg != 0 && uMsg == PageMessage()) {
+    lRes = reinterpret_cast<LRESULT>(OwnPageWindow());
+    return true;
+  }
   if (uMsg == 0 || uMsg != PressMessage()) return false;
   // Asked again when the press comes: the window may have hidden or opened a box meanwhile.
   if (!TakesPresses()) return true;

@@ -6,13 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "toolkit/win/toolkit_test_util.h"
 #include "testing/testsupport/accessible_query_win.h"
+#include "testing/testsupport/window_query_win.h"
 
 namespace {
 
+using qv::test::Narrow;
 using qv::test::TestWnd;
 using qv::test::WindowHolder;
 constexpr auto NameOf = qv::test::AccessibleNameOf;
@@ -32,6 +36,68 @@ IAccessible* ClientObjectOf(HWND hwnd) {
   IAccessible* acc = nullptr;
   if (!fromLresult || FAILED(fromLresult(lres, __uuidof(IAccessible), 0, reinterpret_cast<void**>(&acc)))) return nullptr;
   return acc;
+}
+
+// The WinEvents of this process's windows on their client objects, recorded by an out-of-context
+// hook (delivered while this thread takes its messages).
+struct WinEvent {
+  DWORD event;
+  LONG child;
+};
+HWND g_watched = nullptr;
+std::vector<WinEvent> g_events;
+void CALLBACK RecordEvent(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG child, DWORD, DWORD) {
+  if (hwnd == g_watched && object == OBJID_CLIENT) g_events.push_back(WinEvent{event, child});
+}
+// The child ids of the recorded events of that kind, in order, as text ("(none)": none).
+std::string EventChildren(DWORD event) {
+  std::string s;
+  for (const WinEvent& e : g_events)
+    if (e.event == event) s += (s.empty() ? "" : ",") + std::to_string(e.child);
+  return s.empty() ? "(none)" : s;
+}
+
+std::wstring Text(BSTR b) { return b ? std::wstring(b, SysStringLen(b)) : L"(null)"; }
+
+// A text property of a child through one of IAccessible's getters, "(none)" for S_FALSE.
+template <typename Getter>
+std::wstring TextOf(IAccessible* acc, Getter getter, long id) {
+  BSTR b = nullptr;
+  HRESULT hr = (acc->*getter)(Child(id), &b);
+  std::wstring s = hr == S_OK ? Text(b) : hr == S_FALSE ? L"(none)" : L"error";
+  SysFreeString(b);
+  return s;
+}
+
+// The other apartment's side: a proxy of the window's object, asked once, then again after the
+// window has gone.
+struct ProxyCalls {
+  HWND hwnd;
+  HANDLE asked, gone, done;
+  HRESULT first = E_FAIL, after = E_FAIL;
+  long count = -1;
+};
+DWORD WINAPI CallThroughAProxy(void* p) {
+  auto* s = static_cast<ProxyCalls*>(p);
+  CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  // (This exe does not link oleacc: the first test sees it loaded only by the window.)
+  using FromWindowFn = HRESULT(WINAPI*)(HWND, DWORD, REFIID, void**);
+  auto fromWindow = reinterpret_cast<FromWindowFn>(
+      reinterpret_cast<void*>(GetProcAddress(LoadLibraryW(L"oleacc.dll"), "AccessibleObjectFromWindow")));
+  IAccessible* acc = nullptr;
+  if (fromWindow && SUCCEEDED(fromWindow(s->hwnd, DWORD(OBJID_CLIENT), IID_IAccessible, reinterpret_cast<void**>(&acc))) &&
+      acc) {
+    s->first = acc->get_accChildCount(&s->count);
+    SetEvent(s->asked);
+    WaitForSingleObject(s->gone, 10000);
+    long count = -1;
+    s->after = acc->get_accChildCount(&count);
+    acc->Release();
+  }
+  SetEvent(s->asked);
+  CoUninitialize();
+  SetEvent(s->done);
+  return 0;
 }
 
 class AccessibleWindow : public ::testing::Test {
@@ -151,6 +217,144 @@ TEST_F(AccessibleWindow, TheObjectIsDisconnectedWhenTheWindowGoes) {
   EXPECT_EQ(acc->get_accName(Child(1), &name), RPC_E_DISCONNECTED);
   EXPECT_EQ(acc->accDoDefaultAction(Child(5)), RPC_E_DISCONNECTED);
   EXPECT_EQ(acc->Release(), 0u) << "the window kept no reference";
+}
+
+TEST_F(AccessibleWindow, StateAndLocationEventsFollowTheButtonsAndTheLayout) {
+  WindowHolder h(new TestWnd(L"basic.xml"));
+  ASSERT_NE(h.Create(), nullptr);
+  qv::test::PumpToolkit(50);
+  g_watched = h.hwnd;
+  g_events.clear();
+  HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_STATECHANGE, EVENT_OBJECT_LOCATIONCHANGE, nullptr, &RecordEvent,
+                                       GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+  ASSERT_NE(hook, nullptr);
+  // Children: 1 title, 2 minimise, 3 maximise, 4 restore (hidden), 5 close.
+  CControlUI* max = h.wnd->FindControl(L"btn_sys_max");
+  const POINT close = qv::test::CentreOf(h.wnd->FindControl(L"btn_sys_close"));
+  struct Row {
+    const char* label;
+    void (*act)(HWND, CControlUI*, POINT);
+    const char* states;
+    const char* moves;
+  } rows[] = {
+      {"maximise disabled, enabled", [](HWND, CControlUI* m, POINT) { m->SetEnabled(false), m->SetEnabled(true); },
+       "3,3", "(none)"},
+      {"close pressed, then released away from it",
+       [](HWND w, CControlUI*, POINT c) {
+         SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.x, c.y));
+         SendMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(5, 100));
+       },
+       "5,5", "(none)"},
+      {"wider: nothing moves (every child sits at its left offset)",
+       [](HWND w, CControlUI*, POINT) { SetWindowPos(w, nullptr, 0, 0, 360, 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE); },
+       "(none)", "(none)"},
+      {"a new scale moves every child",
+       [](HWND w, CControlUI*, POINT) {
+         RECT rc;
+         GetWindowRect(w, &rc);
+         rc.right = rc.left + 540;
+         rc.bottom = rc.top + 300;
+         SendMessageW(w, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&rc));
+       },
+       "(none)", "1,2,3,4,5"},
+  };
+  for (const Row& r : rows) {
+    g_events.clear();
+    r.act(h.hwnd, max, close);
+    qv::test::PumpToolkit(50);
+    EXPECT_EQ(EventChildren(EVENT_OBJECT_STATECHANGE), r.states) << r.label;
+    EXPECT_EQ(EventChildren(EVENT_OBJECT_LOCATIONCHANGE), r.moves) << r.label;
+  }
+  EXPECT_TRUE(h.wnd->clicks.empty()) << "a press released away from the button is no click";
+  UnhookWinEvent(hook);
+  g_watched = nullptr;
+}
+
+// A screen reader in another apartment (another thread here, another process in life) holds a
+// proxy; when the window goes, its calls no longer reach the object.
+TEST_F(AccessibleWindow, AProxyOfAnotherApartmentIsCutOffWithTheWindow) {
+  WindowHolder h(new TestWnd(L"basic.xml"));
+  ASSERT_NE(h.Create(), nullptr);
+  ProxyCalls shared{h.hwnd, CreateEventW(nullptr, TRUE, FALSE, nullptr), CreateEventW(nullptr, TRUE, FALSE, nullptr),
+                    CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  HANDLE thread = CreateThread(nullptr, 0, &CallThroughAProxy, &shared, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  // The calls of the other apartment come in through this thread's messages.
+  auto pumpUntil = [](HANDLE event) {
+    return qv::test::PumpToolkitUntil([&] { return WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }, 10000);
+  };
+  EXPECT_TRUE(pumpUntil(shared.asked));
+  EXPECT_EQ(shared.first, S_OK);
+  EXPECT_EQ(shared.count, 5);
+  // This apartment's own pointer: the object itself.
+  IAccessible* mine = ClientObjectOf(h.hwnd);
+  ASSERT_NE(mine, nullptr);
+  DestroyWindow(h.hwnd);
+  // The stub that served the other apartment has let the object go: this pointer holds the last
+  // reference.
+  EXPECT_EQ(mine->Release(), 0u) << "the object is still held for the other apartment";
+  SetEvent(shared.gone);
+  EXPECT_TRUE(pumpUntil(shared.done));
+  EXPECT_TRUE(shared.after == RPC_E_DISCONNECTED || shared.after == CO_E_OBJNOTCONNECTED)
+      << std::hex << "0x" << ULONG(shared.after);
+  WaitForSingleObject(thread, 5000);
+  for (HANDLE e : {thread, shared.asked, shared.gone, shared.done}) CloseHandle(e);
+}
+
+TEST_F(AccessibleWindow, NameDescriptionActionAndDispatchOfTheWindowAndItsChildren) {
+  WindowHolder h(new TestWnd(L"basic.xml"));
+  ASSERT_NE(h.Create(), nullptr);
+  IAccessible* acc = ClientObjectOf(h.hwnd);
+  ASSERT_NE(acc, nullptr);
+  // The window's own name is its whole caption, however long.
+  const std::wstring caption(1000, L'题');
+  SetWindowTextW(h.hwnd, caption.c_str());
+  const std::wstring whole = TextOf(acc, &IAccessible::get_accName, CHILDID_SELF);
+  EXPECT_EQ(whole.size(), caption.size());
+  EXPECT_TRUE(whole == caption) << "the caption's characters";
+  // A control named by its text keeps its tooltip as the description; one named by its tooltip
+  // has none.
+  h.wnd->FindControl(L"title")->SetToolTip(u"窗口标题");
+  EXPECT_EQ(TextOf(acc, &IAccessible::get_accDescription, 1), L"窗口标题");
+  EXPECT_EQ(TextOf(acc, &IAccessible::get_accDescription, 2), L"(none)");
+  EXPECT_EQ(TextOf(acc, &IAccessible::get_accDefaultAction, 2), L"按下");
+  // IDispatch through oleacc's type library: names and calls reach the same methods.
+  UINT infos = 0;
+  EXPECT_EQ(acc->GetTypeInfoCount(&infos), S_OK);
+  EXPECT_EQ(infos, 1u);
+  struct Row {
+    const wchar_t* member;
+    DISPID id;
+    long child;  // -1: no argument
+    VARTYPE vt;
+    std::wstring text;
+    long number;
+  } rows[] = {
+      {L"accName", DISPID_ACC_NAME, 2, VT_BSTR, L"最小化", 0},
+      {L"accDefaultAction", DISPID_ACC_DEFAULTACTION, 5, VT_BSTR, L"按下", 0},
+      {L"accChildCount", DISPID_ACC_CHILDCOUNT, -1, VT_I4, L"", 5},
+  };
+  for (const Row& r : rows) {
+    DISPID id = 0;
+    LPOLESTR name = const_cast<LPOLESTR>(r.member);
+    EXPECT_EQ(acc->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id), S_OK) << Narrow(r.member);
+    EXPECT_EQ(id, r.id) << Narrow(r.member);
+    VARIANT arg = Child(r.child);
+    DISPPARAMS params{&arg, nullptr, r.child < 0 ? 0u : 1u, 0};
+    VARIANT result;
+    VariantInit(&result);
+    EXPECT_EQ(acc->Invoke(r.id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &params, &result, nullptr, nullptr),
+              S_OK)
+        << Narrow(r.member);
+    EXPECT_EQ(result.vt, r.vt) << Narrow(r.member);
+    if (result.vt == VT_BSTR) {
+      EXPECT_EQ(Text(result.bstrVal), r.text) << Narrow(r.member);
+    } else if (result.vt == VT_I4) {
+      EXPECT_EQ(result.lVal, r.number) << Narrow(r.member);
+    }
+    VariantClear(&result);
+  }
+  acc->Release();
 }
 
 }  // namespace

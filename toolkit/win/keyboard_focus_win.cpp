@@ -159,19 +159,14 @@ bool CKeyboardFocus::FocusPage() {
     return IsWindow(m_hPage) && IsWindowVisible(m_hPage) && IsOwnThread(m_hPage) &&
            SendMessageW(m_hPage, FocusMessage(), kToPage, 0) == 1;
   }
-  for (CControlUI* c : qv::layout::AccessibleControls(m_pInput->GetRoot())) {
-    if (!qv::layout::IsShown(c)) continue;
-    if (qv::layout::DescribeAccessible(c, nullptr).role != qv::layout::AccessibleRole::Client) continue;
-    const UiRect& r = c->GetRect();
-    POINT centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    HWND child = ChildWindowFromPointEx(m_hWnd, centre, CWP_SKIPINVISIBLE | CWP_SKIPTRANSPARENT);
-    if (!child || child == m_hWnd) continue;
-    HWND target = Innermost(child);
-    SetFocus(target);
-    HWND now = GetFocus();
-    return now && (now == target || IsChild(m_hWnd, now));
-  }
-  return false;
+  // The browser host says which window holds its page.
+  CControlUI* host = qv::layout::PageHost(m_pInput->GetRoot());
+  HWND page = host ? static_cast<HWND>(host->NativeWindow()) : nullptr;
+  if (!page || !IsWindow(page) || !IsWindowVisible(page)) return false;
+  HWND target = Innermost(page);
+  SetFocus(target);
+  HWND now = GetFocus();
+  return now && (now == target || IsChild(m_hWnd, now));
 }
 
 bool CKeyboardFocus::OnMessage(UINT uMsg, WPARAM wParam, LPARAM, LRESULT& lRes) {

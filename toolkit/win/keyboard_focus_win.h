@@ -88,7 +88,7 @@ class CKeyboardFocus {
   // first) or, for a window without buttons, to its owner's; true when it moved.
   bool FocusButtons();
   // The focus goes into the page: the page window's own page, else the innermost window of the
-  // browser host of this window's layout; true when it moved.
+  // native window of this window's browser host (qv::layout::PageHost); true when it moved.
   bool FocusPage();
   // The cues are shown: the system's keyboard-cue state of the window and its children follows.
   void ShowCues();

@@ -119,6 +119,44 @@ TEST_F(KeyboardFocus, TabAndShiftTabMoveThroughTheButtonsWithFocusEvents) {
   ShowWindow(h.hwnd, SW_RESTORE);
 }
 
+TEST_F(KeyboardFocus, TheButtonThatTakesAPressedOnesPlaceTakesItsFocus) {
+  WindowHolder h(new TestWnd(L"basic.xml"));
+  ASSERT_NE(h.Create(nullptr, WS_OVERLAPPEDWINDOW | WS_VISIBLE), nullptr);
+  Focus(h);
+  EventRecorder events(h.hwnd, EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS);
+  ASSERT_TRUE(events.ok());
+  SendKeys(qv::test::Tap(VK_TAB));
+  SendKeys(qv::test::Tap(VK_TAB));
+  ASSERT_TRUE(qv::test::PumpToolkitUntil([&] { return FocusName(h.wnd) == L"btn_sys_max"; }, 3000));
+  ASSERT_TRUE(qv::test::PumpQueued());
+  // Return on maximise hides it; restore, in its place, has the focus (child 4), and back.
+  struct Row {
+    const char* label;
+    bool zoomed;
+    const wchar_t* focus;
+    LONG child;
+  } rows[] = {
+      {"Return on maximise", true, L"btn_sys_restore", 4},
+      {"Return on restore", false, L"btn_sys_max", 3},
+  };
+  for (const Row& r : rows) {
+    g_events.clear();
+    SendKeys(qv::test::Tap(VK_RETURN));
+    EXPECT_TRUE(qv::test::PumpToolkitUntil([&] { return (IsZoomed(h.hwnd) != FALSE) == r.zoomed; }, 3000)) << r.label;
+    ASSERT_TRUE(qv::test::PumpQueued());
+    EXPECT_EQ(FocusName(h.wnd), r.focus) << r.label;
+    const std::vector<LONG> focused = EventRecorder::Children(EVENT_OBJECT_FOCUS);
+    EXPECT_TRUE(!focused.empty() && focused.back() == r.child)
+        << r.label << ": focus events for " << focused.size() << " children, the last "
+        << (focused.empty() ? 0 : focused.back()) << ", expected " << r.child;
+    EXPECT_EQ(GetFocus(), h.hwnd) << r.label << ": the window keeps the keyboard";
+  }
+  // A focused button hidden with no other in its place: the next one of the Tab order.
+  h.wnd->GetPaintManager().FindControl(u"btn_sys_max")->SetVisible(false);
+  EXPECT_EQ(FocusName(h.wnd), L"btn_sys_close");
+  ShowWindow(h.hwnd, SW_RESTORE);
+}
+
 // The layered frame's pixels outside and inside the focus rectangle of `button`.
 void ExpectFrame(const std::vector<uint32_t>& before, const uint32_t* now, SIZE size, CControlUI* button,
                  const char* label) {

@@ -157,8 +157,11 @@ void CPaintManagerUI::PlaceRootToClient() {
   RECT rc;
   GetClientRect(m_hWndPaint, &rc);
   UiRect want{0, 0, rc.right - rc.left, rc.bottom - rc.top};
-  if (m_pRoot->GetRect() != want || m_pRoot->GetScale() != m_scale)
-    qv::layout::PlaceRoot(m_pRoot, want.right, want.bottom, m_scale);
+  if (m_pRoot->GetRect() == want && m_pRoot->GetScale() == m_scale) return;
+  // Screen readers follow the children that moved (a resize, a maximise, a new scale).
+  const std::vector<UiRect> before = m_access.ChildPlaces();
+  qv::layout::PlaceRoot(m_pRoot, want.right, want.bottom, m_scale);
+  m_access.NotifyMoved(before);
 }
 
 // ---------------------------------------------------------------- fonts
@@ -310,7 +313,7 @@ void CPaintManagerUI::ReleaseMouse() {
 
 void CPaintManagerUI::FocusChanged(CControlUI* focus) {
   m_keys.FocusChanged(focus);
-  if (focus && m_hWndPaint && GetFocus() != m_hWndPaint) SetFocus(m_hWndPaint);
+  if (focus && !m_bFocusFollowsHiding && m_hWndPaint && GetFocus() != m_hWndPaint) SetFocus(m_hWndPaint);
 }
 
 void CPaintManagerUI::HoverChanged(CControlUI* hover) { m_tooltip.HoverChanged(hover); }
@@ -318,13 +321,26 @@ void CPaintManagerUI::HoverChanged(CControlUI* hover) { m_tooltip.HoverChanged(h
 void CPaintManagerUI::ControlRemoved(CControlUI* control) {
   m_input.Forget(control);
   m_tooltip.ControlRemoved(control);
+  m_access.ControlRemoved(control);
 }
 
 void CPaintManagerUI::ControlChanged(CControlUI* control, Change what) {
-  m_access.NotifyControl(what == Change::Text     ? EVENT_OBJECT_NAMECHANGE
+  m_access.NotifyControl(what == Change::Text    ? EVENT_OBJECT_NAMECHANGE
                          : what == Change::Shown ? EVENT_OBJECT_SHOW
+                         : what == Change::State ? EVENT_OBJECT_STATECHANGE
                                                  : EVENT_OBJECT_HIDE,
                          control);
+  if (what == Change::Hidden) MoveFocusFromHidden(control);
+}
+
+void CPaintManagerUI::MoveFocusFromHidden(CControlUI* hidden) {
+  CControlUI* focus = m_input.GetFocus();
+  if (!m_pRoot || !focus || !qv::layout::IsWithin(focus, hidden)) return;
+  // The button in its place (or the next one) takes the focus, with the focus event; the keyboard
+  // itself stays where it is (the page, another window).
+  m_bFocusFollowsHiding = true;
+  m_input.SetFocus(qv::layout::FocusAfterHiding(m_pRoot, hidden));
+  m_bFocusFollowsHiding = false;
 }
 
 // ---------------------------------------------------------------- painting
@@ -465,7 +481,7 @@ void CPaintManagerUI::PaintLayered(const RECT& rcPaintIn) {
 bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LRESULT& lRes) {
   lRes = 0;
   if (!m_hWndPaint) return false;
-  if (m_access.OnMessage(uMsg, wParam, lParam)) return true;
+  if (m_access.OnMessage(uMsg, wParam, lParam, lRes)) return true;
   if (m_keys.OnMessage(uMsg, wParam, lParam, lRes)) return true;
   switch (uMsg) {
     case WM_GETOBJECT:

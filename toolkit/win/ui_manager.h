@@ -214,6 +214,9 @@ class CPaintManagerUI : public IControlHost, public qv::win::IPaintResources {
   void PaintLayered(const RECT& rcPaint);
   void PaintNormal(HDC hdc, const RECT& rcPaint);
   void ReleaseTree();
+  // The focused control, or a container above it, was hidden: the focus goes to the button that
+  // takes its place, else the next one of the Tab order (qv::layout::FocusAfterHiding).
+  void MoveFocusFromHidden(CControlUI* hidden);
 
   HWND m_hWndPaint = nullptr;
   std::unique_ptr<CControlUI> m_ownedRoot;  // the tree, released with the manager
@@ -236,6 +239,7 @@ class CPaintManagerUI : public IControlHost, public qv::win::IPaintResources {
   std::vector<ITranslateAccelerator*> m_translators;
   CInputRouter m_input;
   bool m_bCaptured = false;
+  bool m_bFocusFollowsHiding = false;  // inside MoveFocusFromHidden: the window does not take the keyboard
   qv::win::CTooltip m_tooltip;
   qv::win::CMemoryDC m_layered;                        // layered drawing: the window's 32-bit bitmap
   std::unique_ptr<qv::win::CFrameCache> m_frameCache;  // the composed static part of the layered frame

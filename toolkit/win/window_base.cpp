@@ -84,13 +84,23 @@ void WindowImplBase::OnControlClick(TNotifyUI& msg) {
     SendMessageW(m_hWnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
   } else if (NameIs(sender, u"btn_sys_max")) {
     SendMessageW(m_hWnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-    if (m_pMaxBtn) m_pMaxBtn->SetVisible(false);
-    if (m_pRestoreBtn) m_pRestoreBtn->SetVisible(true);
+    ShowZoomButtons(true);
   } else if (NameIs(sender, u"btn_sys_restore")) {
     SendMessageW(m_hWnd, WM_SYSCOMMAND, SC_RESTORE, 0);
-    if (m_pMaxBtn) m_pMaxBtn->SetVisible(true);
-    if (m_pRestoreBtn) m_pRestoreBtn->SetVisible(false);
+    ShowZoomButtons(false);
   }
+}
+
+void WindowImplBase::ShowZoomButtons(bool zoomed) {
+  CButtonUI* shown = zoomed ? m_pRestoreBtn : m_pMaxBtn;
+  CButtonUI* hidden = zoomed ? m_pMaxBtn : m_pRestoreBtn;
+  if (shown) shown->SetVisible(true);
+  if (hidden) hidden->SetVisible(false);
+}
+
+std::u16string WindowImplBase::AccessibleText(qv::win::AccessibleTextKind kind, std::u16string_view controlName) {
+  (void)kind, (void)controlName;
+  return {};
 }
 
 qv::layout::UiScale WindowImplBase::ChooseScale(int dpi, const RECT& workArea) {
@@ -118,10 +128,7 @@ LRESULT WindowImplBase::OnSystemCommand(UINT uMsg, WPARAM wParam, LPARAM lParam,
   HWND hWnd = m_hWnd;
   const bool zoomedBefore = IsZoomed(hWnd) != FALSE;
   LRESULT lRes = CallFallback(uMsg, wParam, lParam);
-  if (IsWindow(hWnd) && (IsZoomed(hWnd) != FALSE) != zoomedBefore) {
-    if (m_pMaxBtn) m_pMaxBtn->SetVisible(zoomedBefore);
-    if (m_pRestoreBtn) m_pRestoreBtn->SetVisible(!zoomedBefore);
-  }
+  if (IsWindow(hWnd) && (IsZoomed(hWnd) != FALSE) != zoomedBefore) ShowZoomButtons(!zoomedBefore);
   return lRes;
 }
 
@@ -254,6 +261,8 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, BOOL& bHandled) {
   m_pm.SetScaleChooser([this] {
     return ChooseScale(qv::win::WindowDpi(m_hWnd), WorkAreaOf(MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTONEAREST)));
   });
+  m_pm.GetAccessible().SetTexts(
+      [this](qv::win::AccessibleTextKind kind, std::u16string_view name) { return AccessibleText(kind, name); });
   // 3. to 6.
   if (!LoadSkinAndLayout()) return 0;
   // 8. The system buttons.

@@ -4,8 +4,8 @@
 // LayoutFileName, and overrides the hooks it needs. The hooks:
 //   WindowClassName, OnWindowFinished, the virtual destructor, OnLayoutReady, OnCloseRequest,
 //   OnControlClick, SkinFolderName, LayoutFileName, SkinResourceKind, SkinResourceId,
-//   OnSystemCommand, OnCustomMessage, OnMenuCommand, ChooseScale, OnScaleChanged, and
-//   OnNotification (the INotifyUI part).
+//   OnSystemCommand, OnCustomMessage, OnMenuCommand, ChooseScale, OnScaleChanged, AccessibleText
+//   and OnNotification (the INotifyUI part).
 //
 // Display scale: at WM_CREATE, once the layout's window attributes are read and before the window
 // takes the layout's size, ChooseScale gives the scale the window is laid out at (its DPI from
@@ -112,6 +112,10 @@ class WindowImplBase : public CWindowWnd,
   qv::layout::UiScale FitScale(int dpi, const RECT& workArea);
   // After a WM_DPICHANGED has laid the window out at its new scale and moved it. Default: nothing.
   virtual void OnScaleChanged();
+  // What a screen reader is told of a control beyond the layout's texts (its name when it has
+  // neither text nor tooltip, a description, the keys that act on it), by its layout name; asked
+  // whenever a screen reader asks. Default: nothing (empty).
+  virtual std::u16string AccessibleText(qv::win::AccessibleTextKind kind, std::u16string_view controlName);
   // INotifyUI: every notification of the manager. Default: "windowinit" → InitWindow (empty);
   // then the notification map ("click" → OnControlClick).
   void OnNotification(TNotifyUI& msg) override;
@@ -186,6 +190,9 @@ class WindowImplBase : public CWindowWnd,
 
   // The rounded region of `roundcorner` (at the window's scale) for the window's current size.
   void ApplyCornerRegion();
+  // Maximise or restore shown (`zoomed`: restore), the other hidden: the one shown first, so that
+  // the focus of the one that hides goes to it.
+  void ShowZoomButtons(bool zoomed);
 
   // WM_CREATE steps 3 to 6; false when processing stops silently (skin resource missing).
   bool LoadSkinAndLayout();
