@@ -44,7 +44,7 @@ def s17_one_confirmation(ctx):
     kids = ctx.probe("acc", g["hwnd"])
     close = child_named(kids, "关闭", "game window")
     settings = child_named(kids, "设置", "game window")
-    check(close["action"] == "Press", "关闭 offers its press while nothing is open", close["action"], "Press")
+    check(close["action"] == "按下", "关闭 offers its press while nothing is open", close["action"], "按下")
     login_close = child_named(ctx.probe("acc", lw["hwnd"]), "关闭", "login window")["child"]
 
     # Many presses of 关闭 as fast as a screen reader makes them, and two taskbar closes: one box.

@@ -138,7 +138,7 @@ TEST_F(AccessibleWindow, OleaccComesWithTheFirstQuestionAndOnlyTheClientIsAnswer
   EXPECT_EQ(DefaultActionOf(acc, 4), L"(none)");
   EXPECT_EQ(acc->accDoDefaultAction(Child(4)), DISP_E_MEMBERNOTFOUND);
   EXPECT_EQ(acc->accDoDefaultAction(Child(1)), DISP_E_MEMBERNOTFOUND) << "a label has no default action";
-  EXPECT_EQ(DefaultActionOf(acc, 5), L"Press");
+  EXPECT_EQ(DefaultActionOf(acc, 5), L"按下");
   qv::test::PumpToolkit(50);
   EXPECT_TRUE(h.wnd->clicks.empty()) << "a disabled button was pressed";
   // The close button's press is its click, after the call has returned.
@@ -198,7 +198,7 @@ TEST_F(AccessibleWindow, AHiddenOrDisabledWindowsChildrenAreInvisibleOrUnavailab
   EXPECT_FALSE(StateOf(acc, close) & (STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_UNAVAILABLE)) << std::hex << StateOf(acc, close);
   EXPECT_TRUE(StateOf(acc, close) & STATE_SYSTEM_FOCUSABLE);
   EXPECT_FALSE(StateOf(acc, CHILDID_SELF) & STATE_SYSTEM_UNAVAILABLE);
-  EXPECT_EQ(DefaultActionOf(acc, minimise), L"Press");
+  EXPECT_EQ(DefaultActionOf(acc, minimise), L"按下");
   acc->Release();
 }
 
