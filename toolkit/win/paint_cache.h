@@ -21,11 +21,17 @@
 
 namespace qv::win {
 
-// One drawing call of the control tree, with everything its pixels depend on.
+// One drawing call of the control tree, with everything its pixels depend on, its clip included:
+// the recorder folds the tree's nested clips into each call, so a call replays alone, and two
+// calls compare equal only when they also draw inside the same clip.
 struct DrawCall {
-  enum Kind : uint8_t { Fill, Picture, Text, Push, Pop } kind = Fill;
-  UiRect rc;      // fill, picture target, text box, clip
+  // The clip of a call drawn while no clip was open.
+  static constexpr UiRect kUnclipped{-(1 << 28), -(1 << 28), 1 << 28, 1 << 28};
+
+  enum Kind : uint8_t { Fill, Picture, Text } kind = Fill;
+  UiRect rc;      // fill, picture target, text box
   UiRect source;  // picture part
+  UiRect clip = kUnclipped;  // the intersection of the clips open when the call was made
   uint32_t value = 0;  // fill colour, text colour
   uint32_t flags = 0;  // text flags
   uint8_t fade = 255;
@@ -37,7 +43,8 @@ struct DrawCall {
   bool operator==(const DrawCall& o) const;
 };
 
-// Records the calls of a paint; fonts are resolved with the window's handles at once.
+// Records the calls of a paint; fonts are resolved with the window's handles at once, and each
+// call takes the clip open at that moment.
 class CDrawRecorder : public IRenderTarget {
  public:
   CDrawRecorder(std::vector<DrawCall>* calls, IPaintResources* resources) : m_calls(calls), m_pResources(resources) {}
@@ -49,8 +56,11 @@ class CDrawRecorder : public IRenderTarget {
   void PopClip() override;
 
  private:
+  void Add(DrawCall&& c);
+
   std::vector<DrawCall>* m_calls;
   IPaintResources* m_pResources;
+  std::vector<UiRect> m_clips;  // the open clips, each already the intersection with those below it
 };
 
 class CFrameCache {
@@ -67,6 +77,9 @@ class CFrameCache {
   void KeepComposedCopies(const uint32_t* bits);
 
  private:
+  // Draws the calls before `end` onto the cleared bitmap and fixes their alpha: the static part.
+  void ComposeStatic(HDC hdc, uint32_t* bits, SIZE size, const std::vector<DrawCall>& calls, size_t end,
+                     IPaintResources* resources);
   // Takes the copies of the static part from `bits`, which hold it with the fix-up.
   void KeepCopies(const uint32_t* bits);
 

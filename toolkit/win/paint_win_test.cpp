@@ -194,10 +194,11 @@ TEST(ToolkitLayered, FirstPictureOntoTheClearedBitmapMatchesTheBlend) {
     c.picture = p;
     return c;
   };
-  qv::win::DrawCall clip, pop, nothing;
-  clip.kind = qv::win::DrawCall::Push;
-  clip.rc = UiRect{5, 5, 60, 40};
-  pop.kind = qv::win::DrawCall::Pop;
+  auto inClip = [](qv::win::DrawCall c, UiRect clip) {
+    c.clip = clip;
+    return c;
+  };
+  qv::win::DrawCall nothing;
   nothing.kind = qv::win::DrawCall::Fill;
   nothing.rc = UiRect{0, 0, 1, 1};
   const UiRect all{0, 0, 200, 100}, red{0, 0, 20, 20};
@@ -209,7 +210,7 @@ TEST(ToolkitLayered, FirstPictureOntoTheClearedBitmapMatchesTheBlend) {
       {"half transparent", {picture(half, UiRect{7, 3, 27, 23}, red), picture(shape, all, all)}},
       {"partly outside the bitmap", {picture(shape, UiRect{-7, -5, 193, 95}, all)}},
       {"a part of the picture", {picture(shape, UiRect{60, 10, 140, 60}, UiRect{50, 20, 130, 70})}},
-      {"inside an open clip", {clip, picture(shape, all, all), pop}},
+      {"inside an open clip", {inClip(picture(shape, all, all), UiRect{5, 5, 60, 40})}},
   };
   constexpr int W = 150, H = 90;
   for (const Case& c : cases) {
