@@ -346,8 +346,22 @@ IDispatch* CWebBrowserUI::GetEventSink() const {
 
 CActiveXSite* CWebBrowserUI::CreateSite() { return new CWebBrowserSite(this); }
 
+namespace {
+CWebBrowserUI::BrowserObjectWrapperFn g_browserObjectWrapper = nullptr;
+}
+
+void CWebBrowserUI::SetBrowserObjectWrapperForTest(BrowserObjectWrapperFn wrapper) {
+  g_browserObjectWrapper = wrapper;
+}
+
 void CWebBrowserUI::OnControlCreated() {
   if (FAILED(GetControl(IID_IWebBrowser2, reinterpret_cast<void**>(&m_pWebBrowser)))) m_pWebBrowser = nullptr;
+  if (m_pWebBrowser && g_browserObjectWrapper) {
+    if (IWebBrowser2* wrapped = g_browserObjectWrapper(this, m_pWebBrowser)) {
+      m_pWebBrowser->Release();  // the wrapper holds the real object now
+      m_pWebBrowser = wrapped;
+    }
+  }
   m_pHostObject = new CWebBrowserHost(this);
   IConnectionPointContainer* container = nullptr;
   if (SUCCEEDED(GetControl(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container))) && container) {

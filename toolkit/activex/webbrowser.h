@@ -178,6 +178,13 @@ class CWebBrowserUI : public CActiveXUI {
   // browser object does not exist. What the browser calls through it is what the handler receives.
   IDispatch* GetEventSink() const;
 
+  // Tests count what is asked of the browser object at the object: a wrapper set here is given
+  // each control's IWebBrowser2 as soon as the browser object exists and returns the pointer the
+  // control keeps and hands out instead (with a reference the control owns; the wrapper takes its
+  // own on the real object). Null, the default: the object itself.
+  using BrowserObjectWrapperFn = IWebBrowser2* (*)(CWebBrowserUI* owner, IWebBrowser2* browser);
+  static void SetBrowserObjectWrapperForTest(BrowserObjectWrapperFn wrapper);
+
  protected:
   CActiveXSite* CreateSite() override;
   void OnControlCreated() override;
