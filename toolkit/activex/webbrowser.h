@@ -172,7 +172,7 @@ class CWebBrowserUI : public CActiveXUI {
 
   // The hosted browser's IWebBrowser2 (not AddRef'ed; owned by the control), or null until the
   // browser object has been created.
-  IWebBrowser2* GetWebBrowser2() const { return m_pWebBrowser; }
+  IWebBrowser2* GetWebBrowser2() const { return m_pWebBrowser.Get(); }
 
   // The control's DWebBrowserEvents2 sink as the browser sees it (AddRef'ed), or null while the
   // browser object does not exist. What the browser calls through it is what the handler receives.
@@ -196,8 +196,8 @@ class CWebBrowserUI : public CActiveXUI {
 
   CWebBrowserEventHandler* m_pEventHandler = nullptr;
   HWND m_hNotifyWnd = nullptr;
-  IWebBrowser2* m_pWebBrowser = nullptr;
-  CWebBrowserHost* m_pHostObject = nullptr;  // event sink, document UI handler, download manager
-  IConnectionPoint* m_pConnectionPoint = nullptr;
+  qv::com::ComPtr<IWebBrowser2> m_pWebBrowser;
+  qv::com::ComPtr<CWebBrowserHost> m_pHostObject;  // event sink, document UI handler, download manager
+  qv::com::ComPtr<IConnectionPoint> m_pConnectionPoint;
   DWORD m_dwEventCookie = 0;
 };
