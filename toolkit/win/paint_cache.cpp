@@ -194,13 +194,22 @@ void CFrameCache::Reset() {
   m_fixedAt.clear();
 }
 
-void CFrameCache::KeepComposedCopies(const uint32_t* bits) {
-  if (m_bValid && !m_bKept && bits && bits == m_bits) KeepCopies(bits);
+void CFrameCache::KeepComposedCopies(const uint32_t* bits, const std::vector<qv::frame::SavedPixel>& over) {
+  if (m_bValid && !m_bKept && bits && bits == m_bits) KeepCopies(bits, &over);
 }
 
-void CFrameCache::KeepCopies(const uint32_t* bits) {
+bool CFrameCache::HoldsFrameOf(const std::vector<DrawCall>& calls, const uint32_t* bits, SIZE size) const {
+  return m_bValid && m_bKept && bits && bits == m_bits && size.cx == m_size.cx && size.cy == m_size.cy &&
+         calls == m_calls;
+}
+
+void CFrameCache::KeepCopies(const uint32_t* bits, const std::vector<qv::frame::SavedPixel>* over) {
   const size_t pixels = size_t(m_size.cx) * size_t(m_size.cy);
   m_fixed.assign(bits, bits + pixels);
+  // Put back in reverse order: a pixel covered twice gets what lay under it first.
+  if (over)
+    for (auto it = over->rbegin(); it != over->rend(); ++it)
+      if (it->index < pixels) m_fixed[it->index] = it->value;
   m_plain = m_fixed;
   // The fix-up only raised the alpha of pixels whose alpha was 0.
   for (size_t at : m_fixedAt) m_plain[at] &= 0x00FFFFFFu;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/frame/focus_rect.h"
 #include "toolkit/layout/render.h"
 #include "toolkit/win/paint_resources.h"
 
@@ -73,15 +74,20 @@ class CFrameCache {
   // Forgets the composed copy (a new bitmap, a released tree).
   void Reset();
   // After the frame has been pushed: a static part composed for it in `bits` (the bitmap given to
-  // Compose) is copied out of it now.
-  void KeepComposedCopies(const uint32_t* bits);
+  // Compose) is copied out of it now, with the pixels that `over` (drawn over the frame since it
+  // was composed) covered put back in the copies.
+  void KeepComposedCopies(const uint32_t* bits, const std::vector<qv::frame::SavedPixel>& over);
+  // Whether `bits` holds the frame of exactly these calls already (composed there last, its copies
+  // kept since).
+  bool HoldsFrameOf(const std::vector<DrawCall>& calls, const uint32_t* bits, SIZE size) const;
 
  private:
   // Draws the calls before `end` onto the cleared bitmap and fixes their alpha: the static part.
   void ComposeStatic(HDC hdc, uint32_t* bits, SIZE size, const std::vector<DrawCall>& calls, size_t end,
                      IPaintResources* resources);
-  // Takes the copies of the static part from `bits`, which hold it with the fix-up.
-  void KeepCopies(const uint32_t* bits);
+  // Takes the copies of the static part from `bits`, which hold it with the fix-up (but for the
+  // pixels `over` covered, when given).
+  void KeepCopies(const uint32_t* bits, const std::vector<qv::frame::SavedPixel>* over = nullptr);
 
   std::vector<DrawCall> m_calls;     // the calls of the previous paint
   size_t m_nStatic = 0;              // the first m_nStatic calls make up the static part

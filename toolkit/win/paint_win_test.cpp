@@ -162,6 +162,13 @@ TEST(ToolkitLayered, DrawsThroughTheLayeredBitmap) {
   InvalidateRect(h.hwnd, &part, FALSE);
   UpdateWindow(h.hwnd);
   EXPECT_EQ(0xFF123456u, dib(190, 90)) << "outside the invalid area";
+  // A repaint that changes no pixel (the same calls as the frame on the screen, as after a move)
+  // is neither composed nor pushed: the bitmap is left as it is.
+  InvalidateRect(h.hwnd, nullptr, FALSE);
+  UpdateWindow(h.hwnd);
+  EXPECT_EQ(0xFF123456u, dib(190, 90)) << "an unchanged frame is not composed again";
+  // A changed frame is composed again over the whole invalid area.
+  label->SetVisible(true);
   InvalidateRect(h.hwnd, nullptr, FALSE);
   UpdateWindow(h.hwnd);
   EXPECT_EQ(0u, dib(190, 90)) << "cleared when invalid";
