@@ -198,9 +198,8 @@ void CFrameCache::KeepComposedCopies(const uint32_t* bits, const std::vector<qv:
   if (m_bValid && !m_bKept && bits && bits == m_bits) KeepCopies(bits, &over);
 }
 
-bool CFrameCache::HoldsFrameOf(const std::vector<DrawCall>& calls, const uint32_t* bits, SIZE size) const {
-  return m_bValid && m_bKept && bits && bits == m_bits && size.cx == m_size.cx && size.cy == m_size.cy &&
-         calls == m_calls;
+bool CFrameCache::HoldsFrame(const uint32_t* bits, SIZE size) const {
+  return m_bValid && m_bKept && bits && bits == m_bits && size.cx == m_size.cx && size.cy == m_size.cy;
 }
 
 void CFrameCache::KeepCopies(const uint32_t* bits, const std::vector<qv::frame::SavedPixel>* over) {

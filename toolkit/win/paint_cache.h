@@ -77,9 +77,10 @@ class CFrameCache {
   // Compose) is copied out of it now, with the pixels that `over` (drawn over the frame since it
   // was composed) covered put back in the copies.
   void KeepComposedCopies(const uint32_t* bits, const std::vector<qv::frame::SavedPixel>& over);
-  // Whether `bits` holds the frame of exactly these calls already (composed there last, its copies
-  // kept since).
-  bool HoldsFrameOf(const std::vector<DrawCall>& calls, const uint32_t* bits, SIZE size) const;
+  // Whether `bits` holds the frame composed last (composed there, its copies kept since).
+  bool HoldsFrame(const uint32_t* bits, SIZE size) const;
+  // Whether the frame composed last was made of exactly these calls.
+  bool HoldsFrameOf(const std::vector<DrawCall>& calls) const { return m_bValid && calls == m_calls; }
 
  private:
   // Draws the calls before `end` onto the cleared bitmap and fixes their alpha: the static part.

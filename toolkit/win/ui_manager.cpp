@@ -251,6 +251,7 @@ qv::frame::RepaintWindow CPaintManagerUI::RepaintWindowNow() const {
 
 void CPaintManagerUI::Invalidate(const UiRect& rc) {
   if (!m_hWndPaint || rc.IsEmpty()) return;
+  m_bTreeChanged = true;
   RECT r{rc.left, rc.top, rc.right, rc.bottom};
   if (m_repaint.Change(ToFrame(r), RepaintWindowNow()) == qv::frame::RepaintWhen::AtPaint)
     InvalidateRect(m_hWndPaint, &r, FALSE);
@@ -258,6 +259,7 @@ void CPaintManagerUI::Invalidate(const UiRect& rc) {
 
 void CPaintManagerUI::InvalidateWhole() {
   if (!m_hWndPaint) return;
+  m_bTreeChanged = true;
   RECT client;
   GetClientRect(m_hWndPaint, &client);
   if (m_repaint.ChangeWhole(ToFrame(client), RepaintWindowNow()) == qv::frame::RepaintWhen::AtPaint)
@@ -406,6 +408,13 @@ bool CPaintManagerUI::ComposeLayered(RECT& rcPaint, SIZE& size) {
   GetClientRect(m_hWndPaint, &rcClient);
   size = SIZE{rcClient.right, rcClient.bottom};
   if (size.cx <= 0 || size.cy <= 0) return false;
+  // A layered window keeps its pixels when it moves or is shown again: a frame exactly like the
+  // one on the screen (no control asked for a repaint since it was composed, or the same calls,
+  // and the same focus dots) is neither composed nor pushed.
+  const bool screenCurrent = !m_bScreenStale && m_layered.HasSize(size) && m_keys.CueIsCurrent() && m_frameCache &&
+                             m_frameCache->HoldsFrame(m_layered.GetBits(), size);
+  if (screenCurrent && !m_bTreeChanged) return false;
+  m_bTreeChanged = false;
   // What the tree draws is recorded first; the frame cache draws only what its composed static
   // part does not hold already.
   std::vector<qv::win::DrawCall> calls;
@@ -414,11 +423,7 @@ bool CPaintManagerUI::ComposeLayered(RECT& rcPaint, SIZE& size) {
     m_pRoot->Paint(recorder, UiRect{0, 0, size.cx, size.cy});
   }
   if (!m_frameCache) m_frameCache = std::make_unique<CFrameCache>();
-  // A layered window keeps its pixels when it moves or is shown again: a frame exactly like the
-  // one on the screen (the same calls, the same focus dots) is neither composed nor pushed.
-  if (!m_bLastPushFailed && m_layered.HasSize(size) && m_keys.CueIsCurrent() &&
-      m_frameCache->HoldsFrameOf(calls, m_layered.GetBits(), size))
-    return false;
+  if (screenCurrent && m_frameCache->HoldsFrameOf(calls)) return false;
   m_keys.LiftCue(m_layered.GetBits(), m_layered.GetSize());  // nothing composes over the focus dots
   if (!m_layered.HasSize(size)) {
     if (!m_layered.CreateDib(size.cx, size.cy)) return false;
@@ -455,7 +460,7 @@ void CPaintManagerUI::PushLayered(SIZE size, const RECT& rcDirty) {
     pushed = update_indirect(m_hWndPaint, &info) != FALSE;
   }
   if (!pushed) pushed = UpdateLayeredWindow(m_hWndPaint, nullptr, &ptDst, &size, hdcLayered, &ptSrc, 0, &bf, ULW_ALPHA);
-  m_bLastPushFailed = !pushed;
+  m_bScreenStale = !pushed;
 }
 
 void CPaintManagerUI::KeepLayeredCopies(SIZE size) {

@@ -133,6 +133,10 @@ class CPaintManagerUI : public IControlHost, public qv::win::IPaintResources {
   // paint). 32-bit top-down, client size, premultiplied.
   const uint32_t* GetLayeredBits() const { return m_layered.GetBits(); }
   SIZE GetLayeredSize() const { return m_layered.GetSize(); }
+  // The screen may no longer show the last composed frame (its push failed, or pixels were written
+  // into the bitmap from outside the toolkit): the next paint composes and pushes even a frame
+  // exactly like it.
+  void MarkScreenStale() { m_bScreenStale = true; }
 
   // ---- notifications and filters
   bool AddNotifier(INotifyUI* notifier);
@@ -224,7 +228,8 @@ class CPaintManagerUI : public IControlHost, public qv::win::IPaintResources {
   std::unique_ptr<CControlUI> m_ownedRoot;  // the tree, released with the manager
   CControlUI* m_pRoot = nullptr;            // null once the window is detached
   qv::frame::RepaintState m_repaint;        // the dirty area, and the layout's first frame
-  bool m_bLastPushFailed = false;           // the screen may not show the bitmap
+  bool m_bScreenStale = false;              // the screen may not show the last composed frame
+  bool m_bTreeChanged = true;               // a control asked for a repaint since the last composed frame
   qv::layout::WindowAttributes m_attrs;    // at m_scale
   qv::layout::WindowAttributes m_attrs1x;  // as the layout has them
   qv::layout::UiScale m_scale;
