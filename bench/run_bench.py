@@ -364,6 +364,12 @@ def paint_figure(pairs=3):
          SCALED_DPI, bare_ratio(frames[BASE_DPI]), BASE_DPI))
 
 
+# ---- figure 9: dragging the login window
+
+def drag_figure():
+    collect(wine("bench_drag.exe", timeout=200))
+
+
 # ---- figure 5: title fetch
 
 def fetch_figure(port):
@@ -498,6 +504,8 @@ def main():
             guarded("6", "cache clean", clean_figure)
         if want("7"):
             guarded("7", "responsiveness", timer_figure, port)
+        if want("9"):
+            guarded("9", "drag", drag_figure)
     finally:
         SCALED.stop()
         run([os.path.join(ROOT, "scripts", "wine", "harness.sh"), "stop", HARNESS], check=False)

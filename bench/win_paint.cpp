@@ -114,6 +114,8 @@ int main() {
   constexpr int kFrames = 20;  // frames per timed run
   auto full = [&] {
     return qv::bench::TimeMs(kFrames, [&] {
+      // A frame exactly like the one on the screen would be neither composed nor pushed.
+      login->GetPaintManager().MarkScreenStale();
       InvalidateRect(hwnd, nullptr, FALSE);
       UpdateWindow(hwnd);
     }) / kFrames;
@@ -131,6 +133,7 @@ int main() {
     return 0;
   }
   for (size_t i = 0; i < pixels; ++i) bits[i] = 0x12345678;
+  login->GetPaintManager().MarkScreenStale();
   InvalidateRect(hwnd, nullptr, FALSE);
   UpdateWindow(hwnd);
   size_t stale = 0;

@@ -26,6 +26,7 @@
 #include "testing/testsupport/message_box_win.h"
 #include "testing/testsupport/test_server_win.h"
 #include "testing/testsupport/win_test_util.h"
+#include "testing/testsupport/web_browser_proxy_win.h"
 #include "testing/testsupport/window_query_win.h"
 
 namespace qv::test::comfort {
@@ -184,14 +185,14 @@ class GameComfortTest : public qv::test::LauncherTest {
  protected:
   void SetUp() override {
     g_log = BrowserLog();
-    SetBrowserRefreshForTest(&RecordRefresh);
+    qv::test::ObserveBrowserRefresh(&RecordRefresh);
     SetBrowserExecForTest(&RecordExec);
     ASSERT_TRUE(StartLauncher());
     qv::test::PumpQueued();
   }
   void TearDown() override {
     ShutDownLauncher();
-    SetBrowserRefreshForTest(nullptr);
+    qv::test::StopObservingBrowserRefresh();
     SetBrowserExecForTest(nullptr);
   }
   // Enters the game as the pane does, waits until the window is maximised and its browser object

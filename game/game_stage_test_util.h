@@ -37,6 +37,7 @@
 #include "testing/testsupport/test_server_win.h"
 #include "testing/testsupport/win_test_util.h"
 #include "testing/testsupport/window_query_win.h"
+#include "testing/testsupport/web_browser_proxy_win.h"
 #include "testing/testsupport/wine_differs.h"
 
 namespace qv::test::stage {
@@ -108,7 +109,8 @@ inline int FreePort() {
   return port;
 }
 
-// ---- The refresh test double: counts refreshes and checks each reaches a live game browser.
+// ---- Refreshes counted at the browser object (the stand-in of web_browser_proxy_win.h): each is
+// checked to reach a live game browser.
 
 struct RefreshLog {
   int count = 0;
@@ -295,7 +297,7 @@ class GameStageTest : public qv::test::LauncherTest {
  protected:
   void SetUp() override {
     g_refreshes = RefreshLog();
-    qv::game::SetBrowserRefreshForTest(&RecordRefresh);
+    qv::test::ObserveBrowserRefresh(&RecordRefresh);
     ASSERT_TRUE(StartLauncher());
     ASSERT_TRUE(WaitForPane(10000)) << "the login window with its pane";
     qv::test::PumpQueued();
@@ -307,7 +309,7 @@ class GameStageTest : public qv::test::LauncherTest {
     qv::test::CloseGameWindows(5000);
     qv::test::PumpUntil([] { return TipWindows().empty(); }, 5000);
     ShutDownLauncher();
-    qv::game::SetBrowserRefreshForTest(nullptr);
+    qv::test::StopObservingBrowserRefresh();
   }
   // Serves a page with this title at the window's address, enters the game and waits for the
   // title to arrive in the caption (the window's own fetch has stored then).

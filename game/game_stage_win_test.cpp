@@ -359,7 +359,7 @@ TEST_F(GameStage, F5RefreshesOnPressAndReleaseAndStillReachesTheFocusedWindow) {
   EXPECT_EQ(qv::game::g_hKeyboardHook, nullptr);
 }
 
-// A refresh double that throws: what escapes the hook's work must end at the hook's guard.
+// A browser object whose Refresh throws: what escapes the hook's work must end at the hook's guard.
 int g_throwingRefreshes = 0;
 bool g_throwOutOfMemory = false;
 void ThrowingRefresh(CWebBrowserUI*) {
@@ -383,7 +383,7 @@ TEST_F(GameStage, AnExceptionEscapingTheKeyboardHookGetsTheDefaultAnswer) {
     SCOPED_TRACE(row.label);
     g_throwOutOfMemory = row.outOfMemory;
     g_throwingRefreshes = 0;
-    qv::game::SetBrowserRefreshForTest(&ThrowingRefresh);
+    qv::test::ObserveBrowserRefresh(&ThrowingRefresh);
     PressF5();
     ++keys;
     // The default answer, CallNextHookEx: the press and the release still reach the focused window.
@@ -394,7 +394,7 @@ TEST_F(GameStage, AnExceptionEscapingTheKeyboardHookGetsTheDefaultAnswer) {
     EXPECT_EQ(g_throwingRefreshes, 2) << "the hook ran for the press and the release";
   }
   // The hook works on: the next F5 refreshes the game browser again.
-  qv::game::SetBrowserRefreshForTest(&RecordRefresh);
+  qv::test::ObserveBrowserRefresh(&RecordRefresh);
   g_refreshes = RefreshLog();
   PressF5();
   ++keys;
@@ -459,6 +459,7 @@ TEST_F(GameStage, F5NeverReachesTheBrowserOfAGoneGameWindow) {
   qv::test::PumpQueued();
   EXPECT_EQ(KeySink::downs, 2);
   EXPECT_EQ(g_refreshes.stale, 0) << "a refresh reached a destroyed browser";
+  EXPECT_EQ(qv::test::RefreshesAfterRelease(), 0) << "a refresh through a released browser object";
   EXPECT_EQ(RefreshesOf(older->Browser()), 0) << "the older window's browser after the newer window went";
   EXPECT_EQ(g_refreshes.count, 0) << "no refresh at all after the newest game window went";
 

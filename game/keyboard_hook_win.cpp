@@ -11,19 +11,9 @@ namespace qv::game {
 CWebBrowserUI* g_pGameBrowser = nullptr;
 HHOOK g_hKeyboardHook = nullptr;
 
-namespace {
-BrowserRefreshFn g_refreshForTest = nullptr;
-}
-
-void SetBrowserRefreshForTest(BrowserRefreshFn fn) { g_refreshForTest = fn; }
-
 void RefreshBrowser(CWebBrowserUI* browser) {
   IWebBrowser2* web = browser ? browser->GetWebBrowser2() : nullptr;
-  if (!web) return;
-  if (g_refreshForTest)
-    g_refreshForTest(browser);
-  else
-    web->Refresh();
+  if (web) web->Refresh();
 }
 
 namespace {

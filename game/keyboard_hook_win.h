@@ -17,10 +17,5 @@ LRESULT CALLBACK KeyboardHookProc(int code, WPARAM wParam, LPARAM lParam);
 
 // Reloads the browser's page in place (IWebBrowser2::Refresh) when its browser object exists.
 void RefreshBrowser(CWebBrowserUI* browser);
-// Tests stand in for the browser's Refresh through this: the function RefreshBrowser calls,
-// once it has found the browser object, in place of IWebBrowser2::Refresh; null for the
-// browser's own Refresh.
-using BrowserRefreshFn = void (*)(CWebBrowserUI* browser);
-void SetBrowserRefreshForTest(BrowserRefreshFn fn);
 
 }  // namespace qv::game

@@ -7,6 +7,8 @@
 
 #include <cwchar>
 
+#include "toolkit/base/com_ptr_win.h"
+
 namespace qv::login {
 
 namespace {
@@ -31,21 +33,15 @@ bool CreateDesktopShortcut() {
     return false;
   }
 
-  IShellLinkW* shell_link = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                              reinterpret_cast<void**>(&shell_link))) ||
+  qv::com::ComPtr<IShellLinkW> shell_link;
+  if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, shell_link.PutVoid())) ||
       !shell_link) {
     return false;
   }
   shell_link->SetPath(target);
-  IPersistFile* file = nullptr;
-  if (FAILED(shell_link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) || !file) {
-    shell_link->Release();
-    return false;
-  }
+  qv::com::ComPtr<IPersistFile> file;
+  if (FAILED(shell_link->QueryInterface(IID_IPersistFile, file.PutVoid())) || !file) return false;
   file->Save(link, TRUE);
-  file->Release();
-  shell_link->Release();
   return true;
 }
 

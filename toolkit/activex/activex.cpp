@@ -101,24 +101,23 @@ void CActiveXUI::SetVisible(bool visible) {
 bool CActiveXUI::CreateControl() {
   if (m_pUnknown) return true;
   if (m_bReleasing || m_bCreateFailed || IsEqualCLSID(m_clsid, CLSID_NULL)) return false;
-  IUnknown* unknown = nullptr;
-  HRESULT hr = CoCreateInstance(m_clsid, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&unknown));
+  qv::com::ComPtr<IUnknown> unknown;
+  HRESULT hr = CoCreateInstance(m_clsid, nullptr, CLSCTX_ALL, IID_IUnknown, unknown.PutVoid());
   if (FAILED(hr) || !unknown) {
     m_bCreateFailed = true;
     return false;
   }
-  IOleObject* ole = nullptr;
-  if (FAILED(unknown->QueryInterface(IID_IOleObject, reinterpret_cast<void**>(&ole))) || !ole) {
-    unknown->Release();
+  qv::com::ComPtr<IOleObject> ole;
+  if (FAILED(unknown->QueryInterface(IID_IOleObject, ole.PutVoid())) || !ole) {
     m_bCreateFailed = true;
     return false;
   }
-  m_pUnknown = unknown;
-  m_pOleObject = ole;
-  m_pSite = CreateSite();
+  m_pUnknown = std::move(unknown);
+  m_pOleObject = std::move(ole);
+  m_pSite.Reset(CreateSite());  // the site's first reference is the control's
   OnControlCreated();
   ActivateIfReady();
-  return m_pUnknown != nullptr;
+  return bool(m_pUnknown);
 }
 
 HRESULT CActiveXUI::GetControl(REFIID iid, void** ppv) const {
@@ -153,7 +152,7 @@ void CActiveXUI::ActivateIfReady() {
   if (!hwnd || !IsWindow(hwnd)) return;
   m_bActivating = true;
   m_bSited = true;
-  m_pOleObject->SetClientSite(static_cast<IOleClientSite*>(m_pSite));
+  m_pOleObject->SetClientSite(static_cast<IOleClientSite*>(m_pSite.Get()));
   if (!m_rcItem.IsEmpty()) {
     // The object's extent in HIMETRIC (0.01 mm) units.
     HDC hdc = GetDC(hwnd);
@@ -165,11 +164,12 @@ void CActiveXUI::ActivateIfReady() {
     m_pOleObject->SetExtent(DVASPECT_CONTENT, &extent);
   }
   RECT rc{m_rcItem.left, m_rcItem.top, m_rcItem.right, m_rcItem.bottom};
-  m_pOleObject->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, static_cast<IOleClientSite*>(m_pSite), 0, hwnd, &rc);
+  m_pOleObject->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, static_cast<IOleClientSite*>(m_pSite.Get()), 0, hwnd,
+                       &rc);
   m_bActivating = false;
   if (m_bReleasing || !m_pOleObject) return;
   if (!m_pInPlaceObject)
-    m_pUnknown->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&m_pInPlaceObject));
+    m_pUnknown->QueryInterface(IID_IOleInPlaceObject, m_pInPlaceObject.PutVoid());
   if (m_pInPlaceObject && !m_pManager) {
     m_pManager = CPaintManagerUI::FromHost(m_pHost);
     if (!m_pAccelerator) m_pAccelerator = new CActiveXAccelerator(this);
@@ -200,13 +200,9 @@ LRESULT CActiveXUI::TranslateKeyboard(MSG* msg) {
   if (msg->message == WM_SYSKEYDOWN && msg->wParam == VK_F4) return S_FALSE;
   HWND hwnd = GetControlWindow();
   if (!hwnd || (msg->hwnd != hwnd && !IsChild(hwnd, msg->hwnd))) return S_FALSE;
-  IOleInPlaceActiveObject* active = nullptr;
-  if (FAILED(m_pUnknown->QueryInterface(IID_IOleInPlaceActiveObject, reinterpret_cast<void**>(&active))) ||
-      !active)
-    return S_FALSE;
-  HRESULT hr = active->TranslateAccelerator(msg);
-  active->Release();
-  return hr == S_OK ? S_OK : S_FALSE;
+  qv::com::ComPtr<IOleInPlaceActiveObject> active;
+  if (FAILED(m_pUnknown->QueryInterface(IID_IOleInPlaceActiveObject, active.PutVoid())) || !active) return S_FALSE;
+  return active->TranslateAccelerator(msg) == S_OK ? S_OK : S_FALSE;
 }
 
 void CActiveXUI::ReleaseControl() {
@@ -218,25 +214,19 @@ void CActiveXUI::ReleaseControl() {
   if (m_pUnknown) OnControlReleasing();
   if (m_pInPlaceObject) {
     m_pInPlaceObject->InPlaceDeactivate();
-    m_pInPlaceObject->Release();
-    m_pInPlaceObject = nullptr;
+    m_pInPlaceObject.Reset();
   }
   m_bInPlaceActive = false;
   if (m_pOleObject) {
     if (m_bSited) m_pOleObject->SetClientSite(nullptr);
     m_pOleObject->Close(OLECLOSE_NOSAVE);
-    m_pOleObject->Release();
-    m_pOleObject = nullptr;
+    m_pOleObject.Reset();
   }
   m_bSited = false;
-  if (m_pUnknown) {
-    m_pUnknown->Release();
-    m_pUnknown = nullptr;
-  }
+  m_pUnknown.Reset();
   if (m_pSite) {
     m_pSite->Detach();
-    m_pSite->Release();
-    m_pSite = nullptr;
+    m_pSite.Reset();
   }
   m_bReleasing = false;
 }

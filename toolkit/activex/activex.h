@@ -26,6 +26,7 @@
 
 #include <string_view>
 
+#include "toolkit/base/com_ptr_win.h"
 #include "toolkit/layout/controls.h"
 
 class CActiveXSite;
@@ -59,7 +60,7 @@ class CActiveXUI : public CControlUI {
   // Creates the object now if a class is set and it does not exist yet, and activates it if the
   // control already lives in a window. True when the object exists afterwards.
   bool CreateControl();
-  bool IsCreated() const { return m_pUnknown != nullptr; }
+  bool IsCreated() const { return bool(m_pUnknown); }
   // QueryInterface on the hosted object; E_NOINTERFACE (and *ppv null) while there is none.
   HRESULT GetControl(REFIID iid, void** ppv) const;
   // True between the object's in-place activation and its deactivation.
@@ -106,10 +107,10 @@ class CActiveXUI : public CControlUI {
   bool m_bInPlaceActive = false;
   bool m_bActivating = false;
   bool m_bReleasing = false;
-  IUnknown* m_pUnknown = nullptr;
-  IOleObject* m_pOleObject = nullptr;
-  IOleInPlaceObject* m_pInPlaceObject = nullptr;
-  CActiveXSite* m_pSite = nullptr;
+  qv::com::ComPtr<IUnknown> m_pUnknown;
+  qv::com::ComPtr<IOleObject> m_pOleObject;
+  qv::com::ComPtr<IOleInPlaceObject> m_pInPlaceObject;
+  qv::com::ComPtr<CActiveXSite> m_pSite;
   CActiveXAccelerator* m_pAccelerator = nullptr;
   CPaintManagerUI* m_pManager = nullptr;  // the manager the accelerator translator is registered with
 };

@@ -17,9 +17,7 @@ constexpr DISPID kAmbientSilent = -5502;
 
 CActiveXSite::CActiveXSite(CActiveXUI* owner) : m_pOwner(owner) {}
 
-CActiveXSite::~CActiveXSite() {
-  if (m_pActiveObject) m_pActiveObject->Release();
-}
+CActiveXSite::~CActiveXSite() = default;
 
 // ---- IUnknown
 
@@ -148,10 +146,7 @@ STDMETHODIMP CActiveXSite::OnUIDeactivate(BOOL fUndoable) {
 STDMETHODIMP CActiveXSite::OnInPlaceDeactivate() {
   return GuardCom([&]() -> HRESULT {
     if (m_pOwner) m_pOwner->m_bInPlaceActive = false;
-    if (m_pActiveObject) {
-      m_pActiveObject->Release();
-      m_pActiveObject = nullptr;
-    }
+    m_pActiveObject.Reset();
     return S_OK;
   });
 }
@@ -208,9 +203,7 @@ STDMETHODIMP CActiveXSite::SetBorderSpace(LPCBORDERWIDTHS pborderwidths) {
 STDMETHODIMP CActiveXSite::SetActiveObject(IOleInPlaceActiveObject* pActiveObject, LPCOLESTR pszObjName) {
   return GuardCom([&]() -> HRESULT {
     (void)pszObjName;
-    if (pActiveObject) pActiveObject->AddRef();
-    if (m_pActiveObject) m_pActiveObject->Release();
-    m_pActiveObject = pActiveObject;
+    m_pActiveObject = qv::com::ComPtr<IOleInPlaceActiveObject>(pActiveObject, qv::com::kAddRef);
     return S_OK;
   });
 }

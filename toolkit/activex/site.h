@@ -18,6 +18,8 @@
 #include <mshtmhst.h>
 #include <servprov.h>
 
+#include "toolkit/base/com_ptr_win.h"
+
 class CActiveXUI;
 
 // COM interfaces have no virtual destructor: a COM object is destroyed only by its own Release,
@@ -111,7 +113,7 @@ class CActiveXSite : public IOleClientSite,
   virtual ~CActiveXSite();
 
   CActiveXUI* m_pOwner;
-  IOleInPlaceActiveObject* m_pActiveObject = nullptr;  // from SetActiveObject
+  qv::com::ComPtr<IOleInPlaceActiveObject> m_pActiveObject;  // from SetActiveObject
 
  private:
   LONG m_cRef = 1;

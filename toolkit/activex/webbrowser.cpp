@@ -51,6 +51,52 @@ bool ScalarArg(const VARIANTARG* v, VARTYPE type, T VARIANT::*member, T* out) {
   return true;
 }
 
+// How the host reads one argument of an event.
+enum class ArgKind : unsigned char {
+  Dispatch,     // an object, or anything else read as none
+  RefVariant,   // VT_BYREF | VT_VARIANT
+  RefBool,      // VT_BYREF | VT_BOOL: a flag the handler may write (cancel)
+  RefDispatch,  // VT_BYREF | VT_DISPATCH: an object the handler may hand back
+  Bstr,         // VT_BSTR, or empty/null for none
+  Long,         // anything that converts to VT_I4
+  ULong,        // VT_UI4 or VT_I4 as they are, or anything that converts to VT_UI4
+  Bool,         // anything that converts to VT_BOOL
+};
+
+// One argument as read: the argument itself (the by-reference kinds are handed on as references
+// into it, so that what a handler writes reaches the browser), and the value of the other kinds.
+struct EventArg {
+  VARIANTARG* raw = nullptr;
+  IDispatch* dispatch = nullptr;
+  BSTR bstr = nullptr;
+  LONG longValue = 0;
+  DWORD ulongValue = 0;
+  VARIANT_BOOL boolValue = VARIANT_FALSE;
+};
+
+constexpr UINT kMaxEventArgs = 7;
+
+// Reads `v` as `kind`; false when its type does not fit.
+bool ReadArg(VARIANTARG* v, ArgKind kind, EventArg& out) {
+  out.raw = v;
+  switch (kind) {
+    case ArgKind::Dispatch: out.dispatch = DispatchArg(v); return true;
+    case ArgKind::RefVariant: return IsByRef(v, VT_VARIANT);
+    case ArgKind::RefBool: return IsByRef(v, VT_BOOL);
+    case ArgKind::RefDispatch: return IsByRef(v, VT_DISPATCH);
+    case ArgKind::Bstr: return BstrArg(v, &out.bstr);
+    case ArgKind::Long: return ScalarArg(v, VT_I4, &VARIANT::lVal, &out.longValue);
+    case ArgKind::ULong:
+      if (v->vt == VT_UI4 || v->vt == VT_I4) {
+        out.ulongValue = v->ulVal;
+        return true;
+      }
+      return ScalarArg(v, VT_UI4, &VARIANT::ulVal, &out.ulongValue);
+    case ArgKind::Bool: return ScalarArg(v, VT_BOOL, &VARIANT::boolVal, &out.boolValue);
+  }
+  return false;
+}
+
 }  // namespace
 
 // COM interfaces have no virtual destructor: a COM object is destroyed only by its own Release,
@@ -173,8 +219,21 @@ class CWebBrowserHost final : public IDispatch, public IDocHostUIHandler, public
     if (m_pOwner && m_pOwner->m_pEventHandler) return *m_pOwner->m_pEventHandler;
     return g_defaultWebHandler;
   }
-  // One DWebBrowserEvents2 event, its arguments checked and handed to the handler.
+  // One DWebBrowserEvents2 event, its arguments checked against the event table and handed to the
+  // handler.
   HRESULT DispatchEvent(DISPID dispIdMember, DISPPARAMS* pDispParams);
+
+  // The events the host takes, each with its arguments read (in declaration order) as the event
+  // table says; called only while the host is attached.
+  struct EventRow;
+  static const EventRow kEvents[];
+  void OnBeforeNavigate2(EventArg* a);
+  void OnNavigateError(EventArg* a);
+  void OnNavigateComplete2(EventArg* a);
+  void OnNewWindow2(EventArg* a);
+  void OnNewWindow3(EventArg* a);
+  void OnCommandStateChange(EventArg* a);
+  void OnDocumentComplete(EventArg* a);
   // Makes the control the UI handler of the browser's current document.
   void InstallUIHandler();
   // The ready-state notice after DocumentComplete.
@@ -191,146 +250,107 @@ class CWebBrowserHost final : public IDispatch, public IDocHostUIHandler, public
 };
 #pragma GCC diagnostic pop
 
+// One event: its identifier, how many arguments it has and how each is read, and the member that
+// hands it on (none: accepted and ignored, whatever its arguments).
+struct CWebBrowserHost::EventRow {
+  DISPID id;
+  UINT count;
+  ArgKind args[kMaxEventArgs];
+  void (CWebBrowserHost::*handle)(EventArg* a);
+};
+
+const CWebBrowserHost::EventRow CWebBrowserHost::kEvents[] = {
+    {DISPID_STATUSTEXTCHANGE, 0, {}, nullptr},
+    {DISPID_BEFORENAVIGATE2, 7,
+     {ArgKind::Dispatch, ArgKind::RefVariant, ArgKind::RefVariant, ArgKind::RefVariant, ArgKind::RefVariant,
+      ArgKind::RefVariant, ArgKind::RefBool},
+     &CWebBrowserHost::OnBeforeNavigate2},
+    {DISPID_NAVIGATEERROR, 5,
+     {ArgKind::Dispatch, ArgKind::RefVariant, ArgKind::RefVariant, ArgKind::RefVariant, ArgKind::RefBool},
+     &CWebBrowserHost::OnNavigateError},
+    {DISPID_NAVIGATECOMPLETE2, 2, {ArgKind::Dispatch, ArgKind::RefVariant}, &CWebBrowserHost::OnNavigateComplete2},
+    {DISPID_NEWWINDOW2, 2, {ArgKind::RefDispatch, ArgKind::RefBool}, &CWebBrowserHost::OnNewWindow2},
+    {DISPID_NEWWINDOW3, 5, {ArgKind::RefDispatch, ArgKind::RefBool, ArgKind::ULong, ArgKind::Bstr, ArgKind::Bstr},
+     &CWebBrowserHost::OnNewWindow3},
+    {DISPID_COMMANDSTATECHANGE, 2, {ArgKind::Long, ArgKind::Bool}, &CWebBrowserHost::OnCommandStateChange},
+    {DISPID_DOCUMENTCOMPLETE, 2, {ArgKind::Dispatch, ArgKind::RefVariant}, &CWebBrowserHost::OnDocumentComplete},
+};
+
 HRESULT CWebBrowserHost::DispatchEvent(DISPID dispIdMember, DISPPARAMS* pDispParams) {
-  UINT expected = 0;
-  switch (dispIdMember) {
-    case DISPID_STATUSTEXTCHANGE:
-      return S_OK;  // accepted, ignored
-    case DISPID_BEFORENAVIGATE2: expected = 7; break;
-    case DISPID_NAVIGATEERROR: expected = 5; break;
-    case DISPID_NAVIGATECOMPLETE2: expected = 2; break;
-    case DISPID_NEWWINDOW2: expected = 2; break;
-    case DISPID_NEWWINDOW3: expected = 5; break;
-    case DISPID_COMMANDSTATECHANGE: expected = 2; break;
-    case DISPID_DOCUMENTCOMPLETE: expected = 2; break;
-    default:
-      return DISP_E_MEMBERNOTFOUND;
-  }
+  const EventRow* row = nullptr;
+  for (const EventRow& r : kEvents)
+    if (r.id == dispIdMember) row = &r;
+  if (!row) return DISP_E_MEMBERNOTFOUND;
+  if (!row->handle) return S_OK;
   // A NewWindow3's decision is for the NewWindow2 that comes right behind it, no later one.
   if (dispIdMember != DISPID_NEWWINDOW2 && m_newWindowPair == NewWindowPair::DecidedByNewWindow3)
     m_newWindowPair = NewWindowPair::None;
-  if (!pDispParams || pDispParams->cArgs != expected || !pDispParams->rgvarg) return DISP_E_BADPARAMCOUNT;
-  DISPPARAMS* dp = pDispParams;
+  if (!pDispParams || pDispParams->cArgs != row->count || !pDispParams->rgvarg) return DISP_E_BADPARAMCOUNT;
+  EventArg args[kMaxEventArgs];
+  for (UINT i = 0; i < row->count; ++i)
+    if (!ReadArg(Arg(pDispParams, i), row->args[i], args[i])) return DISP_E_TYPEMISMATCH;
+  if (!m_pOwner) return S_OK;
   // The browser holds this object while it calls; keep it alive through a handler that releases
-  // the control (the owner is then detached and checked again below), also when the handler
-  // throws.
-  struct KeepAlive {
-    CWebBrowserHost* host;
-    explicit KeepAlive(CWebBrowserHost* h) : host(h) { host->AddRef(); }
-    ~KeepAlive() { host->Release(); }
-    KeepAlive(const KeepAlive&) = delete;
-    KeepAlive& operator=(const KeepAlive&) = delete;
-  } keepAlive(this);
-  HRESULT hr = S_OK;
-  switch (dispIdMember) {
-    case DISPID_BEFORENAVIGATE2: {
-      for (UINT i = 1; i <= 5; ++i)
-        if (!IsByRef(Arg(dp, i), VT_VARIANT)) hr = DISP_E_TYPEMISMATCH;
-      if (!IsByRef(Arg(dp, 6), VT_BOOL)) hr = DISP_E_TYPEMISMATCH;
-      if (hr == S_OK && m_pOwner)
-        Handler().OnBeforeNavigate(DispatchArg(Arg(dp, 0)), Arg(dp, 1)->pvarVal, Arg(dp, 2)->pvarVal,
-                                   Arg(dp, 3)->pvarVal, Arg(dp, 4)->pvarVal, Arg(dp, 5)->pvarVal,
-                                   Arg(dp, 6)->pboolVal);
-      break;
-    }
-    case DISPID_NAVIGATEERROR: {
-      for (UINT i = 1; i <= 3; ++i)
-        if (!IsByRef(Arg(dp, i), VT_VARIANT)) hr = DISP_E_TYPEMISMATCH;
-      if (!IsByRef(Arg(dp, 4), VT_BOOL)) hr = DISP_E_TYPEMISMATCH;
-      if (hr == S_OK && m_pOwner)
-        Handler().OnNavigateError(DispatchArg(Arg(dp, 0)), Arg(dp, 1)->pvarVal, Arg(dp, 2)->pvarVal,
-                                  Arg(dp, 3)->pvarVal, Arg(dp, 4)->pboolVal);
-      break;
-    }
-    case DISPID_NAVIGATECOMPLETE2: {
-      if (!IsByRef(Arg(dp, 1), VT_VARIANT)) {
-        hr = DISP_E_TYPEMISMATCH;
-        break;
-      }
-      if (!m_pOwner) break;
-      InstallUIHandler();
-      if (m_pOwner) Handler().OnNavigateComplete(DispatchArg(Arg(dp, 0)), Arg(dp, 1)->pvarVal);
-      break;
-    }
-    case DISPID_NEWWINDOW3: {
-      DWORD flags = 0;
-      BSTR context = nullptr, url = nullptr;
-      const VARIANTARG* vFlags = Arg(dp, 2);
-      bool flagsOk = vFlags->vt == VT_UI4 || vFlags->vt == VT_I4;
-      if (flagsOk)
-        flags = vFlags->ulVal;
-      else
-        flagsOk = ScalarArg(vFlags, VT_UI4, &VARIANT::ulVal, &flags);
-      if (!IsByRef(Arg(dp, 0), VT_DISPATCH) || !IsByRef(Arg(dp, 1), VT_BOOL) || !flagsOk ||
-          !BstrArg(Arg(dp, 3), &context) || !BstrArg(Arg(dp, 4), &url)) {
-        hr = DISP_E_TYPEMISMATCH;
-        break;
-      }
-      if (!m_pOwner) break;
-      const bool afterItsNewWindow2 = m_newWindowPair == NewWindowPair::AwaitingNewWindow3;
-      Handler().OnNewWindow(Arg(dp, 0)->ppdispVal, Arg(dp, 1)->pboolVal, flags, context, url);
-      VARIANT_BOOL* cancel = Arg(dp, 1)->pboolVal;
-      m_newWindow3Cancel = cancel ? *cancel : VARIANT_FALSE;
-      m_newWindowPair = afterItsNewWindow2 ? NewWindowPair::None : NewWindowPair::DecidedByNewWindow3;
-      break;
-    }
-    case DISPID_NEWWINDOW2: {
-      if (!IsByRef(Arg(dp, 0), VT_DISPATCH) || !IsByRef(Arg(dp, 1), VT_BOOL)) {
-        hr = DISP_E_TYPEMISMATCH;
-        break;
-      }
-      if (!m_pOwner) break;
-      VARIANT_BOOL* cancel = Arg(dp, 1)->pboolVal;
-      if (m_newWindowPair == NewWindowPair::DecidedByNewWindow3) {
-        if (cancel) *cancel = m_newWindow3Cancel;  // the request NewWindow3 decided
-        m_newWindowPair = NewWindowPair::None;
-      } else if (m_pOwner->m_bFiresNewWindow3) {
-        // Left to the NewWindow3 behind it; cancelling here would keep that one from coming.
-        m_newWindowPair = NewWindowPair::AwaitingNewWindow3;
-      } else {
-        m_newWindowPair = NewWindowPair::None;
-        Handler().OnNewWindow2(Arg(dp, 0)->ppdispVal, Arg(dp, 1)->pboolVal);
-      }
-      break;
-    }
-    case DISPID_COMMANDSTATECHANGE: {
-      LONG command = 0;
-      VARIANT_BOOL enable = VARIANT_FALSE;
-      if (!ScalarArg(Arg(dp, 0), VT_I4, &VARIANT::lVal, &command) ||
-          !ScalarArg(Arg(dp, 1), VT_BOOL, &VARIANT::boolVal, &enable)) {
-        hr = DISP_E_TYPEMISMATCH;
-        break;
-      }
-      if (m_pOwner) Handler().OnCommandStateChange(command, enable);
-      break;
-    }
-    case DISPID_DOCUMENTCOMPLETE: {
-      if (!IsByRef(Arg(dp, 1), VT_VARIANT)) {
-        hr = DISP_E_TYPEMISMATCH;
-        break;
-      }
-      if (!m_pOwner) break;
-      Handler().OnDocumentComplete(DispatchArg(Arg(dp, 0)), Arg(dp, 1)->pvarVal);
-      NotifyIfComplete();
-      break;
-    }
-    default:
-      break;
+  // the control (the owner is then detached and checked again), also when the handler throws.
+  qv::com::ComPtr<CWebBrowserHost> keepAlive(this, qv::com::kAddRef);
+  (this->*row->handle)(args);
+  return S_OK;
+}
+
+void CWebBrowserHost::OnBeforeNavigate2(EventArg* a) {
+  Handler().OnBeforeNavigate(a[0].dispatch, a[1].raw->pvarVal, a[2].raw->pvarVal, a[3].raw->pvarVal,
+                             a[4].raw->pvarVal, a[5].raw->pvarVal, a[6].raw->pboolVal);
+}
+
+void CWebBrowserHost::OnNavigateError(EventArg* a) {
+  Handler().OnNavigateError(a[0].dispatch, a[1].raw->pvarVal, a[2].raw->pvarVal, a[3].raw->pvarVal,
+                            a[4].raw->pboolVal);
+}
+
+void CWebBrowserHost::OnNavigateComplete2(EventArg* a) {
+  InstallUIHandler();
+  if (m_pOwner) Handler().OnNavigateComplete(a[0].dispatch, a[1].raw->pvarVal);
+}
+
+void CWebBrowserHost::OnNewWindow3(EventArg* a) {
+  const bool afterItsNewWindow2 = m_newWindowPair == NewWindowPair::AwaitingNewWindow3;
+  Handler().OnNewWindow(a[0].raw->ppdispVal, a[1].raw->pboolVal, a[2].ulongValue, a[3].bstr, a[4].bstr);
+  VARIANT_BOOL* cancel = a[1].raw->pboolVal;
+  m_newWindow3Cancel = cancel ? *cancel : VARIANT_FALSE;
+  m_newWindowPair = afterItsNewWindow2 ? NewWindowPair::None : NewWindowPair::DecidedByNewWindow3;
+}
+
+void CWebBrowserHost::OnNewWindow2(EventArg* a) {
+  VARIANT_BOOL* cancel = a[1].raw->pboolVal;
+  if (m_newWindowPair == NewWindowPair::DecidedByNewWindow3) {
+    if (cancel) *cancel = m_newWindow3Cancel;  // the request NewWindow3 decided
+    m_newWindowPair = NewWindowPair::None;
+  } else if (m_pOwner->m_bFiresNewWindow3) {
+    // Left to the NewWindow3 behind it; cancelling here would keep that one from coming.
+    m_newWindowPair = NewWindowPair::AwaitingNewWindow3;
+  } else {
+    m_newWindowPair = NewWindowPair::None;
+    Handler().OnNewWindow2(a[0].raw->ppdispVal, a[1].raw->pboolVal);
   }
-  return hr;
+}
+
+void CWebBrowserHost::OnCommandStateChange(EventArg* a) {
+  Handler().OnCommandStateChange(a[0].longValue, a[1].boolValue);
+}
+
+void CWebBrowserHost::OnDocumentComplete(EventArg* a) {
+  Handler().OnDocumentComplete(a[0].dispatch, a[1].raw->pvarVal);
+  NotifyIfComplete();
 }
 
 void CWebBrowserHost::InstallUIHandler() {
-  IWebBrowser2* browser = m_pOwner ? m_pOwner->m_pWebBrowser : nullptr;
+  IWebBrowser2* browser = m_pOwner ? m_pOwner->m_pWebBrowser.Get() : nullptr;
   if (!browser) return;
-  IDispatch* doc = nullptr;
-  if (FAILED(browser->get_Document(&doc)) || !doc) return;
-  ICustomDoc* custom = nullptr;
-  if (SUCCEEDED(doc->QueryInterface(__uuidof(ICustomDoc), reinterpret_cast<void**>(&custom))) && custom) {
+  qv::com::ComPtr<IDispatch> doc;
+  if (FAILED(browser->get_Document(doc.Put())) || !doc) return;
+  qv::com::ComPtr<ICustomDoc> custom;
+  if (SUCCEEDED(doc->QueryInterface(__uuidof(ICustomDoc), custom.PutVoid())) && custom)
     custom->SetUIHandler(static_cast<IDocHostUIHandler*>(this));
-    custom->Release();
-  }
-  doc->Release();
 }
 
 void CWebBrowserHost::NotifyIfComplete() {
@@ -374,8 +394,8 @@ void CWebBrowserUI::Navigate(const wchar_t* url) {
 
 IDispatch* CWebBrowserUI::GetEventSink() const {
   if (!m_pHostObject) return nullptr;
-  m_pHostObject->AddRef();
-  return static_cast<IDispatch*>(m_pHostObject);
+  m_pHostObject->AddRef();  // the caller's reference
+  return static_cast<IDispatch*>(m_pHostObject.Get());
 }
 
 CActiveXSite* CWebBrowserUI::CreateSite() { return new CWebBrowserSite(this); }
@@ -386,46 +406,45 @@ namespace {
 // (Internet Explorer 6 on Windows XP SP2 and later). False when the description cannot be read.
 bool EventsHaveNewWindow3(IWebBrowser2* browser) {
   if (!browser) return false;
-  bool has = false;
-  ITypeInfo* info = nullptr;
-  if (SUCCEEDED(browser->GetTypeInfo(0, LOCALE_USER_DEFAULT, &info)) && info) {
-    ITypeLib* lib = nullptr;
-    UINT index = 0;
-    if (SUCCEEDED(info->GetContainingTypeLib(&lib, &index)) && lib) {
-      ITypeInfo* events = nullptr;
-      if (SUCCEEDED(lib->GetTypeInfoOfGuid(DIID_DWebBrowserEvents2, &events)) && events) {
-        wchar_t name[] = L"NewWindow3";
-        LPOLESTR names[] = {name};
-        MEMBERID id = MEMBERID_NIL;
-        has = SUCCEEDED(events->GetIDsOfNames(names, 1, &id)) && id == DISPID_NEWWINDOW3;
-        events->Release();
-      }
-      lib->Release();
-    }
-    info->Release();
-  }
-  return has;
+  qv::com::ComPtr<ITypeInfo> info;
+  if (FAILED(browser->GetTypeInfo(0, LOCALE_USER_DEFAULT, info.Put())) || !info) return false;
+  qv::com::ComPtr<ITypeLib> lib;
+  UINT index = 0;
+  if (FAILED(info->GetContainingTypeLib(lib.Put(), &index)) || !lib) return false;
+  qv::com::ComPtr<ITypeInfo> events;
+  if (FAILED(lib->GetTypeInfoOfGuid(DIID_DWebBrowserEvents2, events.Put())) || !events) return false;
+  wchar_t name[] = L"NewWindow3";
+  LPOLESTR names[] = {name};
+  MEMBERID id = MEMBERID_NIL;
+  return SUCCEEDED(events->GetIDsOfNames(names, 1, &id)) && id == DISPID_NEWWINDOW3;
 }
+
+CWebBrowserUI::BrowserObjectWrapperFn g_browserObjectWrapper = nullptr;
 
 }  // namespace
 
+void CWebBrowserUI::SetBrowserObjectWrapperForTest(BrowserObjectWrapperFn wrapper) {
+  g_browserObjectWrapper = wrapper;
+}
+
 void CWebBrowserUI::OnControlCreated() {
-  if (FAILED(GetControl(IID_IWebBrowser2, reinterpret_cast<void**>(&m_pWebBrowser)))) m_pWebBrowser = nullptr;
-  m_bFiresNewWindow3 = EventsHaveNewWindow3(m_pWebBrowser);
-  m_pHostObject = new CWebBrowserHost(this);
-  IConnectionPointContainer* container = nullptr;
-  if (SUCCEEDED(GetControl(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container))) && container) {
-    IConnectionPoint* point = nullptr;
-    if (SUCCEEDED(container->FindConnectionPoint(DIID_DWebBrowserEvents2, &point)) && point) {
+  if (FAILED(GetControl(IID_IWebBrowser2, m_pWebBrowser.PutVoid()))) m_pWebBrowser.Reset();
+  if (m_pWebBrowser && g_browserObjectWrapper) {
+    // The wrapper holds the real object from now on; the control keeps the wrapper's reference.
+    if (IWebBrowser2* wrapped = g_browserObjectWrapper(this, m_pWebBrowser.Get())) m_pWebBrowser.Reset(wrapped);
+  }
+  m_bFiresNewWindow3 = EventsHaveNewWindow3(m_pWebBrowser.Get());
+  m_pHostObject.Reset(new CWebBrowserHost(this));  // the host's first reference is the control's
+  qv::com::ComPtr<IConnectionPointContainer> container;
+  if (SUCCEEDED(GetControl(IID_IConnectionPointContainer, container.PutVoid())) && container) {
+    qv::com::ComPtr<IConnectionPoint> point;
+    if (SUCCEEDED(container->FindConnectionPoint(DIID_DWebBrowserEvents2, point.Put())) && point) {
       DWORD cookie = 0;
-      if (SUCCEEDED(point->Advise(static_cast<IDispatch*>(m_pHostObject), &cookie))) {
-        m_pConnectionPoint = point;
+      if (SUCCEEDED(point->Advise(static_cast<IDispatch*>(m_pHostObject.Get()), &cookie))) {
+        m_pConnectionPoint = std::move(point);
         m_dwEventCookie = cookie;
-      } else {
-        point->Release();
       }
     }
-    container->Release();
   }
 }
 
@@ -434,18 +453,11 @@ void CWebBrowserUI::OnControlReleasing() {
   if (m_pHostObject) m_pHostObject->Detach();
   if (m_pConnectionPoint) {
     m_pConnectionPoint->Unadvise(m_dwEventCookie);
-    m_pConnectionPoint->Release();
-    m_pConnectionPoint = nullptr;
+    m_pConnectionPoint.Reset();
     m_dwEventCookie = 0;
   }
-  if (m_pWebBrowser) {
-    m_pWebBrowser->Release();
-    m_pWebBrowser = nullptr;
-  }
-  if (m_pHostObject) {
-    m_pHostObject->Release();
-    m_pHostObject = nullptr;
-  }
+  m_pWebBrowser.Reset();
+  m_pHostObject.Reset();
 }
 
 HRESULT CWebBrowserUI::QueryHostService(REFGUID service, REFIID iid, void** ppv) {

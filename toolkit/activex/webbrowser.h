@@ -188,7 +188,7 @@ class CWebBrowserUI : public CActiveXUI {
 
   // The hosted browser's IWebBrowser2 (not AddRef'ed; owned by the control), or null until the
   // browser object has been created.
-  IWebBrowser2* GetWebBrowser2() const { return m_pWebBrowser; }
+  IWebBrowser2* GetWebBrowser2() const { return m_pWebBrowser.Get(); }
 
   // The control's DWebBrowserEvents2 sink as the browser sees it (AddRef'ed), or null while the
   // browser object does not exist. What the browser calls through it is what the handler receives.
@@ -199,6 +199,12 @@ class CWebBrowserUI : public CActiveXUI {
   // so that NewWindow2 alone decides). Tests state it to drive both kinds of browser.
   bool FiresNewWindow3() const { return m_bFiresNewWindow3; }
   void SetFiresNewWindow3(bool fires) { m_bFiresNewWindow3 = fires; }
+  // Tests count what is asked of the browser object at the object: a wrapper set here is given
+  // each control's IWebBrowser2 as soon as the browser object exists and returns the pointer the
+  // control keeps and hands out instead (with a reference the control owns; the wrapper takes its
+  // own on the real object). Null, the default: the object itself.
+  using BrowserObjectWrapperFn = IWebBrowser2* (*)(CWebBrowserUI* owner, IWebBrowser2* browser);
+  static void SetBrowserObjectWrapperForTest(BrowserObjectWrapperFn wrapper);
 
  protected:
   CActiveXSite* CreateSite() override;
@@ -211,9 +217,9 @@ class CWebBrowserUI : public CActiveXUI {
 
   CWebBrowserEventHandler* m_pEventHandler = nullptr;
   HWND m_hNotifyWnd = nullptr;
-  IWebBrowser2* m_pWebBrowser = nullptr;
-  CWebBrowserHost* m_pHostObject = nullptr;  // event sink, document UI handler, download manager
-  IConnectionPoint* m_pConnectionPoint = nullptr;
+  qv::com::ComPtr<IWebBrowser2> m_pWebBrowser;
+  qv::com::ComPtr<CWebBrowserHost> m_pHostObject;  // event sink, document UI handler, download manager
+  qv::com::ComPtr<IConnectionPoint> m_pConnectionPoint;
   DWORD m_dwEventCookie = 0;
   bool m_bFiresNewWindow3 = false;
 };

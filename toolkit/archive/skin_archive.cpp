@@ -1,5 +1,7 @@
 #include "toolkit/archive/skin_archive.h"
 
+#include "toolkit/archive/zip_records.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -9,33 +11,12 @@ namespace qv::archive {
 
 namespace {
 
-constexpr std::uint32_t kSigEndRecord = 0x06054b50;
-constexpr std::uint32_t kSigDirRecord = 0x02014b50;
-constexpr std::uint32_t kSigLocalHeader = 0x04034b50;
-constexpr std::size_t kEndRecordSize = 22;
-constexpr std::size_t kDirRecordSize = 46;
-constexpr std::size_t kLocalHeaderSize = 30;
-constexpr std::size_t kMaxCommentSize = 0xFFFF;
-
 constexpr std::uint16_t kFlagEncrypted = 0x0001;
 constexpr std::uint16_t kFlagDataDescriptor = 0x0008;
 constexpr std::uint16_t kMethodStored = 0;
 constexpr std::uint16_t kMethodDeflated = 8;
 
-// Little-endian reads; the caller has checked that the bytes lie inside the span.
-std::uint16_t Get16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-std::uint32_t Get32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-// True when [offset, offset + length) lies inside a span of `size` bytes. 64-bit sums: the
-// operands are at most 32-bit values and a size_t, so nothing wraps.
-bool Fits(std::uint64_t offset, std::uint64_t length, std::uint64_t size) {
-  return offset <= size && length <= size - offset;
-}
+using zip::Fits;
 
 char FoldLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -111,133 +92,127 @@ const char* ArchiveErrorName(ArchiveError error) {
   return "?";
 }
 
+namespace {
+
+// Sets a problem on an entry unless an earlier check already found one.
+void Mark(ArchiveEntryInfo& e, ArchiveError err) {
+  if (e.problem == ArchiveError::None) e.problem = err;
+}
+
+// The end record's own checks: one disk, and a central directory that lies inside the data before
+// the record.
+ArchiveError CheckEndRecord(const zip::EndRecord& end) {
+  if (end.thisDisk != 0 || end.directoryDisk != 0 || end.entriesOnThisDisk != end.entriesTotal)
+    return ArchiveError::MultiDisk;
+  if (!Fits(end.directoryOffset, end.directorySize, end.position)) return ArchiveError::DirectoryOutOfRange;
+  return ArchiveError::None;
+}
+
+// The central directory: exactly entriesTotal records, all inside [offset, offset + size).
+bool ReadDirectory(const std::uint8_t* data, const zip::EndRecord& end, std::vector<ArchiveEntryInfo>& entries) {
+  const std::uint64_t directoryEnd = static_cast<std::uint64_t>(end.directoryOffset) + end.directorySize;
+  std::uint64_t pos = end.directoryOffset;
+  entries.reserve(end.entriesTotal);
+  for (std::uint32_t i = 0; i < end.entriesTotal; ++i) {
+    zip::CentralHeader h;
+    if (!zip::ReadCentralHeader(data, pos, directoryEnd, h)) return false;
+    ArchiveEntryInfo e;
+    e.flags = h.flags;
+    e.method = h.method;
+    e.crc32 = h.crc32;
+    e.compressedSize = h.compressedSize;
+    e.uncompressedSize = h.uncompressedSize;
+    e.localHeaderOffset = h.localHeaderOffset;
+    e.name = h.name;
+    if (h.diskStart != 0) e.problem = ArchiveError::MultiDisk;
+    entries.push_back(e);
+    pos += h.RecordLength();
+  }
+  return true;
+}
+
+// Where an entry's bytes lie: [local header, end of data).
+struct Extent {
+  std::uint64_t begin, end;
+  std::size_t index;
+};
+
+// An entry's own checks (flags, method, size bound) and its local header, which lies before the
+// central directory and repeats the directory's fields. True, with where its data begins and the
+// extent of its bytes, when the data lies inside the span; the entry may still carry a problem.
+bool PlaceEntry(const std::uint8_t* data, std::size_t size, std::uint32_t directoryOffset, ArchiveEntryInfo& e,
+                std::uint64_t& dataBegin, std::uint64_t& dataEnd) {
+  if (e.flags & kFlagEncrypted) Mark(e, ArchiveError::Encrypted);
+  if (e.method != kMethodStored && e.method != kMethodDeflated) Mark(e, ArchiveError::UnsupportedMethod);
+  if (e.uncompressedSize > kMaxArchiveEntryBytes) Mark(e, ArchiveError::TooLarge);
+
+  zip::LocalHeader h;
+  if (!zip::ReadLocalHeader(data, e.localHeaderOffset, directoryOffset, h)) {
+    Mark(e, ArchiveError::Corrupt);
+    return false;
+  }
+  if (h.method != e.method) Mark(e, ArchiveError::LocalHeaderMismatch);
+  if (!(e.flags & kFlagDataDescriptor) &&
+      (h.crc32 != e.crc32 || h.compressedSize != e.compressedSize || h.uncompressedSize != e.uncompressedSize))
+    Mark(e, ArchiveError::LocalHeaderMismatch);
+  dataBegin = h.DataOffset(e.localHeaderOffset);
+  dataEnd = dataBegin + e.compressedSize;
+  if (dataEnd > size) {
+    Mark(e, ArchiveError::Corrupt);
+    return false;
+  }
+  if (dataEnd > directoryOffset) Mark(e, ArchiveError::Overlap);
+  return true;
+}
+
+// Entries sharing bytes: sorted by start, an extent overlaps an earlier one when it starts before
+// the furthest end seen so far, and a later one when it ends after its successor's start.
+void MarkOverlaps(std::vector<Extent>& extents, std::vector<ArchiveEntryInfo>& entries) {
+  std::sort(extents.begin(), extents.end(), [](const Extent& x, const Extent& y) { return x.begin < y.begin; });
+  std::uint64_t furthestEnd = 0;
+  for (std::size_t k = 0; k < extents.size(); ++k) {
+    const bool overlapsEarlier = k > 0 && extents[k].begin < furthestEnd;
+    const bool overlapsLater = k + 1 < extents.size() && extents[k].end > extents[k + 1].begin;
+    if (overlapsEarlier || overlapsLater) Mark(entries[extents[k].index], ArchiveError::Overlap);
+    furthestEnd = std::max(furthestEnd, extents[k].end);
+  }
+}
+
+}  // namespace
+
 SkinArchive SkinArchive::Open(const std::uint8_t* data, std::size_t size) {
   SkinArchive a;
   if (data == nullptr || size == 0) {
     a.m_openError = ArchiveError::NoData;
     return a;
   }
-  a.m_pData = data;
-  a.m_nSize = size;
   auto fail = [&a](ArchiveError e) {
-    a.m_pData = nullptr;
-    a.m_nSize = 0;
     a.m_entries.clear();
     a.m_dataOffsets.clear();
     a.m_openError = e;
     return a;
   };
 
-  // The end record: sought backwards from the end of the data; the last signature whose record,
-  // comment included, fits inside the data.
-  if (size < kEndRecordSize) return fail(ArchiveError::NoEndRecord);
-  std::size_t endPos = 0;
-  bool found = false;
-  const std::size_t lowest = size - kEndRecordSize > kMaxCommentSize ? size - kEndRecordSize - kMaxCommentSize : 0;
-  for (std::size_t pos = size - kEndRecordSize + 1; pos-- > lowest;) {
-    if (Get32(data + pos) != kSigEndRecord) continue;
-    std::uint64_t commentLength = Get16(data + pos + 20);
-    if (Fits(pos + kEndRecordSize, commentLength, size)) {
-      endPos = pos;
-      found = true;
-      break;
-    }
-  }
-  if (!found) return fail(ArchiveError::NoEndRecord);
+  zip::EndRecord end;
+  if (!zip::FindEndRecord(data, size, end)) return fail(ArchiveError::NoEndRecord);
+  if (const ArchiveError err = CheckEndRecord(end); err != ArchiveError::None) return fail(err);
+  if (!ReadDirectory(data, end, a.m_entries)) return fail(ArchiveError::BadDirectory);
 
-  const std::uint8_t* end = data + endPos;
-  const std::uint16_t thisDisk = Get16(end + 4);
-  const std::uint16_t dirDisk = Get16(end + 6);
-  const std::uint16_t entriesHere = Get16(end + 8);
-  const std::uint16_t entriesTotal = Get16(end + 10);
-  const std::uint32_t dirSize = Get32(end + 12);
-  const std::uint32_t dirOffset = Get32(end + 16);
-  if (thisDisk != 0 || dirDisk != 0 || entriesHere != entriesTotal) return fail(ArchiveError::MultiDisk);
-  if (!Fits(dirOffset, dirSize, endPos)) return fail(ArchiveError::DirectoryOutOfRange);
-
-  // The central directory: exactly entriesTotal records, all inside [dirOffset, dirOffset + dirSize).
-  const std::uint64_t dirEnd = static_cast<std::uint64_t>(dirOffset) + dirSize;
-  std::uint64_t pos = dirOffset;
-  a.m_entries.reserve(entriesTotal);
-  for (std::uint32_t i = 0; i < entriesTotal; ++i) {
-    if (!Fits(pos, kDirRecordSize, dirEnd)) return fail(ArchiveError::BadDirectory);
-    const std::uint8_t* r = data + pos;
-    if (Get32(r) != kSigDirRecord) return fail(ArchiveError::BadDirectory);
-    const std::uint64_t recordLength = kDirRecordSize + static_cast<std::uint64_t>(Get16(r + 28)) +
-                                       Get16(r + 30) + Get16(r + 32);
-    if (!Fits(pos, recordLength, dirEnd)) return fail(ArchiveError::BadDirectory);
-    ArchiveEntryInfo e;
-    e.flags = Get16(r + 8);
-    e.method = Get16(r + 10);
-    e.crc32 = Get32(r + 16);
-    e.compressedSize = Get32(r + 20);
-    e.uncompressedSize = Get32(r + 24);
-    e.localHeaderOffset = Get32(r + 42);
-    e.name = std::string_view(reinterpret_cast<const char*>(r + kDirRecordSize), Get16(r + 28));
-    if (Get16(r + 34) != 0) e.problem = ArchiveError::MultiDisk;
-    a.m_entries.push_back(e);
-    pos += recordLength;
-  }
-
-  // Each entry's own checks, and where its bytes lie: [local header, end of data).
   const std::size_t n = a.m_entries.size();
   a.m_dataOffsets.assign(n, 0);
-  struct Extent {
-    std::uint64_t begin, end;
-    std::size_t index;
-  };
   std::vector<Extent> extents;
   extents.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     ArchiveEntryInfo& e = a.m_entries[i];
-    auto mark = [&e](ArchiveError err) {
-      if (e.problem == ArchiveError::None) e.problem = err;
-    };
-    if (e.flags & kFlagEncrypted) mark(ArchiveError::Encrypted);
-    if (e.method != kMethodStored && e.method != kMethodDeflated) mark(ArchiveError::UnsupportedMethod);
-    if (e.uncompressedSize > kMaxArchiveEntryBytes) mark(ArchiveError::TooLarge);
-
-    // Local headers lie before the central directory.
-    if (!Fits(e.localHeaderOffset, kLocalHeaderSize, dirOffset)) {
-      mark(ArchiveError::Corrupt);
-      continue;
-    }
-    const std::uint8_t* h = data + e.localHeaderOffset;
-    if (Get32(h) != kSigLocalHeader) {
-      mark(ArchiveError::Corrupt);
-      continue;
-    }
-    if (Get16(h + 8) != e.method) mark(ArchiveError::LocalHeaderMismatch);
-    if (!(e.flags & kFlagDataDescriptor) &&
-        (Get32(h + 14) != e.crc32 || Get32(h + 18) != e.compressedSize || Get32(h + 22) != e.uncompressedSize))
-      mark(ArchiveError::LocalHeaderMismatch);
-    const std::uint64_t dataBegin = static_cast<std::uint64_t>(e.localHeaderOffset) + kLocalHeaderSize +
-                                    Get16(h + 26) + Get16(h + 28);
-    const std::uint64_t dataEnd = dataBegin + e.compressedSize;
-    if (dataEnd > size) {
-      mark(ArchiveError::Corrupt);
-      continue;
-    }
-    if (dataEnd > dirOffset) mark(ArchiveError::Overlap);
+    std::uint64_t dataBegin = 0, dataEnd = 0;
+    if (!PlaceEntry(data, size, end.directoryOffset, e, dataBegin, dataEnd)) continue;
     a.m_dataOffsets[i] = dataBegin;
     extents.push_back({e.localHeaderOffset, dataEnd, i});
   }
+  MarkOverlaps(extents, a.m_entries);
 
-  // Entries sharing bytes: sorted by start, an extent overlaps an earlier one when it starts
-  // before the furthest end seen so far, and a later one when it ends after its successor's start.
-  std::sort(extents.begin(), extents.end(),
-            [](const Extent& x, const Extent& y) { return x.begin < y.begin; });
-  std::uint64_t furthestEnd = 0;
-  for (std::size_t k = 0; k < extents.size(); ++k) {
-    const bool overlapsEarlier = k > 0 && extents[k].begin < furthestEnd;
-    const bool overlapsLater = k + 1 < extents.size() && extents[k].end > extents[k + 1].begin;
-    if (overlapsEarlier || overlapsLater) {
-      ArchiveEntryInfo& e = a.m_entries[extents[k].index];
-      if (e.problem == ArchiveError::None) e.problem = ArchiveError::Overlap;
-    }
-    furthestEnd = std::max(furthestEnd, extents[k].end);
-  }
-
+  a.m_pData = data;
+  a.m_nSize = size;
   a.m_bUsable = true;
   a.m_openError = ArchiveError::None;
   return a;

@@ -219,17 +219,27 @@ void CKeyboardFocus::DrawCue(HDC hdc) const {
 
 void CKeyboardFocus::LayCue(uint32_t* bits, SIZE size) {
   RECT rc;
-  if (!bits || !m_under.empty() || !FocusRect(rc)) return;
+  if (!bits || m_bCueLaid || !FocusRect(rc)) return;
   qv::frame::DrawFocusDots(qv::frame::PixelBuffer{bits, int(size.cx), int(size.cy)},
                            qv::frame::FrameRect{rc.left, rc.top, rc.right, rc.bottom}, &m_under);
+  m_bCueLaid = true;
+  m_rcCueLaid = rc;
 }
 
 void CKeyboardFocus::LiftCue(uint32_t* bits, SIZE size) {
+  m_bCueLaid = false;
   if (!bits) {
     m_under.clear();
     return;
   }
   qv::frame::RestorePixels(qv::frame::PixelBuffer{bits, int(size.cx), int(size.cy)}, &m_under);
+}
+
+bool CKeyboardFocus::CueIsCurrent() const {
+  RECT rc;
+  const bool wanted = FocusRect(rc);
+  if (wanted != m_bCueLaid) return false;
+  return !wanted || EqualRect(&rc, &m_rcCueLaid);
 }
 
 }  // namespace qv::win

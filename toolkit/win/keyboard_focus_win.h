@@ -73,7 +73,14 @@ class CKeyboardFocus {
   // ForgetCue drops that for a bitmap that is new.
   void LayCue(uint32_t* bits, SIZE size);
   void LiftCue(uint32_t* bits, SIZE size);
-  void ForgetCue() { m_under.clear(); }
+  void ForgetCue() {
+    m_under.clear();
+    m_bCueLaid = false;
+  }
+  // What the dots laid now covered (empty when none are laid).
+  const std::vector<qv::frame::SavedPixel>& CueUnder() const { return m_under; }
+  // Whether the dots laid now are the ones LayCue would lay (none when none are to be drawn).
+  bool CueIsCurrent() const;
 
   // The message a toolkit window sends another of the same thread to hand it the focus: wParam
   // kToPage or kToButtons.
@@ -104,6 +111,8 @@ class CKeyboardFocus {
   RECT m_rcCue{};  // the focus rectangle of the control last repainted for it
   bool m_bCuesShown = false;
   std::vector<qv::frame::SavedPixel> m_under;  // what the dots drawn into the layered bitmap covered
+  bool m_bCueLaid = false;                     // dots of m_rcCueLaid are in the layered bitmap
+  RECT m_rcCueLaid{};
 };
 
 }  // namespace qv::win

@@ -16,16 +16,23 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/frame/focus_rect.h"
 #include "toolkit/layout/render.h"
 #include "toolkit/win/paint_resources.h"
 
 namespace qv::win {
 
-// One drawing call of the control tree, with everything its pixels depend on.
+// One drawing call of the control tree, with everything its pixels depend on, its clip included:
+// the recorder folds the tree's nested clips into each call, so a call replays alone, and two
+// calls compare equal only when they also draw inside the same clip.
 struct DrawCall {
-  enum Kind : uint8_t { Fill, Picture, Text, Push, Pop } kind = Fill;
-  UiRect rc;      // fill, picture target, text box, clip
+  // The clip of a call drawn while no clip was open.
+  static constexpr UiRect kUnclipped{-(1 << 28), -(1 << 28), 1 << 28, 1 << 28};
+
+  enum Kind : uint8_t { Fill, Picture, Text } kind = Fill;
+  UiRect rc;      // fill, picture target, text box
   UiRect source;  // picture part
+  UiRect clip = kUnclipped;  // the intersection of the clips open when the call was made
   uint32_t value = 0;  // fill colour, text colour
   uint32_t flags = 0;  // text flags
   uint8_t fade = 255;
@@ -37,7 +44,8 @@ struct DrawCall {
   bool operator==(const DrawCall& o) const;
 };
 
-// Records the calls of a paint; fonts are resolved with the window's handles at once.
+// Records the calls of a paint; fonts are resolved with the window's handles at once, and each
+// call takes the clip open at that moment.
 class CDrawRecorder : public IRenderTarget {
  public:
   CDrawRecorder(std::vector<DrawCall>* calls, IPaintResources* resources) : m_calls(calls), m_pResources(resources) {}
@@ -49,8 +57,11 @@ class CDrawRecorder : public IRenderTarget {
   void PopClip() override;
 
  private:
+  void Add(DrawCall&& c);
+
   std::vector<DrawCall>* m_calls;
   IPaintResources* m_pResources;
+  std::vector<UiRect> m_clips;  // the open clips, each already the intersection with those below it
 };
 
 class CFrameCache {
@@ -63,12 +74,21 @@ class CFrameCache {
   // Forgets the composed copy (a new bitmap, a released tree).
   void Reset();
   // After the frame has been pushed: a static part composed for it in `bits` (the bitmap given to
-  // Compose) is copied out of it now.
-  void KeepComposedCopies(const uint32_t* bits);
+  // Compose) is copied out of it now, with the pixels that `over` (drawn over the frame since it
+  // was composed) covered put back in the copies.
+  void KeepComposedCopies(const uint32_t* bits, const std::vector<qv::frame::SavedPixel>& over);
+  // Whether `bits` holds the frame composed last (composed there, its copies kept since).
+  bool HoldsFrame(const uint32_t* bits, SIZE size) const;
+  // Whether the frame composed last was made of exactly these calls.
+  bool HoldsFrameOf(const std::vector<DrawCall>& calls) const { return m_bValid && calls == m_calls; }
 
  private:
-  // Takes the copies of the static part from `bits`, which hold it with the fix-up.
-  void KeepCopies(const uint32_t* bits);
+  // Draws the calls before `end` onto the cleared bitmap and fixes their alpha: the static part.
+  void ComposeStatic(HDC hdc, uint32_t* bits, SIZE size, const std::vector<DrawCall>& calls, size_t end,
+                     IPaintResources* resources);
+  // Takes the copies of the static part from `bits`, which hold it with the fix-up (but for the
+  // pixels `over` covered, when given).
+  void KeepCopies(const uint32_t* bits, const std::vector<qv::frame::SavedPixel>* over = nullptr);
 
   std::vector<DrawCall> m_calls;     // the calls of the previous paint
   size_t m_nStatic = 0;              // the first m_nStatic calls make up the static part

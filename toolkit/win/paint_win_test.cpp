@@ -162,6 +162,13 @@ TEST(ToolkitLayered, DrawsThroughTheLayeredBitmap) {
   InvalidateRect(h.hwnd, &part, FALSE);
   UpdateWindow(h.hwnd);
   EXPECT_EQ(0xFF123456u, dib(190, 90)) << "outside the invalid area";
+  // A repaint that changes no pixel (the same calls as the frame on the screen, as after a move)
+  // is neither composed nor pushed: the bitmap is left as it is.
+  InvalidateRect(h.hwnd, nullptr, FALSE);
+  UpdateWindow(h.hwnd);
+  EXPECT_EQ(0xFF123456u, dib(190, 90)) << "an unchanged frame is not composed again";
+  // A changed frame is composed again over the whole invalid area.
+  label->SetVisible(true);
   InvalidateRect(h.hwnd, nullptr, FALSE);
   UpdateWindow(h.hwnd);
   EXPECT_EQ(0u, dib(190, 90)) << "cleared when invalid";
@@ -194,10 +201,11 @@ TEST(ToolkitLayered, FirstPictureOntoTheClearedBitmapMatchesTheBlend) {
     c.picture = p;
     return c;
   };
-  qv::win::DrawCall clip, pop, nothing;
-  clip.kind = qv::win::DrawCall::Push;
-  clip.rc = UiRect{5, 5, 60, 40};
-  pop.kind = qv::win::DrawCall::Pop;
+  auto inClip = [](qv::win::DrawCall c, UiRect clip) {
+    c.clip = clip;
+    return c;
+  };
+  qv::win::DrawCall nothing;
   nothing.kind = qv::win::DrawCall::Fill;
   nothing.rc = UiRect{0, 0, 1, 1};
   const UiRect all{0, 0, 200, 100}, red{0, 0, 20, 20};
@@ -209,7 +217,7 @@ TEST(ToolkitLayered, FirstPictureOntoTheClearedBitmapMatchesTheBlend) {
       {"half transparent", {picture(half, UiRect{7, 3, 27, 23}, red), picture(shape, all, all)}},
       {"partly outside the bitmap", {picture(shape, UiRect{-7, -5, 193, 95}, all)}},
       {"a part of the picture", {picture(shape, UiRect{60, 10, 140, 60}, UiRect{50, 20, 130, 70})}},
-      {"inside an open clip", {clip, picture(shape, all, all), pop}},
+      {"inside an open clip", {inClip(picture(shape, all, all), UiRect{5, 5, 60, 40})}},
   };
   constexpr int W = 150, H = 90;
   for (const Case& c : cases) {

@@ -86,7 +86,7 @@ void CPaintManagerUI::DetachWindow() {
   m_notifiers.clear();
   m_input.SetRoot(nullptr);
   m_pRoot = nullptr;
-  m_bFirstLayout = false;
+  m_repaint.LayoutDetached();
   m_tooltip.Detach();
   m_access.Detach();
   m_keys.Detach();
@@ -103,17 +103,15 @@ bool CPaintManagerUI::AttachDialog(std::unique_ptr<CControlUI> root) {
   m_pRoot = m_ownedRoot.get();
   m_input.SetRoot(m_pRoot);
   qv::layout::AttachTree(m_pRoot, this);
-  m_bFirstLayout = true;
+  m_repaint.LayoutAttached();
   PlaceRootToClient();
   InvalidateWhole();
   return true;
 }
 
 void CPaintManagerUI::DeferWindowInit(bool defer) {
-  m_bDeferWindowInit = defer;
   // A paint that came during the deferral did not send "windowinit": paint again.
-  if (!defer && m_bFirstLayout && m_bPaintedWhileDeferred) InvalidateWhole();
-  m_bPaintedWhileDeferred = false;
+  if (m_repaint.DeferFirstFrame(defer)) InvalidateWhole();
 }
 
 CControlUI* CPaintManagerUI::FindControl(LPCWSTR name) const {
@@ -241,43 +239,46 @@ bool CPaintManagerUI::PreMessageHandler(MSG* pMsg) {
 
 // ---------------------------------------------------------------- IControlHost
 
-void CPaintManagerUI::Invalidate(const UiRect& rc) {
-  if (!m_hWndPaint || rc.IsEmpty()) return;
-  RECT r{rc.left, rc.top, rc.right, rc.bottom};
-  // Kept for the end of the message, or while the window is hidden until it is shown again.
-  if (KeepsChanges() && (m_messageDepth > 0 || !IsWindowVisible(m_hWndPaint))) {
-    UnionRect(&m_rcPending, &m_rcPending, &r);
-    return;
-  }
-  InvalidateRect(m_hWndPaint, &r, FALSE);
+namespace {
+qv::frame::FrameRect ToFrame(const RECT& r) { return qv::frame::FrameRect{r.left, r.top, r.right, r.bottom}; }
+RECT ToRect(const qv::frame::FrameRect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
+}  // namespace
+
+qv::frame::RepaintWindow CPaintManagerUI::RepaintWindowNow() const {
+  qv::frame::RepaintWindow w;
+  w.layered = m_attrs.bktrans && m_pRoot;
+  w.hasBitmap = m_layered.GetBits() != nullptr;
+  w.visible = IsWindowVisible(m_hWndPaint) != FALSE;
+  return w;
 }
 
-bool CPaintManagerUI::KeepsChanges() const {
-  // A layered window whose frame exists; no repaint of the whole window on its way.
-  return m_attrs.bktrans && m_pRoot && !m_bFirstLayout && m_layered.GetBits() && !m_bWholeInvalid;
+void CPaintManagerUI::Invalidate(const UiRect& rc) {
+  if (!m_hWndPaint || rc.IsEmpty()) return;
+  m_bTreeChanged = true;
+  RECT r{rc.left, rc.top, rc.right, rc.bottom};
+  if (m_repaint.Change(ToFrame(r), RepaintWindowNow()) == qv::frame::RepaintWhen::AtPaint)
+    InvalidateRect(m_hWndPaint, &r, FALSE);
 }
 
 void CPaintManagerUI::InvalidateWhole() {
   if (!m_hWndPaint) return;
-  if (KeepsChanges() && !IsWindowVisible(m_hWndPaint)) {
-    // Hidden: all of it is painted when the window is shown again.
-    GetClientRect(m_hWndPaint, &m_rcPending);
-    return;
-  }
-  // The coming WM_PAINT paints everything kept so far and every change until it comes.
-  m_bWholeInvalid = true;
-  SetRectEmpty(&m_rcPending);
-  InvalidateRect(m_hWndPaint, nullptr, FALSE);
+  m_bTreeChanged = true;
+  RECT client;
+  GetClientRect(m_hWndPaint, &client);
+  if (m_repaint.ChangeWhole(ToFrame(client), RepaintWindowNow()) == qv::frame::RepaintWhen::AtPaint)
+    InvalidateRect(m_hWndPaint, nullptr, FALSE);
 }
 
 void CPaintManagerUI::LeaveMessage(bool paint) {
-  if (m_messageDepth > 0) --m_messageDepth;
-  if (IsRectEmpty(&m_rcPending) || m_bPainting) return;
-  if (paint) {
-    PaintPending();
-  } else if (IsWindowVisible(m_hWndPaint)) {
-    InvalidateRect(m_hWndPaint, &m_rcPending, FALSE);
-    SetRectEmpty(&m_rcPending);
+  using Action = qv::frame::RepaintState::LeaveAction;
+  switch (m_repaint.LeaveMessage(!paint, IsWindowVisible(m_hWndPaint) != FALSE)) {
+    case Action::Push: PaintPending(); break;
+    case Action::ToUpdateRegion: {
+      const RECT kept = ToRect(m_repaint.TakeKept());
+      InvalidateRect(m_hWndPaint, &kept, FALSE);
+      break;
+    }
+    case Action::Nothing: break;
   }
 }
 
@@ -286,16 +287,15 @@ void CPaintManagerUI::PaintPending() {
   // A hidden window keeps its changes: the end of the message that shows it paints them (Wine
   // keeps no update region for a hidden window, and showing a layered window repaints nothing).
   if (!IsWindowVisible(m_hWndPaint)) return;
-  RECT rc = m_rcPending;
-  SetRectEmpty(&m_rcPending);
+  const RECT rc = ToRect(m_repaint.TakeKept());
   if (!m_attrs.bktrans) {
     InvalidateRect(m_hWndPaint, &rc, FALSE);
     return;
   }
-  m_bPainting = true;
+  m_repaint.BeginPush();
   PlaceRootToClient();
   PaintLayered(rc);
-  m_bPainting = false;
+  m_repaint.EndPush();
 }
 
 void CPaintManagerUI::CaptureMouse() {
@@ -352,47 +352,34 @@ void CPaintManagerUI::Paint() {
   // pending frame and background erasing with it (such a window has neither). That spares every
   // hover repaint BeginPaint's device context and visible-region work.
   const bool layered = m_attrs.bktrans;
-  m_bWholeInvalid = false;
-  RECT rcPaint{};
+  RECT rcUpdate{};
   PAINTSTRUCT ps;
   HDC hdc = nullptr;
   if (layered) {
-    GetUpdateRect(m_hWndPaint, &rcPaint, FALSE);
+    GetUpdateRect(m_hWndPaint, &rcUpdate, FALSE);
     RedrawWindow(m_hWndPaint, nullptr, nullptr, RDW_VALIDATE | RDW_NOFRAME | RDW_NOERASE);
   } else {
     hdc = BeginPaint(m_hWndPaint, &ps);
-    rcPaint = ps.rcPaint;
+    rcUpdate = ps.rcPaint;
   }
   // Changes kept for the end of a message are painted now with the rest.
-  if (!IsRectEmpty(&m_rcPending)) {
-    UnionRect(&rcPaint, &rcPaint, &m_rcPending);
-    SetRectEmpty(&m_rcPending);
-  }
-  m_bPainting = true;
+  RECT rcPaint = ToRect(m_repaint.TakeForPaint(ToFrame(rcUpdate)));
+  m_repaint.BeginPush();
   auto endPaint = [&] {
-    m_bPainting = false;
+    m_repaint.EndPush();
     if (hdc) EndPaint(m_hWndPaint, &ps);
   };
-  if (IsRectEmpty(&rcPaint)) {
-    endPaint();
-    return;
-  }
-  if (!m_pRoot) {
-    // A window without layout (its skin was missing) stays empty.
+  // A window without layout (its skin was missing) stays empty.
+  if (IsRectEmpty(&rcPaint) || !m_pRoot) {
     endPaint();
     return;
   }
   PlaceRootToClient();
-  if (m_bFirstLayout) {
-    if (m_bDeferWindowInit) {
-      m_bPaintedWhileDeferred = true;
-    } else {
-      m_bFirstLayout = false;
-      SendNotify(m_pRoot, L"windowinit");
-      if (!m_pRoot) {  // a receiver detached the window
-        endPaint();
-        return;
-      }
+  if (m_repaint.TakeFirstFrame()) {
+    SendNotify(m_pRoot, L"windowinit");
+    if (!m_pRoot) {  // a receiver detached the window
+      endPaint();
+      return;
     }
   }
   if (layered) {
@@ -422,35 +409,54 @@ void CPaintManagerUI::PaintNormal(HDC hdc, const RECT& rcPaint) {
 }
 
 void CPaintManagerUI::PaintLayered(const RECT& rcPaintIn) {
+  RECT rcPaint = rcPaintIn;
+  SIZE size{};
+  if (!ComposeLayered(rcPaint, size)) return;
+  m_keys.LayCue(m_layered.GetBits(), size);
+  PushLayered(size, rcPaint);
+  KeepLayeredCopies(size);
+}
+
+bool CPaintManagerUI::ComposeLayered(RECT& rcPaint, SIZE& size) {
   LONG ex = GetWindowLongW(m_hWndPaint, GWL_EXSTYLE);
   if (!(ex & WS_EX_LAYERED)) SetWindowLongW(m_hWndPaint, GWL_EXSTYLE, ex | WS_EX_LAYERED);
   RECT rcClient;
   GetClientRect(m_hWndPaint, &rcClient);
-  SIZE sz{rcClient.right, rcClient.bottom};
-  if (sz.cx <= 0 || sz.cy <= 0) return;
-  RECT rcPaint = rcPaintIn;
-  m_keys.LiftCue(m_layered.GetBits(), m_layered.GetSize());  // nothing composes over the focus dots
-  if (!m_layered.HasSize(sz)) {
-    if (!m_layered.CreateDib(sz.cx, sz.cy)) return;
-    rcPaint = rcClient;  // a new bitmap holds nothing yet
-    if (m_frameCache) m_frameCache->Reset();
-  }
+  size = SIZE{rcClient.right, rcClient.bottom};
+  if (size.cx <= 0 || size.cy <= 0) return false;
+  // A layered window keeps its pixels when it moves or is shown again: a frame exactly like the
+  // one on the screen (no control asked for a repaint since it was composed, or the same calls,
+  // and the same focus dots) is neither composed nor pushed.
+  const bool screenCurrent = !m_bScreenStale && m_layered.HasSize(size) && m_keys.CueIsCurrent() && m_frameCache &&
+                             m_frameCache->HoldsFrame(m_layered.GetBits(), size);
+  if (screenCurrent && !m_bTreeChanged) return false;
+  m_bTreeChanged = false;
   // What the tree draws is recorded first; the frame cache draws only what its composed static
   // part does not hold already.
   std::vector<qv::win::DrawCall> calls;
   {
     CDrawRecorder recorder(&calls, this);
-    m_pRoot->Paint(recorder, UiRect{0, 0, sz.cx, sz.cy});
+    m_pRoot->Paint(recorder, UiRect{0, 0, size.cx, size.cy});
   }
   if (!m_frameCache) m_frameCache = std::make_unique<CFrameCache>();
-  HDC hdcLayered = m_layered.GetDC();
-  rcPaint = m_frameCache->Compose(hdcLayered, m_layered.GetBits(), sz, rcPaint, std::move(calls), this);
-  m_keys.LayCue(m_layered.GetBits(), sz);
+  if (screenCurrent && m_frameCache->HoldsFrameOf(calls)) return false;
+  m_keys.LiftCue(m_layered.GetBits(), m_layered.GetSize());  // nothing composes over the focus dots
+  if (!m_layered.HasSize(size)) {
+    if (!m_layered.CreateDib(size.cx, size.cy)) return false;
+    rcPaint = rcClient;  // a new bitmap holds nothing yet
+    m_frameCache->Reset();
+  }
+  rcPaint = m_frameCache->Compose(m_layered.GetDC(), m_layered.GetBits(), size, rcPaint, std::move(calls), this);
+  return true;
+}
+
+void CPaintManagerUI::PushLayered(SIZE size, const RECT& rcDirty) {
   RECT rcWnd;
   GetWindowRect(m_hWndPaint, &rcWnd);
   POINT ptDst{rcWnd.left, rcWnd.top};
   POINT ptSrc{0, 0};
   BLENDFUNCTION bf = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+  HDC hdcLayered = m_layered.GetDC();
   // The whole bitmap goes to Windows each time; where UpdateLayeredWindowIndirect exists (Windows
   // Vista and later) it also learns which part changed, so only that part is composed again.
   using UpdateIndirectFn = BOOL(WINAPI*)(HWND, const UPDATELAYEREDWINDOWINFO*);
@@ -461,19 +467,23 @@ void CPaintManagerUI::PaintLayered(const RECT& rcPaintIn) {
     UPDATELAYEREDWINDOWINFO info = {};
     info.cbSize = sizeof info;
     info.pptDst = &ptDst;
-    info.psize = &sz;
+    info.psize = &size;
     info.hdcSrc = hdcLayered;
     info.pptSrc = &ptSrc;
     info.pblend = &bf;
     info.dwFlags = ULW_ALPHA;
-    info.prcDirty = &rcPaint;
+    info.prcDirty = &rcDirty;
     pushed = update_indirect(m_hWndPaint, &info) != FALSE;
   }
-  if (!pushed) UpdateLayeredWindow(m_hWndPaint, nullptr, &ptDst, &sz, hdcLayered, &ptSrc, 0, &bf, ULW_ALPHA);
-  // What the next frames start from is copied once this one is on the screen (without the dots).
-  m_keys.LiftCue(m_layered.GetBits(), sz);
-  m_frameCache->KeepComposedCopies(m_layered.GetBits());
-  m_keys.LayCue(m_layered.GetBits(), sz);
+  if (!pushed) pushed = UpdateLayeredWindow(m_hWndPaint, nullptr, &ptDst, &size, hdcLayered, &ptSrc, 0, &bf, ULW_ALPHA);
+  m_bScreenStale = !pushed;
+}
+
+void CPaintManagerUI::KeepLayeredCopies(SIZE size) {
+  // What the next frames start from is copied once this one is on the screen, without the dots
+  // (the bitmap keeps them until the next compose lifts them).
+  (void)size;
+  m_frameCache->KeepComposedCopies(m_layered.GetBits(), m_keys.CueUnder());
 }
 
 // ---------------------------------------------------------------- messages

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "toolkit/frame/repaint_state.h"
 #include "toolkit/layout/builder.h"
 #include "toolkit/layout/controls.h"
 #include "toolkit/layout/host.h"
@@ -132,6 +133,10 @@ class CPaintManagerUI : public IControlHost, public qv::win::IPaintResources {
   // paint). 32-bit top-down, client size, premultiplied.
   const uint32_t* GetLayeredBits() const { return m_layered.GetBits(); }
   SIZE GetLayeredSize() const { return m_layered.GetSize(); }
+  // The screen may no longer show the last composed frame (its push failed, or pixels were written
+  // into the bitmap from outside the toolkit): the next paint composes and pushes even a frame
+  // exactly like it.
+  void MarkScreenStale() { m_bScreenStale = true; }
 
   // ---- notifications and filters
   bool AddNotifier(INotifyUI* notifier);
@@ -142,17 +147,11 @@ class CPaintManagerUI : public IControlHost, public qv::win::IPaintResources {
   bool AddTranslateAccelerator(ITranslateAccelerator* translator);
   bool RemoveTranslateAccelerator(ITranslateAccelerator* translator);
 
-  // ---- painting a layered window after the message that changed it
-  // The window base brackets every message it dispatches with EnterMessage and LeaveMessage. A
-  // control's change to a layered window whose frame exists, inside such a message, is not
-  // handed to the system's update region: its area is kept, and LeaveMessage composes and pushes
-  // it once the message has been handled (at any depth: a change made before a modal loop is on
-  // the screen at the end of the loop's first message). A hidden window keeps its changes until
-  // the end of the message that shows it. Outside a message, before the first paint and in a
-  // normal window, a change invalidates the window as before. Under Wine the update region's
-  // round (GetUpdateRect, the validation, the WM_PAINT itself) costs a hover change of one button
-  // about a quarter of the push on top of it.
-  void EnterMessage() { ++m_messageDepth; }
+  // ---- when changes reach the screen (toolkit/frame/repaint_state.h says which way each goes)
+  // The window base brackets every message it dispatches with EnterMessage and LeaveMessage: a
+  // shown layered window's changes inside a message are composed and pushed once it has been
+  // handled, without the update region's round.
+  void EnterMessage() { m_repaint.EnterMessage(); }
   // Ends the bracket (the object must still be alive: the window base checks) and paints what
   // the message changed; with `paint` false (an exception is leaving the message) the changes
   // go to the update region instead.
@@ -205,13 +204,23 @@ class CPaintManagerUI : public IControlHost, public qv::win::IPaintResources {
   void AddToBoundManagers();
   void RemoveFromBoundManagers();
 
+  // WM_PAINT.
   void Paint();
-  // The kept area of the layered window's changes, composed and pushed now (or handed to the
-  // update region when the window is no longer shown).
+  // The kept area of the layered window's changes, composed and pushed now (a normal window's
+  // goes to its update region); a hidden window keeps it.
   void PaintPending();
-  // Whether a change is kept in m_rcPending rather than given to the update region.
-  bool KeepsChanges() const;
+  // What the window is, for the repaint state's decisions.
+  qv::frame::RepaintWindow RepaintWindowNow() const;
+
+  // A layered frame, in phases: the frame of `rcPaint` composed into the window's bitmap (false
+  // when there is nothing to push: no client area, no bitmap, or a frame exactly like the one on
+  // the screen), the focus dots laid over it, the bitmap pushed to the screen, and the copies the
+  // next frames start from kept (without the dots, which stay in the bitmap until the next
+  // compose lifts them).
   void PaintLayered(const RECT& rcPaint);
+  bool ComposeLayered(RECT& rcPaint, SIZE& size);
+  void PushLayered(SIZE size, const RECT& rcDirty);
+  void KeepLayeredCopies(SIZE size);
   void PaintNormal(HDC hdc, const RECT& rcPaint);
   void ReleaseTree();
   // The focused control, or a container above it, was hidden: the focus goes to the button that
@@ -221,13 +230,9 @@ class CPaintManagerUI : public IControlHost, public qv::win::IPaintResources {
   HWND m_hWndPaint = nullptr;
   std::unique_ptr<CControlUI> m_ownedRoot;  // the tree, released with the manager
   CControlUI* m_pRoot = nullptr;            // null once the window is detached
-  bool m_bFirstLayout = false;              // "windowinit" still to be sent
-  bool m_bDeferWindowInit = false;
-  bool m_bPaintedWhileDeferred = false;
-  int m_messageDepth = 0;   // messages of the window being handled (EnterMessage, LeaveMessage)
-  bool m_bPainting = false;  // inside Paint or PaintPending
-  RECT m_rcPending{};       // changes of the shown layered window not yet pushed
-  bool m_bWholeInvalid = false;  // InvalidateWhole since the last WM_PAINT
+  qv::frame::RepaintState m_repaint;        // the dirty area, and the layout's first frame
+  bool m_bScreenStale = false;              // the screen may not show the last composed frame
+  bool m_bTreeChanged = true;               // a control asked for a repaint since the last composed frame
   qv::layout::WindowAttributes m_attrs;    // at m_scale
   qv::layout::WindowAttributes m_attrs1x;  // as the layout has them
   qv::layout::UiScale m_scale;
