@@ -14,11 +14,13 @@
 // Portable: no Windows headers.
 #pragma once
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "toolkit/archive/skin_archive.h"
 #include "toolkit/layout/builder.h"
+#include "skintools/skin_source.h"
 
 namespace qv::skintools {
 
@@ -42,8 +44,22 @@ struct LayoutCheck {
   layout::BuildResult build;      // the built layout (root null when it cannot be built)
 };
 
-// Reads the layout entry `name` from the archive and builds it with the standard controls.
-LayoutCheck CheckLayout(const qv::archive::SkinArchive& archive, const std::string& name);
+// The skin files of a folder that its package.txt does not list, as entry names with "/" and in
+// small letters: a layout that names one is told so instead of the picture being missing.
+using UnlistedFiles = std::set<std::string>;
+
+// Reads the layout entry `name` from the archive and builds it with the standard controls; then
+// checks every attribute's value against its syntax, repeated attributes, "&" that starts no
+// entity, and the control names the launcher's window looks up in that layout file
+// (skin/layout_names.h).
+LayoutCheck CheckLayout(const qv::archive::SkinArchive& archive, const std::string& name,
+                        const UnlistedFiles* unlisted = nullptr);
+
+// The problems of a skin folder's package.txt: each listed file the folder lacks
+// ("package-missing-file", an error at package.txt's line: the build stops there) and each skin
+// file of the folder it does not list ("unlisted-file", a warning for the file); `unlisted`
+// receives the latter as CheckLayout takes them.
+std::vector<Problem> PackageProblems(const LoadedSkin& skin, UnlistedFiles* unlisted);
 
 // The variants in the archive without their 1x picture ("picture-variant-orphan", one warning for
 // each such entry, with the entry's name as the file and no line): layouts name only the 1x
