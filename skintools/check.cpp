@@ -35,7 +35,7 @@ std::string MarkupRule(XmlError e) {
     case XmlError::TooDeep: return "too-deep";
     case XmlError::None: break;
   }
-  return "markup";
+  return "unexpected-end";  // not reached: every fault has its code above
 }
 
 std::string MarkupMessage(XmlError e) {
