@@ -19,11 +19,6 @@ endif
 DIST         ?= $(ROOT)/dist
 TOOLS        := $(B)/tools
 
-# A password on make's command line lands in the shell's history and in the process list.
-ifeq ($(origin SIGN_PASS),command line)
-$(warning SIGN_PASS given on make's command line: it stays in the shell's history and shows in the process list; put it in a file named by SIGN_PASS_FILE, or export SIGN_PASS before make)
-endif
-
 # make run SKIN_DIR=FOLDER (a relative path counts from here): the launcher with that skin
 # folder, checked by the tools' skincheck before it is packed. Without SKIN_DIR: the shipped skin/.
 ifneq ($(SKIN_DIR),)
