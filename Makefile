@@ -17,13 +17,25 @@ export LC_ALL := C.UTF-8
 endif
 
 DIST         ?= $(ROOT)/dist
+TOOLS        := $(B)/tools
 
 # cmake --build runs make again in each build tree; a make started under this one (MAKELEVEL above
 # 0) prints "Entering/Leaving directory" around every step of it. The flag travels to those makes
 # in MAKEFLAGS (a build tree of another generator ignores it).
 MAKEFLAGS    += --no-print-directory
 
-.PHONY: all setup native win ship dist fuzz-build test run bench fuzz clean
+# make run SKIN_DIR=FOLDER (a relative path counts from here): the launcher with that skin
+# folder, checked by the tools' skincheck before it is packed. Without SKIN_DIR: the shipped skin/.
+ifneq ($(SKIN_DIR),)
+SHIP_SKIN    := -DQV_SKIN_DIR=$(abspath $(SKIN_DIR)) -DQV_SKINCHECK=$(TOOLS)/native/skintools/skincheck
+SHIP_NEEDS   := tools-native
+else
+SHIP_SKIN    := -DQV_SKIN_DIR=$(ROOT)/skin -DQV_SKINCHECK=
+SHIP_NEEDS   :=
+endif
+SHIP_VERSION := $(if $(VERSION),-DQV_VERSION=$(VERSION),-DQV_VERSION=)
+
+.PHONY: all setup native win ship dist run-dist tools tools-native screenshots fuzz-build test run bench fuzz clean
 
 all: test
 
@@ -61,15 +73,35 @@ fuzz-build: setup
 	@cmake --build $(B)/fuzz -j $(JOBS)
 
 # The shipped launcher: Release, stripped, the real host constants, no tests.
-ship: setup
-	@cmake --preset ship -S . -B $(B)/ship -DQV_WINEPREFIX=$(PREFIX_DIR) >/dev/null
+ship: setup $(SHIP_NEEDS)
+	@cmake --preset ship -S . -B $(B)/ship -DQV_WINEPREFIX=$(PREFIX_DIR) $(SHIP_SKIN) $(SHIP_VERSION) >/dev/null
 	@cmake --build $(B)/ship -j $(JOBS)
 
+# The three skin tools alone, without the test tree: skinpack, skincheck and skinview for this
+# machine in $(TOOLS)/native (skinview there can --dump but not draw), and the Windows programs,
+# which draw, in $(TOOLS)/win (run them with scripts/wine/winerun).
+tools: tools-native setup
+	@cmake -S . -B $(TOOLS)/win -DCMAKE_TOOLCHAIN_FILE=$(ROOT)/cmake/toolchain-mingw32.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF -DQV_WINEPREFIX=$(PREFIX_DIR) >/dev/null
+	@cmake --build $(TOOLS)/win -j $(JOBS) --target skinpack skincheck skinview
+	@echo "skin tools: $(TOOLS)/native/skintools/ and $(TOOLS)/win/skintools/"
+
+tools-native: setup
+	@cmake -S . -B $(TOOLS)/native -DCMAKE_BUILD_TYPE=Release -DQV_BUILD_TESTS=OFF >/dev/null
+	@cmake --build $(TOOLS)/native -j $(JOBS) --target skinpack skincheck skinview
+
 # The release: the shipped configuration as $(DIST)/Quorvane-<version>.exe with SHA256SUMS and
-# BUILDINFO.txt; SKIN_DIR, the QV_HOST_* hosts and the SIGN_* settings come through the
-# environment (see scripts/dist/dist.py and the README's Release section).
+# BUILDINFO.txt; VERSION, SKIN_DIR, the QV_HOST_* hosts and the SIGN_* settings come through the
+# environment (see scripts/dist/dist.py and docs/operators.md).
 dist: setup
 	@/usr/bin/python3 scripts/dist/dist.py build --source $(ROOT) --build $(B) --out $(DIST) --jobs $(JOBS)
+
+# The release in $(DIST) (the newest Quorvane-*.exe there, or EXE=...) started under Wine as
+# make run starts the shipped build.
+run-dist: setup
+	@exe="$(EXE)"; [ -n "$$exe" ] || exe=$$(ls -t $(DIST)/Quorvane-*.exe 2>/dev/null | head -n 1); \
+	if [ -z "$$exe" ]; then echo "run-dist: no Quorvane-*.exe in $(DIST): make dist first" >&2; exit 1; fi; \
+	bash scripts/wine/run-launcher.sh "$$exe" $(B)/run-dist
 
 # One ctest run over the three build trees.
 $(B)/CTestTestfile.cmake:
@@ -81,6 +113,11 @@ test: native win fuzz-build $(B)/CTestTestfile.cmake
 
 run: ship
 	@bash scripts/wine/run-launcher.sh $(B)/ship/app/Quorvane.exe $(B)/run
+
+# The pictures of docs/ (the login and the game window at 100 % and 150 %) from the current exe,
+# under Wine on desktops of their own (scripts/docs/screenshots.py).
+screenshots: win
+	@bash scripts/docs/screenshots.sh $(B)/win $(ROOT)/docs/pictures
 
 # Speed, memory and size against baselines measured side by side; one table, also written to
 # $(B)/bench/results.csv. The Windows figures run under Wine on a private Xvfb.

@@ -1,6 +1,7 @@
 #include "game/alpha_tip_wnd.h"
 
 #include "toolkit/base/wide.h"
+#include "skin/layout_names.h"
 
 CAlphaTipWnd::CAlphaTipWnd(const wchar_t* text) : m_strText(text ? text : L"") {}
 
@@ -16,9 +17,9 @@ LPCWSTR CAlphaTipWnd::LayoutFileName() const { return L"TipWnd.xml"; }
 void CAlphaTipWnd::OnWindowFinished(HWND) { DeleteWhenUnused(); }
 
 void CAlphaTipWnd::OnLayoutReady() {
-  CControlUI* label = FindControl(L"label_text");
+  CControlUI* label = FindControl(qv::skin::kTipTextLabel);
   m_pTextLabel = qv::layout::InterfaceOf<CLabelUI>(label, u"Label");
-  m_pBkControl = FindControl(L"bk");
+  m_pBkControl = FindControl(qv::skin::kTipBackground);
   if (m_pTextLabel) {
     m_pTextLabel->SetText(qv::AsUtf16(m_strText.c_str()));
     m_pTextLabel->SetTextColor(m_dwTextColor);

@@ -4,6 +4,7 @@
 
 #include "game/game_wnd.h"
 #include "game/title_bar.h"
+#include "skin/layout_names.h"
 
 using qv::game::ComfortKey;
 
@@ -46,5 +47,5 @@ void CGameWnd::OnComfortKey(ComfortKey key) {
 void CGameWnd::ReapplyPageZoom() { m_zoom.Reapply(m_pBrowser); }
 
 void CGameWnd::ToggleFullscreen() {
-  m_fullscreen.Toggle(m_hWnd, qv::game::TitleBarRow(FindControl(L"label_title")));
+  m_fullscreen.Toggle(m_hWnd, qv::game::TitleBarRow(FindControl(qv::skin::kGameTitleLabel)));
 }

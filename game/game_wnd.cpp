@@ -8,6 +8,7 @@
 #include "game/alpha_tip_wnd.h"
 #include "game/keyboard_hook_win.h"
 #include "game/title_fetch_win.h"
+#include "skin/layout_names.h"
 #include "skin/resource.h"
 
 // The game window's keys, as a screen reader tells them with the game page (README "For players").
@@ -71,15 +72,15 @@ void CGameWnd::OnWindowFinished(HWND hWnd) {
 void CGameWnd::OnLayoutReady() {
   qv::game::StartTitleThread(m_strGameUrl, m_hWnd);
 
-  CControlUI* web = FindControl(L"web");
+  CControlUI* web = FindControl(qv::skin::kBrowser);
   m_pBrowser = qv::layout::InterfaceOf<CWebBrowserUI>(web, u"WebBrowser");
-  m_pBtnRecharge = FindControl(L"option_cz");
-  m_pBtnHome = FindControl(L"option_gw");
-  m_pBtnForum = FindControl(L"option_lt");
-  m_pBtnService = FindControl(L"option_kf");
-  m_pBtnSettings = FindControl(L"option_set");
-  m_pBtnHide = FindControl(L"btn_hide");
-  CControlUI* label = FindControl(L"label_title");
+  m_pBtnRecharge = FindControl(qv::skin::kGameRechargeButton);
+  m_pBtnHome = FindControl(qv::skin::kGameHomeButton);
+  m_pBtnForum = FindControl(qv::skin::kGameForumButton);
+  m_pBtnService = FindControl(qv::skin::kGameServiceButton);
+  m_pBtnSettings = FindControl(qv::skin::kGameSettingsButton);
+  m_pBtnHide = FindControl(qv::skin::kGameHideButton);
+  CControlUI* label = FindControl(qv::skin::kGameTitleLabel);
   m_pTitleLabel = qv::layout::InterfaceOf<CLabelUI>(label, u"Label");
 
   qv::game::g_pGameBrowser = m_pBrowser;

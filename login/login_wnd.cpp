@@ -8,6 +8,7 @@
 #include "game/game_wnd.h"
 #include "login/desktop_shortcut_win.h"
 #include "login/web_wnd.h"
+#include "skin/layout_names.h"
 #include "skin/resource.h"
 
 CLoginWnd::CLoginWnd() = default;
@@ -38,10 +39,10 @@ void CLoginWnd::OnLayoutReady() {
   LONG style = GetWindowLongW(m_hWnd, GWL_STYLE);
   if (style & WS_MAXIMIZEBOX) SetWindowLongW(m_hWnd, GWL_STYLE, style & ~WS_MAXIMIZEBOX);
 
-  m_pBtnForum = FindControl(L"btn_wjlt");
-  m_pBtnService = FindControl(L"btn_kfzx");
-  m_pBtnHome = FindControl(L"btn_gwsy");
-  m_pBtnRecharge = FindControl(L"btn_zhcz");
+  m_pBtnForum = FindControl(qv::skin::kLoginForumButton);
+  m_pBtnService = FindControl(qv::skin::kLoginServiceButton);
+  m_pBtnHome = FindControl(qv::skin::kLoginHomeButton);
+  m_pBtnRecharge = FindControl(qv::skin::kLoginRechargeButton);
 
   // WM_ENTER_GAME carries a pointer: a posted one never reaches a window.
   qv::win::RefusePostedMessage(WM_ENTER_GAME);

@@ -10,6 +10,8 @@
 #include "site/shell_open_win.h"
 #include "toolkit/base/wide.h"
 
+#include "skin/layout_names.h"
+
 namespace {
 
 // The text of a BSTR up to its first zero character; a null BSTR is the empty text.
@@ -55,7 +57,7 @@ void CWebWnd::OnWindowFinished(HWND hWnd) {
 
 // The pane's browser gets its event handler; the login page is requested later (LoadLoginPage).
 void CWebWnd::OnLayoutReady() {
-  CControlUI* control = FindControl(L"web");
+  CControlUI* control = FindControl(qv::skin::kBrowser);
   m_webHandler.m_hTargetWnd = m_hOwnerWnd;
   m_pBrowser = qv::layout::InterfaceOf<CWebBrowserUI>(control, u"WebBrowser");
   if (m_pBrowser) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "site/hosts_config.h"
+#include "skin/layout_names.h"
 
 namespace qv::site {
 
@@ -38,15 +39,15 @@ struct SiteButton {
 };
 inline constexpr SiteButton kSiteButtons[] = {
     // login window
-    {u"btn_gwsy", URL_HOME, u"官网首页"},
-    {u"btn_zhcz", URL_RECHARGE, u"账号充值"},
-    {u"btn_kfzx", URL_SERVICE, u"客服中心"},
-    {u"btn_wjlt", URL_FORUM, u"玩家论坛"},
+    {qv::skin::kLoginHomeButton, URL_HOME, u"官网首页"},
+    {qv::skin::kLoginRechargeButton, URL_RECHARGE, u"账号充值"},
+    {qv::skin::kLoginServiceButton, URL_SERVICE, u"客服中心"},
+    {qv::skin::kLoginForumButton, URL_FORUM, u"玩家论坛"},
     // game window
-    {u"option_gw", URL_HOME, u"官网首页"},
-    {u"option_cz", URL_RECHARGE, u"账号充值"},
-    {u"option_kf", URL_SERVICE, u"客服中心"},
-    {u"option_lt", URL_FORUM, u"玩家论坛"},
+    {qv::skin::kGameHomeButton, URL_HOME, u"官网首页"},
+    {qv::skin::kGameRechargeButton, URL_RECHARGE, u"账号充值"},
+    {qv::skin::kGameServiceButton, URL_SERVICE, u"客服中心"},
+    {qv::skin::kGameForumButton, URL_FORUM, u"玩家论坛"},
 };
 
 // The page that the button of this name opens, or null for any other name.

@@ -10,6 +10,8 @@
 #include "toolkit/layout/scale.h"
 #include "toolkit/layout/values.h"
 #include "toolkit/picture/picture.h"
+#include "skin/layout_names.h"
+#include "skintools/value_check.h"
 
 namespace qv::skintools {
 namespace {
@@ -33,14 +35,14 @@ std::string MarkupRule(XmlError e) {
     case XmlError::TooDeep: return "too-deep";
     case XmlError::None: break;
   }
-  return "markup";
+  return "unexpected-end";  // not reached: every fault has its code above
 }
 
 std::string MarkupMessage(XmlError e) {
   switch (e) {
     case XmlError::NoRootElement: return "the file holds no element";
     case XmlError::UnexpectedEnd: return "the file ends inside a tag, a value or before an end tag";
-    case XmlError::UnterminatedComment: return "a comment \"<!\" is not closed by \"->\"";
+    case XmlError::UnterminatedComment: return "a comment \"<!--\" is not closed by \"-->\"";
     case XmlError::UnterminatedPI: return "a processing instruction \"<?\" is not closed by \"?>\"";
     case XmlError::BadName: return "an element or attribute name is empty or holds a character other than letters, "
                                    "digits, \"_\" and \":\"";
@@ -89,6 +91,7 @@ struct Built {
   std::string element;
   std::vector<BuiltAttribute> attributes;
   CControlUI* control;
+  markup::Position pos;  // of the element's "<"
 };
 
 // Collects the build's silent decisions as problems, and which element each control came from.
@@ -112,7 +115,7 @@ class Observer : public layout::IBuildObserver {
         "Window are built)");
   }
   void OnControlBuilt(const Element& e, CControlUI& c) override {
-    Built b{std::string(e.name), {}, &c};
+    Built b{std::string(e.name), {}, &c, markup::PositionAt(m_bytes, e.offset)};
     for (const Attribute& a : e.attributes)
       b.attributes.push_back(BuiltAttribute{std::string(a.name), std::string(a.value), markup::PositionAt(m_bytes, a.offset)});
     built.push_back(std::move(b));
@@ -136,12 +139,28 @@ struct PictureInfo {
   int height = 0;
 };
 
-PictureInfo LookPicture(const qv::archive::SkinArchive& archive, const std::u16string& name, uint32_t mask) {
+// The archive's spelling of an entry name: "/" for "\\", small letters (the lookup takes either
+// case), as UnlistedFiles holds them.
+std::string EntryKey(std::string name) {
+  for (char& c : name) {
+    if (c == '\\') c = '/';
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  }
+  return name;
+}
+
+PictureInfo LookPicture(const qv::archive::SkinArchive& archive, const std::u16string& name, uint32_t mask,
+                        const UnlistedFiles* unlisted) {
   PictureInfo info;
   qv::archive::ArchiveReadResult read = archive.Read(name);
   if (!read.ok()) {
     info.problemRule = "picture-missing";
-    if (read.error == qv::archive::ArchiveError::NotFound) {
+    if (read.error == qv::archive::ArchiveError::NotFound && unlisted &&
+        unlisted->count(EntryKey(Utf16ToUtf8(name)))) {
+      info.problemRule = "picture-unlisted";
+      info.problemMessage = "picture " + Quote(name) + " is in the skin folder but package.txt does not list it, "
+                            "so the build leaves it out of the archive; list it in package.txt";
+    } else if (read.error == qv::archive::ArchiveError::NotFound) {
       bool ascii = std::all_of(name.begin(), name.end(), [](char16_t c) { return c < 0x80; });
       info.problemMessage = "picture " + Quote(name) + " is not in the skin" +
                             (ascii ? "" : " (a name with non-ASCII characters is looked up in the ANSI code page "
@@ -189,7 +208,7 @@ void CheckVariants(const qv::archive::SkinArchive& archive, const std::u16string
     if (kind.dpi == layout::kBaseDpi) continue;
     const std::u16string name = layout::PictureVariantName(pic, kind.suffix);
     if (archive.Find(name) < 0) continue;
-    const PictureInfo v = LookPicture(archive, name, mask);
+    const PictureInfo v = LookPicture(archive, name, mask, nullptr);
     if (!v.found) {
       add(v.problemRule.c_str(), v.problemMessage + "; it is the " + FactorText(kind.suffix) + " variant of " +
                                      Quote(pic));
@@ -210,7 +229,7 @@ void CheckVariants(const qv::archive::SkinArchive& archive, const std::u16string
 // whose variants were checked already: they are reported at the first place that names them.
 void CheckControl(const qv::archive::SkinArchive& archive, const std::string& file, const Built& b, size_t fontCount,
                   bool placed, std::map<std::u16string, PictureInfo>& cache, std::set<long>& variantsChecked,
-                  std::vector<Problem>* out) {
+                  const UnlistedFiles* unlisted, std::vector<Problem>* out) {
   CControlUI& c = *b.control;
   for (const BuiltAttribute& a : b.attributes) {
     std::u16string name = Utf8ToUtf16(a.name);
@@ -231,10 +250,12 @@ void CheckControl(const qv::archive::SkinArchive& archive, const std::string& fi
       const std::u16string& pic = layout::PictureName(draw);
       std::u16string key = pic + u'\0' + char16_t(draw.mask >> 16) + char16_t(draw.mask & 0xFFFF);
       auto it = cache.find(key);
-      if (it == cache.end()) it = cache.emplace(key, LookPicture(archive, pic, draw.mask)).first;
+      if (it == cache.end()) it = cache.emplace(key, LookPicture(archive, pic, draw.mask, unlisted)).first;
       const PictureInfo& info = it->second;
       if (!info.found) {
-        add(info.problemRule.c_str(), info.problemMessage + "; nothing is drawn in its place");
+        add(info.problemRule.c_str(), info.problemMessage + (info.problemRule == "picture-unlisted"
+                                                                 ? ""
+                                                                 : "; nothing is drawn in its place"));
         continue;
       }
       if (variantsChecked.insert(archive.Find(pic)).second) CheckVariants(archive, pic, info, draw.mask, add);
@@ -261,6 +282,138 @@ void CheckControl(const qv::archive::SkinArchive& archive, const std::string& fi
                                   "> is " + SizeText(cw, ch) + " at the layout's own size; it is drawn stretched");
       }
     }
+  }
+}
+
+
+// The syntax of each attribute the builder applies: Window's, Font's, and the control classes'
+// (whose names are unique across the chain).
+struct Syntaxes {
+  std::map<std::string, layout::ValueSyntax> window, font, control;
+  Syntaxes() {
+    for (const layout::AttributeInfo& a : layout::LayoutVocabulary()) {
+      if (a.owner == "Window") window.emplace(a.name, a.syntax);
+      else if (a.owner == "Font") font.emplace(a.name, a.syntax);
+      else if (a.owner != "image") control.emplace(a.name, a.syntax);
+    }
+  }
+};
+
+// The raw text of an attribute's value (before entities are decoded) and its offset.
+std::string_view RawValue(std::string_view source, const Attribute& a, size_t* at) {
+  size_t i = a.offset + a.name.size();
+  while (i < source.size() && source[i] != '"') ++i;  // white space, "=", white space
+  const size_t start = i + 1;
+  const size_t end = source.find('"', start);
+  *at = start;
+  if (start > source.size() || end == std::string_view::npos) return {};
+  return source.substr(start, end - start);
+}
+
+bool StartsAnEntity(std::string_view rest) {
+  for (std::string_view e : {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"})
+    if (rest.substr(0, e.size()) == e) return true;
+  return false;
+}
+
+// Repeated attributes, bare "&" and the values of every attribute the builder applies, for the
+// element and its subtree. `depth` 0 is the root element.
+void CheckValues(const markup::ParseResult& doc, const Element& e, int depth, const Syntaxes& syntaxes,
+                 const CControlFactory& factory, const std::string& file, std::vector<Problem>* out) {
+  auto add = [&](size_t offset, const char* rule, std::string message) {
+    const markup::Position p = markup::PositionAt(doc.source, offset);
+    out->push_back(Problem{file, p.line, p.column, Severity::Warning, rule, std::move(message)});
+  };
+  const std::map<std::string, layout::ValueSyntax>* table = nullptr;
+  std::unique_ptr<CControlUI> control;
+  if (depth == 0 && e.name == "Window") {
+    table = &syntaxes.window;
+  } else if (depth == 1 && e.name == "Font") {
+    table = &syntaxes.font;
+  } else if (depth > 0) {
+    control = factory.Create(Utf8ToUtf16(e.name));
+    if (!control) return;  // reported as unknown-element; its subtree is skipped
+    table = &syntaxes.control;
+  }
+  for (size_t i = 0; i < e.attributes.size(); ++i) {
+    const Attribute& a = e.attributes[i];
+    for (size_t j = 0; j < i; ++j) {
+      if (e.attributes[j].name != a.name) continue;
+      const markup::Position first = markup::PositionAt(doc.source, e.attributes[j].offset);
+      add(a.offset, "duplicate-attribute",
+          "<" + std::string(e.name) + "> gives \"" + std::string(a.name) + "\" twice (first at line " +
+              std::to_string(first.line) + ", column " + std::to_string(first.column) +
+              "); the later value is applied over the earlier one");
+      break;
+    }
+    size_t at = 0;
+    const std::string_view raw = RawValue(doc.source, a, &at);
+    for (size_t k = raw.find('&'); k != std::string_view::npos; k = raw.find('&', k + 1)) {
+      if (StartsAnEntity(raw.substr(k))) continue;
+      add(at + k, "bare-ampersand",
+          "\"&\" in the value of \"" + std::string(a.name) + "\" starts none of &amp; &lt; &gt; &quot; &apos; and "
+          "stands for itself; write &amp; for an ampersand");
+    }
+    if (!table) continue;
+    const std::string name(a.name);
+    auto it = table->find(name);
+    if (it == table->end()) continue;  // unknown-attribute, reported by the build
+    if (control && !control->KnowsAttribute(Utf8ToUtf16(name))) continue;
+    for (const ValueProblem& p : CheckValue(name, it->second, a.value)) add(a.offset, p.rule.c_str(), p.message);
+    if (name == "bkcolor" && it->second == layout::ValueSyntax::Colour) {
+      std::string_view digits = a.value;
+      if (!digits.empty() && digits[0] == '#') digits.remove_prefix(1);
+      const bool hex = std::all_of(digits.begin(), digits.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+      });
+      if (digits.size() == 6 && hex)
+        add(a.offset, "transparent-colour",
+            "bkcolor=\"" + std::string(a.value) + "\" has alpha 0 (no \"AA\" digits), so nothing is drawn; write "
+            "\"#FF" + std::string(digits) + "\" for an opaque colour");
+    }
+  }
+  if (control && !control->AsContainer()) return;  // children of a leaf are not built (ignored-element)
+  for (const Element& child : e.children) CheckValues(doc, child, depth + 1, syntaxes, factory, file, out);
+}
+
+bool SameLayoutName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool IsOfElement(CControlUI& c, std::string_view element) {
+  if (element == "Control") return true;
+  if (element == "WebBrowser") return c.GetClass() == std::u16string_view(u"WebBrowser");
+  return c.GetInterface(Utf8ToUtf16(element)) != nullptr;
+}
+
+// The names the launcher's window looks up in this layout file (skin/layout_names.h): missing, or
+// given to a control of another class.
+void CheckNeededNames(const std::string& file, CControlUI* root, markup::Position rootPos,
+                      const std::vector<Built>& built, std::vector<Problem>* out) {
+  for (const qv::skin::NeededControl& need : qv::skin::kNeededControls) {
+    if (!SameLayoutName(need.layout, file)) continue;
+    const std::string name = Utf16ToUtf8(need.name);
+    CControlUI* found = root ? root->FindByName(need.name) : nullptr;
+    if (!found) {
+      out->push_back(Problem{file, rootPos.line, rootPos.column, Severity::Warning, "missing-control",
+                             "no control is named \"" + name + "\"; the launcher looks it up in " +
+                                 std::string(need.layout) + ", where it " + std::string(need.role) +
+                                 " (a <" + std::string(need.element) + ">); without it that does not happen"});
+      continue;
+    }
+    if (IsOfElement(*found, need.element)) continue;
+    markup::Position pos = rootPos;
+    for (const Built& b : built)
+      if (b.control == found) pos = b.pos;
+    out->push_back(Problem{file, pos.line, pos.column, Severity::Warning, "control-class",
+                           "\"" + name + "\" is a <" + Utf16ToUtf8(std::u16string(found->GetClass())) +
+                               ">, but the launcher needs a <" + std::string(need.element) + "> of that name, which " +
+                               std::string(need.role) + "; as it is, that does not happen"});
   }
 }
 
@@ -305,7 +458,8 @@ std::string DumpLayout(CControlUI* root, int width, int height) {
   return out;
 }
 
-LayoutCheck CheckLayout(const qv::archive::SkinArchive& archive, const std::string& name) {
+LayoutCheck CheckLayout(const qv::archive::SkinArchive& archive, const std::string& name,
+                        const UnlistedFiles* unlisted) {
   LayoutCheck check;
   qv::archive::LayoutReadResult read = qv::archive::ReadLayoutBytes(archive, Utf8ToUtf16(name));
   if (!read.ok()) {
@@ -318,8 +472,18 @@ LayoutCheck CheckLayout(const qv::archive::SkinArchive& archive, const std::stri
   if (!check.build.ok()) {
     const markup::Position& p = check.build.errorPos;
     if (check.build.error == layout::BuildError::Markup) {
-      check.problems.push_back(Problem{name, p.line, p.column, Severity::Error, MarkupRule(check.build.markupError),
-                                       MarkupMessage(check.build.markupError)});
+      std::string message = MarkupMessage(check.build.markupError);
+      if (check.build.markupError == XmlError::MismatchedEndTag) {
+        const markup::ParseResult doc = markup::ParseXml(read.bytes);
+        if (!doc.mismatch.startName.empty()) {
+          const markup::Position start = markup::PositionAt(read.bytes, doc.mismatch.startOffset);
+          message = "the end tag </" + std::string(doc.mismatch.endName) + "> does not close <" +
+                    std::string(doc.mismatch.startName) + ">, whose start tag is at line " +
+                    std::to_string(start.line) + ", column " + std::to_string(start.column);
+        }
+      }
+      check.problems.push_back(
+          Problem{name, p.line, p.column, Severity::Error, MarkupRule(check.build.markupError), message});
     } else if (check.build.error == layout::BuildError::NoRootControl) {
       check.problems.insert(check.problems.end(), warnings.begin(), warnings.end());
       check.problems.push_back(Problem{name, p.line, p.column, Severity::Error, "no-root-control",
@@ -337,7 +501,17 @@ LayoutCheck CheckLayout(const qv::archive::SkinArchive& archive, const std::stri
   std::map<std::u16string, PictureInfo> cache;
   std::set<long> variantsChecked;
   for (const Built& b : observer.built)
-    CheckControl(archive, name, b, check.build.fonts.size(), placed, cache, variantsChecked, &warnings);
+    CheckControl(archive, name, b, check.build.fonts.size(), placed, cache, variantsChecked, unlisted, &warnings);
+  {
+    static const Syntaxes syntaxes;
+    static const CControlFactory factory = CControlFactory::Standard();
+    const markup::ParseResult doc = markup::ParseXml(read.bytes);
+    if (doc.ok()) {
+      CheckValues(doc, doc.root, 0, syntaxes, factory, name, &warnings);
+      CheckNeededNames(name, check.build.root.get(), markup::PositionAt(read.bytes, doc.root.offset), observer.built,
+                       &warnings);
+    }
+  }
   std::stable_sort(warnings.begin(), warnings.end(), [](const Problem& a, const Problem& b) {
     return a.line != b.line ? a.line < b.line : a.column < b.column;
   });
@@ -353,6 +527,21 @@ bool IsLayoutName(std::string_view name) {
   return ext == ".xml";
 }
 }  // namespace
+
+std::vector<Problem> PackageProblems(const LoadedSkin& skin, UnlistedFiles* unlisted) {
+  std::vector<Problem> problems;
+  for (const PackageLine& m : skin.missing)
+    problems.push_back(Problem{"package.txt", m.line, m.column, Severity::Error, "package-missing-file",
+                               "\"" + m.name + "\" is listed, but the skin folder has no such file; the build stops "
+                               "here (add the file or take the line out)"});
+  for (const std::string& name : skin.unlisted) {
+    unlisted->insert(EntryKey(name));
+    problems.push_back(Problem{name, 0, 0, Severity::Warning, "unlisted-file",
+                               "\"" + name + "\" is in the skin folder, but package.txt does not list it, so the "
+                               "build leaves it out of the archive"});
+  }
+  return problems;
+}
 
 std::vector<Problem> CheckVariantOrphans(const qv::archive::SkinArchive& archive) {
   std::vector<Problem> problems;

@@ -98,16 +98,18 @@ bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) 
   return true;
 }
 
-bool ReadPackageList(const std::string& path, std::vector<std::string>* names, std::string* error) {
+bool ReadPackageList(const std::string& path, std::vector<PackageLine>* entries, std::string* error) {
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(path, &bytes)) {
     *error = "cannot read " + path;
     return false;
   }
-  names->clear();
+  entries->clear();
   std::string text(bytes.begin(), bytes.end());
   size_t pos = 0;
+  int lineNumber = 0;
   while (pos < text.size()) {
+    ++lineNumber;
     size_t end = text.find('\n', pos);
     std::string line = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
     pos = end == std::string::npos ? text.size() : end + 1;
@@ -117,6 +119,7 @@ bool ReadPackageList(const std::string& path, std::vector<std::string>* names, s
     size_t lead = 0;
     while (lead < line.size() && space(line[lead])) ++lead;
     line.erase(0, lead);
+    const int column = int(lead) + 1;
     if (line.empty() || line[0] == '#') continue;
     bool dotdot = false;
     for (size_t s = 0; s <= line.size();) {
@@ -135,12 +138,22 @@ bool ReadPackageList(const std::string& path, std::vector<std::string>* names, s
         return false;
       }
     }
-    if (std::find(names->begin(), names->end(), line) != names->end()) {
-      *error = "duplicate entry '" + line + "' in " + path;
-      return false;
+    for (const PackageLine& e : *entries) {
+      if (e.name == line) {
+        *error = "duplicate entry '" + line + "' in " + path;
+        return false;
+      }
     }
-    names->push_back(line);
+    entries->push_back(PackageLine{line, lineNumber, column});
   }
+  return true;
+}
+
+bool ReadPackageList(const std::string& path, std::vector<std::string>* names, std::string* error) {
+  std::vector<PackageLine> entries;
+  if (!ReadPackageList(path, &entries, error)) return false;
+  names->clear();
+  for (PackageLine& e : entries) names->push_back(std::move(e.name));
   return true;
 }
 
@@ -265,7 +278,34 @@ bool PackSkinFolder(const std::string& dir, std::vector<uint8_t>* zip, std::stri
 }
 
 bool LoadSkin(const std::string& path, LoadedSkin* skin, std::string* error) {
-  if (IsDirectory(path)) {
+  fs::path list = fs::u8path(path) / "package.txt";
+  std::error_code ec;
+  if (IsDirectory(path) && fs::exists(list, ec)) {
+    std::vector<PackageLine> entries;
+    if (!ReadPackageList(list.u8string(), &entries, error)) return false;
+    std::vector<std::string> names, present;
+    std::set<std::string> listed;
+    for (const PackageLine& e : entries) {
+      listed.insert(e.name);
+      const bool folder = !e.name.empty() && e.name.back() == '/';
+      if (!folder && !fs::is_regular_file(EntryPath(path, e.name), ec)) {
+        skin->missing.push_back(e);
+        continue;
+      }
+      names.push_back(e.name);
+    }
+    if (!ListSkinFolder(path, &present, error)) return false;
+    // Only the folders the package uses count: the folder itself and each folder of a listed
+    // entry (a folder of its own, such as art masters, is no part of the skin).
+    std::set<std::string> used{""};
+    for (const PackageLine& e : entries) used.insert(e.name.substr(0, e.name.find_last_of('/') + 1));
+    for (const std::string& name : present) {
+      if (name.empty() || name.back() == '/' || listed.count(name)) continue;
+      if (used.count(name.substr(0, name.find_last_of('/') + 1))) skin->unlisted.push_back(name);
+    }
+    skin->hasPackageList = true;
+    if (!PackSkin(path, names, &skin->bytes, error)) return false;
+  } else if (IsDirectory(path)) {
     if (!PackSkinFolder(path, &skin->bytes, error)) return false;
   } else if (!ReadWholeFile(path, &skin->bytes)) {
     *error = "cannot read " + path;

@@ -23,6 +23,14 @@ namespace qv::skintools {
 // (backslash, leading "/", "..", duplicate) or an unreadable file.
 bool ReadPackageList(const std::string& path, std::vector<std::string>* names, std::string* error);
 
+// One entry of a package list with the line and column (1-based) where its name stands.
+struct PackageLine {
+  std::string name;
+  int line = 0;
+  int column = 0;
+};
+bool ReadPackageList(const std::string& path, std::vector<PackageLine>* entries, std::string* error);
+
 // The entry names of a folder without package list (see above).
 bool ListSkinFolder(const std::string& dir, std::vector<std::string>* names, std::string* error);
 
@@ -42,6 +50,13 @@ bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes);
 struct LoadedSkin {
   std::vector<uint8_t> bytes;
   qv::archive::SkinArchive archive;
+  // A folder with package.txt: the entries it lists that the folder lacks (left out of the
+  // archive; the build stops at the first), and the skin files (.xml, .png, .jpg, .jpeg, "/" as
+  // separator) that it does not list (the build leaves them out), in the folder itself and in
+  // each subfolder it lists entries of (a subfolder of its own, such as art masters, is left be).
+  bool hasPackageList = false;
+  std::vector<PackageLine> missing;
+  std::vector<std::string> unlisted;
   LoadedSkin() = default;
   LoadedSkin(const LoadedSkin&) = delete;
   LoadedSkin& operator=(const LoadedSkin&) = delete;
@@ -49,7 +64,8 @@ struct LoadedSkin {
 
 // Opens a skin folder (packed in memory) or an archive file. False with a message when the folder
 // cannot be packed or the file cannot be read; an archive file that is not a usable ZIP archive
-// opens (as in the launcher, every read from it then fails).
+// opens (as in the launcher, every read from it then fails). A folder whose package.txt lists a
+// missing file is packed without it, the file named in `missing`.
 bool LoadSkin(const std::string& path, LoadedSkin* skin, std::string* error);
 
 // The layout files of an archive: its entries whose names end in ".xml" (any case), in archive order.

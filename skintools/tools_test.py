@@ -7,9 +7,12 @@ RUNNER (e.g. scripts/wine/winerun) is put in front of every tool; EXE_SUFFIX is 
 """
 import io
 import os
+import queue
 import shutil
 import subprocess
 import sys
+import threading
+import time
 import unittest
 
 from PIL import Image
@@ -147,7 +150,14 @@ class Check(unittest.TestCase):
             ("single quote", "<Window size='1,1'><Control/></Window>", "a.xml:1:14: error:", "[single-quote]"),
             ("text after child", "<Window>\r\n<VerticalLayout><Control/>oops<Control/></VerticalLayout></Window>",
              "a.xml:2:27: error:", "[text-after-child]"),
-            ("mismatched end tag", "<Window><Control></Label></Window>", "a.xml:1:18: error:", "[mismatched-end-tag]"),
+            ("mismatched end tag", "<Window><Control></Label></Window>",
+             "a.xml:1:18: error: the end tag </Label> does not close <Control>, whose start tag is at line 1, "
+             "column 9", "[mismatched-end-tag]"),
+            ("mismatched end tag lines below", "<Window>\n  <VerticalLayout>\n<Control/>\n</Vertical></Window>",
+             "a.xml:4:1: error: the end tag </Vertical> does not close <VerticalLayout>, whose start tag is at "
+             "line 2, column 3", "[mismatched-end-tag]"),
+            ("unclosed comment", "<Window><!-- the title bar <Control/></Window>",
+             'a.xml:1:9: error: a comment "<!--" is not closed by "-->"', "[unterminated-comment]"),
             ("no control", "<Window><Font name=\"x\"/><Fancy/></Window>", "a.xml:1:1: error:", "[no-root-control]"),
             ("empty file", "", "a.xml: error:", "[layout-unreadable]"),
         ]
@@ -204,6 +214,150 @@ class Check(unittest.TestCase):
         self.assertEqual(got, want, out)
         self.assertTrue(all(": warning: " in l for l in lines), out)
         self.assertIn("skincheck: 1 layouts, 0 cannot be built, 10 warnings", out)
+
+    def check_lines(self, files, want_rc=0):
+        d = make_skin("check_lines", files)
+        rc, out, _ = run("skincheck", d)
+        self.assertEqual(rc, want_rc, out)
+        return [l for l in out.splitlines() if not l.startswith("skincheck:")], out
+
+    def assert_lines(self, lines, want, out):
+        self.assertEqual(len(lines), len(want), out)
+        for line, (start, rule) in zip(lines, want):
+            self.assertTrue(line.startswith(start) and line.endswith(rule),
+                            "got %r, expected it to start with %r and end with %r" % (line, start, rule))
+
+    def test_values_that_do_not_read_as_written(self):
+        # One attribute per row on the third line of a layout; each warns at the attribute's place.
+        def layout(attrs):
+            return ('<Window size="100,50"><Font name="f"/>\n<VerticalLayout>\n'
+                    '<Button name="b" %s/>\n'
+                    '</VerticalLayout></Window>\n' % attrs)
+        at = "w.xml:3:18: warning: "
+        cases = [
+            ("colour by name", 'textcolor="yellow"', at + 'textcolor="yellow" is not a colour', "[bad-colour]"),
+            ("colour of three digits", 'bkcolor="#FFF"', at + 'bkcolor="#FFF" is not a colour', "[bad-colour]"),
+            ("background colour without alpha", 'bkcolor="#FFFFFF"',
+             at + 'bkcolor="#FFFFFF" has alpha 0 (no "AA" digits), so nothing is drawn; write "#FFFFFFFF"',
+             "[transparent-colour]"),
+            ("boolean misspelt", 'visible="ture"', at + 'visible="ture" is neither "true" nor "false"', "[bad-boolean]"),
+            ("boolean in capitals", 'visible="True"', at + 'visible="True" is neither', "[bad-boolean]"),
+            ("pos of two numbers", 'pos="428;128"',
+             at + 'pos="428;128" gives 2 numbers where pos takes 4 (l,t,r,b); it reads as 428,128,0,0', "[bad-list]"),
+            ("padding of three numbers", 'textpadding="30,0,0"',
+             at + 'textpadding="30,0,0" gives 3 numbers where textpadding takes 4', "[bad-list]"),
+            ("list with an empty number", 'textpadding="1,,2,3"',
+             at + 'textpadding="1,,2,3" is not a list of whole numbers', "[bad-list]"),
+            ("negative padding", 'textpadding="-1,0,0,0"', at + 'textpadding="-1,0,0,0" holds a negative length',
+             "[out-of-range]"),
+            ("number with a unit", 'width="130px"', at + 'width="130px" is not a whole number; it reads as 130',
+             "[bad-number]"),
+            ("negative width", 'width="-5"', at + 'width="-5" is a negative length; it is ignored', "[out-of-range]"),
+            ("number beyond the range", 'height="99999999999"', at + 'height="99999999999" is beyond the range',
+             "[out-of-range]"),
+            ("font not a number", 'font="two"', at + 'font="two" is not a whole number; it reads as 0', "[bad-number]"),
+            ("alignment in the other order", 'align="vcenter+left"', at + 'align="vcenter+left" holds none of the',
+             "[bad-align]"),
+            ("picture fade above 255", "normalimage=\"file='p.png' fade='300'\"",
+             at + "normalimage's fade=\"300\" is outside 0 to 255; it counts as 255", "[out-of-range]"),
+            ("picture dest of three numbers", "normalimage=\"file='p.png' dest='0,0,20'\"",
+             at + "normalimage's dest=\"0,0,20\" gives 3 numbers", "[bad-list]"),
+            ("picture key unknown", "normalimage=\"file='p.png' dst='0,0,20,20'\"",
+             at + 'normalimage: the image description knows no key "dst"', "[unknown-key]"),
+            ("picture pairs separated by a tab", "normalimage=\"file='p.png'\tdest='0,0,20,20'\"",
+             at + "normalimage: the pairs of the image description must be separated by one space",
+             "[bad-image-description]"),
+            ("attribute given twice", 'text="x" text="a"',
+             'w.xml:3:27: warning: <Button> gives "text" twice (first at line 3, column 18); the later value',
+             "[duplicate-attribute]"),
+            ("bare ampersand", 'text="A & B"',
+             'w.xml:3:26: warning: "&" in the value of "text" starts none of &amp;', "[bare-ampersand]"),
+            ("ampersand written as an entity", 'text="A &amp; B"', None, None),
+            ("values as written", 'textcolor="#FFA0A260" align="left+vcenter" textpadding="30, 0, 0, 0"', None, None),
+        ]
+        for label, attrs, start, rule in cases:
+            with self.subTest(label):
+                lines, out = self.check_lines({"w.xml": layout(attrs), "p.png": png_bytes((100, 50))})
+                # A dest that is not 4 numbers also draws the picture stretched (picture-size).
+                lines = [l for l in lines if not l.endswith("[picture-size]")]
+                self.assert_lines(lines, [(start, rule)] if start else [], out)
+
+    def test_window_and_font_values(self):
+        xml = ('<Window size="996" caption="0,0,0,34" bktrans="yes" roundcorner="2">\n'
+               '<Font name="f" size="-4" bold="TRUE"/>\n<Control/></Window>\n')
+        lines, out = self.check_lines({"w.xml": xml})
+        got = [(l.split(" ")[0], l.split(" ")[-1]) for l in lines]
+        self.assertEqual(got, [("w.xml:1:9:", "[bad-list]"), ("w.xml:1:39:", "[bad-boolean]"),
+                               ("w.xml:1:53:", "[bad-list]"), ("w.xml:2:16:", "[out-of-range]"),
+                               ("w.xml:2:26:", "[bad-boolean]")], out)
+
+    def test_names_the_launcher_needs(self):
+        # The shipped layouts with a name taken away or given to another element: each window of
+        # the launcher's table (skin/layout_names.h) is checked by its layout file's name.
+        def shipped(name):
+            with open(os.path.join(SKIN, name), encoding="utf-8") as f:
+                return f.read()
+        cases = [
+            ("close button renamed", "login.xml", ('name="btn_sys_close"', 'name="btn_close"'),
+             'login.xml:2:1: warning: no control is named "btn_sys_close"; the launcher looks it up in login.xml, '
+             'where it ends the launcher (a <Button>)', "[missing-control]"),
+            ("browser renamed", "web.xml", ('name="web"', 'name="browser"'),
+             'web.xml:2:1: warning: no control is named "web"', "[missing-control]"),
+            ("game browser renamed", "GameWnd.xml", ('name="web"', 'name="game"'),
+             'GameWnd.xml:2:1: warning: no control is named "web"; the launcher looks it up in GameWnd.xml, where it '
+             'shows the game page', "[missing-control]"),
+            ("title label as a plain control", "GameWnd.xml",
+             ('<Label name="label_title"', '<Control name="label_title"'),
+             'GameWnd.xml:13:17: warning: "label_title" is a <Control>, but the launcher needs a <Label>',
+             "[control-class]"),
+            ("tip text gone", "TipWnd.xml", ('name="label_text"', 'name="text"'),
+             'TipWnd.xml:2:1: warning: no control is named "label_text"', "[missing-control]"),
+        ]
+        for label, layout, (old, new), start, rule in cases:
+            with self.subTest(label):
+                text = shipped(layout)
+                self.assertIn(old, text)
+                d = os.path.join(WORK, "needed")
+                shutil.rmtree(d, ignore_errors=True)
+                shutil.copytree(SKIN, d)
+                with open(os.path.join(d, layout), "w", encoding="utf-8") as f:
+                    f.write(text.replace(old, new, 1))
+                rc, out, _ = run("skincheck", d)
+                self.assertEqual(rc, 0, out)
+                lines = [l for l in out.splitlines() if l.endswith(("[missing-control]", "[control-class]"))]
+                self.assert_lines(lines, [(start, rule)], out)
+
+    def test_package_list_against_the_folder(self):
+        layout = ('<Window size="20,20">\n<VerticalLayout>\n'
+                  '<Control float="true" pos="0,0,0,0" width="4" height="4" bkimage="p.png"/>\n'
+                  '</VerticalLayout></Window>\n')
+        cases = [
+            ("a listed file that is missing", "w.xml\n# pictures\n  gone.png\np.png\n", {"p.png": (4, 4)}, 1,
+             [('package.txt:3:3: error: "gone.png" is listed, but the skin folder has no such file; the build stops '
+               'here', "[package-missing-file]")]),
+            ("a picture the list leaves out", "w.xml\n", {"p.png": (4, 4), "extra.png": (1, 1)}, 0,
+             [('extra.png: warning: "extra.png" is in the skin folder, but package.txt does not list it',
+               "[unlisted-file]"),
+              ('p.png: warning: "p.png" is in the skin folder, but package.txt does not list it',
+               "[unlisted-file]"),
+              ('w.xml:3:58: warning: picture "p.png" is in the skin folder but package.txt does not list it, '
+               'so the build leaves it out of the archive; list it in package.txt', "[picture-unlisted]")]),
+            ("a folder the list does not use", "w.xml\np.png\n", {"p.png": (4, 4), "masters/big.png": (9, 9)},
+             0, []),
+            ("a listed folder's picture left out", "w.xml\np.png\nsub/a.png\n",
+             {"p.png": (4, 4), "sub/a.png": (1, 1), "sub/b.png": (1, 1)}, 0,
+             [('sub/b.png: warning: "sub/b.png" is in the skin folder, but package.txt does not list it',
+               "[unlisted-file]")]),
+            ("a picture missing everywhere", "w.xml\n", {}, 0,
+             [('w.xml:3:58: warning: picture "p.png" is not in the skin; nothing is drawn in its place',
+               "[picture-missing]")]),
+        ]
+        for label, listing, pictures, want_rc, want in cases:
+            with self.subTest(label):
+                files = {"w.xml": layout, "package.txt": listing}
+                files.update({name: png_bytes(size) for name, size in pictures.items()})
+                lines, out = self.check_lines(files, want_rc)
+                self.assert_lines(lines, want, out)
 
     def test_picture_variants(self):
         # The 1x picture is 7 x 5: at 1.5x that is 10.5 x 7.5, each side rounded to the nearest with
@@ -316,6 +470,41 @@ class View(unittest.TestCase):
                               "16777216 pixels in all)" % size, err)
                 self.assertNotIn("cannot write", err)
                 self.assertFalse(os.path.exists(out))
+    @unittest.skipIf(WINDOWS, "ended by a signal, which a program under Wine does not get through its runner")
+    def test_watch_checks_and_shows_again_on_every_save(self):
+        d = make_skin("watch", {"w.xml": '<Window size="10,10"><Control bkcolor="#FF000000"/></Window>\n'})
+        p = subprocess.Popen(RUNNER + [os.path.join(TOOLS, "skinview" + SUFFIX), d, "w.xml", "--dump", "--watch"],
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        lines = queue.Queue()
+        threading.Thread(target=lambda: [lines.put(l.decode("utf-8")) for l in p.stdout], daemon=True).start()
+
+        def read_until(text, seen):
+            end = time.time() + 20
+            while time.time() < end:
+                try:
+                    line = lines.get(timeout=0.5)
+                except queue.Empty:
+                    continue
+                seen.append(line)
+                if text in line:
+                    return
+            self.fail("no line with %r within 20 s; got %r" % (text, seen))
+        try:
+            first = []
+            read_until("Control - 0 0 10 10 1", first)
+            self.assertFalse([l for l in first if "warning:" in l], first)
+            time.sleep(1.1)  # a new modification time on file systems that keep whole seconds
+            with open(os.path.join(d, "w.xml"), "w") as f:
+                f.write('<Window size="20,10"><Control bkcolor="red"/></Window>\n')
+            again = []
+            read_until("Control - 0 0 20 10 1", again)
+            self.assertTrue(any("changed; checking and drawing again" in l for l in again), again)
+            self.assertTrue(any(l.startswith("w.xml:1:31: warning: bkcolor=\"red\" is not a colour") for l in again),
+                            again)
+        finally:
+            p.terminate()
+            p.wait(10)
+            p.stdout.close()
 
     @unittest.skipUnless(WINDOWS, "rendering needs the Windows build")
     def test_render_login_and_states(self):

@@ -28,7 +28,7 @@ import tempfile
 
 # Lowest first: the toolkit's folders, then the launcher's, each above what it uses (toolkit <- the
 # part the stages share <- game <- login <- app; skin/ holds the resource numbers the game window
-# names).
+# names and the control names the windows look up, which the skin tools check).
 LAYERS = {
     "toolkit": [],
     "toolkit/base": [],
@@ -39,11 +39,12 @@ LAYERS = {
     "toolkit/layout": ["toolkit/base", "toolkit/markup"],
     "toolkit/win": ["toolkit/layout", "toolkit/archive", "toolkit/picture", "toolkit/frame"],
     "toolkit/activex": ["toolkit/win"],
-    "skin": [],
-    "site": ["toolkit"],
+    "skin": ["toolkit/layout"],
+    "site": ["toolkit", "skin"],
     "game": ["site", "skin"],
     "login": ["game"],
     "app": ["login"],
+    "skintools": ["toolkit", "skin"],
 }
 
 NO_CIRCLES = ["toolkit/win"]
@@ -51,8 +52,9 @@ NO_CIRCLES = ["toolkit/win"]
 TEST_SUPPORT = ["testing/testsupport", "testing/standins"]
 
 # What tests of a folder may include besides: the stage tests of game/ and login/ start the
-# launcher itself as their fixture.
-TEST_REACH = {"game": ["app"], "login": ["app"], "skin": ["toolkit"]}
+# launcher itself as their fixture, and so does the skin tools' screenshot test (skinview against
+# the running login window).
+TEST_REACH = {"game": ["app"], "login": ["app"], "skin": ["toolkit"], "skintools": ["app"]}
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp", ".inl")
 TEST_FILE = re.compile(r"(_test\.cpp|_fuzz\.cpp|_test_util\.h|^test_util\.h)$")

@@ -13,6 +13,8 @@ configuration: Release, stripped, no tests) and writes to OUT:
     SHA256SUMS               the two files above, in sha256sum's format
 
 Settings come from the environment (make passes its command-line variables on):
+    VERSION                  the release's version x.y.z (or x.y.z.w; else the project's default,
+                             QV_VERSION in CMakeLists.txt); no file is changed for it
     SKIN_DIR                 an operator's skin folder instead of skin/
     QV_HOST_PORTAL, QV_HOST_GAMESITE, QV_HOST_FORUM, QV_HOST_GAMERES   the hosts (else the defaults)
     QV_URL_SCHEME            http (the default) or https, for every host
@@ -23,11 +25,13 @@ Settings come from the environment (make passes its command-line variables on):
                              on its standard input, never on a command line)
     SIGN_TIMESTAMP_URL       an RFC 3161 time-stamping service
     SIGN_URL                 the product URL in the signature (else <scheme>://<game site host>)
-The SIGN_* settings are read (and checked) before anything is built and reach no child process:
+The SIGN_* settings are read and checked before anything is built, and the key, certificate and
+password are tried by signing a scratch program (pe.scratch_exe); every failure of osslsigncode
+is one "dist: error:" line that says what to change. They reach no child process:
 CMake, the compilers, git, dpkg-query and osslsigncode get an environment without them and
 without make's MAKEFLAGS, which holds make's command-line variables.
 
-The version is the CMake project version; a working tree with uncommitted changes (tracked files
+The version is VERSION, else the CMake project version; a working tree with uncommitted changes (tracked files
 changed, or files that git does not ignore) adds "-dirty". Nothing in the exe depends on the time
 or the folders of the build, so the same commit gives the same exe bytes anywhere.
 """
@@ -55,6 +59,14 @@ PRODUCT = "Quorvane"
 
 class DistError(Exception):
     pass
+
+
+class SigningFailed(DistError):
+    """osslsigncode did not sign; `reason` says why and what to change, in one line."""
+
+    def __init__(self, name, reason):
+        super().__init__("osslsigncode could not sign %s: %s" % (name, reason))
+        self.reason = reason
 
 
 # What no child process may see. The SIGN_* settings are read once, at the start, and then taken
@@ -185,8 +197,54 @@ def sign(settings, src, dst, url):
         out = (res.stdout + res.stderr).decode("utf-8", "replace")
         if password:
             out = out.replace(password, "***")
-        raise DistError("osslsigncode could not sign %s:\n%s" % (os.path.basename(dst), out.rstrip()))
+        raise SigningFailed(os.path.basename(dst), signing_failure(out, settings))
     os.replace(tmp, dst)
+
+
+def signing_failure(output, settings):
+    """What osslsigncode's output means for the settings, and what to change, in one line."""
+    keyfile = "SIGN_PFX (%s)" % settings["pfx"] if settings["pfx"] else "SIGN_KEY (%s)" % settings["key"]
+    given = settings["password"] is not None
+    if settings["key"] and "PRIVATE KEY" not in read(settings["key"]).decode("latin-1"):
+        # osslsigncode asks for a password whatever the file holds; a PEM file without a private
+        # key is simply the wrong file.
+        return "SIGN_KEY (%s) holds no private key: give the PEM private key of the certificate" % settings["key"]
+    if "Wrong password?" in output or "bad decrypt" in output or "mac verify failure" in output:
+        if given:
+            return ("the password does not open %s: give its right password in SIGN_PASS or SIGN_PASS_FILE"
+                    % keyfile)
+        return "%s is protected by a password: give it in SIGN_PASS_FILE (or SIGN_PASS)" % keyfile
+    if "timestamping failed" in output or "HTTP failure" in output or "Failed to get data from" in output:
+        return ("the time-stamping service SIGN_TIMESTAMP_URL=%s did not answer: check the address and the network, "
+                "or leave SIGN_TIMESTAMP_URL out to sign without a time stamp" % settings["timestamp"])
+    if "consistency of a private key" in output or "key values mismatch" in output:
+        return ("the key SIGN_KEY (%s) does not belong to the certificate SIGN_CERT (%s): give the key and the "
+                "certificate issued for it" % (settings["key"], settings["cert"]))
+    if "No certificate found" in output:
+        return "SIGN_CERT (%s) holds no certificate: give the PEM certificate (chain)" % settings["cert"]
+    if "Failed to decode private key" in output or "Failed to read key" in output or "PKCS#12" in output:
+        return "%s is not a key osslsigncode can read: give a PEM private key (SIGN_KEY) or a PKCS#12 file (SIGN_PFX)" % (
+            keyfile)
+    lines = [l.strip() for l in output.splitlines() if l.strip() and not l.strip().startswith(("Enter ", "Connecting"))]
+    return "%s (run osslsigncode sign by hand with these settings to see all it says)" % (
+        lines[0] if lines else "no message")
+
+
+def try_signing(settings):
+    """Signs a scratch program with the settings before anything is built: a wrong password, a
+    key that does not fit its certificate or a time-stamping service out of reach shows at once,
+    not after the build."""
+    with tempfile.TemporaryDirectory() as tmp:
+        scratch = os.path.join(tmp, "scratch.exe")
+        with open(scratch, "wb") as f:
+            f.write(pe.scratch_exe())
+        try:
+            sign(settings, scratch, os.path.join(tmp, "scratch-signed.exe"), "http://localhost")
+        except SigningFailed as e:
+            raise DistError("the signing settings do not work (a scratch program signed with them before the build "
+                            "failed): %s" % e.reason)
+    say("the signing settings work (a scratch program was signed with them%s)"
+        % (" and time-stamped" if settings["timestamp"] else ""))
 
 
 def signature_covers(signed, unsigned):
@@ -211,6 +269,27 @@ def signer_subject(path):
 
 
 # ---------------------------------------------------------------- the build
+
+def release_version(environ):
+    """VERSION as given ("" when not given): x.y.z or x.y.z.w, each part at most 65535 (the
+    version record holds 16 bits a part)."""
+    text = environ.get("VERSION", "")
+    if not text:
+        return ""
+    parts = text.split(".")
+    if not (3 <= len(parts) <= 4 and all(p.isdigit() and len(p) <= 5 and int(p) <= 65535 for p in parts)):
+        raise DistError("VERSION=%s is no version: write x.y.z (or x.y.z.w), numbers up to 65535, e.g. VERSION=1.2.0"
+                        % text)
+    return text
+
+
+def warn_about_make_command_line(environ):
+    """make puts its command-line variables into MAKEFLAGS: a password given there is in the
+    shell's history and, while make runs, in the process list."""
+    if re.search(r"(^|\s)SIGN_PASS=", environ.get("MAKEFLAGS", "")):
+        say("warning: SIGN_PASS was given on make's command line, where it stays in the shell's history and shows "
+            "in the process list; put it in a file named by SIGN_PASS_FILE, or export SIGN_PASS before make")
+
 
 def read(path):
     with open(path, "rb") as f:
@@ -262,8 +341,13 @@ def build(args, environ):
     src = os.path.abspath(args.source)
     work = os.path.abspath(args.build)
     out_dir = os.path.abspath(args.out)
-    # Incomplete signing settings stop the run before the build, not after it.
+    # Signing settings that are incomplete or do not work stop the run before the build, not
+    # after it.
+    warn_about_make_command_line(environ)
     settings = signing_settings(environ)
+    version = release_version(environ)
+    if settings:
+        try_signing(settings)
     commit, dirty, epoch, epoch_from = source_state(src, environ)
     suffix = "-dirty" if dirty else ""
     # The children's environment: this process's, which take_environment has cleared of the
@@ -284,7 +368,8 @@ def build(args, environ):
     tree = os.path.join(work, "dist")
     cmd = ["cmake", "-S", src, "-B", tree, "-DCMAKE_TOOLCHAIN_FILE=%s/cmake/toolchain-mingw32.cmake" % src,
            "-DCMAKE_BUILD_TYPE=Release", "-DQV_BUILD_TESTS=OFF", "-DQV_WERROR=ON",
-           "-DQV_SKINCHECK=" + skincheck, "-DQV_VERSION_SUFFIX=" + suffix]
+           "-DQV_SKINCHECK=" + skincheck, "-DQV_VERSION_SUFFIX=" + suffix,
+           "-DQV_VERSION=" + version if version else "-UQV_VERSION"]
     # Settings not given go back to their defaults (a cache keeps what an earlier run set).
     # CMake checks every setting; a refused skin folder is named as SKIN_DIR, the name given here.
     skin = environ.get("SKIN_DIR", "")
@@ -302,6 +387,8 @@ def build(args, environ):
     unsigned = read(exe)
     image = pe.PeFile(unsigned)
     strings = image.version_strings()
+    if version and strings.get("ProductVersion") != version + suffix:
+        raise DistError("the exe's version is %r, not VERSION=%s" % (strings.get("ProductVersion"), version + suffix))
     version = strings.get("ProductVersion", "")
     name = "%s-%s.exe" % (PRODUCT, version)
     if strings.get("FileVersion") != version or strings.get("OriginalFilename") != name:

@@ -13,11 +13,15 @@
                    gives back the unsigned exe; PKCS#12 with a password that no command line shows
     operator-skin  an operator's skin (a picture changed; without package.txt; a broken layout)
     dirty          uncommitted changes give the version suffix "-dirty"
+    version        VERSION=x.y.z names the release (file name, version record) with no file changed
     children       dist.py build, signing with a password, with stand-ins for cmake, the compilers,
                    git, dpkg-query and osslsigncode that record what each child was given: no
                    signing setting in any child's environment, the password on osslsigncode's
                    standard input only (no real build: the stand-in cmake hands over the exe and
-                   skin archive of an existing build tree, --exe and --skin-zip)
+                   skin archive of an existing build tree, --exe and --skin-zip); the signing
+                   settings tried on a scratch program before anything is built (a wrong password
+                   stops the run before the first cmake), a bad VERSION refused before the build,
+                   SIGN_PASS on make's command line warned about
 
 The copies hold the files of the source tree that git tracks or does not ignore, as they are in
 the working tree, committed with a fixed author and date: both copies are the same commit.
@@ -47,7 +51,7 @@ COMMIT_ENV = {"GIT_AUTHOR_NAME": "Release Test", "GIT_AUTHOR_EMAIL": "release@te
               "GIT_COMMITTER_NAME": "Release Test", "GIT_COMMITTER_EMAIL": "release@test.invalid",
               "GIT_AUTHOR_DATE": "@1765000000 +0000", "GIT_COMMITTER_DATE": "@1765000000 +0000"}
 SIGN_VARS = ("SIGN_KEY", "SIGN_CERT", "SIGN_PFX", "SIGN_PASS", "SIGN_PASS_FILE", "SIGN_TIMESTAMP_URL",
-             "SIGN_URL", "SKIN_DIR", "SOURCE_DATE_EPOCH", "QV_HOST_PORTAL", "QV_HOST_GAMESITE",
+             "SIGN_URL", "SKIN_DIR", "SOURCE_DATE_EPOCH", "VERSION", "MAKEFLAGS", "QV_HOST_PORTAL", "QV_HOST_GAMESITE",
              "QV_HOST_FORUM", "QV_HOST_GAMERES", "QV_URL_SCHEME")
 
 failures = []
@@ -300,6 +304,7 @@ def step_signature(args, lay):
         f.write(testkeys.PFX_PASSWORD + "\n")
     wrong = "wrong-Pa55word-also-never-shown"
     pfx = os.path.join(lay.keys, "codesign.p12")
+    closed_url = "http://127.0.0.1:%d/tsa" % closed_port()
     rows = [("PKCS#12 with SIGN_PASS", dict(SIGN_PFX=pfx, SIGN_PASS=testkeys.PFX_PASSWORD), 0, None),
             ("PKCS#12 with SIGN_PASS_FILE", dict(SIGN_PFX=pfx, SIGN_PASS_FILE=pass_file), 0, None),
             ("PKCS#12 with a wrong password", dict(SIGN_PFX=pfx, SIGN_PASS=wrong), 1, "could not sign"),
@@ -309,7 +314,22 @@ def step_signature(args, lay):
              "nothing to sign with"),
             ("a key and a PKCS#12 file", dict(SIGN_KEY=os.path.join(lay.keys, "codesign.key"),
                                              SIGN_CERT=os.path.join(lay.keys, "codesign.pem"), SIGN_PFX=pfx), 1,
-             "not both")]
+             "not both"),
+            # Each of osslsigncode's failures is one line that says what to change.
+            ("PKCS#12 without its password", dict(SIGN_PFX=pfx), 1,
+             "is protected by a password: give it in SIGN_PASS_FILE (or SIGN_PASS)"),
+            ("a time-stamping service out of reach", dict(SIGN_PFX=pfx, SIGN_PASS=testkeys.PFX_PASSWORD,
+                                                          SIGN_TIMESTAMP_URL=closed_url), 1,
+             "the time-stamping service SIGN_TIMESTAMP_URL=%s did not answer" % closed_url),
+            ("a key that does not fit its certificate", dict(SIGN_KEY=os.path.join(lay.keys, "codesign.key"),
+                                                             SIGN_CERT=os.path.join(lay.keys, "ca.pem")), 1,
+             "does not belong to the certificate SIGN_CERT"),
+            ("a certificate file that holds none", dict(SIGN_KEY=os.path.join(lay.keys, "codesign.key"),
+                                                        SIGN_CERT=os.path.join(lay.keys, "codesign.key")), 1,
+             "holds no certificate"),
+            ("the certificate given as the key", dict(SIGN_KEY=os.path.join(lay.keys, "codesign.pem"),
+                                                      SIGN_CERT=os.path.join(lay.keys, "codesign.pem")), 1,
+             "holds no private key")]
     for label, settings, want_rc, want_text in rows:
         out = os.path.join(work, re.sub(r"[^a-z0-9]+", "-", label.lower()) + ".exe")
         if os.path.exists(argv_log):
@@ -320,6 +340,9 @@ def step_signature(args, lay):
         check(res.returncode == want_rc, "%s: exit code" % label, "%d\n%s" % (res.returncode, output), want_rc)
         if want_text:
             check(want_text in output, "%s: the message" % label, output, want_text)
+            lines = output.strip().splitlines()
+            check(len(lines) == 1 and lines[0].startswith("dist: error: "), "%s: one dist: line" % label, lines,
+                  "one line 'dist: error: ...'")
         else:
             rc, text = verify(out, ca)
             check(rc == 0 and "Signature verification: ok" in text, "%s: the signed copy verifies" % label,
@@ -328,6 +351,14 @@ def step_signature(args, lay):
         for secret, which in ((testkeys.PFX_PASSWORD, "the password"), (wrong, "the wrong password")):
             check(secret not in argv, "%s: %s is on no osslsigncode command line" % (label, which), argv, "absent")
             check(secret not in output, "%s: %s is not in the output" % (label, which), output, "absent")
+
+
+def closed_port():
+    """A port of 127.0.0.1 on which nothing listens (bound once and let go)."""
+    import socket
+    with socket.socket() as sock:
+        sock.bind(("127.0.0.1", 0))
+        return sock.getsockname()[1]
 
 
 def skin_entries(package):
@@ -604,14 +635,65 @@ def step_children(args, lay):
     check(not stdin_seen, "the password is on osslsigncode sign's standard input, nothing on the others'",
           stdin_seen, [])
     signs = [c["argv"] for c in calls if c["name"] == "osslsigncode" and c["argv"][:1] == ["sign"]]
-    check(len(signs) == 1 and signs[0][signs[0].index("-readpass") + 1:][:1] == ["/dev/stdin"],
-          "osslsigncode signed once, reading the password from its standard input", signs,
-          "one call with -readpass /dev/stdin")
+    check(len(signs) == 2 and all(a[a.index("-readpass") + 1:][:1] == ["/dev/stdin"] for a in signs),
+          "osslsigncode signed twice (a scratch program before the build, then the exe), each time reading the "
+          "password from its standard input", signs, "two calls with -readpass /dev/stdin")
+    first_cmake = next((i for i, c in enumerate(calls) if c["name"] == "cmake"), len(calls))
+    first_sign = next((i for i, c in enumerate(calls) if c["name"] == "osslsigncode" and c["argv"][:1] == ["sign"]),
+                      len(calls))
+    check(first_sign < first_cmake, "the settings are tried before the first cmake", (first_sign, first_cmake),
+          "signing first")
+    warning = [l for l in output.splitlines() if l.startswith("dist: warning: SIGN_PASS was given on make's command")]
+    check(len(warning) == 1 and password not in output, "SIGN_PASS in make's MAKEFLAGS is warned about, without "
+          "the password", tail(output, 10), "dist: warning: SIGN_PASS was given on make's command line ...")
+
+    # What stops the run before anything is built: a wrong password (found by signing the scratch
+    # program), a VERSION that is no version. No cmake runs.
+    rows = [("a wrong password", dict(SIGN_PFX=keys["pfx"], SIGN_PASS="wrong-Pa55word"),
+             "the password does not open SIGN_PFX"),
+            ("a VERSION that is no version", dict(VERSION="1.2"), "VERSION=1.2 is no version: write x.y.z"),
+            ("a version part beyond 16 bits", dict(VERSION="1.70000.0"), "VERSION=1.70000.0 is no version")]
+    for label, extra, want in rows:
+        if os.path.exists(log):
+            os.remove(log)
+        env = dict(PATH=settings["PATH"], SOURCE_DATE_EPOCH="1765000000", **extra)
+        res = subprocess.run(["/usr/bin/python3", DIST, "build", "--source", args.source, "--build",
+                              os.path.join(work, "build"), "--out", out, "--jobs", "1"],
+                             env=dist_env(**env), stdin=subprocess.DEVNULL, capture_output=True, text=True)
+        output = res.stdout + res.stderr
+        errors = [l for l in output.splitlines() if l.startswith("dist: error: ")]
+        check(res.returncode == 1 and len(errors) == 1 and want in errors[0], "%s: one dist: error line" % label,
+              "%d\n%s" % (res.returncode, tail(output)), want)
+        calls = [json.loads(line) for line in open(log)] if os.path.exists(log) else []
+        check(not [c for c in calls if c["name"] == "cmake"], "%s: nothing is built" % label,
+              [c["argv"][:3] for c in calls if c["name"] == "cmake"], [])
+
+
+def step_version(args, lay):
+    """VERSION=x.y.z names the release without a file of the tree changed."""
+    version = "2.3.4"
+    out = os.path.join(lay.work, "out-version")
+    rc, text = run_dist(args, lay.first_src, lay.first_build, out, os.path.join(lay.work, "version.log"),
+                        VERSION=version)
+    name = "Quorvane-%s.exe" % version
+    if check(rc == 0 and os.path.exists(os.path.join(out, name)), "make dist VERSION=%s writes %s" % (version, name),
+             "%d %s\n%s" % (rc, os.listdir(out) if os.path.exists(out) else [], tail(text, 10)), name):
+        strings = pe.PeFile(read(os.path.join(out, name))).version_strings()
+        for key, want in (("FileVersion", version), ("ProductVersion", version), ("OriginalFilename", name)):
+            check(strings.get(key) == want, "version record: %s" % key, strings.get(key), want)
+        info = read(os.path.join(out, "BUILDINFO.txt")).decode()
+        check("version: %s\n" % version in info and "uncommitted" not in info,
+              "the build record names the version, and the tree stayed as committed", info, "version: " + version)
+    # The next run without VERSION is the project's version again.
+    rc, text = run_dist(args, lay.first_src, lay.first_build, out, os.path.join(lay.work, "version-back.log"))
+    default = "Quorvane-%s.exe" % project_version(args.source)
+    check(rc == 0 and os.path.exists(os.path.join(out, default)), "without VERSION the project's version: %s"
+          % default, "%d %s" % (rc, os.listdir(out) if os.path.exists(out) else []), default)
 
 
 STEPS = {"first": step_first, "second": step_second, "reproducible": step_reproducible,
          "signature": step_signature, "operator-skin": step_operator_skin, "dirty": step_dirty,
-         "children": step_children}
+         "version": step_version, "children": step_children}
 
 
 def main():

@@ -21,6 +21,28 @@ class PeError(Exception):
     pass
 
 
+def scratch_exe():
+    """The smallest 32-bit Windows program signing takes: the headers, one code section with a
+    single `ret`. make dist signs it before the build, to try the key, certificate and password."""
+    dos = bytearray(0x40)
+    dos[0:2] = b"MZ"
+    struct.pack_into("<I", dos, 0x3C, 0x40)  # e_lfanew: the PE header follows
+    coff = struct.pack("<HHIIIHH", 0x14C, 1, 0, 0, 0, 0xE0, 0x0102)  # i386, one section, executable
+    opt = bytearray(0xE0)
+    # PE32: linker 1.0, code size, no data, entry point, code base, data base, image base.
+    struct.pack_into("<HBBIIIIIII", opt, 0, 0x10B, 1, 0, 0x200, 0, 0, 0x1000, 0x1000, 0x1000, 0x400000)
+    struct.pack_into("<II", opt, 32, 0x1000, 0x200)  # section and file alignment
+    struct.pack_into("<HHHHHH", opt, 40, 4, 0, 0, 0, 4, 0)  # system, image and subsystem versions
+    struct.pack_into("<IIII", opt, 52, 0, 0x2000, 0x200, 0)  # image size, header size, checksum
+    struct.pack_into("<HH", opt, 68, 2, 0)  # the Windows GUI subsystem
+    struct.pack_into("<IIIIII", opt, 72, 0x100000, 0x1000, 0x100000, 0x1000, 0, 16)  # stack, heap, 16 directories
+    section = bytearray(40)
+    section[0:5] = b".text"
+    struct.pack_into("<IIIIIIHHI", section, 8, 0x1000, 0x1000, 0x200, 0x200, 0, 0, 0, 0, 0x60000020)
+    head = bytes(dos) + b"PE\0\0" + coff + bytes(opt) + bytes(section)
+    return head + bytes(0x200 - len(head)) + b"\xC3" + bytes(0x1FF)
+
+
 def _u16(data, off):
     if off < 0 or off + 2 > len(data):
         raise PeError("read of 2 bytes at %d passes the end (%d bytes)" % (off, len(data)))

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "toolkit/base/utf8.h"
+#include "toolkit/layout/image_desc.h"
 #include "toolkit/layout/values.h"
 
 namespace qv::layout {
@@ -57,28 +58,29 @@ class Utf16Of {
 // The attributes of <Window> and of <Font>; reading and IsWindowAttribute/IsFontAttribute use the
 // same tables.
 const UiAttribute<WindowAttributes, char> kWindowAttributes[] = {
-    {"size",
+    {"size", ValueSyntax::Size,
      [](WindowAttributes& w, std::u16string_view v) {
        auto s = ParseIntList<2>(v);
        w.hasSize = true;
        w.size = UiSize{s[0], s[1]};
      }},
-    {"caption", [](WindowAttributes& w, std::u16string_view v) { w.caption = ParseRect(v); }},
-    {"sizebox", [](WindowAttributes& w, std::u16string_view v) { w.sizebox = ParseRect(v); }},
-    {"roundcorner", [](WindowAttributes& w, std::u16string_view v) { w.roundcorner = ParseRect(v); }},
-    {"mininfo",
+    {"caption", ValueSyntax::Edges, [](WindowAttributes& w, std::u16string_view v) { w.caption = ParseRect(v); }},
+    {"sizebox", ValueSyntax::Edges, [](WindowAttributes& w, std::u16string_view v) { w.sizebox = ParseRect(v); }},
+    {"roundcorner", ValueSyntax::Corners,
+     [](WindowAttributes& w, std::u16string_view v) { w.roundcorner = ParseRect(v); }},
+    {"mininfo", ValueSyntax::Size,
      [](WindowAttributes& w, std::u16string_view v) {
        auto s = ParseIntList<2>(v);
        w.mininfo = UiSize{s[0], s[1]};
      }},
-    {"bktrans", [](WindowAttributes& w, std::u16string_view v) { w.bktrans = ParseBool(v); }},
+    {"bktrans", ValueSyntax::Boolean, [](WindowAttributes& w, std::u16string_view v) { w.bktrans = ParseBool(v); }},
 };
 
 const UiAttribute<UiFontDesc, char> kFontAttributes[] = {
-    {"name", [](UiFontDesc& f, std::u16string_view v) { f.face = v; }},
-    {"size", [](UiFontDesc& f, std::u16string_view v) { f.size = ParseInt(v); }},
-    {"bold", [](UiFontDesc& f, std::u16string_view v) { f.bold = ParseBool(v); }},
-    {"italic", [](UiFontDesc& f, std::u16string_view v) { f.italic = ParseBool(v); }},
+    {"name", ValueSyntax::Text, [](UiFontDesc& f, std::u16string_view v) { f.face = v; }},
+    {"size", ValueSyntax::Length, [](UiFontDesc& f, std::u16string_view v) { f.size = ParseInt(v); }},
+    {"bold", ValueSyntax::Boolean, [](UiFontDesc& f, std::u16string_view v) { f.bold = ParseBool(v); }},
+    {"italic", ValueSyntax::Boolean, [](UiFontDesc& f, std::u16string_view v) { f.italic = ParseBool(v); }},
 };
 
 // Applies the attributes of `el` that `table` names to `target`, in document order.
@@ -138,6 +140,15 @@ bool KnowsAttribute(CControlUI& control, std::u16string_view name) { return cont
 bool IsWindowAttribute(std::string_view name) { return FindAttribute(kWindowAttributes, name) != nullptr; }
 
 bool IsFontAttribute(std::string_view name) { return FindAttribute(kFontAttributes, name) != nullptr; }
+
+std::vector<AttributeInfo> LayoutVocabulary() {
+  std::vector<AttributeInfo> out;
+  for (const auto& a : kWindowAttributes) out.push_back(AttributeInfo{"Window", std::string(a.name), a.syntax});
+  for (const auto& a : kFontAttributes) out.push_back(AttributeInfo{"Font", std::string(a.name), a.syntax});
+  for (AttributeInfo& a : ControlAttributes()) out.push_back(std::move(a));
+  for (AttributeInfo& a : ImageDescriptionKeys()) out.push_back(std::move(a));
+  return out;
+}
 
 BuildResult BuildLayout(std::string_view bytes, const CControlFactory& factory) {
   return BuildLayout(bytes, factory, nullptr);

@@ -85,6 +85,11 @@ bool KnowsAttribute(CControlUI& control, std::u16string_view name);
 bool IsWindowAttribute(std::string_view name);
 bool IsFontAttribute(std::string_view name);
 
+// Every attribute the builder applies, from the tables it reads: Window's, Font's, the control
+// classes' (ControlAttributes) and the keys of an image description (ImageDescriptionKeys), in
+// that order. The skinning manual's attribute table is held against it.
+std::vector<AttributeInfo> LayoutVocabulary();
+
 BuildResult BuildLayout(std::string_view bytes, const CControlFactory& factory);
 // The same, telling `observer` (may be null) what it skips or ignores.
 BuildResult BuildLayout(std::string_view bytes, const CControlFactory& factory, IBuildObserver* observer);

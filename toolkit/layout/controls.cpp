@@ -22,19 +22,26 @@ namespace {
 
 using qv::layout::FindAttribute;
 using qv::layout::UiAttribute;
+using qv::layout::ValueSyntax;
 
 // The common attributes of every control.
 const UiAttribute<CControlUI> kControlAttributes[] = {
-    {u"name", [](CControlUI& c, std::u16string_view v) { c.SetName(v); }},
-    {u"float", [](CControlUI& c, std::u16string_view v) { c.SetFloat(qv::layout::ParseBool(v)); }},
-    {u"pos", [](CControlUI& c, std::u16string_view v) { c.SetFloatPos(qv::layout::ParseRect(v)); }},
-    {u"width", [](CControlUI& c, std::u16string_view v) { c.SetFixedWidth(qv::layout::ParseInt(v)); }},
-    {u"height", [](CControlUI& c, std::u16string_view v) { c.SetFixedHeight(qv::layout::ParseInt(v)); }},
-    {u"bkcolor", [](CControlUI& c, std::u16string_view v) { c.SetBkColor(qv::layout::ParseColor(v)); }},
-    {u"bkimage", [](CControlUI& c, std::u16string_view v) { c.SetBkImage(v); }},
-    {u"text", [](CControlUI& c, std::u16string_view v) { c.SetText(v); }},
-    {u"tooltip", [](CControlUI& c, std::u16string_view v) { c.SetToolTip(v); }},
-    {u"visible", [](CControlUI& c, std::u16string_view v) { c.SetVisible(qv::layout::ParseBool(v)); }},
+    {u"name", ValueSyntax::Text, [](CControlUI& c, std::u16string_view v) { c.SetName(v); }},
+    {u"float", ValueSyntax::Boolean,
+     [](CControlUI& c, std::u16string_view v) { c.SetFloat(qv::layout::ParseBool(v)); }},
+    {u"pos", ValueSyntax::Position,
+     [](CControlUI& c, std::u16string_view v) { c.SetFloatPos(qv::layout::ParseRect(v)); }},
+    {u"width", ValueSyntax::Length,
+     [](CControlUI& c, std::u16string_view v) { c.SetFixedWidth(qv::layout::ParseInt(v)); }},
+    {u"height", ValueSyntax::Length,
+     [](CControlUI& c, std::u16string_view v) { c.SetFixedHeight(qv::layout::ParseInt(v)); }},
+    {u"bkcolor", ValueSyntax::Colour,
+     [](CControlUI& c, std::u16string_view v) { c.SetBkColor(qv::layout::ParseColor(v)); }},
+    {u"bkimage", ValueSyntax::Image, [](CControlUI& c, std::u16string_view v) { c.SetBkImage(v); }},
+    {u"text", ValueSyntax::Text, [](CControlUI& c, std::u16string_view v) { c.SetText(v); }},
+    {u"tooltip", ValueSyntax::Text, [](CControlUI& c, std::u16string_view v) { c.SetToolTip(v); }},
+    {u"visible", ValueSyntax::Boolean,
+     [](CControlUI& c, std::u16string_view v) { c.SetVisible(qv::layout::ParseBool(v)); }},
 };
 
 }  // namespace
@@ -199,11 +206,13 @@ void* CLabelUI::GetInterface(std::u16string_view name) {
 namespace {
 
 const UiAttribute<CLabelUI> kLabelAttributes[] = {
-    {u"textcolor", [](CLabelUI& c, std::u16string_view v) { c.SetTextColor(qv::layout::ParseColor(v)); }},
-    {u"font", [](CLabelUI& c, std::u16string_view v) { c.SetFont(qv::layout::ParseInt(v)); }},
-    {u"align",
+    {u"textcolor", ValueSyntax::Colour,
+     [](CLabelUI& c, std::u16string_view v) { c.SetTextColor(qv::layout::ParseColor(v)); }},
+    {u"font", ValueSyntax::FontIndex, [](CLabelUI& c, std::u16string_view v) { c.SetFont(qv::layout::ParseInt(v)); }},
+    {u"align", ValueSyntax::Align,
      [](CLabelUI& c, std::u16string_view v) { c.SetTextStyle(qv::layout::AlignToTextStyle(v, c.GetTextStyle())); }},
-    {u"textpadding", [](CLabelUI& c, std::u16string_view v) { c.SetTextPadding(qv::layout::ParseRect(v)); }},
+    {u"textpadding", ValueSyntax::Edges,
+     [](CLabelUI& c, std::u16string_view v) { c.SetTextPadding(qv::layout::ParseRect(v)); }},
 };
 
 }  // namespace
@@ -259,9 +268,9 @@ void* CButtonUI::GetInterface(std::u16string_view name) {
 namespace {
 
 const UiAttribute<CButtonUI> kButtonAttributes[] = {
-    {u"normalimage", [](CButtonUI& c, std::u16string_view v) { c.SetNormalImage(v); }},
-    {u"hotimage", [](CButtonUI& c, std::u16string_view v) { c.SetHotImage(v); }},
-    {u"pushedimage", [](CButtonUI& c, std::u16string_view v) { c.SetPushedImage(v); }},
+    {u"normalimage", ValueSyntax::Image, [](CButtonUI& c, std::u16string_view v) { c.SetNormalImage(v); }},
+    {u"hotimage", ValueSyntax::Image, [](CButtonUI& c, std::u16string_view v) { c.SetHotImage(v); }},
+    {u"pushedimage", ValueSyntax::Image, [](CButtonUI& c, std::u16string_view v) { c.SetPushedImage(v); }},
 };
 
 }  // namespace
@@ -415,6 +424,26 @@ uint32_t AlignToTextStyle(std::u16string_view align, uint32_t fallback) {
 uint32_t TextDrawColor(uint32_t argb) {
   uint32_t rgb = argb & 0x00FFFFFFu;
   return rgb == 0 ? 0x000001u : rgb;
+}
+
+namespace {
+// The attribute names are ASCII.
+std::string AsciiName(std::u16string_view name) { return std::string(name.begin(), name.end()); }
+
+template <typename T, std::size_t N>
+void AppendTable(const char* owner, const UiAttribute<T> (&table)[N], std::vector<AttributeInfo>* out) {
+  for (const UiAttribute<T>& a : table) out->push_back(AttributeInfo{owner, AsciiName(a.name), a.syntax});
+}
+}  // namespace
+
+std::vector<AttributeInfo> ControlAttributes() {
+  std::vector<AttributeInfo> out;
+  AppendTable("Control", kControlAttributes, &out);
+  AppendTable("Label", kLabelAttributes, &out);
+  AppendTable("Button", kButtonAttributes, &out);
+  for (std::size_t i = 0; i < std::size(kHostingAttributeNames); ++i)
+    out.push_back(AttributeInfo{"WebBrowser", AsciiName(kHostingAttributeNames[i]), kHostingAttributeSyntax[i]});
+  return out;
 }
 
 }  // namespace qv::layout

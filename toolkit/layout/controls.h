@@ -23,15 +23,18 @@
 #include "toolkit/layout/host.h"
 #include "toolkit/layout/render.h"
 #include "toolkit/layout/scale.h"
+#include "toolkit/layout/values.h"
 
 class IContainerUI;
 
 namespace qv::layout {
 
-// One attribute a class handles itself: its name and how its value (already UTF-16) is applied.
+// One attribute a class handles itself: its name, the syntax of its value and how its value
+// (already UTF-16) is applied.
 template <typename T, typename Char = char16_t>
 struct UiAttribute {
   std::basic_string_view<Char> name;
+  ValueSyntax syntax;
   void (*apply)(T& target, std::u16string_view value);
 };
 
@@ -47,6 +50,7 @@ const UiAttribute<T, Char>* FindAttribute(const UiAttribute<T, Char> (&table)[N]
 // window side applies them, and a placeholder of those classes knows them.
 enum class HostingAttribute { Clsid, DelayCreate };
 inline constexpr std::u16string_view kHostingAttributeNames[] = {u"clsid", u"delaycreate"};
+inline constexpr ValueSyntax kHostingAttributeSyntax[] = {ValueSyntax::ClassId, ValueSyntax::Boolean};
 // The hosting attribute of that name, or -1.
 inline int FindHostingAttribute(std::u16string_view name) {
   for (std::size_t i = 0; i < std::size(kHostingAttributeNames); ++i)
@@ -390,5 +394,10 @@ uint32_t AlignToTextStyle(std::u16string_view align, uint32_t fallback);
 // The colour a text colour is drawn with: red, green and blue of 0xAARRGGBB (alpha dropped), with
 // black drawn as red 0, green 0, blue 1 so that it stays visible in per-pixel transparent windows.
 uint32_t TextDrawColor(uint32_t argb);
+
+// The attributes the control classes apply, from the same tables SetAttribute reads: the common
+// ones ("Control"), Label's (for Label and Button), Button's and the hosting classes'
+// ("WebBrowser"), each table in its order.
+std::vector<AttributeInfo> ControlAttributes();
 
 }  // namespace qv::layout

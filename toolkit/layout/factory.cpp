@@ -35,3 +35,10 @@ bool CControlFactory::Knows(std::u16string_view elementName) const {
     if (entry.first == elementName && entry.second) return true;
   return false;
 }
+
+std::vector<std::u16string> CControlFactory::Names() const {
+  std::vector<std::u16string> names;
+  for (const auto& entry : m_creators)
+    if (entry.second) names.push_back(entry.first);
+  return names;
+}

@@ -32,6 +32,8 @@ class CControlFactory {
   std::unique_ptr<CControlUI> Create(std::u16string_view elementName) const;
   // True when a registered class creates the element name (the fallback is not asked).
   bool Knows(std::u16string_view elementName) const;
+  // The registered element names, in the order of their registration.
+  std::vector<std::u16string> Names() const;
 
  private:
   std::vector<std::pair<std::u16string, Creator>> m_creators;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "toolkit/layout/controls.h"
 #include "toolkit/layout/picture_variant.h"
 #include "toolkit/layout/values.h"
 
@@ -11,6 +12,25 @@ namespace {
 
 bool IsSpace(char16_t c) { return c <= 0x20; }
 
+// The keys other than `file`, which ends one picture and names the next (ApplyKey).
+const UiAttribute<ImageDraw> kImageKeys[] = {
+    {u"dest", ValueSyntax::Position,
+     [](ImageDraw& d, std::u16string_view v) {
+       d.hasDest = true;
+       d.dest = ParseRect(v);
+     }},
+    {u"source", ValueSyntax::Edges, [](ImageDraw& d, std::u16string_view v) { d.source = ParseRect(v); }},
+    {u"corner", ValueSyntax::Edges, [](ImageDraw& d, std::u16string_view v) { d.corner = ParseRect(v); }},
+    {u"hole", ValueSyntax::Boolean, [](ImageDraw& d, std::u16string_view v) { d.hole = ParseBool(v); }},
+    {u"xtiled", ValueSyntax::Boolean, [](ImageDraw& d, std::u16string_view v) { d.xtiled = ParseBool(v); }},
+    {u"ytiled", ValueSyntax::Boolean, [](ImageDraw& d, std::u16string_view v) { d.ytiled = ParseBool(v); }},
+    {u"fade", ValueSyntax::Opacity,
+     [](ImageDraw& d, std::u16string_view v) { d.fade = uint8_t(std::clamp(ParseInt(v), 0, 255)); }},
+    {u"mask", ValueSyntax::Colour, [](ImageDraw& d, std::u16string_view v) { d.mask = ParseColor(v); }},
+    {u"res", ValueSyntax::Text, [](ImageDraw& d, std::u16string_view v) { d.res.assign(v); }},
+    {u"restype", ValueSyntax::Text, [](ImageDraw& d, std::u16string_view v) { d.restype.assign(v); }},
+};
+
 void ApplyKey(std::u16string_view key, std::u16string_view value, ImageDraw& cur, bool& haveFile,
               std::vector<ImageDraw>& out) {
   if (value.empty()) return;  // a pair with an empty value counts as absent
@@ -18,31 +38,19 @@ void ApplyKey(std::u16string_view key, std::u16string_view value, ImageDraw& cur
     if (haveFile) out.push_back(cur);  // the picture named so far is drawn with the keys so far
     cur.file.assign(value);
     haveFile = true;
-  } else if (key == u"dest") {
-    cur.hasDest = true;
-    cur.dest = ParseRect(value);
-  } else if (key == u"source") {
-    cur.source = ParseRect(value);
-  } else if (key == u"corner") {
-    cur.corner = ParseRect(value);
-  } else if (key == u"hole") {
-    cur.hole = ParseBool(value);
-  } else if (key == u"xtiled") {
-    cur.xtiled = ParseBool(value);
-  } else if (key == u"ytiled") {
-    cur.ytiled = ParseBool(value);
-  } else if (key == u"fade") {
-    cur.fade = uint8_t(std::clamp(ParseInt(value), 0, 255));
-  } else if (key == u"mask") {
-    cur.mask = ParseColor(value);
-  } else if (key == u"res") {
-    cur.res.assign(value);
-  } else if (key == u"restype") {
-    cur.restype.assign(value);
+  } else if (const auto* k = FindAttribute(kImageKeys, key)) {
+    k->apply(cur, value);
   }
 }
 
 }  // namespace
+
+std::vector<AttributeInfo> ImageDescriptionKeys() {
+  std::vector<AttributeInfo> out{AttributeInfo{"image", "file", ValueSyntax::Text}};
+  for (const auto& k : kImageKeys)
+    out.push_back(AttributeInfo{"image", std::string(k.name.begin(), k.name.end()), k.syntax});
+  return out;
+}
 
 std::vector<ImageDraw> ParseImageDescription(std::u16string_view desc) {
   std::vector<ImageDraw> out;

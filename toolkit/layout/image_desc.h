@@ -19,6 +19,7 @@
 
 #include "toolkit/layout/geometry.h"
 #include "toolkit/layout/scale.h"
+#include "toolkit/layout/values.h"
 
 namespace qv::layout {
 
@@ -41,6 +42,9 @@ struct ImageDraw {
 // The pictures of a description, in drawing order. Never empty for a non-empty description; an
 // empty description gives no picture.
 std::vector<ImageDraw> ParseImageDescription(std::u16string_view desc);
+
+// The keys of the keyed form, with the syntax of their values ("file" first, owner "image").
+std::vector<AttributeInfo> ImageDescriptionKeys();
 
 // The name the picture of `draw` is obtained by: `res` when given, else `file`.
 inline const std::u16string& PictureName(const ImageDraw& draw) { return draw.res.empty() ? draw.file : draw.res; }

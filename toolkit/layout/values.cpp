@@ -54,4 +54,23 @@ uint32_t ParseColor(std::u16string_view s) {
   return v > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(v);
 }
 
+std::string_view ValueSyntaxName(ValueSyntax syntax) {
+  switch (syntax) {
+    case ValueSyntax::Text: return "text";
+    case ValueSyntax::Length: return "length";
+    case ValueSyntax::FontIndex: return "font-index";
+    case ValueSyntax::Opacity: return "opacity";
+    case ValueSyntax::Size: return "size";
+    case ValueSyntax::Position: return "position";
+    case ValueSyntax::Edges: return "edges";
+    case ValueSyntax::Corners: return "corners";
+    case ValueSyntax::Boolean: return "boolean";
+    case ValueSyntax::Colour: return "colour";
+    case ValueSyntax::Align: return "align";
+    case ValueSyntax::Image: return "image";
+    case ValueSyntax::ClassId: return "class-id";
+  }
+  return "text";
+}
+
 }  // namespace qv::layout

@@ -43,4 +43,29 @@ bool ParseBool(std::u16string_view s);
 // 0xFFFFFFFF; no digits gives 0.
 uint32_t ParseColor(std::u16string_view s);
 
+// The syntax an attribute's value is read with, as the attribute tables of the layout builder
+// name it for each attribute (tools check values and list the vocabulary by it):
+//   Text       taken as written            Boolean    "true" or anything else (false)
+//   Length     integer, negative ignored   Colour     "#AARRGGBB" (ParseColor)
+//   FontIndex  font number, -1 the default Align      one of the nine keywords of `align`
+//   Opacity    integer 0 to 255            Image      an image description (image_desc.h)
+//   Size       two lengths w,h             ClassId    "{…}" class identifier or a programmatic one
+//   Edges      four lengths l,t,r,b        Position   four integers l,t,r,b (a negative l or t counts
+//   Corners    two to four lengths a,b,c,d            from the parent's right or bottom)
+enum class ValueSyntax {
+  Text, Length, FontIndex, Opacity, Size, Position, Edges, Corners, Boolean, Colour, Align, Image, ClassId,
+};
+
+// The syntax's name in the skinning manual and the tools ("length", "position", …).
+std::string_view ValueSyntaxName(ValueSyntax syntax);
+
+// One attribute of the vocabulary: the element or class that handles it ("Window", "Font",
+// "Control" for every control, "Label" for Label and Button, "Button", "WebBrowser", and "image"
+// for the keys of an image description), its name and its syntax.
+struct AttributeInfo {
+  std::string owner;
+  std::string name;
+  ValueSyntax syntax;
+};
+
 }  // namespace qv::layout

@@ -306,7 +306,11 @@ class Reader {
         m_p += 2;
         std::string_view endName;
         if (!ReadName(endName)) return false;
-        if (endName != m_r.elements[index].name) return Fail(XmlError::MismatchedEndTag, at);
+        if (endName != m_r.elements[index].name) {
+          if (m_error == XmlError::None)
+            m_r.mismatch = MismatchedTags{m_r.elements[index].name, m_r.elements[index].offset, endName};
+          return Fail(XmlError::MismatchedEndTag, at);
+        }
         SkipSpace();
         if (m_p >= m_end) return Fail(XmlError::UnexpectedEnd);
         if (*m_p != '>') return Fail(XmlError::BadTagEnd);

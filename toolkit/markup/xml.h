@@ -126,9 +126,18 @@ enum class XmlError {
 
 inline constexpr int kMaxDepth = 256;
 
+// For MismatchedEndTag: the element left open, where its start tag's "<" stands, and the name the
+// end tag gave instead (views into the bytes read).
+struct MismatchedTags {
+  std::string_view startName;
+  size_t startOffset = 0;
+  std::string_view endName;
+};
+
 struct ParseResult {
   XmlError error = XmlError::None;
   Position errorPos;  // where the fault was found (valid when error != None)
+  MismatchedTags mismatch;
   Element root;       // the root element (valid when error == None)
 
   bool ok() const { return error == XmlError::None; }

@@ -1,8 +1,10 @@
 // Fuzz target of the layout files' XML reader: any bytes give a result or an error kind, never a
-// crash, and positions are always in range.
+// crash, and positions are always in range; a mismatched end tag names the open element (at its
+// start tag) and the other name the end tag gave.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "toolkit/markup/xml.h"
@@ -28,6 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(r, r.root, 1);
   } else if (r.errorPos.line < 1 || r.errorPos.column < 1) {
     if (r.error != qv::markup::XmlError::NoRootElement) std::abort();
+  }
+  if (r.error == qv::markup::XmlError::MismatchedEndTag) {
+    const qv::markup::MismatchedTags& m = r.mismatch;
+    if (m.startName.empty() || m.endName.empty() || m.startName == m.endName ||
+        r.source.substr(m.startOffset, m.startName.size() + 1) != "<" + std::string(m.startName))
+      std::abort();
   }
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "toolkit/base/wide.h"
 #include "toolkit/base/toolkit_messages.h"
 #include "toolkit/frame/frame.h"
+#include "toolkit/layout/system_buttons.h"
 #include "toolkit/layout/window_scale.h"
 #include "toolkit/win/sent_only_win.h"
 #include "toolkit/win/window_dpi.h"
@@ -266,10 +267,10 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, BOOL& bHandled) {
   // 3. to 6.
   if (!LoadSkinAndLayout()) return 0;
   // 8. The system buttons.
-  m_pCloseBtn = AsButton(m_pm.FindControl(L"btn_sys_close"));
-  m_pMaxBtn = AsButton(m_pm.FindControl(L"btn_sys_max"));
-  m_pRestoreBtn = AsButton(m_pm.FindControl(L"btn_sys_restore"));
-  m_pMinBtn = AsButton(m_pm.FindControl(L"btn_sys_min"));
+  m_pCloseBtn = AsButton(m_pm.FindControl(qv::layout::kSysCloseButton));
+  m_pMaxBtn = AsButton(m_pm.FindControl(qv::layout::kSysMaxButton));
+  m_pRestoreBtn = AsButton(m_pm.FindControl(qv::layout::kSysRestoreButton));
+  m_pMinBtn = AsButton(m_pm.FindControl(qv::layout::kSysMinButton));
   if (m_pRestoreBtn) m_pRestoreBtn->SetVisible(false);
   // The first frame's pictures are decoded while the hook runs.
   m_pm.PrefetchFirstFramePictures();

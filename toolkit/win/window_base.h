@@ -131,6 +131,7 @@ class WindowImplBase : public CWindowWnd,
   void Close();
   // The control of that name in the window's layout, or null.
   CControlUI* FindControl(LPCWSTR name) const { return m_pm.FindControl(name); }
+  CControlUI* FindControl(std::u16string_view name) const { return m_pm.FindControl(name); }
   CPaintManagerUI& GetPaintManager() { return m_pm; }
 
   // ---- lifetime and modal loops
