@@ -33,7 +33,7 @@ else
 SHIP_SKIN    := -DQV_SKIN_DIR=$(ROOT)/skin -DQV_SKINCHECK=
 SHIP_NEEDS   :=
 endif
-SHIP_VERSION := $(if $(VERSION),-DQV_VERSION=$(VERSION),-DQV_VERSION=)
+SHIP_VERSION := $(if $(VERSION),-DQV_VERSION=$(VERSION) -DQV_VERSION_GIVEN_AS=VERSION,-DQV_VERSION= -UQV_VERSION_GIVEN_AS)
 
 .PHONY: all setup native win ship dist run-dist tools tools-native screenshots fuzz-build test run bench fuzz clean
 

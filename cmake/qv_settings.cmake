@@ -183,8 +183,28 @@ function(qv_version_suffix_refusal out shown value)
     "empty, or \"-\" followed by letters and digits (dots and hyphens between them).")
 endfunction()
 
-# The name a setting was given under: make dist passes SKIN_DIR on as QV_SKIN_DIR and says so in
-# QV_SKIN_DIR_GIVEN_AS, so the message names both.
+# The refusal of the release's version, or empty: nothing (the project's own version), or x.y.z or
+# x.y.z.w of numbers 0 to 65535 (the version record holds each part in 16 bits).
+function(qv_version_refusal out shown value)
+  set(why "")
+  if(NOT value STREQUAL "")
+    if(NOT value MATCHES "^(0|[1-9][0-9]*)\\.(0|[1-9][0-9]*)\\.(0|[1-9][0-9]*)(\\.(0|[1-9][0-9]*))?$")
+      set(why "is not a version")
+    else()
+      foreach(part ${CMAKE_MATCH_1} ${CMAKE_MATCH_2} ${CMAKE_MATCH_3} ${CMAKE_MATCH_5})
+        string(LENGTH "${part}" digits)
+        if(digits GREATER 5 OR part GREATER 65535)
+          set(why "has a part above 65535")
+        endif()
+      endforeach()
+    endif()
+  endif()
+  _qv_refusal_line(${out} "${shown}" "${value}" "${why}"
+    "empty (the project's version), or x.y.z or x.y.z.w, each part a number from 0 to 65535.")
+endfunction()
+
+# The name a setting was given under: make passes SKIN_DIR on as QV_SKIN_DIR and VERSION as
+# QV_VERSION, and says so in QV_SKIN_DIR_GIVEN_AS and QV_VERSION_GIVEN_AS, so the message names both.
 function(_qv_shown_name out var)
   set(given "${${var}_GIVEN_AS}")
   if(given STREQUAL "" OR given STREQUAL "${var}")
@@ -205,7 +225,7 @@ function(qv_check_settings)
     endif()
   endforeach()
   set(checks QV_URL_SCHEME qv_scheme_refusal QV_SKIN_DIR qv_skin_dir_refusal
-             QV_VERSION_SUFFIX qv_version_suffix_refusal)
+             QV_VERSION_SUFFIX qv_version_suffix_refusal QV_VERSION qv_version_refusal)
   while(checks)
     list(POP_FRONT checks var check)
     _qv_shown_name(shown ${var})

@@ -10,7 +10,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/qv_settings.cmake)
 if(QV_SETTINGS_CHECK_ONE)
   foreach(pair "QV_HOST_PORTAL=www.quorvane.com" "QV_HOST_GAMESITE=login.quorvane.com"
                "QV_HOST_FORUM=bbs.quorvane.com" "QV_HOST_GAMERES=res.quorvane.com" "QV_URL_SCHEME=http"
-               "QV_SKIN_DIR=${QV_SOURCE_DIR}/skin" "QV_VERSION_SUFFIX=")
+               "QV_SKIN_DIR=${QV_SOURCE_DIR}/skin" "QV_VERSION_SUFFIX=" "QV_VERSION=")
     string(REPLACE "=" ";" kv "${pair}")
     list(GET kv 0 var)
     if(NOT DEFINED ${var})
@@ -120,6 +120,14 @@ row("a version suffix without its hyphen" "QV_VERSION_SUFFIX" "dirty"
     "QV_VERSION_SUFFIX=\"dirty\" ${suffix_rule}" "")
 row("a version suffix with a slash" "QV_VERSION_SUFFIX" "-a/b"
     "QV_VERSION_SUFFIX=\"-a/b\" ${suffix_rule}" "")
+set(version_rule "empty (the project's version), or x.y.z or x.y.z.w, each part a number from 0 to 65535.")
+row("a release version" "QV_VERSION" "2.1.0" "" "")
+row("a release version of four parts" "QV_VERSION" "2.1.0.65535" "" "")
+row("a version with a letter" "QV_VERSION" "2.1b" "QV_VERSION=\"2.1b\" is not a version: ${version_rule}" "")
+row("a version part above 16 bits" "QV_VERSION" "1.65536.0"
+    "QV_VERSION=\"1.65536.0\" has a part above 65535: ${version_rule}" "")
+row("a version as make's VERSION" "QV_VERSION" "1.0"
+    "VERSION (passed on as QV_VERSION)=\"1.0\" is not a version: ${version_rule}" "QV_VERSION_GIVEN_AS=VERSION")
 
 if(failures GREATER 0)
   message(FATAL_ERROR "${failures} of ${rows} rows failed")

@@ -120,7 +120,7 @@ int ShowOnce(const Options& o, bool report) {
     std::fprintf(stderr,
                  "skinview: cannot make %s: a picture of %d x %d pixels is too large (at most %u pixels a side "
                  "and %llu pixels in all)\n",
-                 out.c_str(), width, height, unsigned(qv::picture::kMaxPictureSide),
+                 o.out.c_str(), width, height, unsigned(qv::picture::kMaxPictureSide),
                  static_cast<unsigned long long>(qv::picture::kMaxPicturePixels));
     return 1;
   }

@@ -369,7 +369,7 @@ def build(args, environ):
     cmd = ["cmake", "-S", src, "-B", tree, "-DCMAKE_TOOLCHAIN_FILE=%s/cmake/toolchain-mingw32.cmake" % src,
            "-DCMAKE_BUILD_TYPE=Release", "-DQV_BUILD_TESTS=OFF", "-DQV_WERROR=ON",
            "-DQV_SKINCHECK=" + skincheck, "-DQV_VERSION_SUFFIX=" + suffix,
-           "-DQV_VERSION=" + version if version else "-UQV_VERSION"]
+           "-DQV_VERSION=" + version if version else "-UQV_VERSION", "-DQV_VERSION_GIVEN_AS=VERSION"]
     # Settings not given go back to their defaults (a cache keeps what an earlier run set).
     # CMake checks every setting; a refused skin folder is named as SKIN_DIR, the name given here.
     skin = environ.get("SKIN_DIR", "")

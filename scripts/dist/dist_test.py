@@ -609,8 +609,9 @@ def step_children(args, lay):
           "scheme: https (every host)")
     signs = [c["argv"] for c in calls if c["name"] == "osslsigncode" and c["argv"][:1] == ["sign"]]
     urls = [a[a.index("-i") + 1] for a in signs if "-i" in a[:-1]]
-    check(urls == ["https://login.quorvane.com"], "the signature's product URL is https://<game site host>", urls,
-          ["https://login.quorvane.com"])
+    # The first signing is the scratch program's, before the build; the exe's signature is the last.
+    check(urls[-1:] == ["https://login.quorvane.com"], "the signature's product URL is https://<game site host>",
+          urls[-1:], ["https://login.quorvane.com"])
     seen = sorted(set(c["name"] for c in calls))
     check(seen == sorted(names), "every stand-in was started", seen, sorted(names))
     withheld = set(settings) - {"PATH", "SOURCE_DATE_EPOCH", "QV_URL_SCHEME"}
