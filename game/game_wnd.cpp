@@ -113,15 +113,12 @@ std::u16string CGameWnd::AccessibleText(qv::win::AccessibleTextKind kind, std::u
 
 void CGameWnd::OnControlClick(TNotifyUI& msg) {
   CControlUI* sender = msg.pSender;
-  const bool siteButton =
-      sender && (sender == m_pBtnRecharge || sender == m_pBtnHome || sender == m_pBtnForum || sender == m_pBtnService);
-  if (!sender) {
-    WindowImplBase::OnControlClick(msg);
-  } else if (const char16_t* address = siteButton ? qv::site::SiteButtonAddress(sender->GetName()) : nullptr) {
-    qv::site::OpenInInternetExplorer(qv::AsWide(address), SW_SHOWNORMAL);
-  } else if (sender == m_pBtnSettings) {
+  if (qv::site::OpenSiteButtonPage<CControlUI>(sender, {m_pBtnRecharge, m_pBtnHome, m_pBtnForum, m_pBtnService},
+                                               SW_SHOWNORMAL))
+    return;
+  if (sender && sender == m_pBtnSettings) {
     ShowPopupMenu(IDR_MENU_SET, false);
-  } else if (sender == m_pBtnHide) {
+  } else if (sender && sender == m_pBtnHide) {
     // Only an icon the shell took brings the window back: a refused one leaves it on screen, and
     // the next click asks again.
     if (AddTrayIcon()) ::ShowWindow(m_hWnd, SW_HIDE);

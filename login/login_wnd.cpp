@@ -116,31 +116,28 @@ void CLoginWnd::ClosePane() {
 }
 
 // The close button and Alt+F4: the loop ends; this window stays until the process ends.
-void CLoginWnd::OnCloseRequest() {
+// Every way of closing the login window ends the launcher the same way: the shortcut written if
+// it was still pending, the pane closed, the message loop told to end.
+void CLoginWnd::EndLauncher() {
   CreateShortcutIfPending();
   ClosePane();
   PostQuitMessage(0);
 }
 
+void CLoginWnd::OnCloseRequest() { EndLauncher(); }
+
 // WM_SYSCOMMAND (system menu, taskbar); the result goes back to Windows.
 LRESULT CLoginWnd::OnSystemCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
-  if (wParam == SC_CLOSE) {
-    CreateShortcutIfPending();
-    ClosePane();
-    PostQuitMessage(0);
-  }
+  if (wParam == SC_CLOSE) EndLauncher();
   return WindowImplBase::OnSystemCommand(uMsg, wParam, lParam, bHandled);
 }
 
 void CLoginWnd::OnControlClick(TNotifyUI& msg) {
-  CControlUI* sender = msg.pSender;
-  const bool siteButton =
-      sender && (sender == m_pBtnHome || sender == m_pBtnService || sender == m_pBtnForum || sender == m_pBtnRecharge);
-  if (const char16_t* address = siteButton ? qv::site::SiteButtonAddress(sender->GetName()) : nullptr) {
-    qv::site::OpenInInternetExplorer(qv::AsWide(address), SW_SHOWMAXIMIZED);
-  } else {
-    WindowImplBase::OnControlClick(msg);
-  }
+  const CControlUI* sender = msg.pSender;
+  if (qv::site::OpenSiteButtonPage<CControlUI>(sender, {m_pBtnHome, m_pBtnService, m_pBtnForum, m_pBtnRecharge},
+                                               SW_SHOWMAXIMIZED))
+    return;
+  WindowImplBase::OnControlClick(msg);
 }
 
 // WM_ENTER_GAME (wParam: the game address, valid during the call; acted on only when sent from

@@ -52,7 +52,11 @@ class CLoginWnd : public WindowImplBase {
   void CreateShortcutIfPending();
   void ClosePane();
   void ShowPane(int command);
+  void EndLauncher();
 
+  // The pane and the game window delete themselves with their native windows: these are plain
+  // references, never deleted here; the pane's is used only while its window exists (PaneWindow),
+  // the game window's is cleared on WM_GAME_CLOSED.
   CWebWnd* m_pWebWnd = nullptr;
   CControlUI* m_pBtnHome = nullptr;      // "btn_gwsy"
   CControlUI* m_pBtnRecharge = nullptr;  // "btn_zhcz"

@@ -2,8 +2,13 @@
 #pragma once
 #include <windows.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <optional>
 #include <string>
+
+#include "site/endpoints.h"
+#include "toolkit/base/wide.h"
 
 namespace qv::site {
 
@@ -44,5 +49,18 @@ HINSTANCE OpenLink(const wchar_t* address, int showCommand, const IexploreLookup
 // path only, so no program planted under its name in the current folder or beside the exe is
 // ever run.
 HINSTANCE OpenInInternetExplorer(const wchar_t* address, int showCommand);
+
+// The link buttons' part of a window's click handling: a click on one of the window's own link
+// buttons (`buttons`, found by their names; SiteButtonAddress knows each) opens the portal page
+// it names in Internet Explorer with the window's show command, and true says the click was
+// taken. False, and nothing opened, for any other control.
+template <typename Control>
+bool OpenSiteButtonPage(const Control* sender, std::initializer_list<const Control*> buttons, int showCommand) {
+  if (!sender || std::find(buttons.begin(), buttons.end(), sender) == buttons.end()) return false;
+  const char16_t* address = SiteButtonAddress(sender->GetName());
+  if (!address) return false;
+  OpenInInternetExplorer(qv::AsWide(address), showCommand);
+  return true;
+}
 
 }  // namespace qv::site

@@ -58,44 +58,30 @@ void OutlineControls(HDC dc, CControlUI* c, HBRUSH brush) {
     for (int i = 0; i < box->GetCount(); ++i) OutlineControls(dc, box->GetItemAt(i), brush);
 }
 
-}  // namespace
-
-bool RenderLayout(const RenderRequest& request, std::vector<uint32_t>* pixels, std::string* error) {
-  const int w = request.width, h = request.height;
-  // The skin is the current archive, as the launcher's is once the login window has opened it.
-  qv::win::CSkinSource::SetResourceZip(request.skin->bytes.data(), request.skin->bytes.size());
-  CPaintManagerUI pm;
-  // The scale first: the attributes, fonts and pictures are then made at it.
-  const layout::UiScale scale = layout::ScaleOfDpi(request.dpi);
-  pm.SetScale(scale);
-  pm.SetWindowAttributes(request.build->window);
-  pm.SetFonts(request.build->fonts);
-  pm.AttachDialog(std::move(request.build->root));
-  CControlUI* root = pm.GetRoot();
-  if (!root) {
-    *error = "the layout has no root control";
+// The hot or pushed state asked for: the pointer moved onto the button (and pressed there).
+bool ApplyButtonState(const RenderRequest& request, CPaintManagerUI& pm, CControlUI* root, std::string* error) {
+  const std::u16string& stateName = request.pushed.empty() ? request.hot : request.pushed;
+  if (stateName.empty()) return true;
+  CControlUI* c = pm.FindControl(stateName);
+  auto* button = qv::layout::InterfaceOf<CButtonUI>(c, u"Button");
+  UiPoint pt;
+  if (!button) {
+    *error = "no button named \"" + Utf16ToUtf8(stateName) + "\" in the layout";
     return false;
   }
-  ApplyWindowBaseDefaults(root);
-  layout::PlaceRoot(root, w, h, scale);
-
-  const std::u16string& stateName = request.pushed.empty() ? request.hot : request.pushed;
-  if (!stateName.empty()) {
-    CControlUI* c = pm.FindControl(stateName);
-    auto* button = qv::layout::InterfaceOf<CButtonUI>(c, u"Button");
-    UiPoint pt;
-    if (!button) {
-      *error = "no button named \"" + Utf16ToUtf8(stateName) + "\" in the layout";
-      return false;
-    }
-    if (!PointOnControl(root, button, &pt)) {
-      *error = "the button \"" + Utf16ToUtf8(stateName) + "\" cannot be reached by the pointer";
-      return false;
-    }
-    pm.GetInputRouter().OnMouseMove(pt);
-    if (!request.pushed.empty()) pm.GetInputRouter().OnButtonDown(pt);
+  if (!PointOnControl(root, button, &pt)) {
+    *error = "the button \"" + Utf16ToUtf8(stateName) + "\" cannot be reached by the pointer";
+    return false;
   }
+  pm.GetInputRouter().OnMouseMove(pt);
+  if (!request.pushed.empty()) pm.GetInputRouter().OnButtonDown(pt);
+  return true;
+}
 
+// The tree painted as the window paints it: onto cleared pixels with the alpha fixed for a layered
+// window, onto black and opaque for a normal one.
+bool PaintTree(CPaintManagerUI& pm, CControlUI* root, int w, int h, std::vector<uint32_t>* pixels,
+               std::string* error) {
   qv::win::CMemoryDC dib;
   if (!dib.CreateDib(w, h)) {
     *error = "cannot create a bitmap of that size";
@@ -124,39 +110,66 @@ bool RenderLayout(const RenderRequest& request, std::vector<uint32_t>* pixels, s
     for (size_t i = 0; i < count; ++i) dib.GetBits()[i] |= 0xFF000000u;
   }
   pixels->assign(dib.GetBits(), dib.GetBits() + count);
-  if (pm.GetInputRouter().GetPressed()) pm.GetInputRouter().CancelPress();
+  return true;
+}
 
-  if (request.outline) {
-    // Drawn on a black sheet of its own and laid over the picture, the brightness of the outline
-    // colour serving as its coverage (text edges are smoothed).
-    qv::win::CMemoryDC sheet;
-    if (!sheet.CreateDib(w, h)) {
-      *error = "cannot create a bitmap of that size";
-      return false;
+// The controls' outlines and names, drawn on a black sheet of their own and laid over the
+// picture, the brightness of the outline colour serving as its coverage (text edges are smoothed).
+bool LayOutlines(CControlUI* root, int w, int h, std::vector<uint32_t>* pixels, std::string* error) {
+  const size_t count = size_t(w) * size_t(h);
+  qv::win::CMemoryDC sheet;
+  if (!sheet.CreateDib(w, h)) {
+    *error = "cannot create a bitmap of that size";
+    return false;
+  }
+  std::memset(sheet.GetBits(), 0, count * sizeof(uint32_t));
+  HBRUSH brush = CreateSolidBrush(RGB(255, 0, 255));
+  SetBkMode(sheet.GetDC(), TRANSPARENT);
+  SetTextColor(sheet.GetDC(), RGB(255, 0, 255));
+  HGDIOBJ oldFont = SelectObject(sheet.GetDC(), GetStockObject(DEFAULT_GUI_FONT));
+  OutlineControls(sheet.GetDC(), root, brush);
+  SelectObject(sheet.GetDC(), oldFont);
+  DeleteObject(brush);
+  GdiFlush();
+  for (size_t i = 0; i < count; ++i) {
+    uint32_t o = sheet.GetBits()[i] & 0x00FFFFFFu;
+    if (!o) continue;
+    uint32_t cover = std::max((o >> 16) & 0xFF, o & 0xFF);
+    uint32_t d = (*pixels)[i], out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+      uint32_t src = shift == 24 ? cover : (o >> shift) & 0xFF;
+      uint32_t dst = (d >> shift) & 0xFF;
+      out |= std::min<uint32_t>(255, src + dst * (255 - cover) / 255) << shift;
     }
-    std::memset(sheet.GetBits(), 0, count * sizeof(uint32_t));
-    HBRUSH brush = CreateSolidBrush(RGB(255, 0, 255));
-    SetBkMode(sheet.GetDC(), TRANSPARENT);
-    SetTextColor(sheet.GetDC(), RGB(255, 0, 255));
-    HGDIOBJ oldFont = SelectObject(sheet.GetDC(), GetStockObject(DEFAULT_GUI_FONT));
-    OutlineControls(sheet.GetDC(), root, brush);
-    SelectObject(sheet.GetDC(), oldFont);
-    DeleteObject(brush);
-    GdiFlush();
-    for (size_t i = 0; i < count; ++i) {
-      uint32_t o = sheet.GetBits()[i] & 0x00FFFFFFu;
-      if (!o) continue;
-      uint32_t cover = std::max((o >> 16) & 0xFF, o & 0xFF);
-      uint32_t d = (*pixels)[i], out = 0;
-      for (int shift = 0; shift < 32; shift += 8) {
-        uint32_t src = shift == 24 ? cover : (o >> shift) & 0xFF;
-        uint32_t dst = (d >> shift) & 0xFF;
-        out |= std::min<uint32_t>(255, src + dst * (255 - cover) / 255) << shift;
-      }
-      (*pixels)[i] = out;
-    }
+    (*pixels)[i] = out;
   }
   return true;
+}
+
+}  // namespace
+
+bool RenderLayout(const RenderRequest& request, std::vector<uint32_t>* pixels, std::string* error) {
+  const int w = request.width, h = request.height;
+  // The skin is the current archive, as the launcher's is once the login window has opened it.
+  qv::win::CSkinSource::SetResourceZip(request.skin->bytes.data(), request.skin->bytes.size());
+  CPaintManagerUI pm;
+  // The scale first: the attributes, fonts and pictures are then made at it.
+  const layout::UiScale scale = layout::ScaleOfDpi(request.dpi);
+  pm.SetScale(scale);
+  pm.SetWindowAttributes(request.build->window);
+  pm.SetFonts(request.build->fonts);
+  pm.AttachDialog(std::move(request.build->root));
+  CControlUI* root = pm.GetRoot();
+  if (!root) {
+    *error = "the layout has no root control";
+    return false;
+  }
+  ApplyWindowBaseDefaults(root);
+  layout::PlaceRoot(root, w, h, scale);
+  if (!ApplyButtonState(request, pm, root, error)) return false;
+  if (!PaintTree(pm, root, w, h, pixels, error)) return false;
+  if (pm.GetInputRouter().GetPressed()) pm.GetInputRouter().CancelPress();
+  return !request.outline || LayOutlines(root, w, h, pixels, error);
 }
 
 }  // namespace qv::skintools
