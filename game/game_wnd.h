@@ -12,6 +12,7 @@
 #include "game/fullscreen_win.h"
 #include "game/page_zoom_win.h"
 #include "game/tray_icon_win.h"
+#include "site/page_recovery_win.h"
 #include "toolkit/activex/webbrowser.h"
 #include "toolkit/win/window_base.h"
 
@@ -19,6 +20,15 @@
 // scroll bars; no context menu anywhere (the default answer).
 class CWebEventHandler final : public CWebBrowserEventHandler {
  public:
+  // The recovery of the game page, told about the top-level navigations; null until the window's
+  // layout is ready.
+  qv::site::CPageRecoveryDriver* m_pRecovery = nullptr;
+
+  void OnBeforeNavigate(IDispatch* pDisp, VARIANT*& url, VARIANT*& flags, VARIANT*& targetFrameName,
+                        VARIANT*& postData, VARIANT*& headers, VARIANT_BOOL*& cancel) override;
+  void OnNavigateError(IDispatch* pDisp, VARIANT*& url, VARIANT*& targetFrameName, VARIANT*& statusCode,
+                       VARIANT_BOOL*& cancel) override;
+  void OnNavigateComplete(IDispatch* pDisp, VARIANT*& url) override;
   void OnNewWindow(IDispatch** ppDisp, VARIANT_BOOL*& cancel, DWORD dwFlags, BSTR bstrUrlContext,
                    BSTR bstrUrl) override;
   HRESULT OnGetHostInfo(DOCHOSTUIINFO* pInfo) override;
@@ -65,6 +75,8 @@ class CGameWnd : public WindowImplBase {
   CWebBrowserUI* Browser() const { return m_pBrowser; }
   HANDLE CacheThread() const { return m_cacheThread.Handle(); }
   const NOTIFYICONDATAW& TrayIconData() const { return m_trayIcon.Data(); }
+  // The notice over the browser's area while the game page cannot be reached, else null.
+  HWND NoticeWindow() const;
 
  private:
   // Shows a menu resource's popup at the cursor, owned by this window; the chosen command comes
@@ -73,6 +85,10 @@ class CGameWnd : public WindowImplBase {
   void ShowPopupMenu(UINT menuId, bool takeForeground);
   void OpenTip();
   void RemoveOwnHook();
+  // The notice over the browser's area: opened or closed as the game page's recovery says, and
+  // kept on the browser's rectangle.
+  void ShowNotice(bool shown);
+  void PlaceNotice();
   // Removes this window's refresh key and forgets its browser in the process-wide globals.
   void ReleaseRefreshKey();
 
@@ -96,4 +112,8 @@ class CGameWnd : public WindowImplBase {
   bool m_bExitConfirmed = false;
   qv::game::CFullscreen m_fullscreen;
   qv::game::CPageZoom m_zoom;
+  // A game page that failed to load is loaded again once its site answers; one that loaded is
+  // never touched again.
+  HWND m_hNoticeWnd = nullptr;
+  qv::site::CPageRecoveryDriver m_recovery{true, [this](bool shown) { ShowNotice(shown); }};
 };

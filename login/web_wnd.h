@@ -4,7 +4,9 @@
 #pragma once
 #include <windows.h>
 
+#include "site/page_recovery_win.h"
 #include "toolkit/activex/webbrowser.h"
+#include "site/messages.h"
 #include "toolkit/win/window_base.h"
 
 // The pane browser's event handler.
@@ -12,10 +14,17 @@ class CMyWebEventHandler final : public CWebBrowserEventHandler {
  public:
   // The window that receives WM_ENTER_GAME; null until the pane's layout is ready.
   HWND m_hTargetWnd = nullptr;
+  // The recovery of the login page, told about the top-level navigations; null until the pane's
+  // layout is ready.
+  qv::site::CPageRecoveryDriver* m_pRecovery = nullptr;
 
   // Cancels a navigation to a game address and sends the address to m_hTargetWnd.
   void OnBeforeNavigate(IDispatch* pDisp, VARIANT*& url, VARIANT*& flags, VARIANT*& targetFrameName,
                         VARIANT*& postData, VARIANT*& headers, VARIANT_BOOL*& cancel) override;
+  // A failure of the page starts its recovery; a completed page ends it.
+  void OnNavigateError(IDispatch* pDisp, VARIANT*& url, VARIANT*& targetFrameName, VARIANT*& statusCode,
+                       VARIANT_BOOL*& cancel) override;
+  void OnNavigateComplete(IDispatch* pDisp, VARIANT*& url) override;
   // Never opens a browser window of the control's own; other than game addresses go to IE.
   void OnNewWindow(IDispatch** ppDisp, VARIANT_BOOL*& cancel, DWORD dwFlags, BSTR bstrUrlContext,
                    BSTR bstrUrl) override;
@@ -35,6 +44,8 @@ class CWebWnd : public WindowImplBase {
   void OnLayoutReady() override;
   LPCWSTR SkinFolderName() const override;
   LPCWSTR LayoutFileName() const override;
+  // The recovery's messages (check results, the Retry-After timer, resume, "重试").
+  LRESULT OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   // Starts loading the login page, the first time only (the login window asks once its first
   // frame is on the screen).
   void LoadLoginPage();
@@ -42,6 +53,10 @@ class CWebWnd : public WindowImplBase {
   HWND m_hOwnerWnd = nullptr;  // the login window; set by the creator before Create
   CWebBrowserUI* m_pBrowser = nullptr;
   CMyWebEventHandler m_webHandler;
+  // While the login page cannot be reached the login window shows the notice in the pane's place:
+  // WM_PAGE_NOTICE tells it.
+  qv::site::CPageRecoveryDriver m_recovery{
+      false, [this](bool shown) { PostMessageW(m_hOwnerWnd, WM_PAGE_NOTICE, shown ? 1 : 0, 0); }};
 
  private:
   bool m_bLoginPageRequested = false;

@@ -105,6 +105,9 @@ class PageRecovery {
   RecoveryStep CheckSoon();
   // The wait of NavigateLater is over.
   RecoveryStep WaitOver();
+  // The page's address cannot be checked (not a web address, say): the recovery ends, and the
+  // failure stays as the browser shows it.
+  RecoveryStep GiveUp() { return End(); }
 
   bool NoticeShown() const { return m_state == State::Unreachable; }
   bool PageHasLoaded() const { return m_bLoaded; }
