@@ -26,6 +26,7 @@ struct CheckWinInet {
   decltype(&::HttpSendRequestW) HttpSendRequestW = nullptr;
   decltype(&::HttpQueryInfoW) HttpQueryInfoW = nullptr;
   decltype(&::InternetCloseHandle) InternetCloseHandle = nullptr;
+  decltype(&::InternetSetStatusCallbackW) InternetSetStatusCallbackW = nullptr;
   bool ok = false;
 };
 
@@ -48,7 +49,8 @@ const CheckWinInet* WinInet() {
               Resolve(m, "HttpOpenRequestW", f->HttpOpenRequestW) &&
               Resolve(m, "HttpSendRequestW", f->HttpSendRequestW) &&
               Resolve(m, "HttpQueryInfoW", f->HttpQueryInfoW) &&
-              Resolve(m, "InternetCloseHandle", f->InternetCloseHandle);
+              Resolve(m, "InternetCloseHandle", f->InternetCloseHandle) &&
+              Resolve(m, "InternetSetStatusCallbackW", f->InternetSetStatusCallbackW);
     return static_cast<const CheckWinInet*>(f);
   }();
   return loaded && loaded->ok ? loaded : nullptr;
@@ -107,7 +109,6 @@ struct CReachabilityChecker::Shared {
   std::wstring url;
   HWND notify = nullptr;
   UINT message = 0;
-  HINTERNET request = nullptr;  // the request of the running check, while it may block
 
   Shared() { InitializeCriticalSection(&lock); }
   ~Shared() {
@@ -133,11 +134,6 @@ class InetHandle {
   InetHandle(const InetHandle&) = delete;
   InetHandle& operator=(const InetHandle&) = delete;
   HINTERNET get() const { return m_h; }
-  HINTERNET release() {
-    HINTERNET h = m_h;
-    m_h = nullptr;
-    return h;
-  }
 
  private:
   const CheckWinInet& m_api;
@@ -161,7 +157,64 @@ std::optional<std::uint32_t> RetryAfterOf(const CheckWinInet& api, HINTERNET req
   return r.seconds;
 }
 
-// One HEAD request for the address; what it found.
+// One check's request as WinInet's worker sees it: the request runs asynchronously, so that the
+// check's thread can leave it at once when the window goes (a blocking WinInet call cannot be
+// aborted everywhere). Counted: the check's thread holds one reference, the request handle
+// another until WinInet reports the handle closed, which can come after the thread has ended.
+class AsyncCall {
+ public:
+  static AsyncCall* Create() {
+    AsyncCall* call = new (std::nothrow) AsyncCall;
+    if (call && !call->m_hDone) {
+      delete call;
+      call = nullptr;
+    }
+    return call;
+  }
+  void AddRef() { InterlockedIncrement(&m_nRefs); }
+  void Release() {
+    if (InterlockedDecrement(&m_nRefs) == 0) delete this;
+  }
+  HANDLE Done() const { return m_hDone; }
+  bool Succeeded() const { return m_bSucceeded; }
+
+  static void CALLBACK StatusCallback(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD) {
+    AsyncCall* call = reinterpret_cast<AsyncCall*>(context);
+    if (!call) return;
+    if (status == INTERNET_STATUS_REQUEST_COMPLETE) {
+      const INTERNET_ASYNC_RESULT* result = static_cast<const INTERNET_ASYNC_RESULT*>(info);
+      call->m_bSucceeded = result && result->dwResult != 0;
+      SetEvent(call->m_hDone);
+    } else if (status == INTERNET_STATUS_HANDLE_CLOSING) {
+      call->Release();  // the request handle's reference
+    }
+  }
+
+ private:
+  AsyncCall() : m_hDone(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+  ~AsyncCall() {
+    if (m_hDone) CloseHandle(m_hDone);
+  }
+  LONG m_nRefs = 1;
+  HANDLE m_hDone;
+  volatile bool m_bSucceeded = false;
+};
+
+class CallRef {
+ public:
+  explicit CallRef(AsyncCall* call) : m_pCall(call) {}
+  ~CallRef() {
+    if (m_pCall) m_pCall->Release();
+  }
+  CallRef(const CallRef&) = delete;
+  CallRef& operator=(const CallRef&) = delete;
+  AsyncCall* get() const { return m_pCall; }
+
+ private:
+  AsyncCall* m_pCall;
+};
+
+// One HEAD request for the address; what it found. Left unanswered as soon as the stop event is set.
 CheckResult CheckOnce(Shared& shared, const std::wstring& url) {
   CheckResult result;
   const CheckWinInet* api = WinInet();
@@ -183,35 +236,40 @@ CheckResult CheckOnce(Shared& shared, const std::wstring& url) {
   if (const std::size_t hash = object.find(L'#'); hash != std::wstring::npos) object.erase(hash);
   if (object.empty()) object = L"/";
 
-  InetHandle root(*api, api->InternetOpenW(kCheckUserAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+  CallRef call(AsyncCall::Create());
+  if (!call.get()) return result;
+  // Declared first, closed last: the request, then the connection, then the root.
+  InetHandle root(*api, api->InternetOpenW(kCheckUserAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr,
+                                           INTERNET_FLAG_ASYNC));
   if (!root.get()) return result;
+  api->InternetSetStatusCallbackW(root.get(), &AsyncCall::StatusCallback);
   DWORD timeout = kCheckTimeoutMs;
-  for (DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT})
-    api->InternetSetOptionW(root.get(), option, &timeout, sizeof(timeout));
+  const DWORD timeouts[] = {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT,
+                            INTERNET_OPTION_RECEIVE_TIMEOUT};
+  for (DWORD option : timeouts) api->InternetSetOptionW(root.get(), option, &timeout, sizeof(timeout));
+  // Context 0: no callbacks for the connection, which is made synchronously.
   InetHandle connection(*api, api->InternetConnectW(root.get(), host, parts.nPort, nullptr, nullptr,
                                                     INTERNET_SERVICE_HTTP, 0, 0));
   if (!connection.get()) return result;
   const DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE |
                       INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_AUTH |
                       INTERNET_FLAG_NO_AUTO_REDIRECT | (secure ? INTERNET_FLAG_SECURE : 0);
+  call.get()->AddRef();  // the request handle's, released when WinInet reports it closed
   InetHandle request(*api, api->HttpOpenRequestW(connection.get(), L"HEAD", object.c_str(), nullptr, nullptr,
-                                                 nullptr, flags, 0));
-  if (!request.get()) return result;
-
-  // Stop closes the request from the window's thread while the send may block, which aborts it.
-  {
-    Lock lock(shared.lock);
-    if (shared.stop) return result;
-    shared.request = request.get();
+                                                 nullptr, flags, reinterpret_cast<DWORD_PTR>(call.get())));
+  if (!request.get()) {
+    call.get()->Release();
+    return result;
   }
-  const BOOL sent = api->HttpSendRequestW(request.get(), nullptr, 0, nullptr, 0);
-  {
-    Lock lock(shared.lock);
-    if (!shared.request) {
-      request.release();  // closed by Stop already
-      return result;
-    }
-    shared.request = nullptr;
+  for (DWORD option : timeouts) api->InternetSetOptionW(request.get(), option, &timeout, sizeof(timeout));
+
+  bool sent = api->HttpSendRequestW(request.get(), nullptr, 0, nullptr, 0) != FALSE;
+  if (!sent && GetLastError() == ERROR_IO_PENDING) {
+    HANDLE events[] = {shared.stopEvent, call.get()->Done()};
+    // Bounded even if WinInet never reports: the three time-outs and a margin.
+    const DWORD woke = WaitForMultipleObjects(2, events, FALSE, 4 * kCheckTimeoutMs);
+    if (woke != WAIT_OBJECT_0 + 1) return result;  // stopped, or no report in time
+    sent = call.get()->Succeeded();
   }
   if (!sent) return result;
   DWORD status = 0, size = sizeof(status);
@@ -356,11 +414,8 @@ void CReachabilityChecker::Stop() {
   {
     Lock lock(m_pShared->lock);
     m_pShared->stop = true;
-    if (m_pShared->request) {
-      if (const CheckWinInet* api = WinInet()) api->InternetCloseHandle(m_pShared->request);
-      m_pShared->request = nullptr;
-    }
   }
+  // A check under way leaves its request at once (see CheckOnce); the thread then ends.
   SetEvent(m_pShared->stopEvent);
   if (m_hThread) {
     WaitForSingleObject(m_hThread, INFINITE);

@@ -6,8 +6,10 @@
 // The thread lives only while the window's recovery wants checks: it sleeps until the next check
 // is due and wakes for nothing else, except when Windows says the network's addresses changed
 // (NotifyAddrChange, Windows 2000 and later; then a waiting check is made at once). Stop ends it
-// and waits for it; a check waiting on a server that never answers is aborted by closing its
-// request, so stopping takes no longer than that.
+// and waits for it. The request runs asynchronously, so a check waiting on a server that never
+// answers is left at once: stopping takes no longer than that. (WinInet may keep its own worker
+// on such a request until the server gives up; it reports to a counted object of the check's,
+// never to the checker.)
 #pragma once
 #include <windows.h>
 

@@ -52,8 +52,7 @@ class OwnServer(Server):
 
 
 class HoldingServer:
-    """Accepts every connection: drops a GET at once (the browser's page fails), holds every other
-    request (the launcher's HEAD) without ever answering."""
+    """Accepts every connection and holds it without ever answering."""
 
     def __init__(self, port):
         self.sock = socket.socket()
@@ -77,9 +76,7 @@ class HoldingServer:
                 line = b""
             if line.startswith(b"HEAD "):
                 self.heads += 1
-                self.held.append(conn)
-            else:
-                conn.close()
+            self.held.append(conn)
 
     def stop(self):
         self.sock.close()
@@ -291,11 +288,15 @@ def close_while_checking(ctx):
     today = time.time() - clicked
     check(rc == 0, "exit code of today's close", rc, 0)
 
+    # Nothing listens at the start: the login page fails and the checks begin; then a server takes
+    # the next check and never answers it.
     port = free_port(len(str(ctx.env.port)))
+    lau = ctx.start(launcher_on_port(ctx, port, "close"), "17-close")
+    wait_for(lambda: notices(lau), 10, "the notice")
     holding = HoldingServer(port)
     try:
-        lau = ctx.start(launcher_on_port(ctx, port, "close"), "17-close")
         wait_for(lambda: holding.heads >= 1, 20, "a check waiting on the server that never answers")
+        time.sleep(0.5)
         lw = wait_for(lau.login, 5, "the login window")
         clicked = time.time()
         ctx.click(lw["rect"][0] + x, lw["rect"][1] + y)
