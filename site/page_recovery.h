@@ -22,7 +22,8 @@ struct UnreachableStatus {
 };
 
 // The NavigateError statuses that mean the site could not be reached at all: no connection, no
-// name, no answer in time, the connection reset or aborted, the download broken off. Any other
+// name, no answer in time, the connection reset or aborted, the download broken off, or no status
+// at all (the browser under Wine reports 0 for a connection closed without an answer). Any other
 // status (an HTTP status such as 404, a certificate problem, a document the browser cannot show)
 // means the site did answer.
 inline constexpr UnreachableStatus kUnreachableStatuses[] = {
@@ -32,6 +33,7 @@ inline constexpr UnreachableStatus kUnreachableStatuses[] = {
     {0x800C0007u, "INET_E_DATA_NOT_AVAILABLE"},
     {0x800C0008u, "INET_E_DOWNLOAD_FAILURE"},
     {0x800C000Bu, "INET_E_CONNECTION_TIMEOUT"},
+    {0x00000000u, "no status: the connection closed without an answer"},
 };
 
 // True when a NavigateError status is one of kUnreachableStatuses.

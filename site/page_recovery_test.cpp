@@ -31,7 +31,8 @@ TEST(PageRecoveryStatus, Table) {
       {0x80040154u, false, "REGDB_E_CLASSNOTREG: Wine's status for a delivered page without an HTML engine"},
       {404, false, "HTTP 404"},
       {503, false, "HTTP 503 (a recovery of its own, not the failure table)"},
-      {0, false, "zero"},
+      {0, true, "no status (Wine's for a connection closed without an answer)"},
+      {1, false, "S_FALSE"},
   };
   for (const Row& r : rows) EXPECT_EQ(IsUnreachableStatus(r.status), r.unreachable) << r.what;
   for (const UnreachableStatus& s : kUnreachableStatuses)

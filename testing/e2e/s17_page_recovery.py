@@ -2,7 +2,7 @@ from harness import *  # noqa: F401,F403 (the harness's checks, waits and consta
 
 import socket
 
-ROWS = ("login", "game", "retry_after", "close")
+ROWS = ("login", "game", "retry_after", "close", "idle")
 
 ROLE_SYSTEM_PUSHBUTTON = 0x2B
 NOTICE_CLASS = "QuorvaneNotice"
@@ -166,6 +166,8 @@ def login_recovery(ctx):
     pane = lau.pane(lw)
     check(pane and not pane["visible"], "the pane hidden meanwhile", pane and pane["visible"], False)
     button = check_notice_seen(ctx, notice, "login")
+    threads = ctx.own_threads(lau)
+    check(len(threads) == 2, "the check's thread beside the user-interface thread while offline", threads, "two")
 
     # The site still down, but seen: every request is taken and dropped unanswered.
     server = OwnServer(ctx, port, "17-login")
@@ -209,6 +211,7 @@ def login_recovery(ctx):
               after, "one GET")
         check(after == before, "nothing more at all for 10 s", after[len(before):], [])
         check(not notices(lau), "the notice stays gone", len(notices(lau)), 0)
+        check(ctx.own_threads(lau) < threads, "the check's thread has ended", ctx.own_threads(lau), "one of %r" % threads)
         ctx.shot("login-recovered")
     finally:
         server.stop()
@@ -310,8 +313,97 @@ def close_while_checking(ctx):
           "<= %.2f s" % (today + 1.0))
 
 
+def cpu_and_switches(pid):
+    """User and system ticks of the process (/proc/PID/stat fields 14 and 15) and the context
+    switches of each of its threads (ctxt_switches of every /proc/PID/task/*/status), by thread."""
+    fields = open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()
+    ticks = int(fields[11]) + int(fields[12])
+    switches = {}
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            for line in open("/proc/%d/task/%s/status" % (pid, task)):
+                if line.startswith("Name:"):
+                    name = line.split(None, 1)[1].strip()
+                if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                    switches[task] = switches.get(task, 0) + int(line.split()[1])
+            switches[task] = (switches[task], name)
+        except FileNotFoundError:
+            switches.pop(task, None)  # a thread that ended meanwhile
+    return ticks, switches
+
+
+def wininet_collector(pid):
+    """Whether Wine's WinInet runs its connection collector thread in the process."""
+    return any(n.startswith("wine_wininet_co") for _, n in cpu_and_switches(pid)[1].values())
+
+
+def idle_over(lau, seconds, wine_workers=True):
+    """Ticks and context switches of the launcher's process over that many seconds; a thread that
+    began or ended meanwhile counts as a wake-up. The pointer rests away from the launcher's
+    windows: under Wine a window that tracks the mouse (TrackMouseEvent, for the buttons' hover)
+    has it polled while the pointer is over it. Without wine_workers, the threads of Wine's own
+    that a check leaves behind (its WinInet's thread-pool worker and connection collector, which
+    wind down by themselves over the next seconds) are not counted."""
+    lau.ctx.move(2, 2)
+    time.sleep(0.5)
+    pid = lau.proc.pid
+    check("quorvane" in open("/proc/%d/cmdline" % pid, "rb").read().decode("latin-1").lower(),
+          "the Linux process runs the launcher", pid, "Quorvane.exe")
+    t0, s0 = cpu_and_switches(pid)
+    time.sleep(seconds)
+    t1, s1 = cpu_and_switches(pid)
+    if not wine_workers:
+        names = {t: n for t, (_, n) in list(s0.items()) + list(s1.items())}
+        workers = {t for t, n in names.items() if n.startswith(("wine_threadpool", "wine_wininet"))}
+        lau.ctx.info("not counted: Wine's WinInet workers %r" % sorted(names[t] for t in workers))
+        s0 = {t: v for t, v in s0.items() if t not in workers}
+        s1 = {t: v for t, v in s1.items() if t not in workers}
+    switches = sum(n - s0.get(t, (0, ""))[0] for t, (n, _) in s1.items()) + len(set(s0) - set(s1))
+    if switches:
+        lau.ctx.info("threads before %r, after %r" % (s0, s1))
+    return t1 - t0, switches
+
+
+def idle_cost(ctx):
+    """Nothing to do: no CPU and no wake-up at the loaded login page; offline, only the checks."""
+    lau = ctx.start(tag="17-idle")
+    lau.wait_ready()
+    wait_for(lambda: ctx.server.log("/client_login.php"), 10, "the login page requested")
+    # Wine's WinInet keeps the browser's connection to the login page for a minute and wakes a
+    # collector thread of its own every few seconds meanwhile; it ends when the connection goes.
+    wait_for(lambda: not wininet_collector(lau.proc.pid), 120, "Wine's WinInet collector thread to end",
+             interval=1)
+    time.sleep(1)
+    ticks, switches = idle_over(lau, 30)
+    ctx.info("login page loaded, 30 s: %d ticks, %d context switches" % (ticks, switches))
+    check((ticks, switches) == (0, 0), "no CPU and no wake-up in 30 s with the page loaded",
+          (ticks, switches), (0, 0))
+    check(len(ctx.own_threads(lau)) == 1, "no thread of the launcher's own beside the user-interface thread",
+          ctx.own_threads(lau), "one")
+    lau.stop()
+    idle_offline(ctx)
+
+
+def idle_offline(ctx):
+    # Offline: between two back-off checks the launcher sleeps.
+    port = free_port(len(str(ctx.env.port)))
+    server = OwnServer(ctx, port, "17-idle")
+    try:
+        server.script("/", prefix=True, close=True)
+        lau = ctx.start(launcher_on_port(ctx, port, "idle"), "17-idle-offline")
+        heads = lambda: [r for r in server.requests("") if r[0] == "HEAD"]
+        wait_for(lambda: len(heads()) >= 4, 20, "four checks (the next one 8 s later)")
+        time.sleep(1)
+        ticks, switches = idle_over(lau, 6, wine_workers=False)
+        ctx.info("offline between two checks, 6 s: %d ticks, %d context switches" % (ticks, switches))
+        check(len(heads()) == 4, "no check in between", server.requests(""), "four HEAD")
+        check((ticks, switches) == (0, 0), "no CPU and no wake-up between two checks", (ticks, switches), (0, 0))
+    finally:
+        server.stop()
+
+
 def s17_page_recovery(ctx):
     """A page that could not load: the notice, the back-off checks, the page loaded again once."""
     rows = {"login": login_recovery, "game": game_recovery, "retry_after": retry_after,
-            "close": close_while_checking}
+            "close": close_while_checking, "idle": idle_cost}
     ctx.each_row(lambda row: rows[row](ctx))
