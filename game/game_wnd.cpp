@@ -19,16 +19,7 @@ void CWebEventHandler::OnNewWindow(IDispatch**, VARIANT_BOOL*& cancel, DWORD, BS
 
 void CWebEventHandler::OnBeforeNavigate(IDispatch* pDisp, VARIANT*& url, VARIANT*&, VARIANT*&, VARIANT*&, VARIANT*&,
                                         VARIANT_BOOL*& cancel) {
-  if (m_pRecovery) m_pRecovery->OnBeforeNavigate(pDisp, url, cancel && *cancel == VARIANT_TRUE);
-}
-
-void CWebEventHandler::OnNavigateError(IDispatch* pDisp, VARIANT*& url, VARIANT*&, VARIANT*& statusCode,
-                                       VARIANT_BOOL*&) {
-  if (m_pRecovery) m_pRecovery->OnNavigateError(pDisp, url, statusCode);
-}
-
-void CWebEventHandler::OnNavigateComplete(IDispatch* pDisp, VARIANT*& url) {
-  if (m_pRecovery) m_pRecovery->OnNavigateComplete(pDisp, url);
+  NavigationStarts(pDisp, url, cancel);
 }
 
 HRESULT CWebEventHandler::OnGetHostInfo(DOCHOSTUIINFO* pInfo) { return qv::site::FillLauncherHostInfo(pInfo); }

@@ -18,17 +18,11 @@
 
 // The game browser's event handler: new windows go to Internet Explorer; no 3-D border, no
 // scroll bars; no context menu anywhere (the default answer).
-class CWebEventHandler final : public CWebBrowserEventHandler {
+class CWebEventHandler final : public qv::site::CRecoveringEventHandler {
  public:
-  // The recovery of the game page, told about the top-level navigations; null until the window's
-  // layout is ready.
-  qv::site::CPageRecoveryDriver* m_pRecovery = nullptr;
-
+  // Every navigation proceeds; the game page's recovery is told about it.
   void OnBeforeNavigate(IDispatch* pDisp, VARIANT*& url, VARIANT*& flags, VARIANT*& targetFrameName,
                         VARIANT*& postData, VARIANT*& headers, VARIANT_BOOL*& cancel) override;
-  void OnNavigateError(IDispatch* pDisp, VARIANT*& url, VARIANT*& targetFrameName, VARIANT*& statusCode,
-                       VARIANT_BOOL*& cancel) override;
-  void OnNavigateComplete(IDispatch* pDisp, VARIANT*& url) override;
   void OnNewWindow(IDispatch** ppDisp, VARIANT_BOOL*& cancel, DWORD dwFlags, BSTR bstrUrlContext,
                    BSTR bstrUrl) override;
   HRESULT OnGetHostInfo(DOCHOSTUIINFO* pInfo) override;

@@ -28,13 +28,10 @@ class GamePageRecovery : public qv::test::LauncherTest {
     ASSERT_TRUE(StartLauncher());
     qv::test::ResetServer("/game/pr/");
     m_strAddress = qv::ToWide(qv::site::URL_GAME_PREFIX) + L"/pr/play?id=1";
-    SendMessageW(Login(), WM_ENTER_GAME, reinterpret_cast<WPARAM>(m_strAddress.c_str()), 0);
-    m_pGame = m_pLogin->GameWindow();
+    m_pGame = EnterGame(qv::ToUtf16(m_strAddress));
     ASSERT_NE(m_pGame, nullptr);
-    ASSERT_TRUE(qv::test::PumpUntil([&] { return m_pGame->Browser() && m_pGame->Browser()->GetWebBrowser2(); }, 10000))
-        << "the game browser's object";
-    m_pSink = m_pGame->Browser()->GetEventSink();
-    ASSERT_NE(m_pSink, nullptr);
+    m_pSink = GameBrowserSink(m_pGame, 10000);
+    ASSERT_NE(m_pSink, nullptr) << "the game browser's object";
     m_pTop = m_pGame->Browser()->GetWebBrowser2();
     // The window's own navigation is made and has ended (under Wine in NavigateError, with a status
     // that says the page was delivered).

@@ -22,7 +22,7 @@ void CMyWebEventHandler::OnBeforeNavigate(IDispatch* pDisp, VARIANT*& url, VARIA
   if (!url || url->vt != VT_BSTR) return;
   std::wstring address = CopyBstr(url->bstrVal);
   if (!qv::site::IsGameEntryAddress(qv::AsUtf16(address.c_str()))) {
-    if (m_pRecovery) m_pRecovery->OnBeforeNavigate(pDisp, url, cancel && *cancel == VARIANT_TRUE);
+    NavigationStarts(pDisp, url, cancel);
     return;
   }
   // Cancelled first, so the navigation stays cancelled whatever the login window does.
@@ -30,14 +30,6 @@ void CMyWebEventHandler::OnBeforeNavigate(IDispatch* pDisp, VARIANT*& url, VARIA
   SendMessageW(m_hTargetWnd, WM_ENTER_GAME, reinterpret_cast<WPARAM>(address.c_str()), 0);
 }
 
-void CMyWebEventHandler::OnNavigateError(IDispatch* pDisp, VARIANT*& url, VARIANT*&, VARIANT*& statusCode,
-                                         VARIANT_BOOL*&) {
-  if (m_pRecovery) m_pRecovery->OnNavigateError(pDisp, url, statusCode);
-}
-
-void CMyWebEventHandler::OnNavigateComplete(IDispatch* pDisp, VARIANT*& url) {
-  if (m_pRecovery) m_pRecovery->OnNavigateComplete(pDisp, url);
-}
 
 void CMyWebEventHandler::OnNewWindow(IDispatch**, VARIANT_BOOL*& cancel, DWORD, BSTR, BSTR bstrUrl) {
   if (cancel) *cancel = VARIANT_TRUE;

@@ -10,21 +10,14 @@
 #include "toolkit/win/window_base.h"
 
 // The pane browser's event handler.
-class CMyWebEventHandler final : public CWebBrowserEventHandler {
+class CMyWebEventHandler final : public qv::site::CRecoveringEventHandler {
  public:
   // The window that receives WM_ENTER_GAME; null until the pane's layout is ready.
   HWND m_hTargetWnd = nullptr;
-  // The recovery of the login page, told about the top-level navigations; null until the pane's
-  // layout is ready.
-  qv::site::CPageRecoveryDriver* m_pRecovery = nullptr;
 
   // Cancels a navigation to a game address and sends the address to m_hTargetWnd.
   void OnBeforeNavigate(IDispatch* pDisp, VARIANT*& url, VARIANT*& flags, VARIANT*& targetFrameName,
                         VARIANT*& postData, VARIANT*& headers, VARIANT_BOOL*& cancel) override;
-  // A failure of the page starts its recovery; a completed page ends it.
-  void OnNavigateError(IDispatch* pDisp, VARIANT*& url, VARIANT*& targetFrameName, VARIANT*& statusCode,
-                       VARIANT_BOOL*& cancel) override;
-  void OnNavigateComplete(IDispatch* pDisp, VARIANT*& url) override;
   // Never opens a browser window of the control's own; other than game addresses go to IE.
   void OnNewWindow(IDispatch** ppDisp, VARIANT_BOOL*& cancel, DWORD dwFlags, BSTR bstrUrlContext,
                    BSTR bstrUrl) override;

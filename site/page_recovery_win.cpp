@@ -152,4 +152,17 @@ void CPageRecoveryDriver::Stop() {
   if (m_hWnd && IsWindow(m_hWnd)) KillTimer(m_hWnd, kRetryAfterTimer);
 }
 
+void CRecoveringEventHandler::OnNavigateError(IDispatch* pDisp, VARIANT*& url, VARIANT*&, VARIANT*& statusCode,
+                                              VARIANT_BOOL*&) {
+  if (m_pRecovery) m_pRecovery->OnNavigateError(pDisp, url, statusCode);
+}
+
+void CRecoveringEventHandler::OnNavigateComplete(IDispatch* pDisp, VARIANT*& url) {
+  if (m_pRecovery) m_pRecovery->OnNavigateComplete(pDisp, url);
+}
+
+void CRecoveringEventHandler::NavigationStarts(IDispatch* pDisp, VARIANT* url, VARIANT_BOOL* cancel) {
+  if (m_pRecovery) m_pRecovery->OnBeforeNavigate(pDisp, url, cancel && *cancel == VARIANT_TRUE);
+}
+
 }  // namespace qv::site

@@ -65,4 +65,23 @@ class CPageRecoveryDriver {
   bool m_bStopped = false;
 };
 
+// A browser's event handler that tells its page's recovery about the top-level navigations; the
+// login pane's and the game window's handlers derive from it.
+class CRecoveringEventHandler : public CWebBrowserEventHandler {
+ public:
+  // The recovery told; null until the window's layout is ready.
+  CPageRecoveryDriver* m_pRecovery = nullptr;
+
+  // A failure of the page starts its recovery; a completed page ends it.
+  void OnNavigateError(IDispatch* pDisp, VARIANT*& url, VARIANT*& targetFrameName, VARIANT*& statusCode,
+                       VARIANT_BOOL*& cancel) override;
+  void OnNavigateComplete(IDispatch* pDisp, VARIANT*& url) override;
+
+ protected:
+  CRecoveringEventHandler() = default;
+  ~CRecoveringEventHandler() = default;
+  // From the derived handler's OnBeforeNavigate, once it has decided about the cancel flag.
+  void NavigationStarts(IDispatch* pDisp, VARIANT* url, VARIANT_BOOL* cancel);
+};
+
 }  // namespace qv::site
