@@ -5,6 +5,8 @@ import socket
 ROWS = ("login", "game", "retry_after", "close", "idle")
 
 ROLE_SYSTEM_PUSHBUTTON = 0x2B
+WM_POWERBROADCAST = 0x0218
+PBT_APMRESUMEAUTOMATIC = 0x0012
 NOTICE_CLASS = "QuorvaneNotice"
 LOGIN_PAGE = "/client_login.php"
 
@@ -232,6 +234,17 @@ def game_recovery(ctx):
     check_notice_seen(ctx, notice, "game")
     server = OwnServer(ctx, port, "17-game")
     try:
+        # Still down (every request dropped): back from sleep, the launcher checks at once.
+        server.script("/", prefix=True, close=True)
+        # The third check seen: the next one waits 4 s or more.
+        n = len(wait_requests(server, target, "HEAD", 3, 20, "three checks of the game page"))
+        resumed = time.time()
+        ctx.probe("post", g["hwnd"], WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0)
+        wait_requests(server, target, "HEAD", n + 1, 5, "a check at once on resume from sleep")
+        took = time.time() - resumed
+        ctx.info("checked %.2f s after the resume" % took)
+        check(took <= 1.0, "a check within 1 s of the resume", round(took, 2), "<= 1 s")
+        server.reset("/")
         came = time.time()
         wait_requests(server, target, "GET", 1, 20, "the game page requested again within the next check's time")
         ctx.info("game page requested %.1f s after its server came" % (time.time() - came))
