@@ -1,4 +1,4 @@
-// Figure 4: reading and building the four layouts with the toolkit's builder against pugixml
+// Figure 4: reading and building the five layouts with the toolkit's builder against pugixml
 // loading the same buffers.
 #include <pugixml.hpp>
 
@@ -14,8 +14,8 @@
 
 int main() {
   const auto files = qv::bench::ReadSkinFiles(std::string(QV_SOURCE_DIR) + "/skin", {".xml"});
-  if (files.size() != 4) {
-    std::fprintf(stderr, "expected 4 layouts, found %zu\n", files.size());
+  if (files.size() != 5) {
+    std::fprintf(stderr, "expected 5 layouts, found %zu\n", files.size());
     return 1;
   }
   size_t bytes = 0;
@@ -48,7 +48,7 @@ int main() {
   base();
   const qv::bench::Pair p = qv::bench::Alternate(21, ours, base);
   char what[160];
-  std::snprintf(what, sizeof what, "layouts: read+build the 4 layouts (%zu bytes) x%d vs pugixml load_buffer", bytes, kIterations);
+  std::snprintf(what, sizeof what, "layouts: read+build the 5 layouts (%zu bytes) x%d vs pugixml load_buffer", bytes, kIterations);
   qv::bench::Row("4", what, p.ours, p.baseline, "ms", p.ratio(), "<= 4", p.ratio() <= 4.0);
 
   // Where the time goes: the markup reader alone against the same baseline.

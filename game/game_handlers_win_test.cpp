@@ -35,13 +35,10 @@ class GameHandlers : public qv::test::LauncherTest {
   void SetUp() override {
     ASSERT_TRUE(StartLauncher());
     m_strAddress = GamePrefix() + L"/gh/play?id=3";
-    SendMessageW(Login(), WM_ENTER_GAME, reinterpret_cast<WPARAM>(m_strAddress.c_str()), 0);
-    m_pGame = m_pLogin->GameWindow();
+    m_pGame = EnterGame(qv::ToUtf16(m_strAddress));
     ASSERT_NE(m_pGame, nullptr);
-    ASSERT_TRUE(qv::test::PumpUntil([&] { return m_pGame->Browser() && m_pGame->Browser()->GetWebBrowser2(); }, 10000))
-        << "the game browser's object";
-    m_pSink = m_pGame->Browser()->GetEventSink();
-    ASSERT_NE(m_pSink, nullptr);
+    m_pSink = GameBrowserSink(m_pGame, 10000);
+    ASSERT_NE(m_pSink, nullptr) << "the game browser's object";
   }
   void TearDown() override {
     if (m_pSink) m_pSink->Release();

@@ -9,6 +9,7 @@
 #include "game/keyboard_hook_win.h"
 #include "game/title_fetch_win.h"
 #include "skin/layout_names.h"
+#include "site/notice_wnd.h"
 #include "skin/resource.h"
 
 // The game window's keys, as a screen reader tells them with the game page (README "For players").
@@ -23,6 +24,11 @@ void CWebEventHandler::OnNewWindow(IDispatch**, VARIANT_BOOL*& cancel, DWORD, BS
 
 void CWebEventHandler::OnNewWindow2(IDispatch**, VARIANT_BOOL*& cancel) {
   if (cancel) *cancel = VARIANT_TRUE;
+}
+
+void CWebEventHandler::OnBeforeNavigate(IDispatch* pDisp, VARIANT*& url, VARIANT*&, VARIANT*&, VARIANT*&, VARIANT*&,
+                                        VARIANT_BOOL*& cancel) {
+  NavigationStarts(pDisp, url, cancel);
 }
 
 HRESULT CWebEventHandler::OnGetHostInfo(DOCHOSTUIINFO* pInfo) { return qv::site::FillLauncherHostInfo(pInfo); }
@@ -58,6 +64,7 @@ void CGameWnd::ReleaseRefreshKey() {
 
 void CGameWnd::OnWindowFinished(HWND hWnd) {
   ReleaseRefreshKey();
+  m_recovery.Stop();  // no check outlives the window
   if (!m_bExitConfirmed) {
     // Destroyed without the confirmation (a WM_CLOSE from outside, say): the player must not be
     // left with an invisible process, so the icon goes and the login window comes back.
@@ -85,6 +92,8 @@ void CGameWnd::OnLayoutReady() {
 
   qv::game::g_pGameBrowser = m_pBrowser;
   if (m_pBrowser) {
+    m_recovery.Attach(m_hWnd, m_pBrowser);
+    m_webHandler.m_pRecovery = &m_recovery;
     m_pBrowser->SetWebBrowserEventHandler(&m_webHandler);
     m_pBrowser->SetNotifyWindow(m_hWnd);
     m_pBrowser->Navigate(m_strGameUrl.c_str());
@@ -214,6 +223,32 @@ LRESULT CGameWnd::OnSystemCommand(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&
   return WindowImplBase::OnSystemCommand(uMsg, wParam, lParam, bHandled);
 }
 
+HWND CGameWnd::NoticeWindow() const { return CNoticeWnd::FromNoticeHandle(m_hNoticeWnd) ? m_hNoticeWnd : nullptr; }
+
+void CGameWnd::ShowNotice(bool shown) {
+  if (!shown) {
+    CNoticeWnd::Close(NoticeWindow());
+    m_hNoticeWnd = nullptr;
+    m_pm.GetKeyboardFocus().SetPageWindow(nullptr);
+    return;
+  }
+  if (NoticeWindow() || !IsWindow(m_hWnd)) return;
+  m_hNoticeWnd = CNoticeWnd::Open(m_hWnd, true, m_hWnd);
+  if (!m_hNoticeWnd) return;
+  m_pm.GetKeyboardFocus().SetPageWindow(m_hNoticeWnd);  // F6 goes to its button instead of the page
+  PlaceNotice();
+  ::ShowWindow(m_hNoticeWnd, SW_SHOWNA);
+}
+
+// Over the browser's rectangle, above the browser's own window.
+void CGameWnd::PlaceNotice() {
+  HWND notice = NoticeWindow();
+  if (!notice || !m_pBrowser) return;
+  m_pm.PlaceRootToClient();
+  const UiRect& rc = m_pBrowser->GetRect();
+  SetWindowPos(notice, HWND_TOP, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, SWP_NOACTIVATE);
+}
+
 void CGameWnd::OpenTip() {
   CAlphaTipWnd* tip = new CAlphaTipWnd(L"IE缓存清理完毕");
   HWND hwnd = tip->Create(m_hWnd, tip->WindowClassName(), CAlphaTipWnd::kWindowStyle, 0, CW_USEDEFAULT, CW_USEDEFAULT,
@@ -225,10 +260,15 @@ void CGameWnd::OpenTip() {
   }
 }
 
+// The game page's recovery (check results, the Retry-After timer, resume, "重试"; claimed),
 // WM_TITLE_READY (claimed), WM_CACHE_CLEARED, WM_TRAY_NOTIFY (lParam: the mouse message),
 // "TaskbarCreated"; WM_GETMINMAXINFO and WM_SIZE, passed on by the window base, keep a fullscreen
 // frame; 0.
-LRESULT CGameWnd::OnCustomMessage(UINT uMsg, WPARAM, LPARAM lParam, BOOL& bHandled) {
+LRESULT CGameWnd::OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  if (m_recovery.OnMessage(uMsg, wParam, lParam)) {
+    bHandled = TRUE;
+    return 0;
+  }
   if (uMsg != 0 && uMsg == m_trayIcon.TaskbarCreatedMessage()) {
     OnTaskbarCreated();
     return 0;
@@ -253,6 +293,7 @@ LRESULT CGameWnd::OnCustomMessage(UINT uMsg, WPARAM, LPARAM lParam, BOOL& bHandl
     case WM_GETMINMAXINFO:
     case WM_SIZE:
       m_fullscreen.KeepFrame(m_hWnd, uMsg, lParam);
+      if (uMsg == WM_SIZE) PlaceNotice();
       break;
     default:
       break;

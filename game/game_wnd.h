@@ -12,13 +12,17 @@
 #include "game/fullscreen_win.h"
 #include "game/page_zoom_win.h"
 #include "game/tray_icon_win.h"
+#include "site/page_recovery_win.h"
 #include "toolkit/activex/webbrowser.h"
 #include "toolkit/win/window_base.h"
 
 // The game browser's event handler: new windows go to Internet Explorer; no 3-D border, no
 // scroll bars; no context menu anywhere (the default answer).
-class CWebEventHandler final : public CWebBrowserEventHandler {
+class CWebEventHandler final : public qv::site::CRecoveringEventHandler {
  public:
+  // Every navigation proceeds; the game page's recovery is told about it.
+  void OnBeforeNavigate(IDispatch* pDisp, VARIANT*& url, VARIANT*& flags, VARIANT*& targetFrameName,
+                        VARIANT*& postData, VARIANT*& headers, VARIANT_BOOL*& cancel) override;
   void OnNewWindow(IDispatch** ppDisp, VARIANT_BOOL*& cancel, DWORD dwFlags, BSTR bstrUrlContext,
                    BSTR bstrUrl) override;
   // The new-window request of a browser without NewWindow3: cancelled; it has no address, so
@@ -77,6 +81,8 @@ class CGameWnd : public WindowImplBase {
   CWebBrowserUI* Browser() const { return m_pBrowser; }
   HANDLE CacheThread() const { return m_cacheThread.Handle(); }
   const NOTIFYICONDATAW& TrayIconData() const { return m_trayIcon.Data(); }
+  // The notice over the browser's area while the game page cannot be reached, else null.
+  HWND NoticeWindow() const;
 
  private:
   // Shows a menu resource's popup at the cursor, owned by this window; the chosen command comes
@@ -85,6 +91,10 @@ class CGameWnd : public WindowImplBase {
   void ShowPopupMenu(UINT menuId, bool takeForeground);
   void OpenTip();
   void RemoveOwnHook();
+  // The notice over the browser's area: opened or closed as the game page's recovery says, and
+  // kept on the browser's rectangle.
+  void ShowNotice(bool shown);
+  void PlaceNotice();
   // Removes this window's refresh key and forgets its browser in the process-wide globals.
   void ReleaseRefreshKey();
 
@@ -108,4 +118,8 @@ class CGameWnd : public WindowImplBase {
   bool m_bExitConfirmed = false;
   qv::game::CFullscreen m_fullscreen;
   qv::game::CPageZoom m_zoom;
+  // A game page that failed to load is loaded again once its site answers; one that loaded is
+  // never touched again.
+  HWND m_hNoticeWnd = nullptr;
+  qv::site::CPageRecoveryDriver m_recovery{true, [this](bool shown) { ShowNotice(shown); }};
 };

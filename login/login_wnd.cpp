@@ -9,6 +9,7 @@
 #include "login/desktop_shortcut_win.h"
 #include "login/web_wnd.h"
 #include "skin/layout_names.h"
+#include "site/notice_wnd.h"
 #include "skin/resource.h"
 
 CLoginWnd::CLoginWnd() = default;
@@ -30,6 +31,33 @@ HWND CLoginWnd::PaneWindow() const {
 
 void CLoginWnd::ShowPane(int command) {
   if (HWND pane = PaneWindow()) ::ShowWindow(pane, command);
+}
+
+HWND CLoginWnd::NoticeWindow() const { return CNoticeWnd::FromNoticeHandle(m_hNoticeWnd) ? m_hNoticeWnd : nullptr; }
+
+void CLoginWnd::ShowPanePlace() {
+  HWND notice = NoticeWindow();
+  if (!notice) {
+    ShowPane(SW_SHOWNORMAL);
+    return;
+  }
+  ShowPane(SW_HIDE);
+  if (IsWindowVisible(m_hWnd) && !IsIconic(m_hWnd)) ::ShowWindow(notice, SW_SHOWNOACTIVATE);
+}
+
+void CLoginWnd::OnPageNotice(bool shown) {
+  HWND pane = PaneWindow();
+  if (shown && pane && !NoticeWindow()) {
+    m_hNoticeWnd = CNoticeWnd::Open(m_hWnd, false, pane);
+    if (m_hNoticeWnd) m_pm.GetKeyboardFocus().SetPageWindow(m_hNoticeWnd);  // F6 goes to its button
+  } else if (!shown && NoticeWindow()) {
+    CNoticeWnd::Close(m_hNoticeWnd);
+    m_hNoticeWnd = nullptr;
+    m_pm.GetKeyboardFocus().SetPageWindow(pane);
+  }
+  if (!pane) return;
+  // Hidden during the game: the notice or the pane shows when this window comes back.
+  if (IsWindowVisible(m_hWnd)) PlacePane();
 }
 
 // Runs inside the login window's creation: no maximise from the drag area, the link buttons looked
@@ -81,7 +109,8 @@ void CLoginWnd::PlacePane() {
   GetWindowRect(m_hWnd, &rc);
   const qv::login::PanePlace place = qv::login::PanePlaceAt(m_pm.GetScale());
   MoveWindow(pane, rc.left + place.x, rc.top + place.y, place.width, place.height, TRUE);
-  ::ShowWindow(pane, SW_SHOWNORMAL);
+  if (HWND notice = NoticeWindow()) MoveWindow(notice, rc.left + place.x, rc.top + place.y, place.width, place.height, TRUE);
+  ShowPanePlace();
 }
 
 qv::layout::UiScale CLoginWnd::ChooseScale(int dpi, const RECT& workArea) { return FitScale(dpi, workArea); }
@@ -110,6 +139,8 @@ void CLoginWnd::CreateShortcutIfPending() {
 
 void CLoginWnd::ClosePane() {
   m_bPanePending = false;  // a request still queued creates no pane after the close
+  CNoticeWnd::Close(NoticeWindow());
+  m_hNoticeWnd = nullptr;
   if (!m_pWebWnd) return;
   if (HWND pane = PaneWindow()) PostMessageW(pane, WM_CLOSE, 1, 0);
   m_pWebWnd = nullptr;
@@ -141,8 +172,8 @@ void CLoginWnd::OnControlClick(TNotifyUI& msg) {
 }
 
 // WM_ENTER_GAME (wParam: the game address, valid during the call; acted on only when sent from
-// this thread), WM_MOVE (screen position of
-// the client area), WM_GAME_CLOSED, and its own notice that the first frame is on the screen
+// this thread), WM_MOVE (screen position of the client area), WM_GAME_CLOSED, WM_PAGE_NOTICE
+// (claimed) from the pane, and its own notice that the first frame is on the screen
 // (the pane is created, shown and requests the login page, then the shortcut is written).
 // WM_ENTER_GAME and that notice are claimed.
 LRESULT CLoginWnd::OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, BOOL& bHandled) {
@@ -154,6 +185,7 @@ LRESULT CLoginWnd::OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, BOOL& bHand
       // never gets here: RefusePostedMessage.)
       if (InSendMessageEx(nullptr) != ISMEX_NOSEND) return 0;
       ShowPane(SW_HIDE);
+      if (HWND notice = NoticeWindow()) ::ShowWindow(notice, SW_HIDE);
       if (IsWindow(m_hWnd)) ::ShowWindow(m_hWnd, SW_HIDE);
       const wchar_t* address = reinterpret_cast<const wchar_t*>(wParam);
       CGameWnd* game = new CGameWnd(address ? address : L"", m_hWnd);
@@ -184,8 +216,13 @@ LRESULT CLoginWnd::OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, BOOL& bHand
       return 0;
     case WM_GAME_CLOSED:
       m_pGameWnd = nullptr;
-      ShowPane(SW_SHOWNORMAL);
+      ShowPanePlace();
       if (IsWindow(m_hWnd)) ::ShowWindow(m_hWnd, SW_SHOWNORMAL);
+      if (NoticeWindow()) ShowPanePlace();  // the notice waited for this window to show again
+      return 0;
+    case WM_PAGE_NOTICE:
+      OnPageNotice(wParam != 0);
+      bHandled = TRUE;
       return 0;
     default:
       return 0;

@@ -36,6 +36,8 @@ class CLoginWnd : public WindowImplBase {
   // window delete themselves when their native windows go; the login window only ever reaches
   // them through a handle that still belongs to them.
   HWND PaneWindow() const;
+  // The notice that stands in the pane's place while the login page cannot be reached, else null.
+  HWND NoticeWindow() const;
   CGameWnd* GameWindow() const { return m_pGameWnd; }
 
  protected:
@@ -53,6 +55,11 @@ class CLoginWnd : public WindowImplBase {
   void ClosePane();
   void ShowPane(int command);
   void EndLauncher();
+  // Shows the pane in its place, or the notice instead of it while the pane has one to show; both
+  // stay hidden while this window is minimised or hidden.
+  void ShowPanePlace();
+  // WM_PAGE_NOTICE: the notice is opened over the pane's place, or closed and the pane shown.
+  void OnPageNotice(bool shown);
 
   // The pane and the game window delete themselves with their native windows: these are plain
   // references, never deleted here; the pane's is used only while its window exists (PaneWindow),
@@ -64,6 +71,7 @@ class CLoginWnd : public WindowImplBase {
   CControlUI* m_pBtnForum = nullptr;     // "btn_wjlt"
   CGameWnd* m_pGameWnd = nullptr;
   HWND m_hPaneWnd = nullptr;  // the pane's handle from its creation
+  HWND m_hNoticeWnd = nullptr;  // the notice in the pane's place, while the login page cannot be reached
   bool m_bPanePending = false;  // the layout is ready, the pane not yet created and the window not closed
   bool m_bShortcutPending = false;  // the layout is ready and the shortcut not yet written
 };

@@ -19,15 +19,19 @@ std::wstring CopyBstr(BSTR text) { return text ? std::wstring(text) : std::wstri
 
 }  // namespace
 
-void CMyWebEventHandler::OnBeforeNavigate(IDispatch*, VARIANT*& url, VARIANT*&, VARIANT*&, VARIANT*&, VARIANT*&,
+void CMyWebEventHandler::OnBeforeNavigate(IDispatch* pDisp, VARIANT*& url, VARIANT*&, VARIANT*&, VARIANT*&, VARIANT*&,
                                           VARIANT_BOOL*& cancel) {
   if (!url || url->vt != VT_BSTR) return;
   std::wstring address = CopyBstr(url->bstrVal);
-  if (!qv::site::IsGameEntryAddress(qv::AsUtf16(address.c_str()))) return;
+  if (!qv::site::IsGameEntryAddress(qv::AsUtf16(address.c_str()))) {
+    NavigationStarts(pDisp, url, cancel);
+    return;
+  }
   // Cancelled first, so the navigation stays cancelled whatever the login window does.
   if (cancel) *cancel = VARIANT_TRUE;
   SendMessageW(m_hTargetWnd, WM_ENTER_GAME, reinterpret_cast<WPARAM>(address.c_str()), 0);
 }
+
 
 void CMyWebEventHandler::OnNewWindow(IDispatch**, VARIANT_BOOL*& cancel, DWORD, BSTR, BSTR bstrUrl) {
   if (cancel) *cancel = VARIANT_TRUE;
@@ -51,6 +55,7 @@ CWebWnd::CWebWnd() = default;
 LPCWSTR CWebWnd::WindowClassName() const { return L"游戏登陆器"; }
 
 void CWebWnd::OnWindowFinished(HWND hWnd) {
+  m_recovery.Stop();  // no check outlives the pane
   WindowImplBase::OnWindowFinished(hWnd);
   DeleteWhenUnused();
 }
@@ -61,9 +66,16 @@ void CWebWnd::OnLayoutReady() {
   m_webHandler.m_hTargetWnd = m_hOwnerWnd;
   m_pBrowser = qv::layout::InterfaceOf<CWebBrowserUI>(control, u"WebBrowser");
   if (m_pBrowser) {
+    m_recovery.Attach(m_hWnd, m_pBrowser);
+    m_webHandler.m_pRecovery = &m_recovery;
     m_pBrowser->SetWebBrowserEventHandler(&m_webHandler);
     m_pBrowser->SetNotifyWindow(m_hWnd);
   }
+}
+
+LRESULT CWebWnd::OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) {
+  if (m_recovery.OnMessage(uMsg, wParam, lParam)) bHandled = TRUE;
+  return 0;
 }
 
 void CWebWnd::LoadLoginPage() {

@@ -4,14 +4,16 @@
 #pragma once
 #include <windows.h>
 
+#include "site/page_recovery_win.h"
 #include "toolkit/activex/webbrowser.h"
+#include "site/messages.h"
 #include "toolkit/win/window_base.h"
 
 // The pane browser's event handler.
 // The login page's accessible name, in the pane and in the login window that shows it.
 inline constexpr char16_t kLoginPageName[] = u"登录页面";
 
-class CMyWebEventHandler final : public CWebBrowserEventHandler {
+class CMyWebEventHandler final : public qv::site::CRecoveringEventHandler {
  public:
   // The window that receives WM_ENTER_GAME; null until the pane's layout is ready.
   HWND m_hTargetWnd = nullptr;
@@ -43,6 +45,8 @@ class CWebWnd : public WindowImplBase {
   LPCWSTR LayoutFileName() const override;
   // The browser is the login page ("登录页面").
   std::u16string AccessibleText(qv::win::AccessibleTextKind kind, std::u16string_view controlName) override;
+  // The recovery's messages (check results, the Retry-After timer, resume, "重试").
+  LRESULT OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override;
   // Starts loading the login page, the first time only (the login window asks once its first
   // frame is on the screen).
   void LoadLoginPage();
@@ -50,6 +54,10 @@ class CWebWnd : public WindowImplBase {
   HWND m_hOwnerWnd = nullptr;  // the login window; set by the creator before Create
   CWebBrowserUI* m_pBrowser = nullptr;
   CMyWebEventHandler m_webHandler;
+  // While the login page cannot be reached the login window shows the notice in the pane's place:
+  // WM_PAGE_NOTICE tells it.
+  qv::site::CPageRecoveryDriver m_recovery{
+      false, [this](bool shown) { PostMessageW(m_hOwnerWnd, WM_PAGE_NOTICE, shown ? 1 : 0, 0); }};
 
  private:
   bool m_bLoginPageRequested = false;

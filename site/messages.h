@@ -15,11 +15,20 @@ inline constexpr unsigned WM_TITLE_READY = qv::msg::kUser + 101;
 inline constexpr unsigned WM_CACHE_CLEARED = qv::msg::kUser + 102;
 // Callback message of the game window's notification-area icon; lParam: the mouse message.
 inline constexpr unsigned WM_TRAY_NOTIFY = qv::msg::kUser + 103;
+// Posted by a page's reachability check to the window of the page when a check has ended; wParam:
+// the HTTP status of the answer (0: the site did not answer), lParam: its Retry-After in seconds
+// plus one (0: none). See site/reachability_win.h.
+inline constexpr unsigned WM_PAGE_CHECKED = qv::msg::kUser + 110;
+// Posted by the web login pane to the login window: wParam 1, the login page cannot be reached
+// (the notice takes the pane's place); 0, the notice goes.
+inline constexpr unsigned WM_PAGE_NOTICE = qv::msg::kUser + 111;
+// Posted by the notice's button "重试" to the window whose page it stands for: check at once.
+inline constexpr unsigned WM_PAGE_RETRY = qv::msg::kUser + 112;
 
 namespace qv::site {
 
-inline constexpr unsigned kCustomMessages[] = {WM_ENTER_GAME, WM_GAME_CLOSED, WM_TITLE_READY,
-                                               WM_CACHE_CLEARED, WM_TRAY_NOTIFY};
+inline constexpr unsigned kCustomMessages[] = {WM_ENTER_GAME,  WM_GAME_CLOSED, WM_TITLE_READY, WM_CACHE_CLEARED,
+                                               WM_TRAY_NOTIFY, WM_PAGE_CHECKED, WM_PAGE_NOTICE, WM_PAGE_RETRY};
 
 constexpr bool CustomMessagesAreFree() {
   for (unsigned m : kCustomMessages) {

@@ -72,6 +72,9 @@ std::vector<PictureRow> PictureTable() {
     names.push_back(std::string("btn_") + k + "_hot.png");
     rows.push_back({names.back().c_str(), 130, 43, true, PictureFormat::Png});
   }
+  // the notice's push button: the wide buttons' plate without words
+  rows.push_back({"btn_retry_nor.png", 130, 43, false, PictureFormat::Png});
+  rows.push_back({"btn_retry_hot.png", 130, 43, true, PictureFormat::Png});
   // round icons 28 x 28, square buttons 29 x 28; all three states of each are transparent
   for (const char* k : {"cz", "gw", "lt", "kf", "set"})
     for (const char* st : {"nor", "hot", "down"}) {
@@ -99,7 +102,7 @@ std::vector<PictureRow> PictureTable() {
   return rows;
 }
 
-const char* const kLayouts[] = {"login.xml", "web.xml", "GameWnd.xml", "TipWnd.xml"};
+const char* const kLayouts[] = {"login.xml", "web.xml", "GameWnd.xml", "TipWnd.xml", "NoticeWnd.xml"};
 
 TEST_F(SkinPackage, ArchiveOpensWithLayoutsDeflatedAndPicturesStored) {
   ASSERT_TRUE(s_archive->usable()) << "open error " << qv::archive::ArchiveErrorName(s_archive->openError()) << " for "

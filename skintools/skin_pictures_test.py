@@ -33,6 +33,8 @@ PICTURES = {"bk.png": None}
 for k in ("gw", "zh", "kf", "wj"):
     PICTURES["btn_%s_nor.png" % k] = ("png", 130, 43, "opaque")
     PICTURES["btn_%s_hot.png" % k] = ("png", 130, 43, "glow")
+PICTURES["btn_retry_nor.png"] = ("png", 130, 43, "opaque")
+PICTURES["btn_retry_hot.png"] = ("png", 130, 43, "glow")
 for n in ("min_normal.png", "min_over.png"):
     PICTURES[n] = ("png", 32, 32, "circle")
 for n in ("close_normal.png", "close_over.png"):
@@ -74,7 +76,7 @@ def add_variants(pictures):
             out[variant_name(name, suffix)] = (fmt, scaled(w, dpi), scaled(h, dpi), rule, dpi, name)
     return out
 
-LAYOUTS = ("login.xml", "web.xml", "GameWnd.xml", "TipWnd.xml")
+LAYOUTS = ("login.xml", "web.xml", "GameWnd.xml", "TipWnd.xml", "NoticeWnd.xml")
 XML_DECL = b'<?xml version="1.0" encoding="utf-8" standalone="yes" ?>\r\n'
 
 # control names that the program looks up, by layout
@@ -84,6 +86,7 @@ NAMES = {
     "GameWnd.xml": ["label_title", "option_cz", "option_gw", "option_lt", "option_kf", "option_set",
                     "btn_hide", "btn_sys_min", "btn_sys_max", "btn_sys_restore", "btn_sys_close", "web"],
     "TipWnd.xml": ["bk", "label_text"],
+    "NoticeWnd.xml": ["btn_retry"],
 }
 
 failures = []

@@ -137,7 +137,7 @@ class Check(unittest.TestCase):
             rc, out, err = run("skincheck", source)
             self.assertEqual(rc, 0, out + err)
             self.assertNotIn("error:", out)
-            self.assertIn("skincheck: 4 layouts, 0 cannot be built", out)
+            self.assertIn("skincheck: 5 layouts, 0 cannot be built", out)
             self.assertNotIn("[picture-variant", out)
 
     def test_bad_arguments(self):

@@ -424,8 +424,8 @@ def step_operator_skin(args, lay):
         info = read(os.path.join(out, "BUILDINFO.txt")).decode()
         check("skin: an operator's skin folder, changed\n" in info, "the build record names the operator's skin",
               info, "skin: an operator's skin folder, changed")
-        check("Checking the skin folder" in text and "skincheck: 4 layouts, 0 cannot be built" in text,
-              "the build ran skincheck on the folder", tail(text, 30), "skincheck: 4 layouts, 0 cannot be built")
+        check("Checking the skin folder" in text and "skincheck: 5 layouts, 0 cannot be built" in text,
+              "the build ran skincheck on the folder", tail(text, 30), "skincheck: 5 layouts, 0 cannot be built")
 
     # Without package.txt: skinpack's documented order (what the skin designer's skinpack makes).
     nolist = skin_copy(changed, os.path.join(work, "nolist"), keep_list=False)

@@ -346,7 +346,8 @@ def wide_button(text, hot, ss=4, dpi=96):
         for cx in (14 * u, w - 14 * u):
             _diamond(d, cx, h / 2, 3 * u, (150, 112, 52, 255))
             _diamond(d, cx, h / 2, 1.5 * u, (230, 196, 120, 255))
-        _wide_text(img, text, u, [(255, 242, 204), (236, 204, 128), (206, 164, 80), (176, 132, 60)])
+        if text:
+            _wide_text(img, text, u, [(255, 242, 204), (236, 204, 128), (206, 164, 80), (176, 132, 60)])
         return shrink(img, out).convert("RGB").convert("RGBA")
     # hover: a brighter plate inside a soft golden glow that fades to nothing at the edges
     inset = 4 * u
@@ -365,6 +366,13 @@ def wide_button(text, hot, ss=4, dpi=96):
     for cx in (14 * u, w - 14 * u):
         _diamond(d, cx, h / 2, 3 * u, (236, 200, 120, 255))
         _diamond(d, cx, h / 2, 1.5 * u, (255, 250, 228, 255))
-    _wide_text(img, text, u, [(255, 255, 246), (255, 238, 184), (248, 212, 130), (226, 178, 90)],
-               glow_colour=(255, 200, 120))
+    if text:
+        _wide_text(img, text, u, [(255, 255, 246), (255, 238, 184), (248, 212, 130), (226, 178, 90)],
+                   glow_colour=(255, 200, 120))
     return premultiplied_resize(img, out)
+
+
+def notice_button(hot, dpi=96):
+    """The push button of the notice that stands in for a page that could not be reached (130 x 43):
+    the plate of the wide link buttons without words, since the layout draws the button's text."""
+    return wide_button(None, hot, dpi=dpi)

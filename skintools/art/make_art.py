@@ -59,6 +59,8 @@ def draw_set(out, dpi, suffix, close):
     for key, text in WIDE.items():
         save_png(buttons.wide_button(text, False, dpi=dpi), path("btn_%s_nor.png" % key))
         save_png(buttons.wide_button(text, True, dpi=dpi), path("btn_%s_hot.png" % key))
+    save_png(buttons.notice_button(False, dpi=dpi), path("btn_retry_nor.png"))
+    save_png(buttons.notice_button(True, dpi=dpi), path("btn_retry_hot.png"))
     save_png(buttons.login_round("min", 32, False, dpi=dpi), path("min_normal.png"))
     save_png(buttons.login_round("min", 32, True, dpi=dpi), path("min_over.png"))
     save_png(buttons.login_round("close", 35, False, dpi=dpi), path("close_normal.png"))

@@ -133,6 +133,40 @@ HRESULT FireBeforeNavigate2(IDispatch* sink, IDispatch* navigator, const std::ws
   return Fire(sink, DISPID_BEFORENAVIGATE2, args);
 }
 
+HRESULT FireNavigateError(IDispatch* sink, IDispatch* navigator, const std::wstring& url, LONG status) {
+  OwnedBstr bUrl(url);
+  VARIANT vUrl = Blank(), vFrame = Blank(), vStatus = Blank();
+  vUrl.vt = VT_BSTR;
+  vUrl.bstrVal = bUrl.b;
+  vStatus.vt = VT_I4;
+  vStatus.lVal = status;
+  VARIANT_BOOL cancel = VARIANT_FALSE;
+  std::vector<VARIANTARG> args(5, Blank());
+  args[0].vt = VT_DISPATCH;
+  args[0].pdispVal = navigator;
+  VARIANT* refs[] = {&vUrl, &vFrame, &vStatus};
+  for (int i = 0; i < 3; ++i) {
+    args[1 + i].vt = VT_BYREF | VT_VARIANT;
+    args[1 + i].pvarVal = refs[i];
+  }
+  args[4].vt = VT_BYREF | VT_BOOL;
+  args[4].pboolVal = &cancel;
+  return Fire(sink, DISPID_NAVIGATEERROR, args);
+}
+
+HRESULT FireNavigateComplete2(IDispatch* sink, IDispatch* navigator, const std::wstring& url) {
+  OwnedBstr bUrl(url);
+  VARIANT vUrl = Blank();
+  vUrl.vt = VT_BSTR;
+  vUrl.bstrVal = bUrl.b;
+  std::vector<VARIANTARG> args(2, Blank());
+  args[0].vt = VT_DISPATCH;
+  args[0].pdispVal = navigator;
+  args[1].vt = VT_BYREF | VT_VARIANT;
+  args[1].pvarVal = &vUrl;
+  return Fire(sink, DISPID_NAVIGATECOMPLETE2, args);
+}
+
 IDocHostUIHandler* DocHostUIHandlerOf(IDispatch* sink) {
   IDocHostUIHandler* ui = nullptr;
   if (!sink || FAILED(sink->QueryInterface(IID_IDocHostUIHandler, reinterpret_cast<void**>(&ui)))) return nullptr;

@@ -45,6 +45,12 @@ void ExpectNewWindowRequestsDecidedOnce(IDispatch* sink, const std::function<voi
 // BeforeNavigate2 (250) of `navigator` (the top browser's dispatch, or a frame's) to `url`.
 HRESULT FireBeforeNavigate2(IDispatch* sink, IDispatch* navigator, const std::wstring& url, VARIANT_BOOL* cancel);
 
+// NavigateError (271) of `navigator` for `url` with that status code (VT_I4).
+HRESULT FireNavigateError(IDispatch* sink, IDispatch* navigator, const std::wstring& url, LONG status);
+
+// NavigateComplete2 (252) of `navigator` for `url`.
+HRESULT FireNavigateComplete2(IDispatch* sink, IDispatch* navigator, const std::wstring& url);
+
 // The sink's IDocHostUIHandler (AddRef'ed), or null.
 IDocHostUIHandler* DocHostUIHandlerOf(IDispatch* sink);
 

@@ -1,6 +1,7 @@
 #include "testing/testsupport/launcher_fixture_win.h"
 
 #include "app/launcher_win.h"
+#include "game/game_wnd.h"
 #include "login/login_wnd.h"
 #include "site/messages.h"
 #include "toolkit/base/wide.h"
@@ -34,6 +35,12 @@ CGameWnd* LauncherTest::EnterGame(const std::u16string& address) {
   SendMessageW(Login(), WM_ENTER_GAME, reinterpret_cast<WPARAM>(copy.c_str()), 0);
   copy.assign(copy.size(), L'x');
   return m_pLogin->GameWindow();
+}
+
+IDispatch* LauncherTest::GameBrowserSink(CGameWnd* game, unsigned timeout_ms) {
+  if (!game) return nullptr;
+  if (!PumpUntil([&] { return game->Browser() && game->Browser()->GetWebBrowser2(); }, timeout_ms)) return nullptr;
+  return game->Browser()->GetEventSink();
 }
 
 bool PumpLikeTheLoop(const std::function<bool()>& done, unsigned timeout_ms) {

@@ -2,6 +2,7 @@
 // resources linked into the test exe), and shut down as the entry does after its loop.
 #pragma once
 #include <windows.h>
+#include <oaidl.h>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,9 @@ class LauncherTest : public ::testing::Test {
   // Sends WM_ENTER_GAME as the pane does, from a copy that dies right after the call; the game
   // window the login window created, or null.
   CGameWnd* EnterGame(const std::u16string& address);
+  // The game browser's own DWebBrowserEvents2 sink (AddRef'ed) once its browser object exists,
+  // pumping meanwhile; null when it does not come within the time.
+  static IDispatch* GameBrowserSink(CGameWnd* game, unsigned timeout_ms);
 
   CLoginWnd* m_pLogin = nullptr;
 };

@@ -93,6 +93,10 @@ const LayoutCase kLayouts[] = {
      "\n12 client web \"\" (2,34) 896x564 "},
     {"web login pane", "web.xml", "", "\n1 client web \"\" (0,0) 516x320 "},
     {"tip window", "TipWnd.xml", "", "\n1 text label_text \"\" (0,0) 160x30 "},
+    {"notice", "NoticeWnd.xml", "btn_retry",
+     "\n1 text notice_title \"无法连接到服务器\" (0,99) 516x34 "
+     "\n2 text notice_text \"请检查网络连接。登录器会自动重试，连接恢复后即重新载入页面。\" (0,133) 516x24 "
+     "\n3 button btn_retry \"重试\" (193,177) 130x43 T Press"},
 };
 
 TEST(FocusOrder, ShippedLayoutsTabOrderAndChildren) {

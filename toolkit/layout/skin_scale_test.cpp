@@ -247,6 +247,7 @@ TEST(LayoutSkinScale, NeighboursShareTheirEdgesAtEveryScale) {
   } layouts[] = {
       {"login.xml", 996, 681}, {"GameWnd.xml", 900, 600}, {"GameWnd.xml", 1280, 800},
       {"GameWnd.xml", 1097, 581}, {"web.xml", 516, 320},   {"TipWnd.xml", 160, 30},
+      {"NoticeWnd.xml", 516, 320}, {"NoticeWnd.xml", 1596, 964},
   };
   for (const Layout& l : layouts) {
     const std::string xml = ReadFixture(l.file);
