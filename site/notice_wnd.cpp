@@ -1,6 +1,7 @@
 #include "site/notice_wnd.h"
 
 #include "site/messages.h"
+#include "skin/layout_names.h"
 
 LPCWSTR CNoticeWnd::WindowClassName() const { return L"QuorvaneNotice"; }
 
@@ -13,7 +14,7 @@ void CNoticeWnd::OnWindowFinished(HWND hWnd) {
   delete this;
 }
 
-void CNoticeWnd::OnLayoutReady() { m_pBtnRetry = FindControl(L"btn_retry"); }
+void CNoticeWnd::OnLayoutReady() { m_pBtnRetry = FindControl(qv::skin::kNoticeRetryButton); }
 
 void CNoticeWnd::OnControlClick(TNotifyUI& msg) {
   if (msg.pSender && msg.pSender == m_pBtnRetry) {

@@ -28,6 +28,8 @@ inline constexpr std::u16string_view kGameHideButton = u"btn_hide";
 // TipWnd.xml: the fading notice.
 inline constexpr std::u16string_view kTipBackground = u"bk";
 inline constexpr std::u16string_view kTipTextLabel = u"label_text";
+// NoticeWnd.xml: the notice of a page that could not load.
+inline constexpr std::u16string_view kNoticeRetryButton = u"btn_retry";
 
 // One name a window needs: the layout file, the control's name, the element it must be (a
 // "Label" may also be a Button, which draws text the same way; "Control" is any control), and
@@ -65,6 +67,7 @@ inline constexpr NeededControl kNeededControls[] = {
     {"GameWnd.xml", kBrowser, "WebBrowser", "shows the game page"},
     {"TipWnd.xml", kTipBackground, "Control", "takes the notice's background colour"},
     {"TipWnd.xml", kTipTextLabel, "Label", "shows the notice's text (\"IE缓存清理完毕\")"},
+    {"NoticeWnd.xml", kNoticeRetryButton, "Button", "checks at once whether the site answers (\"重试\")"},
 };
 
 }  // namespace qv::skin
