@@ -21,8 +21,7 @@ TEST(DllPlantingControl, PlainLoadPicksUpThePlantedCopy) {
   HMODULE m = LoadLibraryW(L"wininet.dll");
 
   ASSERT_NE(m, nullptr);
-  EXPECT_NE(GetFileAttributesW(marker.c_str()), INVALID_FILE_ATTRIBUTES)
-      << "a plain load took the copy beside the exe";
+  EXPECT_NE(GetFileAttributesW(marker.c_str()), INVALID_FILE_ATTRIBUTES) << "a plain load took the copy beside the exe";
   DeleteFileW(marker.c_str());
 }
 

@@ -15,8 +15,8 @@ CLoginWnd* StartLauncher(HINSTANCE instance) {
   qv::activex::RegisterActiveXControls();
 
   CLoginWnd* login = new CLoginWnd();
-  HWND hwnd = login->Create(nullptr, login->WindowClassName(), WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0,
-                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT);
+  HWND hwnd = login->Create(nullptr, login->WindowClassName(), WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, CW_USEDEFAULT,
+                            CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT);
   if (!hwnd) {
     delete login;
     OleUninitialize();

@@ -37,8 +37,8 @@ ULONG WINAPI CallRemoveVectoredHandler(PVOID handle) { return qv::app::RemoveVec
 namespace qv::app {
 extern "C" {
 extern TickCount64Fn const g_importGetTickCount64 __asm__("__imp__GetTickCount64@0") = &CallTickCount64;
-extern AddVectoredHandlerFn const g_importAddVectoredExceptionHandler __asm__(
-    "__imp__AddVectoredExceptionHandler@8") = &CallAddVectoredHandler;
+extern AddVectoredHandlerFn const g_importAddVectoredExceptionHandler __asm__("__imp__AddVectoredExceptionHandler@8") =
+    &CallAddVectoredHandler;
 extern RemoveVectoredHandlerFn const g_importRemoveVectoredExceptionHandler __asm__(
     "__imp__RemoveVectoredExceptionHandler@4") = &CallRemoveVectoredHandler;
 }

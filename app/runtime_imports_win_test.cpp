@@ -55,8 +55,7 @@ TEST(RuntimeImports, GetTickCount64AgreesWithGetTickCount) {
   const ULONGLONG count = GetTickCount64();
   const DWORD after = GetTickCount();
   EXPECT_LE(static_cast<DWORD>(count) - before, after - before)
-      << "the low half " << static_cast<DWORD>(count) << " lies between GetTickCount's " << before << " and "
-      << after;
+      << "the low half " << static_cast<DWORD>(count) << " lies between GetTickCount's " << before << " and " << after;
 }
 
 TEST(RuntimeImports, AVectoredHandlerAddedThroughThePointerTakesExceptions) {
@@ -79,8 +78,7 @@ TEST(RuntimeImports, FallbackTickCountFollowsGetTickCount) {
     const DWORD after = GetTickCount();
     const DWORD low = static_cast<DWORD>(count);
     EXPECT_LE(low - before, after - before)
-        << "reading " << i << ": the low half " << low << " lies between GetTickCount's " << before << " and "
-        << after;
+        << "reading " << i << ": the low half " << low << " lies between GetTickCount's " << before << " and " << after;
     EXPECT_GE(count, last) << "reading " << i;
     if (i > 0) {
       EXPECT_LE(count - last, static_cast<uint64_t>(after - start))

@@ -31,7 +31,8 @@ int main() {
   auto ours = [&] {
     return qv::bench::TimeMs(kIterations, [&] {
       for (const auto& f : files) {
-        auto r = qv::layout::BuildLayout(std::string_view(reinterpret_cast<const char*>(f.bytes.data()), f.bytes.size()));
+        auto r =
+            qv::layout::BuildLayout(std::string_view(reinterpret_cast<const char*>(f.bytes.data()), f.bytes.size()));
         if (!r.ok()) std::abort();
       }
     });
@@ -48,7 +49,8 @@ int main() {
   base();
   const qv::bench::Pair p = qv::bench::Alternate(21, ours, base);
   char what[160];
-  std::snprintf(what, sizeof what, "layouts: read+build the 5 layouts (%zu bytes) x%d vs pugixml load_buffer", bytes, kIterations);
+  std::snprintf(what, sizeof what, "layouts: read+build the 5 layouts (%zu bytes) x%d vs pugixml load_buffer", bytes,
+                kIterations);
   qv::bench::Row("4", what, p.ours, p.baseline, "ms", p.ratio(), "<= 4", p.ratio() <= 4.0);
 
   // Where the time goes: the markup reader alone against the same baseline.

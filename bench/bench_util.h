@@ -60,8 +60,8 @@ inline double TimeMs(int iterations, const std::function<void()>& fn) {
 inline void Row(const std::string& figure, const std::string& what, double ours, double baseline,
                 const std::string& unit, double ratio, const std::string& goal, bool met,
                 const std::string& note = "") {
-  std::printf("BENCH|%s|%s|%.3f|%.3f|%s|%.3f|%s|%s|%s\n", figure.c_str(), what.c_str(), ours, baseline,
-              unit.c_str(), ratio, goal.c_str(), met ? "yes" : "no", note.c_str());
+  std::printf("BENCH|%s|%s|%.3f|%.3f|%s|%.3f|%s|%s|%s\n", figure.c_str(), what.c_str(), ours, baseline, unit.c_str(),
+              ratio, goal.c_str(), met ? "yes" : "no", note.c_str());
   std::fflush(stdout);
 }
 

@@ -74,7 +74,8 @@ int Move(HWND hwnd, int moves) {
   RECT rc;
   if (!GetWindowRect(hwnd, &rc)) return 1;
   for (int i = 0; i < moves; ++i) {
-    SetWindowPos(hwnd, nullptr, rc.left + (i % 2 ? 0 : kStep), rc.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(hwnd, nullptr, rc.left + (i % 2 ? 0 : kStep), rc.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     Sleep(16);
   }
   SetWindowPos(hwnd, nullptr, rc.left, rc.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);

@@ -26,10 +26,13 @@ namespace {
 bool PlainRead(const std::wstring& host, INTERNET_PORT port, const std::wstring& path) {
   static const std::u16string headers = qv::game::TitleRequestHeaders(std::u16string(host.begin(), host.end()));
   HINTERNET root = InternetOpenW(L"Http-connect", INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
-  HINTERNET conn = root ? InternetConnectW(root, host.c_str(), port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0) : nullptr;
-  HINTERNET req = conn ? HttpOpenRequestW(conn, L"GET", path.c_str(), L"HTTP/1.1", nullptr, nullptr, INTERNET_FLAG_RELOAD, 0) : nullptr;
-  bool ok = req && HttpSendRequestW(req, reinterpret_cast<const wchar_t*>(headers.c_str()), DWORD(headers.size()),
-                                    nullptr, 0);
+  HINTERNET conn =
+      root ? InternetConnectW(root, host.c_str(), port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0) : nullptr;
+  HINTERNET req =
+      conn ? HttpOpenRequestW(conn, L"GET", path.c_str(), L"HTTP/1.1", nullptr, nullptr, INTERNET_FLAG_RELOAD, 0)
+           : nullptr;
+  bool ok = req &&
+            HttpSendRequestW(req, reinterpret_cast<const wchar_t*>(headers.c_str()), DWORD(headers.size()), nullptr, 0);
   static char buffer[10240];
   DWORD read = 0;
   while (ok && InternetReadFile(req, buffer, sizeof buffer, &read) && read > 0) {
@@ -147,8 +150,9 @@ int main() {
   const qv::bench::Pair p{qv::bench::Median(a), qv::bench::Median(b)};
   char note[200];
   std::sort(ratios.begin(), ratios.end());
-  std::snprintf(note, sizeof note, "%d alternated runs; ours %s ms, baseline %s ms; per-run ratio %.2f-%.2f; same header block",
-                rounds, Spread(a).c_str(), Spread(b).c_str(), ratios.front(), ratios.back());
+  std::snprintf(note, sizeof note,
+                "%d alternated runs; ours %s ms, baseline %s ms; per-run ratio %.2f-%.2f; same header block", rounds,
+                Spread(a).c_str(), Spread(b).c_str(), ratios.front(), ratios.back());
   qv::bench::CheckedRow("5", "title fetch: " + label + " page, title near the end, vs minimal WinInet read loop",
                         p.ours, p.baseline, "ms", p.ratio(), GoalText(), p.ratio() <= g_goal,
                         titleOk ? "" : "INVALID: the fetch did not find the title (or the plain read failed)", note);

@@ -113,12 +113,14 @@ int main() {
 
   constexpr int kFrames = 20;  // frames per timed run
   auto full = [&] {
-    return qv::bench::TimeMs(kFrames, [&] {
-      // A frame exactly like the one on the screen would be neither composed nor pushed.
-      login->GetPaintManager().MarkScreenStale();
-      InvalidateRect(hwnd, nullptr, FALSE);
-      UpdateWindow(hwnd);
-    }) / kFrames;
+    return qv::bench::TimeMs(kFrames,
+                             [&] {
+                               // A frame exactly like the one on the screen would be neither composed nor pushed.
+                               login->GetPaintManager().MarkScreenStale();
+                               InvalidateRect(hwnd, nullptr, FALSE);
+                               UpdateWindow(hwnd);
+                             }) /
+           kFrames;
   };
   auto bareFrame = [&] {
     return qv::bench::TimeMs(kFrames, [&] { qv::bench::PushBitmap(bare, bitmap, w, h); }) / kFrames;
@@ -159,10 +161,12 @@ int main() {
   const LPARAM onButton = MAKELPARAM(br.left + bw / 2, br.top + bh / 2), offButton = MAKELPARAM(120, 420);
   int moves = 0;
   auto hover = [&] {
-    return qv::bench::TimeMs(kFrames, [&] {
-      SendMessageW(hwnd, WM_MOUSEMOVE, 0, (moves++ % 2) ? offButton : onButton);
-      UpdateWindow(hwnd);
-    }) / kFrames;
+    return qv::bench::TimeMs(kFrames,
+                             [&] {
+                               SendMessageW(hwnd, WM_MOUSEMOVE, 0, (moves++ % 2) ? offButton : onButton);
+                               UpdateWindow(hwnd);
+                             }) /
+           kFrames;
   };
   auto buttonSum = [&] {
     uint64_t sum = 0;
@@ -196,24 +200,26 @@ int main() {
   }
   BOOL partPushed = TRUE;
   auto barePart = [&] {
-    return qv::bench::TimeMs(kFrames, [&] {
-      RECT wr;
-      GetWindowRect(bare, &wr);
-      POINT dst{wr.left, wr.top}, src{0, 0};
-      SIZE sz{w, h};
-      BLENDFUNCTION bf = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-      RECT dirty{br.left, br.top, br.right, br.bottom};
-      UPDATELAYEREDWINDOWINFO info = {};
-      info.cbSize = sizeof info;
-      info.pptDst = &dst;
-      info.psize = &sz;
-      info.hdcSrc = bitmap.dc;
-      info.pptSrc = &src;
-      info.pblend = &bf;
-      info.dwFlags = ULW_ALPHA;
-      info.prcDirty = &dirty;
-      if (!indirect(bare, &info)) partPushed = FALSE;
-    }) / kFrames;
+    return qv::bench::TimeMs(kFrames,
+                             [&] {
+                               RECT wr;
+                               GetWindowRect(bare, &wr);
+                               POINT dst{wr.left, wr.top}, src{0, 0};
+                               SIZE sz{w, h};
+                               BLENDFUNCTION bf = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+                               RECT dirty{br.left, br.top, br.right, br.bottom};
+                               UPDATELAYEREDWINDOWINFO info = {};
+                               info.cbSize = sizeof info;
+                               info.pptDst = &dst;
+                               info.psize = &sz;
+                               info.hdcSrc = bitmap.dc;
+                               info.pptSrc = &src;
+                               info.pblend = &bf;
+                               info.dwFlags = ULW_ALPHA;
+                               info.prcDirty = &dirty;
+                               if (!indirect(bare, &info)) partPushed = FALSE;
+                             }) /
+           kFrames;
   };
   const qv::bench::Pair part = qv::bench::Alternate(15, barePart, bareFrame);
   // The baseline of the row: the same push when the bare window shows the login frame's own

@@ -111,8 +111,7 @@ void WriteResult() {
 
 DWORD WINAPI PaneDeadlineProc(LPVOID) {
   Sleep(kPaneDeadlineSeconds * 1000);
-  Fail(("INVALID: the login pane was not shown within " + std::to_string(kPaneDeadlineSeconds) +
-        " s of the first push")
+  Fail(("INVALID: the login pane was not shown within " + std::to_string(kPaneDeadlineSeconds) + " s of the first push")
            .c_str());
   return 0;
 }
@@ -352,8 +351,7 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR, int) {
     missing = "CreateWindowExW";
   else if (!HookImport<ShowWindowFn>(hInstance, L"user32.dll", "ShowWindow", &ShowHook, &g_realShow))
     missing = "ShowWindow";
-  else if (!HookImport<CoCreateInstanceFn>(hInstance, L"ole32.dll", "CoCreateInstance", &CoCreateHook,
-                                           &g_realCoCreate))
+  else if (!HookImport<CoCreateInstanceFn>(hInstance, L"ole32.dll", "CoCreateInstance", &CoCreateHook, &g_realCoCreate))
     missing = "CoCreateInstance";
   else if (!HookImport<CreateFontIndirectWFn>(hInstance, L"gdi32.dll", "CreateFontIndirectW", &FontHook, &g_realFont))
     missing = "CreateFontIndirectW";
@@ -362,8 +360,7 @@ int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE, LPWSTR, int) {
   else if (!HookImport<GetUpdateRectFn>(hInstance, L"user32.dll", "GetUpdateRect", &GetUpdateRectHook,
                                         &g_realGetUpdateRect))
     missing = "GetUpdateRect";
-  else if (!HookImport<WideCharToMultiByteFn>(hInstance, L"kernel32.dll", "WideCharToMultiByte", &W2MHook,
-                                              &g_realW2M))
+  else if (!HookImport<WideCharToMultiByteFn>(hInstance, L"kernel32.dll", "WideCharToMultiByte", &W2MHook, &g_realW2M))
     missing = "WideCharToMultiByte";
   else if (!HookImport<CreateDIBSectionFn>(hInstance, L"gdi32.dll", "CreateDIBSection", &DibHook, &g_realDib))
     missing = "CreateDIBSection";

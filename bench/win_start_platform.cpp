@@ -132,9 +132,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
   wc.hInstance = instance;
   wc.lpszClassName = L"QvBenchPane";
   RegisterClassExW(&wc);
-  HWND pane = CreateWindowExW(0, L"QvBenchPane", L"pane", WS_POPUP, 390, 272, 516, 320, hwnd, nullptr, instance, nullptr);
+  HWND pane =
+      CreateWindowExW(0, L"QvBenchPane", L"pane", WS_POPUP, 390, 272, 516, 320, hwnd, nullptr, instance, nullptr);
   IOleObject* ole = nullptr;
-  if (!pane || FAILED(CoCreateInstance(kWebBrowser, nullptr, CLSCTX_ALL, IID_IOleObject, reinterpret_cast<void**>(&ole))) ||
+  if (!pane ||
+      FAILED(CoCreateInstance(kWebBrowser, nullptr, CLSCTX_ALL, IID_IOleObject, reinterpret_cast<void**>(&ole))) ||
       !ole)
     return Report("INVALID: the WebBrowser control could not be created"), 1;
   MinimalSite site(pane);

@@ -96,7 +96,8 @@ int main() {
   const double idleMax = Watch(hwnd, idleFor, [] { return false; });
   if (!g_titleReady || !g_cacheCleared) {
     ReportLate((std::string("INVALID: the workers did not report (title ") + (g_titleReady ? "yes" : "no") +
-                ", cache " + (g_cacheCleared ? "yes" : "no") + ")").c_str());
+                ", cache " + (g_cacheCleared ? "yes" : "no") + ")")
+                   .c_str());
     return 0;
   }
   char what[200];

@@ -53,8 +53,8 @@ inline HWND CreateBareLayeredWindow(HINSTANCE instance, int x, int y, int w, int
   wc.lpszClassName = L"QvBenchBare";
   wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   RegisterClassExW(&wc);
-  return CreateWindowExW(WS_EX_LAYERED, L"QvBenchBare", L"bare", WS_POPUP | WS_VISIBLE, x, y, w, h, nullptr,
-                         nullptr, instance, nullptr);
+  return CreateWindowExW(WS_EX_LAYERED, L"QvBenchBare", L"bare", WS_POPUP | WS_VISIBLE, x, y, w, h, nullptr, nullptr,
+                         instance, nullptr);
 }
 
 // Pushes the whole bitmap to the layered window at its place.

@@ -175,8 +175,8 @@ TEST_F(GameCacheCleanerRace, EntrySwappedForALinkAfterTheListingIsNeverFollowed)
     observer.context = &swap;
     DeleteFolderContents(cache.c_str(), &observer);
 
-    ASSERT_TRUE(swap.swapped) << "the cleaner never came to " << Narrow(row.name) << " at depth " << row.depth
-                              << " (" << swap.calls << " entries told)";
+    ASSERT_TRUE(swap.swapped) << "the cleaner never came to " << Narrow(row.name) << " at depth " << row.depth << " ("
+                              << swap.calls << " entries told)";
     EXPECT_TRUE(Exists(sentinel + L"\\sentinel.txt")) << "the sentinel's file";
     EXPECT_TRUE(Exists(sentinel + L"\\inner\\inner.txt")) << "the sentinel's subfolder";
     EXPECT_TRUE(Exists(cache)) << "the emptied folder stays";

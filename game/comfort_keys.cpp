@@ -26,16 +26,12 @@ ComfortKey ComfortKeyOf(uint32_t vk, uint32_t flags, KeyModifiers mods) {
   if (!mods.ctrl || mods.alt) return ComfortKey::None;
   switch (vk) {
     case kVkOemPlus:
-    case kVkAdd:
-      return ComfortKey::ZoomIn;
+    case kVkAdd: return ComfortKey::ZoomIn;
     case kVkOemMinus:
-    case kVkSubtract:
-      return ComfortKey::ZoomOut;
+    case kVkSubtract: return ComfortKey::ZoomOut;
     case kVk0:
-    case kVkNumpad0:
-      return ComfortKey::ZoomReset;
-    default:
-      return ComfortKey::None;
+    case kVkNumpad0: return ComfortKey::ZoomReset;
+    default: return ComfortKey::None;
   }
 }
 
@@ -50,10 +46,8 @@ int NextZoom(int current, ComfortKey key) {
       int below = v % kZoomStep ? v - v % kZoomStep : v - kZoomStep;
       return Clamp(below);
     }
-    case ComfortKey::ZoomReset:
-      return kZoomDefault;
-    default:
-      return current;
+    case ComfortKey::ZoomReset: return kZoomDefault;
+    default: return current;
   }
 }
 

@@ -43,8 +43,8 @@ bool DirListingReader::Next(DirRecord* out) {
     return false;
   }
   out->attributes = Read32(rec + L::kFileAttributes);
-  out->file_id = static_cast<uint64_t>(Read32(rec + L::kFileId)) |
-                 static_cast<uint64_t>(Read32(rec + L::kFileId + 4)) << 32;
+  out->file_id = static_cast<uint64_t>(Read32(rec + L::kFileId)) | static_cast<uint64_t>(Read32(rec + L::kFileId + 4))
+                                                                       << 32;
   out->name_offset = m_nAt + L::kFileName;
   out->name_units = name_bytes / 2;
   if (next == 0)

@@ -20,18 +20,18 @@ struct DirRecord {
 
 enum class DirListingError {
   kNone,
-  kTruncated,       // a record's fixed part or its name runs past the listing's end
-  kBadNextOffset,   // the offset to the next record is odd, inside this record or past the end
-  kBadNameLength,   // the name is empty or an odd number of bytes
+  kTruncated,      // a record's fixed part or its name runs past the listing's end
+  kBadNextOffset,  // the offset to the next record is odd, inside this record or past the end
+  kBadNameLength,  // the name is empty or an odd number of bytes
 };
 
 // Byte layout of one FILE_ID_BOTH_DIR_INFORMATION record (the same on 32- and 64-bit Windows).
 namespace dir_record_layout {
-constexpr size_t kNextEntryOffset = 0;   // ULONG, 0 in the last record
-constexpr size_t kFileAttributes = 56;   // ULONG
-constexpr size_t kFileNameLength = 60;   // ULONG, bytes
-constexpr size_t kFileId = 96;           // LARGE_INTEGER
-constexpr size_t kFileName = 104;        // WCHAR[], not terminated
+constexpr size_t kNextEntryOffset = 0;  // ULONG, 0 in the last record
+constexpr size_t kFileAttributes = 56;  // ULONG
+constexpr size_t kFileNameLength = 60;  // ULONG, bytes
+constexpr size_t kFileId = 96;          // LARGE_INTEGER
+constexpr size_t kFileName = 104;       // WCHAR[], not terminated
 }  // namespace dir_record_layout
 
 // Reads the records of one listing batch one after another. A malformed record ends the batch:

@@ -91,8 +91,7 @@ TEST(DirListing, MalformedRecordsEndTheBatch) {
       {"odd name length", [](std::vector<uint8_t>& b) { Put32(b, 112 + L::kFileNameLength, 21); },
        DirListingError::kBadNameLength},
       {"odd next offset", [](std::vector<uint8_t>& b) { Put32(b, 112, 129); }, DirListingError::kBadNextOffset},
-      {"next inside the record", [](std::vector<uint8_t>& b) { Put32(b, 112, 104); },
-       DirListingError::kBadNextOffset},
+      {"next inside the record", [](std::vector<uint8_t>& b) { Put32(b, 112, 104); }, DirListingError::kBadNextOffset},
       {"next past the end", [](std::vector<uint8_t>& b) { Put32(b, 112, 4096); }, DirListingError::kBadNextOffset},
   };
   for (const Row& row : rows) {
@@ -122,9 +121,14 @@ TEST(DirListing, ChildNames) {
     bool child;
   };
   const Row rows[] = {
-      {"dot", u".", false},         {"dot dot", u"..", false},       {"three dots", u"...", true},
-      {"dot file", u".index", true}, {"backslash", u"a\\b", false},   {"slash", u"a/b", false},
-      {"plain", u"page[1].htm", true}, {"CJK", u"\u6e38\u620f", true},
+      {"dot", u".", false},
+      {"dot dot", u"..", false},
+      {"three dots", u"...", true},
+      {"dot file", u".index", true},
+      {"backslash", u"a\\b", false},
+      {"slash", u"a/b", false},
+      {"plain", u"page[1].htm", true},
+      {"CJK", u"\u6e38\u620f", true},
   };
   for (const Row& row : rows) {
     std::vector<uint8_t> b;

@@ -37,10 +37,11 @@ TEST_F(GameFullscreen, F11CoversTheMonitorAndF11AgainRestoresThePlacementMaximis
     mi.cbSize = sizeof mi;
     GetMonitorInfoW(MonitorFromWindow(g, MONITOR_DEFAULTTONEAREST), &mi);
     if (EqualRect(&mi.rcWork, &mi.rcMonitor))
-      std::printf("[ note     ] Wine gap: no taskbar on the Xvfb, the work area is the whole monitor %s (and "
-                  "SPI_SETWORKAREA leaves the monitor's work area as it is), so covering the monitor rather "
-                  "than the work area is not told apart here\n",
-                  RectText(mi.rcMonitor).c_str());
+      std::printf(
+          "[ note     ] Wine gap: no taskbar on the Xvfb, the work area is the whole monitor %s (and "
+          "SPI_SETWORKAREA leaves the monitor's work area as it is), so covering the monitor rather "
+          "than the work area is not told apart here\n",
+          RectText(mi.rcMonitor).c_str());
   }
   for (const Row& r : rows) {
     SCOPED_TRACE(r.label);
@@ -48,8 +49,7 @@ TEST_F(GameFullscreen, F11CoversTheMonitorAndF11AgainRestoresThePlacementMaximis
       if (!IsZoomed(g)) SendMessageW(g, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
     } else {
       if (IsZoomed(g)) SendMessageW(g, WM_SYSCOMMAND, SC_RESTORE, 0);
-      MoveWindow(g, r.normal.left, r.normal.top, r.normal.right - r.normal.left, r.normal.bottom - r.normal.top,
-                 TRUE);
+      MoveWindow(g, r.normal.left, r.normal.top, r.normal.right - r.normal.left, r.normal.bottom - r.normal.top, TRUE);
     }
     PumpUntil([&] { return (IsZoomed(g) != FALSE) == r.maximised; }, 3000);
     qv::test::PumpQueued();
@@ -126,8 +126,8 @@ TEST_F(GameFullscreen, F11AutoRepeatAndReleaseDoNotToggle) {
   }
   EXPECT_TRUE(IsZoomed(g));
   RECT actual = WindowRect(g);
-  EXPECT_TRUE(EqualRect(&actual, &maximised)) << "back maximised: " << RectText(actual) << ", maximised "
-                                              << RectText(maximised);
+  EXPECT_TRUE(EqualRect(&actual, &maximised))
+      << "back maximised: " << RectText(actual) << ", maximised " << RectText(maximised);
 }
 
 TEST_F(GameFullscreen, HidingToTheTrayAndBackKeepsFullscreen) {

@@ -27,7 +27,6 @@ constexpr auto Child = qv::test::AccessibleChild;
 
 using namespace qv::test::stage;
 
-
 void Tab() { SendKeys(qv::test::Tap(VK_TAB)); }
 void ShiftTab() { SendKeys({{VK_SHIFT, false}, {VK_TAB, false}, {VK_TAB, true}, {VK_SHIFT, true}}); }
 
@@ -147,12 +146,12 @@ TEST_F(GameAccessible, ChildrenTitleNameShowHideEventsAndHideToTray) {
     const wchar_t* name;
     LONG role;
   } rows[] = {
-      {1, L"gs8 名字", ROLE_SYSTEM_STATICTEXT}, {2, L"充值", ROLE_SYSTEM_PUSHBUTTON},
-      {3, L"官网", ROLE_SYSTEM_PUSHBUTTON},     {4, L"论坛", ROLE_SYSTEM_PUSHBUTTON},
-      {5, L"客服", ROLE_SYSTEM_PUSHBUTTON},     {6, L"设置", ROLE_SYSTEM_PUSHBUTTON},
+      {1, L"gs8 名字", ROLE_SYSTEM_STATICTEXT},   {2, L"充值", ROLE_SYSTEM_PUSHBUTTON},
+      {3, L"官网", ROLE_SYSTEM_PUSHBUTTON},       {4, L"论坛", ROLE_SYSTEM_PUSHBUTTON},
+      {5, L"客服", ROLE_SYSTEM_PUSHBUTTON},       {6, L"设置", ROLE_SYSTEM_PUSHBUTTON},
       {7, L"隐藏到托盘", ROLE_SYSTEM_PUSHBUTTON}, {8, L"最小化", ROLE_SYSTEM_PUSHBUTTON},
-      {9, L"最大化", ROLE_SYSTEM_PUSHBUTTON},   {10, L"还原", ROLE_SYSTEM_PUSHBUTTON},
-      {11, L"关闭", ROLE_SYSTEM_PUSHBUTTON},    {12, L"gs8 名字", ROLE_SYSTEM_CLIENT},
+      {9, L"最大化", ROLE_SYSTEM_PUSHBUTTON},     {10, L"还原", ROLE_SYSTEM_PUSHBUTTON},
+      {11, L"关闭", ROLE_SYSTEM_PUSHBUTTON},      {12, L"gs8 名字", ROLE_SYSTEM_CLIENT},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(NameOf(acc, r.id), r.name) << "child " << r.id;

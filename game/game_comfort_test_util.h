@@ -32,13 +32,12 @@
 namespace qv::test::comfort {
 
 using namespace qv::game;
+using qv::test::CtrlTap;
 using qv::test::GameWindows;
 using qv::test::Key;
 using qv::test::PumpUntil;
 using qv::test::SendKeys;
 using qv::test::Tap;
-using qv::test::CtrlTap;
-
 
 inline std::string RectText(const RECT& r) {
   char b[64];
@@ -200,7 +199,8 @@ class GameComfortTest : public qv::test::LauncherTest {
   CGameWnd* EnterGame(const std::string& tail) {
     const std::string target = "/game/comfort/" + tail;
     EXPECT_TRUE(qv::test::ServePage(target, "<html><head><title>comfort</title></head><body>game</body></html>"));
-    std::wstring address = qv::ToWide(qv::site::URL_GAME_PREFIX) + L"/comfort/" + std::wstring(tail.begin(), tail.end());
+    std::wstring address =
+        qv::ToWide(qv::site::URL_GAME_PREFIX) + L"/comfort/" + std::wstring(tail.begin(), tail.end());
     SendMessageW(Login(), WM_ENTER_GAME, reinterpret_cast<WPARAM>(address.c_str()), 0);
     CGameWnd* game = m_pLogin->GameWindow();
     if (!game) return nullptr;
@@ -229,8 +229,8 @@ class GameComfortTest : public qv::test::LauncherTest {
     HWND g = game->GetHWND();
     EXPECT_TRUE(game->IsFullscreen()) << when;
     RECT actual = WindowRect(g), monitor = MonitorRectOf(g);
-    EXPECT_TRUE(EqualRect(&actual, &monitor)) << when << ": window " << RectText(actual) << ", monitor "
-                                              << RectText(monitor);
+    EXPECT_TRUE(EqualRect(&actual, &monitor))
+        << when << ": window " << RectText(actual) << ", monitor " << RectText(monitor);
     EXPECT_FALSE(TitleBarShown(game)) << when << ": the title bar is hidden";
     EXPECT_EQ(game->Browser()->GetRect().top, 0) << when << ": the browser starts at the top";
     EXPECT_EQ(game->Browser()->GetRect().bottom, actual.bottom - actual.top - 2) << when;

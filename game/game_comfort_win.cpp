@@ -12,9 +12,7 @@ namespace qv::game {
 
 namespace {
 
-CGameWnd* GameWindowOf(HWND hWnd) {
-  return hWnd ? dynamic_cast<CGameWnd*>(CWindowWnd::FromHandle(hWnd)) : nullptr;
-}
+CGameWnd* GameWindowOf(HWND hWnd) { return hWnd ? dynamic_cast<CGameWnd*>(CWindowWnd::FromHandle(hWnd)) : nullptr; }
 
 }  // namespace
 

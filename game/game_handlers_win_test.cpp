@@ -110,7 +110,8 @@ TEST_F(GameHandlers, NewWindow2AndNewWindow3DecideEachRequestOnce) {
   };
   HWND g = m_pGame->GetHWND();
   qv::test::ExpectNewWindowRequestsDecidedOnce(
-      m_pSink, [&](bool fires) { browser->SetFiresNewWindow3(fires); }, requests, m_strAddress, [&] {
+      m_pSink, [&](bool fires) { browser->SetFiresNewWindow3(fires); }, requests, m_strAddress,
+      [&] {
         EXPECT_EQ(GameWindows().size(), 1u) << "no second game window";
         EXPECT_TRUE(IsWindow(g));
       });
@@ -125,9 +126,9 @@ TEST_F(GameHandlers, NoContextMenuAnywhereTextFieldsIncluded) {
     const char* label;
     DWORD id;
   } cases[] = {
-      {"page", CONTEXT_MENU_DEFAULT},     {"picture", CONTEXT_MENU_IMAGE},     {"text field", CONTEXT_MENU_CONTROL},
-      {"table", CONTEXT_MENU_TABLE},      {"selection", CONTEXT_MENU_TEXTSELECT}, {"link", CONTEXT_MENU_ANCHOR},
-      {"unknown", CONTEXT_MENU_UNKNOWN},  {"scroll bar", CONTEXT_MENU_VSCROLL},
+      {"page", CONTEXT_MENU_DEFAULT},    {"picture", CONTEXT_MENU_IMAGE},        {"text field", CONTEXT_MENU_CONTROL},
+      {"table", CONTEXT_MENU_TABLE},     {"selection", CONTEXT_MENU_TEXTSELECT}, {"link", CONTEXT_MENU_ANCHOR},
+      {"unknown", CONTEXT_MENU_UNKNOWN}, {"scroll bar", CONTEXT_MENU_VSCROLL},
   };
   for (const auto& c : cases) {
     POINT pt{40, 30};

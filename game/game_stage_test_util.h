@@ -49,7 +49,6 @@ using qv::test::Narrow;
 using qv::test::SendKeys;
 using qv::test::TextOf;
 
-
 inline std::vector<HWND> TipWindows() { return qv::test::OwnWindowsOfClass(L"TipWnd", false); }
 
 inline CLabelUI* LabelOf(WindowImplBase* wnd, const wchar_t* name) {
@@ -273,8 +272,8 @@ struct KeySink {
     return CallWindowProcW(editProc, h, m, w, l);
   }
   KeySink() {
-    frame = CreateWindowExW(0, L"STATIC", L"gs8 key sink", WS_POPUP | WS_VISIBLE, 20, 20, 200, 60, nullptr,
-                            nullptr, GetModuleHandleW(nullptr), nullptr);
+    frame = CreateWindowExW(0, L"STATIC", L"gs8 key sink", WS_POPUP | WS_VISIBLE, 20, 20, 200, 60, nullptr, nullptr,
+                            GetModuleHandleW(nullptr), nullptr);
     edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 5, 5, 190, 24, frame, nullptr,
                            GetModuleHandleW(nullptr), nullptr);
     editProc = reinterpret_cast<WNDPROC>(

@@ -180,15 +180,9 @@ LRESULT CGameWnd::OnMenuCommand(WPARAM wParam, BOOL& bHandled) {
         ReapplyPageZoom();
       }
       break;
-    case ID_SET_CLEARCACHE:
-      m_cacheThread.StartUnlessRunning(m_hWnd);
-      break;
-    case ID_ICON_EXIT:
-      OnCloseRequest();
-      break;
-    default:
-      bHandled = FALSE;
-      break;
+    case ID_SET_CLEARCACHE: m_cacheThread.StartUnlessRunning(m_hWnd); break;
+    case ID_ICON_EXIT: OnCloseRequest(); break;
+    default: bHandled = FALSE; break;
   }
   return 0;
 }
@@ -201,9 +195,8 @@ void CGameWnd::OnCloseRequest() {
   if (!TakesCommands()) return;
   int answer = 0;
   const HWND owner = m_hWnd;
-  if (!RunModalLoop([&] {
-        answer = MessageBoxW(owner, L"确定要退出《Quorvane》吗？", L"提示：", MB_YESNO | MB_ICONQUESTION);
-      }))
+  if (!RunModalLoop(
+          [&] { answer = MessageBoxW(owner, L"确定要退出《Quorvane》吗？", L"提示：", MB_YESNO | MB_ICONQUESTION); }))
     return;
   if (answer == IDNO) return;
   m_bExitConfirmed = true;
@@ -287,16 +280,13 @@ LRESULT CGameWnd::OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&
       m_cacheThread.Close();
       OpenTip();
       break;
-    case WM_TRAY_NOTIFY:
-      OnTrayNotify(lParam);
-      break;
+    case WM_TRAY_NOTIFY: OnTrayNotify(lParam); break;
     case WM_GETMINMAXINFO:
     case WM_SIZE:
       m_fullscreen.KeepFrame(m_hWnd, uMsg, lParam);
       if (uMsg == WM_SIZE) PlaceNotice();
       break;
-    default:
-      break;
+    default: break;
   }
   return 0;
 }

@@ -21,8 +21,8 @@
 class CWebEventHandler final : public qv::site::CRecoveringEventHandler {
  public:
   // Every navigation proceeds; the game page's recovery is told about it.
-  void OnBeforeNavigate(IDispatch* pDisp, VARIANT*& url, VARIANT*& flags, VARIANT*& targetFrameName,
-                        VARIANT*& postData, VARIANT*& headers, VARIANT_BOOL*& cancel) override;
+  void OnBeforeNavigate(IDispatch* pDisp, VARIANT*& url, VARIANT*& flags, VARIANT*& targetFrameName, VARIANT*& postData,
+                        VARIANT*& headers, VARIANT_BOOL*& cancel) override;
   void OnNewWindow(IDispatch** ppDisp, VARIANT_BOOL*& cancel, DWORD dwFlags, BSTR bstrUrlContext,
                    BSTR bstrUrl) override;
   // The new-window request of a browser without NewWindow3: cancelled; it has no address, so

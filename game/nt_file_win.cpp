@@ -9,7 +9,7 @@ namespace {
 using NTSTATUS = LONG;
 
 struct UnicodeString {  // UNICODE_STRING
-  USHORT Length;         // bytes, without a terminator
+  USHORT Length;        // bytes, without a terminator
   USHORT MaximumLength;
   PWSTR Buffer;
 };
@@ -70,8 +70,8 @@ constexpr ULONG kFileNonDirectoryFile = 0x40;
 constexpr ULONG kFileOpenForBackupIntent = 0x4000;
 constexpr ULONG kFileOpenReparsePoint = 0x200000;
 
-using NtCreateFileFn = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, ObjectAttributes*, IoStatusBlock*, PLARGE_INTEGER,
-                                        ULONG, ULONG, ULONG, ULONG, PVOID, ULONG);
+using NtCreateFileFn = NTSTATUS(NTAPI*)(PHANDLE, ACCESS_MASK, ObjectAttributes*, IoStatusBlock*, PLARGE_INTEGER, ULONG,
+                                        ULONG, ULONG, ULONG, PVOID, ULONG);
 using NtQueryDirectoryFileFn = NTSTATUS(NTAPI*)(HANDLE, HANDLE, PVOID, PVOID, IoStatusBlock*, PVOID, ULONG, int,
                                                 BOOLEAN, UnicodeString*, BOOLEAN);
 using NtFileInformationFn = NTSTATUS(NTAPI*)(HANDLE, IoStatusBlock*, PVOID, ULONG, int);
@@ -137,9 +137,9 @@ HANDLE OpenChild(HANDLE parent, const wchar_t* name, size_t units, ChildKind kin
   }
   HANDLE h = nullptr;
   IoStatusBlock io = {};
-  const NTSTATUS status = nt.create(&h, access, &attrs, &io, nullptr, 0,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kFileOpen, options,
-                                    nullptr, 0);
+  const NTSTATUS status =
+      nt.create(&h, access, &attrs, &io, nullptr, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kFileOpen,
+                options, nullptr, 0);
   return Succeeded(status) ? h : nullptr;
 }
 
@@ -171,9 +171,8 @@ size_t ReadListing(HANDLE folder, void* buffer, ULONG size) {
   const Native& nt = Ntdll();
   if (!nt.list) return 0;
   IoStatusBlock io = {};
-  const NTSTATUS status =
-      nt.list(folder, nullptr, nullptr, nullptr, &io, buffer, size, kFileIdBothDirectoryInformation, FALSE, nullptr,
-              FALSE);
+  const NTSTATUS status = nt.list(folder, nullptr, nullptr, nullptr, &io, buffer, size, kFileIdBothDirectoryInformation,
+                                  FALSE, nullptr, FALSE);
   // STATUS_NO_MORE_FILES and every error end the listing.
   if (status != 0) return 0;
   return io.Information <= size ? static_cast<size_t>(io.Information) : 0;

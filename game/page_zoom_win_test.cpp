@@ -51,8 +51,7 @@ TEST_F(GamePageZoom, ZoomKeysGiveTheSequenceOfZoomValues) {
       {"Ctrl + keypad minus again", CtrlTap(VK_SUBTRACT), VK_SUBTRACT, {90}},
       {"Ctrl + 0", CtrlTap('0'), '0', {100}},
       {"Ctrl held, main plus 22 times: up to 300 and no further", withCtrl(upTo300), VK_OEM_PLUS, upValues},
-      {"Ctrl held, keypad minus 27 times: down to 50 and no further", withCtrl(downTo50), VK_SUBTRACT,
-       downValues},
+      {"Ctrl held, keypad minus 27 times: down to 50 and no further", withCtrl(downTo50), VK_SUBTRACT, downValues},
       {"Ctrl + keypad 0 from 50", CtrlTap(VK_NUMPAD0), VK_NUMPAD0, {100}},
       {"Ctrl + keypad plus held: every auto-repeat steps", withCtrl(heldPlus), VK_ADD, {110, 120, 130}},
       {"Ctrl + 0 from 130", CtrlTap('0'), '0', {100}},
@@ -96,7 +95,8 @@ TEST_F(GamePageZoom, ZoomKeysWithoutCtrlDoNothingButReachThePage) {
       {"keypad minus", Tap(VK_SUBTRACT), VK_SUBTRACT},
       {"main 0", Tap('0'), '0'},
       {"keypad 0", Tap(VK_NUMPAD0), VK_NUMPAD0},
-      {"Shift + main plus", {{VK_SHIFT, false}, {VK_OEM_PLUS, false}, {VK_OEM_PLUS, true}, {VK_SHIFT, true}},
+      {"Shift + main plus",
+       {{VK_SHIFT, false}, {VK_OEM_PLUS, false}, {VK_OEM_PLUS, true}, {VK_SHIFT, true}},
        VK_OEM_PLUS},
   };
   for (const Row& r : rows) {

@@ -19,9 +19,7 @@ constexpr std::string_view kOpenTag = "<title>";
 constexpr std::string_view kCloseTag = "</title>";
 
 // Whether one of the eight bytes of `x` is zero.
-constexpr bool HasZeroByte(std::uint64_t x) {
-  return ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0;
-}
+constexpr bool HasZeroByte(std::uint64_t x) { return ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0; }
 
 // The first `c` in [p, p + n), or null; eight bytes at a time. The fetch scans every byte of the
 // page, and the C library's memchr is a plain byte loop in some runtimes (Wine's msvcrt).
@@ -63,7 +61,8 @@ const char* FindZeroOrByteWords(const char* p, std::size_t n, char c) {
 #if defined(__i386__)
 __attribute__((target("sse2"), force_align_arg_pointer))
 #endif
-const char* FindZeroOrByteSse2(const char* p, std::size_t n, char c) {
+const char*
+FindZeroOrByteSse2(const char* p, std::size_t n, char c) {
   const __m128i zero = _mm_setzero_si128(), pattern = _mm_set1_epi8(c);
   while (n >= 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));

@@ -33,35 +33,28 @@ struct SplitCase {
 
 TEST(GameTitleRequestParts, SplitUrlAndPort) {
   const SplitCase cases[] = {
-      {"scheme, host, port 8080, path with query", u"http://res.example.com:8080/game/start.php?sid=7&x=%20",
-       true, u"res.example.com:8080", u"/game/start.php?sid=7&x=%20", u"res.example.com", 8080},
-      {"scheme and host alone", u"http://res.example.com", true, u"res.example.com", u"",
-       u"res.example.com", 0},
-      {"host with trailing slash", u"http://res.example.com/", true, u"res.example.com", u"/",
-       u"res.example.com", 0},
-      {"no scheme", u"res.example.com/game?a=1", true, u"res.example.com", u"/game?a=1",
-       u"res.example.com", 0},
-      {"other scheme kept", u"https://res.example.com/game", true, u"https:", u"//res.example.com/game",
-       u"https", 0},
-      {"scheme in capitals kept", u"HTTP://res.example.com/g", true, u"HTTP:", u"//res.example.com/g",
-       u"HTTP", 0},
+      {"scheme, host, port 8080, path with query", u"http://res.example.com:8080/game/start.php?sid=7&x=%20", true,
+       u"res.example.com:8080", u"/game/start.php?sid=7&x=%20", u"res.example.com", 8080},
+      {"scheme and host alone", u"http://res.example.com", true, u"res.example.com", u"", u"res.example.com", 0},
+      {"host with trailing slash", u"http://res.example.com/", true, u"res.example.com", u"/", u"res.example.com", 0},
+      {"no scheme", u"res.example.com/game?a=1", true, u"res.example.com", u"/game?a=1", u"res.example.com", 0},
+      {"other scheme kept", u"https://res.example.com/game", true, u"https:", u"//res.example.com/game", u"https", 0},
+      {"scheme in capitals kept", u"HTTP://res.example.com/g", true, u"HTTP:", u"//res.example.com/g", u"HTTP", 0},
       {"scheme found after other text", u"xx http://h.example/p", true, u"h.example", u"/p", u"h.example", 0},
-      {"first http:// only", u"http://h.example/r?u=http://other/x", true, u"h.example",
-       u"/r?u=http://other/x", u"h.example", 0},
+      {"first http:// only", u"http://h.example/r?u=http://other/x", true, u"h.example", u"/r?u=http://other/x",
+       u"h.example", 0},
       {"colon without digits", u"http://h.example:/p", true, u"h.example:", u"/p", u"h.example", 0},
       {"colon and letters", u"http://h.example:abc/p", true, u"h.example:abc", u"/p", u"h.example", 0},
       {"digits then letters", u"http://h.example:81xy/p", true, u"h.example:81xy", u"/p", u"h.example", 81},
-      {"leading blanks and sign", u"http://h.example: \t+82/p", true, u"h.example: \t+82", u"/p",
-       u"h.example", 82},
+      {"leading blanks and sign", u"http://h.example: \t+82/p", true, u"h.example: \t+82", u"/p", u"h.example", 82},
       {"negative port", u"http://h.example:-1/p", true, u"h.example:-1", u"/p", u"h.example", -1},
-      {"second colon ends the number", u"http://h.example:83:84/p", true, u"h.example:83:84", u"/p",
-       u"h.example", 83},
-      {"port beyond 16 bits passes through", u"http://h.example:70000", true, u"h.example:70000", u"",
-       u"h.example", 70000},
-      {"port saturates high", u"http://h.example:99999999999999", true, u"h.example:99999999999999", u"",
-       u"h.example", INT_MAX},
-      {"port saturates low", u"http://h.example:-99999999999999", true, u"h.example:-99999999999999", u"",
-       u"h.example", INT_MIN},
+      {"second colon ends the number", u"http://h.example:83:84/p", true, u"h.example:83:84", u"/p", u"h.example", 83},
+      {"port beyond 16 bits passes through", u"http://h.example:70000", true, u"h.example:70000", u"", u"h.example",
+       70000},
+      {"port saturates high", u"http://h.example:99999999999999", true, u"h.example:99999999999999", u"", u"h.example",
+       INT_MAX},
+      {"port saturates low", u"http://h.example:-99999999999999", true, u"h.example:-99999999999999", u"", u"h.example",
+       INT_MIN},
       {"scheme only", u"http://", true, u"", u"", u"", 0},
   };
   for (const SplitCase& c : cases) {
@@ -224,8 +217,8 @@ TEST(GameTitleSearch, AgreesWithPlainSearchOnEveryOneAndTwoCutChunking) {
 
 TEST(GameTitleSearch, AgreesWithPlainSearchOnRandomBodiesAndChunkings) {
   std::mt19937 rng(20240601);
-  const std::vector<std::string> pieces = {"<title>", "</title>", "<", "/", "t", "i", "title", ">",
-                                           std::string(1, '\0'), "x", "<titl", "e>", "</t"};
+  const std::vector<std::string> pieces = {"<title>", "</title>",           "<", "/",     "t",  "i",  "title",
+                                           ">",       std::string(1, '\0'), "x", "<titl", "e>", "</t"};
   int found = 0;
   for (int round = 0; round < 20000; ++round) {
     std::string body;

@@ -62,8 +62,7 @@ struct LoadedWinInet {
     module = LoadSystemWinInet();
     if (!module) return;
     WinInetFunctions& f = functions;
-    ok = Resolve(module, "InternetOpenW", f.InternetOpenW) &&
-         Resolve(module, "InternetConnectW", f.InternetConnectW) &&
+    ok = Resolve(module, "InternetOpenW", f.InternetOpenW) && Resolve(module, "InternetConnectW", f.InternetConnectW) &&
          Resolve(module, "HttpOpenRequestW", f.HttpOpenRequestW) &&
          Resolve(module, "HttpSendRequestW", f.HttpSendRequestW) &&
          Resolve(module, "InternetReadFile", f.InternetReadFile) &&

@@ -112,7 +112,7 @@ HINTERNET WINAPI RecOpen(LPCWSTR agent, DWORD access, LPCWSTR proxy, LPCWSTR byp
   EXPECT_EQ(proxy, nullptr);
   EXPECT_EQ(bypass, nullptr);
   EXPECT_EQ(flags, 0u);
-  HINTERNET h = g_calls.fail_at == 0 ? g_real->InternetOpenW(agent, access, proxy, bypass, flags)
+  HINTERNET h = g_calls.fail_at == 0   ? g_real->InternetOpenW(agent, access, proxy, bypass, flags)
                 : g_calls.fail_at == 1 ? nullptr
                                        : &g_fakeHandles[0];
   if (h) g_calls.events.push_back("open root");
@@ -120,8 +120,8 @@ HINTERNET WINAPI RecOpen(LPCWSTR agent, DWORD access, LPCWSTR proxy, LPCWSTR byp
   return h;
 }
 
-HINTERNET WINAPI RecConnect(HINTERNET root, LPCWSTR host, INTERNET_PORT port, LPCWSTR user, LPCWSTR pass,
-                            DWORD service, DWORD flags, DWORD_PTR context) {
+HINTERNET WINAPI RecConnect(HINTERNET root, LPCWSTR host, INTERNET_PORT port, LPCWSTR user, LPCWSTR pass, DWORD service,
+                            DWORD flags, DWORD_PTR context) {
   EXPECT_EQ(root, g_calls.root);
   EXPECT_EQ(user, nullptr);
   EXPECT_EQ(pass, nullptr);
@@ -130,7 +130,7 @@ HINTERNET WINAPI RecConnect(HINTERNET root, LPCWSTR host, INTERNET_PORT port, LP
   EXPECT_EQ(context, 0u);
   g_calls.host = host;
   g_calls.port = port;
-  HINTERNET h = g_calls.fail_at == 0 ? g_real->InternetConnectW(root, host, port, user, pass, service, flags, context)
+  HINTERNET h = g_calls.fail_at == 0   ? g_real->InternetConnectW(root, host, port, user, pass, service, flags, context)
                 : g_calls.fail_at == 2 ? nullptr
                                        : &g_fakeHandles[1];
   if (h) g_calls.events.push_back("open connection");
@@ -285,7 +285,8 @@ TEST_F(GameTitleHandles, EveryFailurePathClosesWhatItOpenedChildFirst) {
 
 TEST_F(GameTitleHandles, HostWithControlCharactersIsNeverConnected) {
   const std::string target = kPrefix + "crlf/page";
-  for (const char* bad : {"127.0.0.1\r\nX-Injected: yes\r\nY", "127.0.0.1\nX-Injected", "127.0.0.1\t", "127.0.0.1\x7f"}) {
+  for (const char* bad :
+       {"127.0.0.1\r\nX-Injected: yes\r\nY", "127.0.0.1\nX-Injected", "127.0.0.1\t", "127.0.0.1\x7f"}) {
     SCOPED_TRACE(testing::PrintToString(std::string(bad)));
     g_calls = Calls();
     const std::wstring url =
@@ -300,7 +301,8 @@ TEST_F(GameTitleHandles, HostWithControlCharactersIsNeverConnected) {
 // ---- Bodies served by the server. ----
 
 TEST_F(GameTitleFetch, TitleOfServedBodies) {
-  const std::string zero_then_title_next_chunk = "ab" + std::string(1, '\0') + std::string(10240 - 3, 'z') + "<title>Next</title>";
+  const std::string zero_then_title_next_chunk =
+      "ab" + std::string(1, '\0') + std::string(10240 - 3, 'z') + "<title>Next</title>";
   struct Row {
     const char* label;
     std::string body;
@@ -317,8 +319,12 @@ TEST_F(GameTitleFetch, TitleOfServedBodies) {
       {"zero byte in the first chunk hides the title", std::string("ab\0c<title>Hidden</title>", 25), "", true,
        std::nullopt},
       {"zero byte in the first chunk, title in the second", zero_then_title_next_chunk, "", true, L"Next"},
-      {"title split across the server's writes", "<html><tit" "le>Spl" "it</ti" "tle>", "\"chunk\": 4", true,
-       L"Split"},
+      {"title split across the server's writes",
+       "<html><tit"
+       "le>Spl"
+       "it</ti"
+       "tle>",
+       "\"chunk\": 4", true, L"Split"},
       {"title across the 10240-byte reads", std::string(10236, 'a') + "<title>Seam</title>", "", true, L"Seam"},
       {"UTF-8 title", "<title>\xe6\xb8\xb8\xe6\x88\x8f Quorvane</title>", "", true, L"\u6e38\u620f Quorvane"},
       {"invalid UTF-8 fails", "<title>\xff\xfe bad</title>", "", false, std::nullopt},
@@ -363,20 +369,24 @@ TEST_F(GameTitleHandles, ReadingStopsAtTheFirstTitle) {
 TEST_F(GameTitleFetch, HugePageWithTheTitleNearTheEndStaysSmall) {
   const std::string target = kPrefix + "huge/a";
   const int kRepeat = 300 * 1024;  // 300 MB of 1 KB blocks
-  Serve(target, std::string(1023, 'h') + "\n", "\"repeat\": " + std::to_string(kRepeat) + ", \"suffix\": \"<title>End of a big page</title></html>\"");
+  Serve(target, std::string(1023, 'h') + "\n",
+        "\"repeat\": " + std::to_string(kRepeat) + ", \"suffix\": \"<title>End of a big page</title></html>\"");
   PROCESS_MEMORY_COUNTERS_EX before = {}, after = {};
   before.cb = after.cb = sizeof before;
-  ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&before), sizeof before));
+  ASSERT_TRUE(
+      GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&before), sizeof before));
   const DWORD start = GetTickCount();
   ASSERT_TRUE(FetchPageTitle(UrlFor(target)));
   const DWORD ms = GetTickCount() - start;
-  ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&after), sizeof after));
+  ASSERT_TRUE(
+      GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&after), sizeof after));
   EXPECT_EQ(Narrow(CopyGameTitle()), "End of a big page");
   const double mb = 1024.0 * 1024.0;
-  std::printf("[ bench    ] 300 MB page: %lu ms; PrivateUsage %.1f -> %.1f MB, PagefileUsage %.1f -> %.1f MB, "
-              "peak PagefileUsage %.1f -> %.1f MB\n",
-              ms, before.PrivateUsage / mb, after.PrivateUsage / mb, before.PagefileUsage / mb,
-              after.PagefileUsage / mb, before.PeakPagefileUsage / mb, after.PeakPagefileUsage / mb);
+  std::printf(
+      "[ bench    ] 300 MB page: %lu ms; PrivateUsage %.1f -> %.1f MB, PagefileUsage %.1f -> %.1f MB, "
+      "peak PagefileUsage %.1f -> %.1f MB\n",
+      ms, before.PrivateUsage / mb, after.PrivateUsage / mb, before.PagefileUsage / mb, after.PagefileUsage / mb,
+      before.PeakPagefileUsage / mb, after.PeakPagefileUsage / mb);
   // Reading everything first would need more than 300 MB.
   EXPECT_LT(after.PeakPagefileUsage, before.PeakPagefileUsage + 32 * 1024 * 1024)
       << "peak before " << before.PeakPagefileUsage << ", after " << after.PeakPagefileUsage;
@@ -567,9 +577,9 @@ TEST_F(GameTitleFetch, TitleLengthIsBoundedAndReadingStopsPastTheBound) {
   const std::string block(1017, 'D');
   struct Row {
     const char* label;
-    std::string body;   // served once, or repeated (extra)
-    std::string extra;  // further script fields
-    wchar_t letter;     // the title's letter
+    std::string body;              // served once, or repeated (extra)
+    std::string extra;             // further script fields
+    wchar_t letter;                // the title's letter
     std::optional<size_t> stored;  // length of the stored title; nullopt: left as it was
     SIZE_T memory;                 // most committed growth allowed
   } rows[] = {
@@ -595,8 +605,7 @@ TEST_F(GameTitleFetch, TitleLengthIsBoundedAndReadingStopsPastTheBound) {
     bool ok = false;
     const DWORD start = GetTickCount();
     const SIZE_T growth = CommittedGrowth::During([&] { ok = FetchPageTitle(UrlFor(target)); });
-    std::printf("[ note     ] %s: %lu ms, committed growth %.1f MB\n", r.label, GetTickCount() - start,
-                growth / mb);
+    std::printf("[ note     ] %s: %lu ms, committed growth %.1f MB\n", r.label, GetTickCount() - start, growth / mb);
     EXPECT_TRUE(ok) << "the request was made";
     const std::wstring title = CopyGameTitle();
     if (r.stored) {

@@ -199,8 +199,7 @@ TEST_F(GameTrayIcon, TrayMenuOffersExitAndNoLeavesTheWindowHidden) {
     EXPECT_EQ(menu.ids[0], static_cast<UINT>(ID_ICON_EXIT));
     EXPECT_TRUE(menu.closed);
     EXPECT_LE(std::abs(menu.rect.left - cursor.x) + std::abs(menu.rect.top - cursor.y), 2)
-        << "the menu at " << menu.rect.left << "," << menu.rect.top << ", cursor at " << cursor.x << ","
-        << cursor.y;
+        << "the menu at " << menu.rect.left << "," << menu.rect.top << ", cursor at " << cursor.x << "," << cursor.y;
   }
   qv::test::PumpQueued();
   EXPECT_FALSE(IsWindowVisible(g)) << "the menu itself changes nothing";

@@ -84,8 +84,8 @@ using namespace qv::test::stage;
 // ended it.
 LONG WINAPI EndOnFault(EXCEPTION_POINTERS* e) {
   const EXCEPTION_RECORD* r = e ? e->ExceptionRecord : nullptr;
-  std::fprintf(stderr, "[ fault    ] unhandled exception 0x%08lx at %p\n", r ? static_cast<unsigned long>(r->ExceptionCode) : 0ul,
-               r ? r->ExceptionAddress : nullptr);
+  std::fprintf(stderr, "[ fault    ] unhandled exception 0x%08lx at %p\n",
+               r ? static_cast<unsigned long>(r->ExceptionCode) : 0ul, r ? r->ExceptionAddress : nullptr);
   std::fflush(stderr);
   std::fflush(stdout);
   TerminateProcess(GetCurrentProcess(), 3);
@@ -169,8 +169,8 @@ TEST(GameWindowLifetime, RefusedBeforeTheNativeWindowExistsTheObjectIsDeleted) {
     ASSERT_TRUE(planted.registered) << "the class name is already taken in this process";
     g_watched = wnd;
     g_watchedFrees = 0;
-    HWND hwnd = wnd->Create(nullptr, wnd->WindowClassName(), row.style, 0, CW_USEDEFAULT, CW_USEDEFAULT,
-                            CW_USEDEFAULT, CW_USEDEFAULT);
+    HWND hwnd = wnd->Create(nullptr, wnd->WindowClassName(), row.style, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                            CW_USEDEFAULT);
     g_watched = nullptr;
     EXPECT_EQ(nullptr, hwnd);
     EXPECT_EQ(1, g_watchedFrees) << "the object was left behind";
@@ -265,7 +265,8 @@ struct PlayerSide {
       HWND newest = boxes[0];
       for (HWND b : boxes)
         if (b != first) newest = b;
-      PostMessageW(newest, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(newest, IDYES)));
+      PostMessageW(newest, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(GetDlgItem(newest, IDYES)));
     }
     // Whatever is still open after a while (a menu whose owner went) is cancelled.
     const DWORD settle = GetTickCount();

@@ -96,8 +96,7 @@ class TrustedTestCa : public testing::Environment {
     HCERTSTORE store = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"Root");
     ASSERT_NE(store, nullptr) << GetLastError();
     PCCERT_CONTEXT added = nullptr;
-    EXPECT_TRUE(CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING,
-                                                 reinterpret_cast<const BYTE*>(der.data()),
+    EXPECT_TRUE(CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
                                                  static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING,
                                                  &added))
         << GetLastError();
@@ -170,8 +169,7 @@ TEST(HttpsEndpoints, GameEntryMatchUnderHttps) {
       {"the login page", qv::site::URL_LOGIN_PAGE, false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(qv::site::IsGameEntryAddress(c.address), c.expected)
-        << c.label << ": " << Narrow(qv::ToWide(c.address));
+    EXPECT_EQ(qv::site::IsGameEntryAddress(c.address), c.expected) << c.label << ": " << Narrow(qv::ToWide(c.address));
 }
 
 // The title request's parts of an https build: its own scheme is cut off, http is another scheme.
@@ -238,7 +236,8 @@ TEST_F(HttpsTitleFetch, CertificateFaultsGiveTheFallbackAndNoRequestIsSent) {
         10000))
         << "the server saw the connection end:" << Joined(lines);
     for (size_t i = linesBefore; i < lines.size(); ++i)
-      EXPECT_EQ(lines[i].rfind("request", 0), std::string::npos) << "a request after a failed handshake:" << Joined(lines);
+      EXPECT_EQ(lines[i].rfind("request", 0), std::string::npos)
+          << "a request after a failed handshake:" << Joined(lines);
   }
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {

@@ -35,13 +35,13 @@ std::string RoleName(LONG role) {
   }
 }
 
-
 class LoginAccessible : public qv::test::LauncherTest {
  protected:
   void TearDown() override { ShutDownLauncher(); }
   IAccessible* ClientObject() {
     IAccessible* acc = nullptr;
-    HRESULT hr = AccessibleObjectFromWindow(Login(), DWORD(OBJID_CLIENT), IID_IAccessible, reinterpret_cast<void**>(&acc));
+    HRESULT hr =
+        AccessibleObjectFromWindow(Login(), DWORD(OBJID_CLIENT), IID_IAccessible, reinterpret_cast<void**>(&acc));
     EXPECT_EQ(hr, S_OK);
     return SUCCEEDED(hr) ? acc : nullptr;
   }
@@ -64,8 +64,8 @@ TEST_F(LoginAccessible, ChildrenHaveRolesNamesPlacesAndThePressAction) {
     const char* name;
     RECT client;
   } rows[] = {
-      {"btn_gwsy", "官网首页", {298, 128, 428, 171}}, {"btn_zhcz", "账号充值", {428, 128, 558, 171}},
-      {"btn_kfzx", "客服中心", {558, 128, 688, 171}}, {"btn_wjlt", "玩家论坛", {688, 128, 818, 171}},
+      {"btn_gwsy", "官网首页", {298, 128, 428, 171}},  {"btn_zhcz", "账号充值", {428, 128, 558, 171}},
+      {"btn_kfzx", "客服中心", {558, 128, 688, 171}},  {"btn_wjlt", "玩家论坛", {688, 128, 818, 171}},
       {"btn_sys_min", "最小化", {836, 136, 868, 168}}, {"btn_sys_close", "关闭", {846, 103, 881, 138}},
   };
   for (long id = 1; id <= 6 && id <= count; ++id) {

@@ -214,8 +214,8 @@ TEST_F(LoginFrame, DoubleClickOnTheDragAreaDoesNotMaximise) {
   EXPECT_FALSE(IsZoomed(login));
   RECT after;
   GetWindowRect(login, &after);
-  EXPECT_TRUE(EqualRect(&before, &after)) << "at " << after.left << "," << after.top << " "
-                                          << after.right - after.left << "x" << after.bottom - after.top;
+  EXPECT_TRUE(EqualRect(&before, &after))
+      << "at " << after.left << "," << after.top << " " << after.right - after.left << "x" << after.bottom - after.top;
 }
 
 TEST_F(LoginFrame, WindowMenuOffersNoMaximize) {

@@ -25,7 +25,6 @@ using qv::test::PumpLikeTheLoop;
 using qv::test::Narrow;
 using qv::test::SendKeys;
 
-
 void Tab() { SendKeys(qv::test::Tap(VK_TAB)); }
 void ShiftTab() { SendKeys({{VK_SHIFT, false}, {VK_TAB, false}, {VK_TAB, true}, {VK_SHIFT, true}}); }
 void F6() { SendKeys(qv::test::Tap(VK_F6)); }
@@ -64,13 +63,18 @@ TEST_F(LoginKeyboard, TabAndShiftTabMoveThroughTheButtonsInReadingOrder) {
     void (*key)();
     const char* focus;
   } rows[] = {
-      {"Tab from nothing", Tab, "btn_gwsy"},       {"Tab", Tab, "btn_zhcz"},
-      {"Tab", Tab, "btn_kfzx"},                    {"Tab", Tab, "btn_wjlt"},
-      {"Tab to minimise", Tab, "btn_sys_min"},     {"Tab to close", Tab, "btn_sys_close"},
-      {"Tab wraps around", Tab, "btn_gwsy"},       {"Shift+Tab wraps back", ShiftTab, "btn_sys_close"},
+      {"Tab from nothing", Tab, "btn_gwsy"},
+      {"Tab", Tab, "btn_zhcz"},
+      {"Tab", Tab, "btn_kfzx"},
+      {"Tab", Tab, "btn_wjlt"},
+      {"Tab to minimise", Tab, "btn_sys_min"},
+      {"Tab to close", Tab, "btn_sys_close"},
+      {"Tab wraps around", Tab, "btn_gwsy"},
+      {"Shift+Tab wraps back", ShiftTab, "btn_sys_close"},
       {"Shift+Tab", ShiftTab, "btn_sys_min"},
   };
-  for (const Row& r : rows) EXPECT_TRUE(KeyUntilFocused(r.key, r.focus)) << r.label << ": " << Focused() << ", expected " << r.focus;
+  for (const Row& r : rows)
+    EXPECT_TRUE(KeyUntilFocused(r.key, r.focus)) << r.label << ": " << Focused() << ", expected " << r.focus;
   EXPECT_TRUE(m_pLogin->GetPaintManager().GetKeyboardFocus().CuesShown());
   EXPECT_FALSE(IsIconic(Login())) << "Tab pressed a button";
 }

@@ -87,8 +87,7 @@ bool PumpLikeTheLoop(const std::function<bool()>& done, unsigned timeout_ms) {
 bool PumpLikeTheLoopQueued() {
   g_markerSeen = false;
   PostThreadMessageW(GetCurrentThreadId(), kQueuedMarker, 0, 0);
-  return PumpLikeTheLoop([] { return g_markerSeen && HIWORD(GetQueueStatus(QS_ALLINPUT & ~QS_TIMER)) == 0; },
-                         5000);
+  return PumpLikeTheLoop([] { return g_markerSeen && HIWORD(GetQueueStatus(QS_ALLINPUT & ~QS_TIMER)) == 0; }, 5000);
 }
 
 // Real keyboard input: Alt+F4 into the window that has the focus.

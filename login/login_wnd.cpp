@@ -94,7 +94,7 @@ void CLoginWnd::CreatePaneIfPending() {
   pane->m_hOwnerWnd = m_hWnd;
   m_hPaneWnd =
       pane->Create(m_hWnd, pane->WindowClassName(), 0, 0, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT);
-  if (!m_hPaneWnd) m_pWebWnd = nullptr;  // a failed creation may already have deleted the pane
+  if (!m_hPaneWnd) m_pWebWnd = nullptr;               // a failed creation may already have deleted the pane
   m_pm.GetKeyboardFocus().SetPageWindow(m_hPaneWnd);  // F6 from the buttons goes into the pane's page
   // For a screen reader the pane's page is a part of this window, in the pane's place.
   if (m_hPaneWnd) m_pm.GetAccessible().SetPageWindow(m_hPaneWnd, kLoginPageName);
@@ -109,7 +109,8 @@ void CLoginWnd::PlacePane() {
   GetWindowRect(m_hWnd, &rc);
   const qv::login::PanePlace place = qv::login::PanePlaceAt(m_pm.GetScale());
   MoveWindow(pane, rc.left + place.x, rc.top + place.y, place.width, place.height, TRUE);
-  if (HWND notice = NoticeWindow()) MoveWindow(notice, rc.left + place.x, rc.top + place.y, place.width, place.height, TRUE);
+  if (HWND notice = NoticeWindow())
+    MoveWindow(notice, rc.left + place.x, rc.top + place.y, place.width, place.height, TRUE);
   ShowPanePlace();
 }
 
@@ -190,8 +191,8 @@ LRESULT CLoginWnd::OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, BOOL& bHand
       const wchar_t* address = reinterpret_cast<const wchar_t*>(wParam);
       CGameWnd* game = new CGameWnd(address ? address : L"", m_hWnd);
       m_pGameWnd = game;
-      HWND hwnd = game->Create(nullptr, game->WindowClassName(), WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT);
+      HWND hwnd = game->Create(nullptr, game->WindowClassName(), WS_VISIBLE | WS_OVERLAPPEDWINDOW, 0, CW_USEDEFAULT,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT);
       // After a failed creation the object may be gone already (it deletes itself).
       if (hwnd) {
         game->CenterWindow();
@@ -224,7 +225,6 @@ LRESULT CLoginWnd::OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM, BOOL& bHand
       OnPageNotice(wParam != 0);
       bHandled = TRUE;
       return 0;
-    default:
-      return 0;
+    default: return 0;
   }
 }

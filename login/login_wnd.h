@@ -70,9 +70,8 @@ class CLoginWnd : public WindowImplBase {
   CControlUI* m_pBtnService = nullptr;   // "btn_kfzx"
   CControlUI* m_pBtnForum = nullptr;     // "btn_wjlt"
   CGameWnd* m_pGameWnd = nullptr;
-  HWND m_hPaneWnd = nullptr;  // the pane's handle from its creation
-  HWND m_hNoticeWnd = nullptr;  // the notice in the pane's place, while the login page cannot be reached
-  bool m_bPanePending = false;  // the layout is ready, the pane not yet created and the window not closed
+  HWND m_hPaneWnd = nullptr;        // the pane's handle from its creation
+  HWND m_hNoticeWnd = nullptr;      // the notice in the pane's place, while the login page cannot be reached
+  bool m_bPanePending = false;      // the layout is ready, the pane not yet created and the window not closed
   bool m_bShortcutPending = false;  // the layout is ready and the shortcut not yet written
 };
-

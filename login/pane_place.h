@@ -17,9 +17,7 @@ struct PanePlace {
   int y = 0;
   int width = 0;
   int height = 0;
-  bool operator==(const PanePlace& o) const {
-    return x == o.x && y == o.y && width == o.width && height == o.height;
-  }
+  bool operator==(const PanePlace& o) const { return x == o.x && y == o.y && width == o.width && height == o.height; }
 };
 
 // The pane at the login window's scale: its offset scaled as a control's edges are (ScaleLength),

@@ -187,8 +187,10 @@ TEST_F(DesktopShortcutOfCopies, TheLastStartedCopyOwnsTheShortcutAndNothingElseI
   std::string userChanges;
   for (const auto& [name, bytes] : userAfter) {
     auto it = userBefore.find(name);
-    if (it == userBefore.end()) userChanges += " new " + Narrow(name);
-    else if (it->second != bytes) userChanges += " changed " + Narrow(name);
+    if (it == userBefore.end())
+      userChanges += " new " + Narrow(name);
+    else if (it->second != bytes)
+      userChanges += " changed " + Narrow(name);
   }
   for (const auto& [name, bytes] : userBefore)
     if (!userAfter.count(name)) userChanges += " gone " + Narrow(name);

@@ -126,7 +126,8 @@ TEST_F(PaneHandlers, NewWindow2AndNewWindow3DecideEachRequestOnce) {
   const size_t gamesBefore = GameWindows().size();
   qv::test::ExpectNewWindowRequestsDecidedOnce(
       m_pSink, [&](bool fires) { Browser()->SetFiresNewWindow3(fires); }, requests,
-      qv::ToWide(qv::site::URL_LOGIN_PAGE), [&] {
+      qv::ToWide(qv::site::URL_LOGIN_PAGE),
+      [&] {
         EXPECT_EQ(GameWindows().size(), gamesBefore) << "a new-window request never enters the game";
         EXPECT_TRUE(IsWindowVisible(m_pLogin->PaneWindow())) << "the pane keeps its page";
       });
@@ -143,10 +144,14 @@ TEST_F(PaneHandlers, ContextMenuOnlyOnFormControls) {
     DWORD id;
     HRESULT expected;
   } cases[] = {
-      {"page", CONTEXT_MENU_DEFAULT, S_OK},          {"picture", CONTEXT_MENU_IMAGE, S_OK},
-      {"text field", CONTEXT_MENU_CONTROL, E_NOTIMPL}, {"table", CONTEXT_MENU_TABLE, S_OK},
-      {"selection", CONTEXT_MENU_TEXTSELECT, S_OK},   {"link", CONTEXT_MENU_ANCHOR, S_OK},
-      {"unknown", CONTEXT_MENU_UNKNOWN, S_OK},        {"scroll bar", CONTEXT_MENU_VSCROLL, S_OK},
+      {"page", CONTEXT_MENU_DEFAULT, S_OK},
+      {"picture", CONTEXT_MENU_IMAGE, S_OK},
+      {"text field", CONTEXT_MENU_CONTROL, E_NOTIMPL},
+      {"table", CONTEXT_MENU_TABLE, S_OK},
+      {"selection", CONTEXT_MENU_TEXTSELECT, S_OK},
+      {"link", CONTEXT_MENU_ANCHOR, S_OK},
+      {"unknown", CONTEXT_MENU_UNKNOWN, S_OK},
+      {"scroll bar", CONTEXT_MENU_VSCROLL, S_OK},
   };
   for (const auto& c : cases) {
     POINT pt{40, 30};

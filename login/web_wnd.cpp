@@ -32,7 +32,6 @@ void CMyWebEventHandler::OnBeforeNavigate(IDispatch* pDisp, VARIANT*& url, VARIA
   SendMessageW(m_hTargetWnd, WM_ENTER_GAME, reinterpret_cast<WPARAM>(address.c_str()), 0);
 }
 
-
 void CMyWebEventHandler::OnNewWindow(IDispatch**, VARIANT_BOOL*& cancel, DWORD, BSTR, BSTR bstrUrl) {
   if (cancel) *cancel = VARIANT_TRUE;
   std::wstring address = CopyBstr(bstrUrl);
@@ -86,7 +85,7 @@ void CWebWnd::LoadLoginPage() {
 
 std::u16string CWebWnd::AccessibleText(qv::win::AccessibleTextKind kind, std::u16string_view controlName) {
   return kind == qv::win::AccessibleTextKind::Name && controlName == u"web" ? std::u16string(kLoginPageName)
-                                                                             : std::u16string();
+                                                                            : std::u16string();
 }
 
 LPCWSTR CWebWnd::SkinFolderName() const { return L""; }

@@ -19,8 +19,8 @@ class CMyWebEventHandler final : public qv::site::CRecoveringEventHandler {
   HWND m_hTargetWnd = nullptr;
 
   // Cancels a navigation to a game address and sends the address to m_hTargetWnd.
-  void OnBeforeNavigate(IDispatch* pDisp, VARIANT*& url, VARIANT*& flags, VARIANT*& targetFrameName,
-                        VARIANT*& postData, VARIANT*& headers, VARIANT_BOOL*& cancel) override;
+  void OnBeforeNavigate(IDispatch* pDisp, VARIANT*& url, VARIANT*& flags, VARIANT*& targetFrameName, VARIANT*& postData,
+                        VARIANT*& headers, VARIANT_BOOL*& cancel) override;
   // Never opens a browser window of the control's own; other than game addresses go to IE.
   void OnNewWindow(IDispatch** ppDisp, VARIANT_BOOL*& cancel, DWORD dwFlags, BSTR bstrUrlContext,
                    BSTR bstrUrl) override;
@@ -28,8 +28,7 @@ class CMyWebEventHandler final : public qv::site::CRecoveringEventHandler {
   // nothing opens.
   void OnNewWindow2(IDispatch** ppDisp, VARIANT_BOOL*& cancel) override;
   // The browser's own menu only on form controls.
-  HRESULT OnShowContextMenu(DWORD dwID, POINT* pptPosition, IUnknown* pCommandTarget,
-                            IDispatch* pDispObject) override;
+  HRESULT OnShowContextMenu(DWORD dwID, POINT* pptPosition, IUnknown* pCommandTarget, IDispatch* pDispObject) override;
   // No 3-D border, no scroll bars.
   HRESULT OnGetHostInfo(DOCHOSTUIINFO* pInfo) override;
 };

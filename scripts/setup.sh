@@ -10,7 +10,7 @@ if [ "$(id -u)" != "0" ]; then SUDO="sudo"; fi
 # Names that exist on both releases: the version-less libclang-rt-dev, and g++-multilib, which
 # brings the release's own lib32stdc++-N-dev.
 PKGS=(
-  cmake make g++ clang libclang-rt-dev llvm
+  cmake make g++ clang clang-format libclang-rt-dev llvm
   gcc-multilib g++-multilib libc6-dev-i386 lib32z1-dev
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686 mingw-w64-tools
   libz-mingw-w64-dev zlib1g-dev libstb-dev

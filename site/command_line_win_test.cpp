@@ -15,8 +15,17 @@ namespace {
 
 TEST(QuoteCommandLineArgumentWin, CommandLineToArgvReadsOneEqualArgument) {
   const wchar_t* hostile[] = {
-      L"http://127.0.0.1/pay.html", L"http://a/b c", L"http://a/b\tc", L"\" -k \"",
-      L"-private http://x/", L"a\\\"b", L"a\\\\\"b", L"trailing\\", L"trailing\\\\", L"", L"\"\"",
+      L"http://127.0.0.1/pay.html",
+      L"http://a/b c",
+      L"http://a/b\tc",
+      L"\" -k \"",
+      L"-private http://x/",
+      L"a\\\"b",
+      L"a\\\\\"b",
+      L"trailing\\",
+      L"trailing\\\\",
+      L"",
+      L"\"\"",
   };
   for (const wchar_t* text : hostile) {
     std::wstring line = L"IEXPLORE.EXE " + qv::ToWide(QuoteCommandLineArgument(qv::AsUtf16(text)));

@@ -40,8 +40,7 @@ TEST(GameEntryMatch, Table) {
       {"login page", URL_LOGIN_PAGE, false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(IsGameEntryAddress(c.address), c.expected)
-        << c.label << ": address \"" << Narrow(c.address) << "\"";
+    EXPECT_EQ(IsGameEntryAddress(c.address), c.expected) << c.label << ": address \"" << Narrow(c.address) << "\"";
   }
 }
 
@@ -52,10 +51,11 @@ TEST(Endpoints, Shape) {
   const std::u16string home = URL_HOME;
   EXPECT_EQ(home.rfind(scheme, 0), 0u);
   EXPECT_EQ(home.find(u'/', scheme.size()), std::u16string::npos) << "the home page address has no path";
-  const std::pair<const char16_t*, const char16_t*> paths[] = {
-      {URL_LOGIN_PAGE, u"/client_login.php"}, {URL_GAME_PREFIX, u"/game"},
-      {URL_RECHARGE, u"/pay.html"},          {URL_SERVICE, u"/customers.html"},
-      {URL_FORUM, u"/forum.php"}};
+  const std::pair<const char16_t*, const char16_t*> paths[] = {{URL_LOGIN_PAGE, u"/client_login.php"},
+                                                               {URL_GAME_PREFIX, u"/game"},
+                                                               {URL_RECHARGE, u"/pay.html"},
+                                                               {URL_SERVICE, u"/customers.html"},
+                                                               {URL_FORUM, u"/forum.php"}};
   for (const auto& [url, path] : paths) {
     std::u16string u = url;
     ASSERT_GT(u.size(), std::u16string(path).size());

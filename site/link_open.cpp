@@ -137,7 +137,8 @@ std::optional<std::u16string> EncodeLinkAddress(std::u16string_view address) {
       continue;
     }
     if (c < 0x80) {
-      if (IsAsciiLetter(c) || IsDigit(c) || std::u16string_view(u"-._~:/?#[]@!$&'()*+,;=").find(c) != std::u16string_view::npos)
+      if (IsAsciiLetter(c) || IsDigit(c) ||
+          std::u16string_view(u"-._~:/?#[]@!$&'()*+,;=").find(c) != std::u16string_view::npos)
         out += c;
       else
         escape(c);

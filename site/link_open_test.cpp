@@ -35,35 +35,62 @@ TEST(LinkOpenLookup, RegisteredFirstThenProgramFilesThenNone) {
   } rows[] = {
       {"App Paths present", Opt(kRegistered), Opt(kProgramFiles), {kRegistered, kUnderProgramFiles}, kRegistered},
       {"App Paths quoted", Opt(u"\"" + std::u16string(kRegistered) + u"\""), std::nullopt, {kRegistered}, kRegistered},
-      {"App Paths names a missing file: Program Files", Opt(u"D:\\gone\\iexplore.exe"), Opt(kProgramFiles),
-       {kUnderProgramFiles}, kUnderProgramFiles},
-      {"App Paths names a folder (not a file): Program Files", Opt(u"C:\\Program Files\\Internet Explorer"),
-       Opt(kProgramFiles), {kUnderProgramFiles}, kUnderProgramFiles},
-      {"App Paths relative name would be searched for: not used", Opt(u"IEXPLORE.EXE"), Opt(kProgramFiles),
-       {u"IEXPLORE.EXE", kUnderProgramFiles}, kUnderProgramFiles},
+      {"App Paths names a missing file: Program Files",
+       Opt(u"D:\\gone\\iexplore.exe"),
+       Opt(kProgramFiles),
+       {kUnderProgramFiles},
+       kUnderProgramFiles},
+      {"App Paths names a folder (not a file): Program Files",
+       Opt(u"C:\\Program Files\\Internet Explorer"),
+       Opt(kProgramFiles),
+       {kUnderProgramFiles},
+       kUnderProgramFiles},
+      {"App Paths relative name would be searched for: not used",
+       Opt(u"IEXPLORE.EXE"),
+       Opt(kProgramFiles),
+       {u"IEXPLORE.EXE", kUnderProgramFiles},
+       kUnderProgramFiles},
       {"App Paths drive-relative: not used", Opt(u"C:IEXPLORE.EXE"), std::nullopt, {u"C:IEXPLORE.EXE"}, u""},
-      {"App Paths rooted without drive: not used", Opt(u"\\ie\\iexplore.exe"), std::nullopt, {u"\\ie\\iexplore.exe"},
+      {"App Paths rooted without drive: not used",
+       Opt(u"\\ie\\iexplore.exe"),
+       std::nullopt,
+       {u"\\ie\\iexplore.exe"},
        u""},
-      {"App Paths UNC path", Opt(u"\\\\server\\share\\iexplore.exe"), std::nullopt, {u"\\\\server\\share\\iexplore.exe"},
+      {"App Paths UNC path",
+       Opt(u"\\\\server\\share\\iexplore.exe"),
+       std::nullopt,
+       {u"\\\\server\\share\\iexplore.exe"},
        u"\\\\server\\share\\iexplore.exe"},
       {"App Paths device path: not used", Opt(u"\\\\?\\C:\\ie.exe"), std::nullopt, {u"\\\\?\\C:\\ie.exe"}, u""},
       {"App Paths empty", Opt(u""), Opt(kProgramFiles), {kUnderProgramFiles}, kUnderProgramFiles},
       {"only Program Files", std::nullopt, Opt(kProgramFiles), {kUnderProgramFiles}, kUnderProgramFiles},
-      {"Program Files with a trailing backslash", std::nullopt, Opt(u"C:\\Program Files\\"), {kUnderProgramFiles},
+      {"Program Files with a trailing backslash",
+       std::nullopt,
+       Opt(u"C:\\Program Files\\"),
+       {kUnderProgramFiles},
        kUnderProgramFiles},
-      {"Program Files relative: not used", std::nullopt, Opt(u"Program Files"),
-       {u"Program Files\\Internet Explorer\\iexplore.exe"}, u""},
+      {"Program Files relative: not used",
+       std::nullopt,
+       Opt(u"Program Files"),
+       {u"Program Files\\Internet Explorer\\iexplore.exe"},
+       u""},
       {"Program Files without iexplore.exe", std::nullopt, Opt(kProgramFiles), {}, u""},
       {"neither", std::nullopt, std::nullopt, {}, u""},
-      {"Program Files path one too long", std::nullopt, Opt(longFolder),
-       {longFolder + u"\\Internet Explorer\\iexplore.exe"}, u""},
-      {"Program Files path just fits", std::nullopt, Opt(fitting), {fitting + u"\\Internet Explorer\\iexplore.exe"},
+      {"Program Files path one too long",
+       std::nullopt,
+       Opt(longFolder),
+       {longFolder + u"\\Internet Explorer\\iexplore.exe"},
+       u""},
+      {"Program Files path just fits",
+       std::nullopt,
+       Opt(fitting),
+       {fitting + u"\\Internet Explorer\\iexplore.exe"},
        fitting + u"\\Internet Explorer\\iexplore.exe"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.label);
-    const std::u16string got =
-        ChooseInternetExplorer(r.registered, r.programFiles, [&](const std::u16string& p) { return r.files.count(p) > 0; });
+    const std::u16string got = ChooseInternetExplorer(r.registered, r.programFiles,
+                                                      [&](const std::u16string& p) { return r.files.count(p) > 0; });
     EXPECT_EQ(Narrow(got), Narrow(r.expected));
   }
 }
@@ -91,7 +118,8 @@ TEST(LinkOpenPlanTable, FallbackWhenThereIsNoInternetExplorer) {
        u""},
       {"none: backslash before a quote", u"http://x/a\\\"b", u"", LinkOpenKind::kDefaultBrowser, u"http://x/a%5C%22b",
        u""},
-      {"none: a lone surrogate: nothing", std::u16string(u"http://x/") + char16_t(0xD800), u"", LinkOpenKind::kNothing, u"", u""},
+      {"none: a lone surrogate: nothing", std::u16string(u"http://x/") + char16_t(0xD800), u"", LinkOpenKind::kNothing,
+       u"", u""},
       {"none, http: default browser", u"http://h.example/pay.html", u"", LinkOpenKind::kDefaultBrowser,
        u"http://h.example/pay.html", u""},
       {"none, https: default browser", u"https://h.example/s", u"", LinkOpenKind::kDefaultBrowser,
@@ -132,12 +160,13 @@ TEST(LinkOpenEncode, CharactersOutsideTheAddressSyntaxArePercentEncoded) {
     std::optional<std::u16string> encoded;  // nullopt: refused
   } rows[] = {
       {"plain address unchanged", u"http://h.example/pay.html?a=1&b=2#top", u"http://h.example/pay.html?a=1&b=2#top"},
-      {"every character RFC 3986 allows unchanged",
-       u"http://u:p@[::1]:80/-._~!$&'()*+,;=:@/?#[]", u"http://u:p@[::1]:80/-._~!$&'()*+,;=:@/?#[]"},
+      {"every character RFC 3986 allows unchanged", u"http://u:p@[::1]:80/-._~!$&'()*+,;=:@/?#[]",
+       u"http://u:p@[::1]:80/-._~!$&'()*+,;=:@/?#[]"},
       {"the quote", u"http://x/\"", u"http://x/%22"},
       {"quote, spaces and a switch", u"http://x/\" --evil \"y", u"http://x/%22%20--evil%20%22y"},
       {"space", u"http://x/a b", u"http://x/a%20b"},
-      {"the other printable characters outside the syntax", u"http://x/<>\\^`{|}", u"http://x/%3C%3E%5C%5E%60%7B%7C%7D"},
+      {"the other printable characters outside the syntax", u"http://x/<>\\^`{|}",
+       u"http://x/%3C%3E%5C%5E%60%7B%7C%7D"},
       {"percent escapes kept", u"http://x/%41%2f%e4", u"http://x/%41%2f%e4"},
       {"a percent sign that escapes nothing", u"http://x/100%", u"http://x/100%25"},
       {"a percent sign with one digit", u"http://x/%4", u"http://x/%254"},
@@ -219,8 +248,9 @@ TEST(LinkOpenPlanTable, OnlyAbsoluteWebAddressesWithAHostOpen) {
     SCOPED_TRACE(r.label);
     for (const std::u16string& iexplore : {std::u16string(kRegistered), std::u16string()}) {
       const LinkOpenPlan plan = PlanLinkOpen(r.address, iexplore);
-      const LinkOpenKind expected =
-          !r.opens ? LinkOpenKind::kNothing : iexplore.empty() ? LinkOpenKind::kDefaultBrowser : LinkOpenKind::kProgram;
+      const LinkOpenKind expected = !r.opens           ? LinkOpenKind::kNothing
+                                    : iexplore.empty() ? LinkOpenKind::kDefaultBrowser
+                                                       : LinkOpenKind::kProgram;
       EXPECT_EQ(static_cast<int>(plan.kind), static_cast<int>(expected))
           << (iexplore.empty() ? "without" : "with") << " Internet Explorer, address " << Narrow(r.address);
       if (plan.kind == LinkOpenKind::kProgram) {
@@ -238,9 +268,18 @@ TEST(LinkOpenLookup, FullPaths) {
     const char16_t* path;
     bool full;
   } rows[] = {
-      {u"C:\\x.exe", true},       {u"z:\\a", true},           {u"\\\\srv\\share\\x", true}, {u"C:x.exe", false},
-      {u"\\x.exe", false},        {u"x.exe", false},          {u".\\x.exe", false},         {u"\\\\?\\C:\\x", false},
-      {u"\\\\.\\pipe\\x", false}, {u"1:\\x", false},          {u"", false},                 {u"C:/x.exe", false},
+      {u"C:\\x.exe", true},
+      {u"z:\\a", true},
+      {u"\\\\srv\\share\\x", true},
+      {u"C:x.exe", false},
+      {u"\\x.exe", false},
+      {u"x.exe", false},
+      {u".\\x.exe", false},
+      {u"\\\\?\\C:\\x", false},
+      {u"\\\\.\\pipe\\x", false},
+      {u"1:\\x", false},
+      {u"", false},
+      {u"C:/x.exe", false},
   };
   for (const auto& r : rows) EXPECT_EQ(IsFullWindowsPath(r.path), r.full) << Narrow(r.path);
 }

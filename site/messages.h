@@ -27,7 +27,7 @@ inline constexpr unsigned WM_PAGE_RETRY = qv::msg::kUser + 112;
 
 namespace qv::site {
 
-inline constexpr unsigned kCustomMessages[] = {WM_ENTER_GAME,  WM_GAME_CLOSED, WM_TITLE_READY, WM_CACHE_CLEARED,
+inline constexpr unsigned kCustomMessages[] = {WM_ENTER_GAME,  WM_GAME_CLOSED,  WM_TITLE_READY, WM_CACHE_CLEARED,
                                                WM_TRAY_NOTIFY, WM_PAGE_CHECKED, WM_PAGE_NOTICE, WM_PAGE_RETRY};
 
 constexpr bool CustomMessagesAreFree() {
@@ -39,5 +39,5 @@ constexpr bool CustomMessagesAreFree() {
 }  // namespace qv::site
 
 static_assert(qv::site::CustomMessagesAreFree(), "a custom message takes a reserved or system number");
-static_assert(WM_ENTER_GAME == 2024 && WM_GAME_CLOSED == 2025 && WM_TITLE_READY == 1125 &&
-              WM_CACHE_CLEARED == 1126 && WM_TRAY_NOTIFY == 1127);
+static_assert(WM_ENTER_GAME == 2024 && WM_GAME_CLOSED == 2025 && WM_TITLE_READY == 1125 && WM_CACHE_CLEARED == 1126 &&
+              WM_TRAY_NOTIFY == 1127);

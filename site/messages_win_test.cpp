@@ -43,8 +43,8 @@ TEST(CustomMessages, PostedMessageArrivesAtWindow) {
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.lpszClassName = L"QvMessageProbe";
   ASSERT_NE(RegisterClassW(&wc), 0);
-  HWND hwnd = CreateWindowExW(0, wc.lpszClassName, L"probe", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
-                              nullptr, nullptr, wc.hInstance, nullptr);
+  HWND hwnd = CreateWindowExW(0, wc.lpszClassName, L"probe", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                              wc.hInstance, nullptr);
   ASSERT_NE(hwnd, nullptr);
 
   g_seen.clear();

@@ -75,8 +75,7 @@ RecoveryStep PageRecovery::CheckDone(const CheckResult& result) {
     return Step(RecoveryAction::CheckLater, delay);
   }
   if (result.httpStatus == kServiceUnavailable && result.retryAfterSeconds) {
-    const std::uint32_t seconds =
-        std::clamp(*result.retryAfterSeconds, kMinRetryAfterSeconds, kMaxRetryAfterSeconds);
+    const std::uint32_t seconds = std::clamp(*result.retryAfterSeconds, kMinRetryAfterSeconds, kMaxRetryAfterSeconds);
     m_state = State::Waiting;
     return Step(RecoveryAction::NavigateLater, seconds * 1000);
   }

@@ -127,7 +127,7 @@ class PageRecovery {
 
   bool m_bKeepLoadedPage;
   bool m_bLoaded = false;
-  bool m_bNavigated = false;     // this recovery navigated the page again already
+  bool m_bNavigated = false;  // this recovery navigated the page again already
   std::uint32_t m_nFailedChecks = 0;
   State m_state = State::Idle;
 };

@@ -35,8 +35,7 @@ TEST(PageRecoveryStatus, Table) {
       {1, false, "S_FALSE"},
   };
   for (const Row& r : rows) EXPECT_EQ(IsUnreachableStatus(r.status), r.unreachable) << r.what;
-  for (const UnreachableStatus& s : kUnreachableStatuses)
-    EXPECT_TRUE(IsUnreachableStatus(s.code)) << s.name;
+  for (const UnreachableStatus& s : kUnreachableStatuses) EXPECT_TRUE(IsUnreachableStatus(s.code)) << s.name;
 }
 
 TEST(PageRecoveryBackOff, Schedule) {

@@ -110,8 +110,7 @@ bool CPageRecoveryDriver::OnMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     case WM_PAGE_RETRY:
       if (!m_bStopped) Apply(m_recovery.CheckSoon());
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -120,15 +119,12 @@ void CPageRecoveryDriver::Apply(const RecoveryStep& step) {
   RecoveryStep now = step;
   bool navigate = false;
   switch (step.action) {
-    case RecoveryAction::None:
-      break;
+    case RecoveryAction::None: break;
     case RecoveryAction::CheckNow:
     case RecoveryAction::CheckLater:
       if (!m_checker.CheckAfter(m_hWnd, WM_PAGE_CHECKED, m_strPageUrl, step.delayMs)) now = m_recovery.GiveUp();
       break;
-    case RecoveryAction::Navigate:
-      navigate = true;
-      break;
+    case RecoveryAction::Navigate: navigate = true; break;
     case RecoveryAction::NavigateLater:
       if (!m_hWnd || !SetTimer(m_hWnd, kRetryAfterTimer, step.delayMs, nullptr)) now = m_recovery.GiveUp();
       break;

@@ -59,7 +59,7 @@ class CPageRecoveryDriver {
   CReachabilityChecker m_checker;
   HWND m_hWnd = nullptr;
   CWebBrowserUI* m_pBrowser = nullptr;
-  std::wstring m_strPageUrl;  // the address of the page that failed: checked and navigated to
+  std::wstring m_strPageUrl;        // the address of the page that failed: checked and navigated to
   bool m_bErrorSinceStart = false;  // the top-level navigation under way has failed
   bool m_bNoticeShown = false;
   bool m_bStopped = false;

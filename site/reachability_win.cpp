@@ -42,15 +42,13 @@ const CheckWinInet* WinInet() {
     CheckWinInet* f = new (std::nothrow) CheckWinInet;
     if (!f) return static_cast<const CheckWinInet*>(nullptr);
     if (HMODULE m = qv::LoadSystemLibrary(L"wininet.dll"))
-      f->ok = Resolve(m, "InternetOpenW", f->InternetOpenW) &&
-              Resolve(m, "InternetSetOptionW", f->InternetSetOptionW) &&
-              Resolve(m, "InternetCrackUrlW", f->InternetCrackUrlW) &&
-              Resolve(m, "InternetConnectW", f->InternetConnectW) &&
-              Resolve(m, "HttpOpenRequestW", f->HttpOpenRequestW) &&
-              Resolve(m, "HttpSendRequestW", f->HttpSendRequestW) &&
-              Resolve(m, "HttpQueryInfoW", f->HttpQueryInfoW) &&
-              Resolve(m, "InternetCloseHandle", f->InternetCloseHandle) &&
-              Resolve(m, "InternetSetStatusCallbackW", f->InternetSetStatusCallbackW);
+      f->ok =
+          Resolve(m, "InternetOpenW", f->InternetOpenW) && Resolve(m, "InternetSetOptionW", f->InternetSetOptionW) &&
+          Resolve(m, "InternetCrackUrlW", f->InternetCrackUrlW) &&
+          Resolve(m, "InternetConnectW", f->InternetConnectW) && Resolve(m, "HttpOpenRequestW", f->HttpOpenRequestW) &&
+          Resolve(m, "HttpSendRequestW", f->HttpSendRequestW) && Resolve(m, "HttpQueryInfoW", f->HttpQueryInfoW) &&
+          Resolve(m, "InternetCloseHandle", f->InternetCloseHandle) &&
+          Resolve(m, "InternetSetStatusCallbackW", f->InternetSetStatusCallbackW);
     return static_cast<const CheckWinInet*>(f);
   }();
   return loaded && loaded->ok ? loaded : nullptr;
@@ -239,8 +237,8 @@ CheckResult CheckOnce(Shared& shared, const std::wstring& url) {
   CallRef call(AsyncCall::Create());
   if (!call.get()) return result;
   // Declared first, closed last: the request, then the connection, then the root.
-  InetHandle root(*api, api->InternetOpenW(kCheckUserAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr,
-                                           INTERNET_FLAG_ASYNC));
+  InetHandle root(
+      *api, api->InternetOpenW(kCheckUserAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, INTERNET_FLAG_ASYNC));
   if (!root.get()) return result;
   api->InternetSetStatusCallbackW(root.get(), &AsyncCall::StatusCallback);
   DWORD timeout = kCheckTimeoutMs;
@@ -248,15 +246,15 @@ CheckResult CheckOnce(Shared& shared, const std::wstring& url) {
                             INTERNET_OPTION_RECEIVE_TIMEOUT};
   for (DWORD option : timeouts) api->InternetSetOptionW(root.get(), option, &timeout, sizeof(timeout));
   // Context 0: no callbacks for the connection, which is made synchronously.
-  InetHandle connection(*api, api->InternetConnectW(root.get(), host, parts.nPort, nullptr, nullptr,
-                                                    INTERNET_SERVICE_HTTP, 0, 0));
+  InetHandle connection(
+      *api, api->InternetConnectW(root.get(), host, parts.nPort, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
   if (!connection.get()) return result;
   const DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE |
                       INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_AUTH |
                       INTERNET_FLAG_NO_AUTO_REDIRECT | (secure ? INTERNET_FLAG_SECURE : 0);
   call.get()->AddRef();  // the request handle's, released when WinInet reports it closed
-  InetHandle request(*api, api->HttpOpenRequestW(connection.get(), L"HEAD", object.c_str(), nullptr, nullptr,
-                                                 nullptr, flags, reinterpret_cast<DWORD_PTR>(call.get())));
+  InetHandle request(*api, api->HttpOpenRequestW(connection.get(), L"HEAD", object.c_str(), nullptr, nullptr, nullptr,
+                                                 flags, reinterpret_cast<DWORD_PTR>(call.get())));
   if (!request.get()) {
     call.get()->Release();
     return result;
@@ -328,10 +326,10 @@ DWORD CheckerWork(Shared& shared) {
       Lock lock(shared.lock);
       if (shared.stop) break;
       const WPARAM status = r.answered ? r.httpStatus : 0;
-      const LPARAM retry = r.retryAfterSeconds ? static_cast<LPARAM>(*r.retryAfterSeconds < 0x7FFFFFFEu
-                                                                        ? *r.retryAfterSeconds + 1
-                                                                        : 0x7FFFFFFF)
-                                               : 0;
+      const LPARAM retry =
+          r.retryAfterSeconds
+              ? static_cast<LPARAM>(*r.retryAfterSeconds < 0x7FFFFFFEu ? *r.retryAfterSeconds + 1 : 0x7FFFFFFF)
+              : 0;
       PostMessageW(notify, message, status, retry);
       continue;
     }

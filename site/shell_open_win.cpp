@@ -58,8 +58,7 @@ std::optional<std::wstring> ReadDefaultString(HKEY root, const std::wstring& sub
     const DWORD chars = size / sizeof(wchar_t) + 1;
     std::unique_ptr<wchar_t[]> buffer(new wchar_t[chars]());
     DWORD got = size;
-    if (RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(buffer.get()), &got) ==
-            ERROR_SUCCESS &&
+    if (RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(buffer.get()), &got) == ERROR_SUCCESS &&
         got <= size && (type == REG_SZ || type == REG_EXPAND_SZ)) {
       buffer[chars - 1] = L'\0';
       std::wstring text(buffer.get());
@@ -89,8 +88,7 @@ HINSTANCE OpenLink(const wchar_t* address, int showCommand, const IexploreLookup
                            nullptr, showCommand);
     case LinkOpenKind::kDefaultBrowser:
       return ShellExecuteW(nullptr, L"open", qv::AsWide(plan.file.c_str()), nullptr, nullptr, showCommand);
-    case LinkOpenKind::kNothing:
-      break;
+    case LinkOpenKind::kNothing: break;
   }
   return Refused();
 }

@@ -102,8 +102,7 @@ TEST(OpenInInternetExplorer, OnlyAbsoluteWebAddressesWithAHostReachInternetExplo
       {"http without slashes", L"http:x.hta"},
       {"backslash where the host begins", L"http://\\evil.invalid\\share\\x.exe"},
   };
-  for (const auto& r : refused)
-    EXPECT_TRUE(Refused(OpenInInternetExplorer(r.address, SW_SHOWMAXIMIZED))) << r.label;
+  for (const auto& r : refused) EXPECT_TRUE(Refused(OpenInInternetExplorer(r.address, SW_SHOWMAXIMIZED))) << r.label;
   // The next start in the log is the plain address that follows: nothing was started before it.
   const wchar_t after[] = L"HTTPS://127.0.0.1:1/after.html";
   EXPECT_FALSE(Refused(OpenInInternetExplorer(after, SW_SHOWNORMAL)));
@@ -281,9 +280,10 @@ TEST(OpenInInternetExplorer, PlantedIexploreInTheCurrentFolderOrBesideTheExeNeve
     qv::test::PumpUntil([&] { return !(control = planted.Read()).empty() || registeredStarted(); }, 10000);
     if (control.empty() && registeredStarted()) {
       ++starts;
-      std::printf("[ note     ] %s: the bare name reached the App Paths program (this system's search "
-                  "consults App Paths before the current folder)\n",
-                  r.label);
+      std::printf(
+          "[ note     ] %s: the bare name reached the App Paths program (this system's search "
+          "consults App Paths before the current folder)\n",
+          r.label);
     } else {
       ASSERT_EQ(control.size(), 1u) << "the bare name did not reach the planted copy: the control shows nothing";
       EXPECT_NE(control[0].find(" exe=" + Utf8(r.folder) + "\\IEXPLORE."), std::string::npos) << control[0];
@@ -367,20 +367,19 @@ TEST(OpenLink, FallbackTable) {
       {"App Paths present, other scheme: nothing", kRegistered, true, L"ftp://127.0.0.1/f", SW_SHOWNORMAL,
        std::nullopt},
       {"App Paths present, a switch: nothing", kRegistered, true, L"-k", SW_SHOWNORMAL, std::nullopt},
-      {"App Paths names a missing file: Program Files", kMissingFile, true, L"http://127.0.0.1/b.html",
-       SW_SHOWNORMAL, underProgramFiles},
+      {"App Paths names a missing file: Program Files", kMissingFile, true, L"http://127.0.0.1/b.html", SW_SHOWNORMAL,
+       underProgramFiles},
       {"only Program Files", kNone, true, L"https://127.0.0.1/c.html", SW_SHOWMAXIMIZED, underProgramFiles},
       {"neither, http: default browser", kNone, false, L"http://127.0.0.1/d.html", SW_SHOWMAXIMIZED, browser},
       {"neither, https: default browser", kNone, false, L"https://127.0.0.1/e.html", SW_SHOWNORMAL, browser},
       {"neither, ftp: nothing", kNone, false, L"ftp://127.0.0.1/f", SW_SHOWNORMAL, std::nullopt},
       {"neither, a program's path: nothing", kNone, false, browser, SW_SHOWNORMAL, std::nullopt},
       {"neither, file address: nothing", kNone, false, L"file:///" + browser, SW_SHOWNORMAL, std::nullopt},
-      {"App Paths present, CR LF: nothing", kRegistered, true, L"http://127.0.0.1/g\r\nh", SW_SHOWNORMAL,
-       std::nullopt},
+      {"App Paths present, CR LF: nothing", kRegistered, true, L"http://127.0.0.1/g\r\nh", SW_SHOWNORMAL, std::nullopt},
       {"neither, http with TAB: nothing", kNone, false, L"http://127.0.0.1/g\th", SW_SHOWNORMAL, std::nullopt},
       // The default browser's command is "%1" in quotes: a raw quote in the address would end it.
-      {"neither, a quote, spaces and a switch: one encoded argument", kNone, false,
-       L"http://127.0.0.1/x\" --evil \"y", SW_SHOWNORMAL, browser, "http://127.0.0.1/x%22%20--evil%20%22y"},
+      {"neither, a quote, spaces and a switch: one encoded argument", kNone, false, L"http://127.0.0.1/x\" --evil \"y",
+       SW_SHOWNORMAL, browser, "http://127.0.0.1/x%22%20--evil%20%22y"},
       {"neither, a quote at the end: one encoded argument", kNone, false, L"http://127.0.0.1/x\"", SW_SHOWNORMAL,
        browser, "http://127.0.0.1/x%22"},
       {"neither, not ASCII: encoded", kNone, false, L"http://127.0.0.1/\u6e38", SW_SHOWNORMAL, browser,
@@ -395,7 +394,8 @@ TEST(OpenLink, FallbackTable) {
     SCOPED_TRACE(r.label);
     std::optional<DefaultValueOverride> appPaths;
     if (r.app_paths != kNone) {
-      appPaths.emplace(HKEY_CURRENT_USER, kTestAppPaths, r.app_paths == kRegistered ? registered : base + L"\\gone.exe");
+      appPaths.emplace(HKEY_CURRENT_USER, kTestAppPaths,
+                       r.app_paths == kRegistered ? registered : base + L"\\gone.exe");
       ASSERT_TRUE(appPaths->ok());
     }
     const IexploreLookup lookup{HKEY_CURRENT_USER, kTestAppPaths, r.program_files ? programFiles : emptyProgramFiles};

@@ -48,10 +48,12 @@ inline constexpr NeededControl kNeededControls[] = {
     {"login.xml", kLoginForumButton, "Button", "opens the player forum in Internet Explorer"},
     {"login.xml", qv::layout::kSysMinButton, "Button", "minimises the login window"},
     {"login.xml", qv::layout::kSysCloseButton, "Button", "ends the launcher"},
-    {"web.xml", kBrowser, "WebBrowser", "shows the game site's login page; its navigation to the game opens the "
-                                        "game window"},
-    {"GameWnd.xml", kGameTitleLabel, "Label", "shows the game page's title; its row of the root layout is the "
-                                              "title bar that fullscreen hides"},
+    {"web.xml", kBrowser, "WebBrowser",
+     "shows the game site's login page; its navigation to the game opens the "
+     "game window"},
+    {"GameWnd.xml", kGameTitleLabel, "Label",
+     "shows the game page's title; its row of the root layout is the "
+     "title bar that fullscreen hides"},
     {"GameWnd.xml", kGameRechargeButton, "Button", "opens the recharge page in Internet Explorer"},
     {"GameWnd.xml", kGameHomeButton, "Button", "opens the official home page in Internet Explorer"},
     {"GameWnd.xml", kGameForumButton, "Button", "opens the player forum in Internet Explorer"},
@@ -60,10 +62,12 @@ inline constexpr NeededControl kNeededControls[] = {
     {"GameWnd.xml", kGameHideButton, "Button", "hides the game window to the notification area"},
     {"GameWnd.xml", qv::layout::kSysMinButton, "Button", "minimises the game window"},
     {"GameWnd.xml", qv::layout::kSysMaxButton, "Button", "maximises the game window (hidden while maximised)"},
-    {"GameWnd.xml", qv::layout::kSysRestoreButton, "Button", "restores the maximised game window (hidden at "
-                                                             "first, shown while maximised)"},
-    {"GameWnd.xml", qv::layout::kSysCloseButton, "Button", "asks \"确定要退出《Quorvane》吗？\" and closes the "
-                                                           "game window"},
+    {"GameWnd.xml", qv::layout::kSysRestoreButton, "Button",
+     "restores the maximised game window (hidden at "
+     "first, shown while maximised)"},
+    {"GameWnd.xml", qv::layout::kSysCloseButton, "Button",
+     "asks \"确定要退出《Quorvane》吗？\" and closes the "
+     "game window"},
     {"GameWnd.xml", kBrowser, "WebBrowser", "shows the game page"},
     {"TipWnd.xml", kTipBackground, "Control", "takes the notice's background colour"},
     {"TipWnd.xml", kTipTextLabel, "Label", "shows the notice's text (\"IE缓存清理完毕\")"},

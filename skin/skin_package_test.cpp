@@ -56,12 +56,9 @@ struct PictureRow {
 std::vector<PictureRow> PictureTable() {
   using qv::picture::PictureFormat;
   std::vector<PictureRow> rows = {
-      {"bk.png", 996, 681, true, PictureFormat::Png},
-      {"min_normal.png", 32, 32, true, PictureFormat::Png},
-      {"min_over.png", 32, 32, true, PictureFormat::Png},
-      {"close_normal.png", 35, 35, true, PictureFormat::Png},
-      {"close_over.png", 35, 35, true, PictureFormat::Png},
-      {"title/bk.jpg", 13, 34, false, PictureFormat::Jpeg},
+      {"bk.png", 996, 681, true, PictureFormat::Png},       {"min_normal.png", 32, 32, true, PictureFormat::Png},
+      {"min_over.png", 32, 32, true, PictureFormat::Png},   {"close_normal.png", 35, 35, true, PictureFormat::Png},
+      {"close_over.png", 35, 35, true, PictureFormat::Png}, {"title/bk.jpg", 13, 34, false, PictureFormat::Jpeg},
       {"title/logo.png", 28, 28, true, PictureFormat::Png},
   };
   static std::deque<std::string> names;  // keeps the composed names alive (a deque never moves them)
@@ -183,8 +180,16 @@ TEST_F(SkinPackage, LayoutFilesAreUtf8WithCrlfAndNoByteOrderMark) {
     size_t bad = 0;
     for (size_t i = 0; i < b.size();) {
       unsigned char c = static_cast<unsigned char>(b[i]);
-      size_t n = c < 0x80 ? 0 : (c >= 0xC2 && c < 0xE0) ? 1 : (c >= 0xE0 && c < 0xF0) ? 2 : (c >= 0xF0 && c < 0xF5) ? 3 : 99;
-      if (n == 99 || i + n >= b.size()) { ++bad; ++i; continue; }
+      size_t n = c < 0x80                  ? 0
+                 : (c >= 0xC2 && c < 0xE0) ? 1
+                 : (c >= 0xE0 && c < 0xF0) ? 2
+                 : (c >= 0xF0 && c < 0xF5) ? 3
+                                           : 99;
+      if (n == 99 || i + n >= b.size()) {
+        ++bad;
+        ++i;
+        continue;
+      }
       for (size_t k = 1; k <= n; ++k)
         if ((static_cast<unsigned char>(b[i + k]) & 0xC0) != 0x80) ++bad;
       i += n + 1;

@@ -46,8 +46,9 @@ std::uint16_t U16(const Bytes& b, std::size_t off) {
   return off + 2 <= b.size ? static_cast<std::uint16_t>(b.data[off] | (b.data[off + 1] << 8)) : 0xFFFF;
 }
 std::uint32_t U32(const Bytes& b, std::size_t off) {
-  return off + 4 <= b.size ? static_cast<std::uint32_t>(U16(b, off) | (static_cast<std::uint32_t>(U16(b, off + 2)) << 16))
-                           : 0xFFFFFFFFu;
+  return off + 4 <= b.size
+             ? static_cast<std::uint32_t>(U16(b, off) | (static_cast<std::uint32_t>(U16(b, off + 2)) << 16))
+             : 0xFFFFFFFFu;
 }
 
 std::vector<std::uint8_t> ReadHostFile(const std::string& path) {
@@ -127,7 +128,9 @@ void CheckMenuTemplate(const MenuRow& row) {
 
 TEST(SkinResources, MenusHoldOnePopupWithTheirItems) {
   const MenuRow rows[] = {
-      {"IDR_MENU_SET", IDR_MENU_SET, L"Set",
+      {"IDR_MENU_SET",
+       IDR_MENU_SET,
+       L"Set",
        {{L"\u5237\u65B0", ID_SET_REFRESH, 0}, {L"\u6E05\u7406\u7F13\u5B58", ID_SET_CLEARCACHE, MF_END}}},
       {"IDR_MENU_ICON", IDR_MENU_ICON, L"Icon", {{L"\u9000\u51FA", ID_ICON_EXIT, MF_END}}},
   };
@@ -208,7 +211,8 @@ TEST(SkinResources, IconGroupHoldsSixUncompressed32BitImages) {
   }
   HICON icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_GAME));
   EXPECT_NE(icon, nullptr);
-  HICON small = static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_GAME), IMAGE_ICON, 16, 16, 0));
+  HICON small =
+      static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_GAME), IMAGE_ICON, 16, 16, 0));
   EXPECT_NE(small, nullptr);
   if (small) DestroyIcon(small);
 }
@@ -294,16 +298,17 @@ TEST(SkinResources, ManifestAsksNoElevationCommonControls6AndPerMonitorDpiAwaren
   HMODULE user32 = GetModuleHandleW(L"user32.dll");
   using GetContextFn = HANDLE(WINAPI*)();
   using EqualFn = BOOL(WINAPI*)(HANDLE, HANDLE);
-  auto getContext = reinterpret_cast<GetContextFn>(
-      reinterpret_cast<void*>(GetProcAddress(user32, "GetThreadDpiAwarenessContext")));
-  auto equal = reinterpret_cast<EqualFn>(reinterpret_cast<void*>(GetProcAddress(user32, "AreDpiAwarenessContextsEqual")));
+  auto getContext =
+      reinterpret_cast<GetContextFn>(reinterpret_cast<void*>(GetProcAddress(user32, "GetThreadDpiAwarenessContext")));
+  auto equal =
+      reinterpret_cast<EqualFn>(reinterpret_cast<void*>(GetProcAddress(user32, "AreDpiAwarenessContextsEqual")));
   ASSERT_NE(getContext, nullptr);
   ASSERT_NE(equal, nullptr);
   const HANDLE context = getContext();
   // DPI_AWARENESS_CONTEXT_UNAWARE (-1), _SYSTEM_AWARE (-2), _PER_MONITOR_AWARE (-3), _V2 (-4).
   auto is = [&](INT_PTR value) { return equal(context, reinterpret_cast<HANDLE>(value)) != FALSE; };
-  EXPECT_TRUE(is(-3) || is(-4)) << "per-monitor aware; the thread's context is " << context << " (unaware "
-                                << is(-1) << ", system aware " << is(-2) << ")";
+  EXPECT_TRUE(is(-3) || is(-4)) << "per-monitor aware; the thread's context is " << context << " (unaware " << is(-1)
+                                << ", system aware " << is(-2) << ")";
   {
     // Wine 10 reads the manifest's DPI settings as Windows does.
     QV_EXPECT_WINE_DIFFERS_BEFORE(

@@ -44,15 +44,18 @@ std::string MarkupMessage(XmlError e) {
     case XmlError::UnexpectedEnd: return "the file ends inside a tag, a value or before an end tag";
     case XmlError::UnterminatedComment: return "a comment \"<!--\" is not closed by \"-->\"";
     case XmlError::UnterminatedPI: return "a processing instruction \"<?\" is not closed by \"?>\"";
-    case XmlError::BadName: return "an element or attribute name is empty or holds a character other than letters, "
-                                   "digits, \"_\" and \":\"";
+    case XmlError::BadName:
+      return "an element or attribute name is empty or holds a character other than letters, "
+             "digits, \"_\" and \":\"";
     case XmlError::MissingEquals: return "an attribute name is not followed by \"=\"";
-    case XmlError::BadQuote: return "an attribute value must stand in double quotes (single quotes are not accepted "
-                                    "around values)";
+    case XmlError::BadQuote:
+      return "an attribute value must stand in double quotes (single quotes are not accepted "
+             "around values)";
     case XmlError::BadTagEnd: return "a start tag is not closed by \">\" or \"/>\"";
     case XmlError::MismatchedEndTag: return "the end tag names another element than its start tag";
-    case XmlError::TextNotAllowed: return "text after the first child element (or outside the root element); only "
-                                          "white space, comments and processing instructions may stand there";
+    case XmlError::TextNotAllowed:
+      return "text after the first child element (or outside the root element); only "
+             "white space, comments and processing instructions may stand there";
     case XmlError::TooDeep: return "elements nest too deep";
     case XmlError::None: break;
   }
@@ -111,13 +114,15 @@ class Observer : public layout::IBuildObserver {
   }
   void OnIgnoredElement(const Element& e) override {
     Add(e.offset, "ignored-element",
-        "element <" + std::string(e.name) + "> is not built here (only a container's children and the first control element of "
-        "Window are built)");
+        "element <" + std::string(e.name) +
+            "> is not built here (only a container's children and the first control element of "
+            "Window are built)");
   }
   void OnControlBuilt(const Element& e, CControlUI& c) override {
     Built b{std::string(e.name), {}, &c, markup::PositionAt(m_bytes, e.offset)};
     for (const Attribute& a : e.attributes)
-      b.attributes.push_back(BuiltAttribute{std::string(a.name), std::string(a.value), markup::PositionAt(m_bytes, a.offset)});
+      b.attributes.push_back(
+          BuiltAttribute{std::string(a.name), std::string(a.value), markup::PositionAt(m_bytes, a.offset)});
     built.push_back(std::move(b));
   }
 
@@ -155,16 +160,17 @@ PictureInfo LookPicture(const qv::archive::SkinArchive& archive, const std::u16s
   qv::archive::ArchiveReadResult read = archive.Read(name);
   if (!read.ok()) {
     info.problemRule = "picture-missing";
-    if (read.error == qv::archive::ArchiveError::NotFound && unlisted &&
-        unlisted->count(EntryKey(Utf16ToUtf8(name)))) {
+    if (read.error == qv::archive::ArchiveError::NotFound && unlisted && unlisted->count(EntryKey(Utf16ToUtf8(name)))) {
       info.problemRule = "picture-unlisted";
-      info.problemMessage = "picture " + Quote(name) + " is in the skin folder but package.txt does not list it, "
+      info.problemMessage = "picture " + Quote(name) +
+                            " is in the skin folder but package.txt does not list it, "
                             "so the build leaves it out of the archive; list it in package.txt";
     } else if (read.error == qv::archive::ArchiveError::NotFound) {
       bool ascii = std::all_of(name.begin(), name.end(), [](char16_t c) { return c < 0x80; });
       info.problemMessage = "picture " + Quote(name) + " is not in the skin" +
-                            (ascii ? "" : " (a name with non-ASCII characters is looked up in the ANSI code page "
-                                          "of the player's Windows)");
+                            (ascii ? ""
+                                   : " (a name with non-ASCII characters is looked up in the ANSI code page "
+                                     "of the player's Windows)");
     } else {
       info.problemRule = "picture-unreadable";
       info.problemMessage = "picture " + Quote(name) + " cannot be read from the archive (" +
@@ -182,8 +188,8 @@ PictureInfo LookPicture(const qv::archive::SkinArchive& archive, const std::u16s
       info.problemMessage = "picture " + Quote(name) + " is a progressive JPEG, which is refused";
     } else {
       info.problemRule = "picture-undecodable";
-      info.problemMessage = "picture " + Quote(name) + " cannot be decoded (" +
-                            picture::PictureErrorName(decoded.error) + ")";
+      info.problemMessage =
+          "picture " + Quote(name) + " cannot be decoded (" + picture::PictureErrorName(decoded.error) + ")";
     }
     return info;
   }
@@ -210,8 +216,8 @@ void CheckVariants(const qv::archive::SkinArchive& archive, const std::u16string
     if (archive.Find(name) < 0) continue;
     const PictureInfo v = LookPicture(archive, name, mask, nullptr);
     if (!v.found) {
-      add(v.problemRule.c_str(), v.problemMessage + "; it is the " + FactorText(kind.suffix) + " variant of " +
-                                     Quote(pic));
+      add(v.problemRule.c_str(),
+          v.problemMessage + "; it is the " + FactorText(kind.suffix) + " variant of " + Quote(pic));
       continue;
     }
     const UiSize want = layout::ScaleSize(UiSize{base.width, base.height}, layout::UiScale{kind.dpi});
@@ -253,9 +259,8 @@ void CheckControl(const qv::archive::SkinArchive& archive, const std::string& fi
       if (it == cache.end()) it = cache.emplace(key, LookPicture(archive, pic, draw.mask, unlisted)).first;
       const PictureInfo& info = it->second;
       if (!info.found) {
-        add(info.problemRule.c_str(), info.problemMessage + (info.problemRule == "picture-unlisted"
-                                                                 ? ""
-                                                                 : "; nothing is drawn in its place"));
+        add(info.problemRule.c_str(),
+            info.problemMessage + (info.problemRule == "picture-unlisted" ? "" : "; nothing is drawn in its place"));
         continue;
       }
       if (variantsChecked.insert(archive.Find(pic)).second) CheckVariants(archive, pic, info, draw.mask, add);
@@ -278,13 +283,12 @@ void CheckControl(const qv::archive::SkinArchive& archive, const std::string& fi
         int cw = r.right - r.left, ch = r.bottom - r.top;
         if (cw <= 0 || ch <= 0) continue;  // no area: nothing is drawn at all
         if (cw != pw || ch != ph)
-          add("picture-size", "picture " + Quote(pic) + " is " + SizeText(pw, ph) + " but <" + b.element +
-                                  "> is " + SizeText(cw, ch) + " at the layout's own size; it is drawn stretched");
+          add("picture-size", "picture " + Quote(pic) + " is " + SizeText(pw, ph) + " but <" + b.element + "> is " +
+                                  SizeText(cw, ch) + " at the layout's own size; it is drawn stretched");
       }
     }
   }
 }
-
 
 // The syntax of each attribute the builder applies: Window's, Font's, and the control classes'
 // (whose names are unique across the chain).
@@ -292,9 +296,12 @@ struct Syntaxes {
   std::map<std::string, layout::ValueSyntax> window, font, control;
   Syntaxes() {
     for (const layout::AttributeInfo& a : layout::LayoutVocabulary()) {
-      if (a.owner == "Window") window.emplace(a.name, a.syntax);
-      else if (a.owner == "Font") font.emplace(a.name, a.syntax);
-      else if (a.owner != "image") control.emplace(a.name, a.syntax);
+      if (a.owner == "Window")
+        window.emplace(a.name, a.syntax);
+      else if (a.owner == "Font")
+        font.emplace(a.name, a.syntax);
+      else if (a.owner != "image")
+        control.emplace(a.name, a.syntax);
     }
   }
 };
@@ -351,8 +358,9 @@ void CheckValues(const markup::ParseResult& doc, const Element& e, int depth, co
     for (size_t k = raw.find('&'); k != std::string_view::npos; k = raw.find('&', k + 1)) {
       if (StartsAnEntity(raw.substr(k))) continue;
       add(at + k, "bare-ampersand",
-          "\"&\" in the value of \"" + std::string(a.name) + "\" starts none of &amp; &lt; &gt; &quot; &apos; and "
-          "stands for itself; write &amp; for an ampersand");
+          "\"&\" in the value of \"" + std::string(a.name) +
+              "\" starts none of &amp; &lt; &gt; &quot; &apos; and "
+              "stands for itself; write &amp; for an ampersand");
     }
     if (!table) continue;
     const std::string name(a.name);
@@ -368,8 +376,10 @@ void CheckValues(const markup::ParseResult& doc, const Element& e, int depth, co
       });
       if (digits.size() == 6 && hex)
         add(a.offset, "transparent-colour",
-            "bkcolor=\"" + std::string(a.value) + "\" has alpha 0 (no \"AA\" digits), so nothing is drawn; write "
-            "\"#FF" + std::string(digits) + "\" for an opaque colour");
+            "bkcolor=\"" + std::string(a.value) +
+                "\" has alpha 0 (no \"AA\" digits), so nothing is drawn; write "
+                "\"#FF" +
+                std::string(digits) + "\" for an opaque colour");
     }
   }
   if (control && !control->AsContainer()) return;  // children of a leaf are not built (ignored-element)
@@ -402,8 +412,8 @@ void CheckNeededNames(const std::string& file, CControlUI* root, markup::Positio
     if (!found) {
       out->push_back(Problem{file, rootPos.line, rootPos.column, Severity::Warning, "missing-control",
                              "no control is named \"" + name + "\"; the launcher looks it up in " +
-                                 std::string(need.layout) + ", where it " + std::string(need.role) +
-                                 " (a <" + std::string(need.element) + ">); without it that does not happen"});
+                                 std::string(need.layout) + ", where it " + std::string(need.role) + " (a <" +
+                                 std::string(need.element) + ">); without it that does not happen"});
       continue;
     }
     if (IsOfElement(*found, need.element)) continue;
@@ -489,7 +499,8 @@ LayoutCheck CheckLayout(const qv::archive::SkinArchive& archive, const std::stri
       check.problems.push_back(Problem{name, p.line, p.column, Severity::Error, "no-root-control",
                                        "the root element has no child element that names a control class"});
     } else {
-      check.problems.push_back(Problem{name, 0, 0, Severity::Error, "out-of-memory", "the layout is too large to build"});
+      check.problems.push_back(
+          Problem{name, 0, 0, Severity::Error, "out-of-memory", "the layout is too large to build"});
     }
     return check;
   }
@@ -532,13 +543,15 @@ std::vector<Problem> PackageProblems(const LoadedSkin& skin, UnlistedFiles* unli
   std::vector<Problem> problems;
   for (const PackageLine& m : skin.missing)
     problems.push_back(Problem{"package.txt", m.line, m.column, Severity::Error, "package-missing-file",
-                               "\"" + m.name + "\" is listed, but the skin folder has no such file; the build stops "
-                               "here (add the file or take the line out)"});
+                               "\"" + m.name +
+                                   "\" is listed, but the skin folder has no such file; the build stops "
+                                   "here (add the file or take the line out)"});
   for (const std::string& name : skin.unlisted) {
     unlisted->insert(EntryKey(name));
     problems.push_back(Problem{name, 0, 0, Severity::Warning, "unlisted-file",
-                               "\"" + name + "\" is in the skin folder, but package.txt does not list it, so the "
-                               "build leaves it out of the archive"});
+                               "\"" + name +
+                                   "\" is in the skin folder, but package.txt does not list it, so the "
+                                   "build leaves it out of the archive"});
   }
   return problems;
 }
@@ -558,9 +571,8 @@ std::vector<Problem> CheckVariantOrphans(const qv::archive::SkinArchive& archive
       if (dot - partStart <= suffix.size()) continue;
       const std::string_view stemEnd = name.substr(dot - suffix.size(), suffix.size());
       // The archive's lookup takes the letters in either case, so "@2X" is a variant too.
-      bool match = std::equal(stemEnd.begin(), stemEnd.end(), suffix.begin(), [](char a, char b) {
-        return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b;
-      });
+      bool match = std::equal(stemEnd.begin(), stemEnd.end(), suffix.begin(),
+                              [](char a, char b) { return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b; });
       if (!match) continue;
       const std::string base = std::string(name.substr(0, dot - suffix.size())) + std::string(name.substr(dot));
       if (archive.Find(base, base.size()) >= 0) continue;

@@ -80,8 +80,7 @@ bool ApplyButtonState(const RenderRequest& request, CPaintManagerUI& pm, CContro
 
 // The tree painted as the window paints it: onto cleared pixels with the alpha fixed for a layered
 // window, onto black and opaque for a normal one.
-bool PaintTree(CPaintManagerUI& pm, CControlUI* root, int w, int h, std::vector<uint32_t>* pixels,
-               std::string* error) {
+bool PaintTree(CPaintManagerUI& pm, CControlUI* root, int w, int h, std::vector<uint32_t>* pixels, std::string* error) {
   qv::win::CMemoryDC dib;
   if (!dib.CreateDib(w, h)) {
     *error = "cannot create a bitmap of that size";

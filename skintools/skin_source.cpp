@@ -243,10 +243,10 @@ bool PackSkin(const std::string& dir, const std::vector<std::string>& names, std
     Put32(central, uint32_t(payload->size()));
     Put32(central, uint32_t(data.size()));
     Put16(central, uint32_t(name.size()));
-    Put16(central, 0);  // extra
-    Put16(central, 0);  // comment
-    Put16(central, 0);  // disk
-    Put16(central, 0);  // internal attributes
+    Put16(central, 0);                    // extra
+    Put16(central, 0);                    // comment
+    Put16(central, 0);                    // disk
+    Put16(central, 0);                    // internal attributes
     Put32(central, isDir ? 0x10 : 0x20);  // MS-DOS directory / archive attribute
     Put32(central, offset);
     central.insert(central.end(), name.begin(), name.end());

@@ -110,7 +110,8 @@ int ShowOnce(const Options& o, bool report) {
   }
   if (o.dump) {
     // Placed at the scale once; the dump places it again at the scale it has.
-    if (CControlUI* root = check.build.root.get()) qv::layout::PlaceRoot(root, width, height, qv::layout::UiScale{o.dpi});
+    if (CControlUI* root = check.build.root.get())
+      qv::layout::PlaceRoot(root, width, height, qv::layout::UiScale{o.dpi});
     std::fputs(DumpLayout(check.build.root.get(), width, height).c_str(), stdout);
     return 0;
   }
@@ -135,8 +136,8 @@ int ShowOnce(const Options& o, bool report) {
   request.outline = o.outline;
   std::vector<uint32_t> pixels;
   if (!RenderLayout(request, &pixels, &error)) return Usage(error.c_str());
-  std::vector<uint8_t> png = qv::picture::EncodePng(pixels.data(), uint32_t(width), uint32_t(height),
-                                                    qv::picture::PixelForm::Premultiplied);
+  std::vector<uint8_t> png =
+      qv::picture::EncodePng(pixels.data(), uint32_t(width), uint32_t(height), qv::picture::PixelForm::Premultiplied);
   if (png.empty() || !WriteWholeFile(o.out, png)) {
     std::fprintf(stderr, "skinview: cannot write %s\n", o.out.c_str());
     return 1;

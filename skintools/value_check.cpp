@@ -61,19 +61,19 @@ void CheckNumber(std::string_view name, ValueSyntax syntax, std::string_view val
   const bool read = ReadNumber(value, &pos, &v, &overflow);
   const int asRead = layout::ParseInt(Utf8ToUtf16(value));
   if (!read || pos != value.size()) {
-    out->push_back({"bad-number", Shown(name, value) + " is not a whole number; it reads as " +
-                                      std::to_string(asRead)});
+    out->push_back(
+        {"bad-number", Shown(name, value) + " is not a whole number; it reads as " + std::to_string(asRead)});
     return;
   }
   if (overflow) {
-    out->push_back({"out-of-range", Shown(name, value) + " is beyond the range of a number; it reads as " +
-                                        std::to_string(asRead)});
+    out->push_back({"out-of-range",
+                    Shown(name, value) + " is beyond the range of a number; it reads as " + std::to_string(asRead)});
   } else if (syntax == ValueSyntax::Length && v < 0) {  // a font number that names no font: font-index
     const bool ignored = name == "width" || name == "height";
     out->push_back({"out-of-range", Shown(name, value) + " is a negative length" + (ignored ? "; it is ignored" : "")});
   } else if (syntax == ValueSyntax::Opacity && (v < 0 || v > 255)) {
-    out->push_back({"out-of-range", Shown(name, value) + " is outside 0 to 255; it counts as " +
-                                        std::to_string(v < 0 ? 0 : 255)});
+    out->push_back(
+        {"out-of-range", Shown(name, value) + " is outside 0 to 255; it counts as " + std::to_string(v < 0 ? 0 : 255)});
   }
 }
 
@@ -132,8 +132,10 @@ void CheckColour(std::string_view name, std::string_view value, std::vector<Valu
   if (hex && (digits.size() == 8 || digits.size() == 6)) return;
   char readAs[16];
   std::snprintf(readAs, sizeof readAs, "#%08X", unsigned(layout::ParseColor(Utf8ToUtf16(value))));
-  out->push_back({"bad-colour", Shown(name, value) + " is not a colour written \"#AARRGGBB\" (or \"#RRGGBB\", "
-                                                     "alpha 0); it reads as " + std::string(readAs)});
+  out->push_back({"bad-colour", Shown(name, value) +
+                                    " is not a colour written \"#AARRGGBB\" (or \"#RRGGBB\", "
+                                    "alpha 0); it reads as " +
+                                    std::string(readAs)});
 }
 
 }  // namespace
@@ -142,29 +144,21 @@ std::vector<ValueProblem> CheckValue(std::string_view name, ValueSyntax syntax, 
   std::vector<ValueProblem> out;
   switch (syntax) {
     case ValueSyntax::Text:
-    case ValueSyntax::ClassId:
-      break;
-    case ValueSyntax::Image:
-      return CheckImageDescription(name, value);
+    case ValueSyntax::ClassId: break;
+    case ValueSyntax::Image: return CheckImageDescription(name, value);
     case ValueSyntax::Length:
     case ValueSyntax::FontIndex:
-    case ValueSyntax::Opacity:
-      CheckNumber(name, syntax, value, &out);
-      break;
+    case ValueSyntax::Opacity: CheckNumber(name, syntax, value, &out); break;
     case ValueSyntax::Size:
     case ValueSyntax::Position:
     case ValueSyntax::Edges:
-    case ValueSyntax::Corners:
-      CheckList(name, syntax, value, &out);
-      break;
+    case ValueSyntax::Corners: CheckList(name, syntax, value, &out); break;
     case ValueSyntax::Boolean:
       if (value != "true" && value != "false")
         out.push_back({"bad-boolean", Shown(name, value) + " is neither \"true\" nor \"false\"; it reads as false "
                                                            "(only \"true\", in small letters, is true)"});
       break;
-    case ValueSyntax::Colour:
-      CheckColour(name, value, &out);
-      break;
+    case ValueSyntax::Colour: CheckColour(name, value, &out); break;
     case ValueSyntax::Align: {
       constexpr uint32_t kNone = 0xFFFFFFFFu;
       if (layout::AlignToTextStyle(Utf8ToUtf16(value), kNone) == kNone)
@@ -207,7 +201,8 @@ std::vector<ValueProblem> CheckImageDescription(std::string_view attribute, std:
     pos = end + 1;
     if (pos >= value.size()) break;
     if (value[pos] != ' ') {
-      out.push_back({"bad-image-description", std::string(attribute) + ": the pairs of the image description must "
+      out.push_back({"bad-image-description", std::string(attribute) +
+                                                  ": the pairs of the image description must "
                                                   "be separated by one space; reading stops after \"" +
                                                   std::string(value.substr(0, pos)) + "\""});
       break;

@@ -109,8 +109,8 @@ class Json {
   Json& Bool(const char* key, bool v) { return Raw(key, v ? "true" : "false"); }
   Json& Str(const char* key, const std::wstring& v) { return Raw(key, JsonString(v)); }
   Json& Rect(const char* key, const RECT& r) {
-    return Raw(key, "[" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
-                        "," + std::to_string(r.bottom) + "]");
+    return Raw(key, "[" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+                        std::to_string(r.bottom) + "]");
   }
   Json& Raw(const char* key, const std::string& v) {
     if (!m_strBody.empty()) m_strBody += ",";
@@ -350,7 +350,8 @@ std::vector<DWORD> DrawnPixels(int w, int h, Draw draw) {
 // Screen pixels of a rectangle as 0x00RRGGBB, row by row.
 std::vector<DWORD> Capture(const RECT& r) {
   const int w = r.right - r.left, h = r.bottom - r.top;
-  return DrawnPixels(w, h, [&](HDC mem, HDC screen, DWORD*) { BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY); });
+  return DrawnPixels(w, h,
+                     [&](HDC mem, HDC screen, DWORD*) { BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY); });
 }
 
 // The candidate icon drawn at its own size on the given background, as Capture returns pixels.
@@ -365,7 +366,8 @@ long long Difference(const std::vector<DWORD>& a, const std::vector<DWORD>& b) {
   if (a.size() != b.size() || a.empty()) return -1;
   long long d = 0;
   for (size_t i = 0; i < a.size(); ++i)
-    for (int s = 0; s < 24; s += 8) d += std::abs(static_cast<int>((a[i] >> s) & 0xFF) - static_cast<int>((b[i] >> s) & 0xFF));
+    for (int s = 0; s < 24; s += 8)
+      d += std::abs(static_cast<int>((a[i] >> s) & 0xFF) - static_cast<int>((b[i] >> s) & 0xFF));
   return d;
 }
 
@@ -559,8 +561,8 @@ bool EnterGame(HWND login, const std::wstring& url, DWORD timeoutMs) {
     Error("no such window");
     return false;
   }
-  HANDLE proc = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE | PROCESS_QUERY_INFORMATION | PROCESS_DUP_HANDLE,
-                            FALSE, pid);
+  HANDLE proc =
+      OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE | PROCESS_QUERY_INFORMATION | PROCESS_DUP_HANDLE, FALSE, pid);
   if (!proc) {
     Error("OpenProcess failed");
     return false;
@@ -710,8 +712,7 @@ long long WineGdiObjects(HANDLE proc, std::wstring* byType = nullptr) {
   if (query(proc, 0, &info, sizeof info, &got) != 0 || !info.peb) return -1;
   ULONG table = 0;
   SIZE_T read = 0;
-  if (!ReadProcessMemory(proc, static_cast<char*>(info.peb) + 0x94, &table, sizeof table, &read) || !table)
-    return -1;
+  if (!ReadProcessMemory(proc, static_cast<char*>(info.peb) + 0x94, &table, sizeof table, &read) || !table) return -1;
   constexpr size_t kEntry = 24, kEntries = 65536, kBlock = 65536;
   std::vector<unsigned char> buf(kEntry * kEntries);
   size_t have = 0;
@@ -806,8 +807,8 @@ IAccessible* ClientObject(HWND h, HRESULT* hr) {
     return nullptr;
   }
   IAccessible* acc = nullptr;
-  *hr = AccessibleObjectFromWindow(h, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
-                                   reinterpret_cast<void**>(&acc));
+  *hr =
+      AccessibleObjectFromWindow(h, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible, reinterpret_cast<void**>(&acc));
   if (FAILED(*hr)) acc = nullptr;
   return acc;
 }
@@ -1003,8 +1004,12 @@ bool RecordedEvents() {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 200 - spent, QS_ALLINPUT);
   }
   for (const RecordedEvent& e : g_events)
-    Emit(Json().Num("event", e.event).Num("hwnd", HandleNumber(e.hwnd)).Num("child", e.child)
-             .Str("class", ClassOf(e.hwnd)).Text());
+    Emit(Json()
+             .Num("event", e.event)
+             .Num("hwnd", HandleNumber(e.hwnd))
+             .Num("child", e.child)
+             .Str("class", ClassOf(e.hwnd))
+             .Text());
   g_events.clear();
   return true;
 }
@@ -1062,7 +1067,11 @@ int Run(const std::vector<std::wstring>& a) {
       Children ch;
       EnumChildWindows(h, CollectChild, reinterpret_cast<LPARAM>(&ch));
       for (HWND c : ch.all)
-        Emit(Json().Num("hwnd", HandleNumber(c)).Num("parent", HandleNumber(GetParent(c))).Str("class", ClassOf(c)).Text());
+        Emit(Json()
+                 .Num("hwnd", HandleNumber(c))
+                 .Num("parent", HandleNumber(GetParent(c)))
+                 .Str("class", ClassOf(c))
+                 .Text());
     }
     return 0;
   }
@@ -1136,8 +1145,7 @@ int Run(const std::vector<std::wstring>& a) {
   }
   if (cmd == L"accchild" && a.size() >= 3) return AccChild(Handle(arg(1)), static_cast<long>(Number(arg(2)))) ? 0 : 1;
   if (cmd == L"accfocus" && a.size() >= 2) return AccFocus(Handle(arg(1))) ? 0 : 1;
-  if (cmd == L"accselect" && a.size() >= 3)
-    return AccSelect(Handle(arg(1)), static_cast<long>(Number(arg(2)))) ? 0 : 1;
+  if (cmd == L"accselect" && a.size() >= 3) return AccSelect(Handle(arg(1)), static_cast<long>(Number(arg(2)))) ? 0 : 1;
   if (cmd == L"hook" && a.size() >= 2) return HookEvents(Selector(arg(1))) ? 0 : 1;
   if (cmd == L"events") return RecordedEvents() ? 0 : 1;
   if (cmd == L"backdrop") return Backdrop(arg(1) != L"off") ? 0 : 1;
@@ -1256,9 +1264,10 @@ int wmain(int argc, wchar_t** argv) {
   if (!args.empty() && args[0] == L"serve") return Serve();
   int rc = Run(args);
   if (rc == 2) {
-    fputs("usage: qvprobe list|win|enter|msgbox|press|post|send|counts|procs|terminate|screen|acc|accdo|acctry|"
-          "accchild|accfocus|accselect|msgid|tray|traydrop ... | serve (also hook, events)\n",
-          stderr);
+    fputs(
+        "usage: qvprobe list|win|enter|msgbox|press|post|send|counts|procs|terminate|screen|acc|accdo|acctry|"
+        "accchild|accfocus|accselect|msgid|tray|traydrop ... | serve (also hook, events)\n",
+        stderr);
   }
   fflush(stdout);
   return rc;

@@ -36,8 +36,7 @@ int RecordStart(const wchar_t* log_variable, bool with_exe) {
 
   wchar_t path[MAX_PATH];
   if (GetEnvironmentVariableW(log_variable, path, MAX_PATH) == 0) return 1;
-  HANDLE f = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0,
-                         nullptr);
+  HANDLE f = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);
   if (f == INVALID_HANDLE_VALUE) return 1;
   DWORD written = 0;
   WriteFile(f, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);

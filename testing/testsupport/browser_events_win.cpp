@@ -43,8 +43,7 @@ HRESULT Fire(IDispatch* sink, DISPID id, const std::vector<VARIANTARG>& declOrde
 
 }  // namespace
 
-HRESULT FireNewWindow3(IDispatch* sink, const std::wstring& url, const std::wstring& referrer,
-                       VARIANT_BOOL* cancel) {
+HRESULT FireNewWindow3(IDispatch* sink, const std::wstring& url, const std::wstring& referrer, VARIANT_BOOL* cancel) {
   OwnedBstr bUrl(url), bReferrer(referrer);
   IDispatch* newWindow = nullptr;
   std::vector<VARIANTARG> args(5, Blank());
@@ -194,7 +193,8 @@ STDMETHODIMP FrameDispatch::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
 BrowserEventRecorder::BrowserEventRecorder(IUnknown* browser) {
   IConnectionPointContainer* container = nullptr;
   if (!browser) return;
-  if (FAILED(browser->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container))) || !container)
+  if (FAILED(browser->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container))) ||
+      !container)
     return;
   if (SUCCEEDED(container->FindConnectionPoint(DIID_DWebBrowserEvents2, &m_pPoint)) && m_pPoint &&
       FAILED(m_pPoint->Advise(static_cast<IDispatch*>(this), &m_dwCookie)))

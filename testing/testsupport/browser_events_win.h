@@ -16,8 +16,7 @@ namespace qv::test {
 
 // NewWindow3 (273): a page asks for a window for `url`. Returns Invoke's result; *cancel is what
 // the browser would see afterwards.
-HRESULT FireNewWindow3(IDispatch* sink, const std::wstring& url, const std::wstring& referrer,
-                       VARIANT_BOOL* cancel);
+HRESULT FireNewWindow3(IDispatch* sink, const std::wstring& url, const std::wstring& referrer, VARIANT_BOOL* cancel);
 
 // NewWindow2 (251): a page asks for a new window (no address). Returns Invoke's result; *cancel is
 // what the browser would see afterwards.

@@ -57,8 +57,7 @@ bool HttpExchange(const std::string& method, const std::string& target, const st
     return false;
   }
   std::string req = method + " " + target + " HTTP/1.1\r\nHost: " + TestServerHost() +
-                    "\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) +
-                    "\r\n\r\n" + body;
+                    "\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
   size_t sent = 0;
   while (sent < req.size()) {
     int n = send(s, req.data() + sent, static_cast<int>(req.size() - sent), 0);
@@ -77,8 +76,7 @@ bool HttpExchange(const std::string& method, const std::string& target, const st
   }
   closesocket(s);
   size_t split = resp.find("\r\n\r\n");
-  if (resp.compare(0, 12, "HTTP/1.0 200") != 0 && resp.compare(0, 12, "HTTP/1.1 200") != 0)
-    return false;
+  if (resp.compare(0, 12, "HTTP/1.0 200") != 0 && resp.compare(0, 12, "HTTP/1.1 200") != 0) return false;
   if (response_body) *response_body = split == std::string::npos ? "" : resp.substr(split + 4);
   return true;
 }

@@ -27,8 +27,7 @@ bool PumpUntil(const std::function<bool()>& done, unsigned timeout_ms) {
     if (done()) return true;
     DWORD spent = GetTickCount() - start;
     if (spent >= timeout_ms) return done();
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, timeout_ms - spent < 20 ? timeout_ms - spent : 20,
-                              QS_ALLINPUT);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, timeout_ms - spent < 20 ? timeout_ms - spent : 20, QS_ALLINPUT);
   }
 }
 
@@ -51,8 +50,7 @@ bool PumpQueued(unsigned timeout_ms) {
     if (seen && HIWORD(GetQueueStatus(QS_ALLINPUT & ~QS_TIMER)) == 0) return true;
     DWORD spent = GetTickCount() - start;
     if (spent >= timeout_ms) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, timeout_ms - spent < 20 ? timeout_ms - spent : 20,
-                              QS_ALLINPUT);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, timeout_ms - spent < 20 ? timeout_ms - spent : 20, QS_ALLINPUT);
   }
 }
 
@@ -113,8 +111,8 @@ std::wstring SaveScreenshot(const std::string& name) {
   std::vector<uint32_t> pixels = CaptureScreen(RECT{0, 0, w, h});
   if (pixels.empty()) return L"";
   for (uint32_t& px : pixels) px |= 0xFF000000u;
-  std::vector<uint8_t> png = qv::picture::EncodePng(pixels.data(), static_cast<uint32_t>(w),
-                                                    static_cast<uint32_t>(h), qv::picture::PixelForm::Straight);
+  std::vector<uint8_t> png = qv::picture::EncodePng(pixels.data(), static_cast<uint32_t>(w), static_cast<uint32_t>(h),
+                                                    qv::picture::PixelForm::Straight);
 
   std::string dir = std::string(QV_BINARY_DIR) + "/screenshots";
   // The build tree is a Unix path; Wine maps it through drive Z:.

@@ -58,6 +58,5 @@ class WineDifference {
 // The same for a difference that a later Wine no longer has: expected under Wine versions before
 // `major` only (QV_EXPECT_WINE_DIFFERS_BEFORE(10, "...")); from `major` on the checks count as
 // written.
-#define QV_EXPECT_WINE_DIFFERS_BEFORE(major, reason)                                                    \
-  ::qv::test::WineDifference QV_WINE_DIFFERS_CAT(qv_wine_difference_, __LINE__)(reason, __FILE__, __LINE__, \
-                                                                               major)
+#define QV_EXPECT_WINE_DIFFERS_BEFORE(major, reason) \
+  ::qv::test::WineDifference QV_WINE_DIFFERS_CAT(qv_wine_difference_, __LINE__)(reason, __FILE__, __LINE__, major)

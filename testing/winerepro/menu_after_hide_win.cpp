@@ -90,8 +90,8 @@ int main(int argc, char** argv) {
   wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   wc.lpszClassName = L"MenuAfterHide";
   RegisterClassW(&wc);
-  g_window = CreateWindowExW(0, wc.lpszClassName, L"menu after hide", WS_POPUP, 100, 100, 400, 300, nullptr,
-                             nullptr, wc.hInstance, nullptr);
+  g_window = CreateWindowExW(0, wc.lpszClassName, L"menu after hide", WS_POPUP, 100, 100, 400, 300, nullptr, nullptr,
+                             wc.hInstance, nullptr);
   if (!g_window) return 2;
   int openAtOnce = 0, openSettled = 0;
   for (int i = 0; i < rounds; ++i) {
@@ -106,8 +106,8 @@ int main(int argc, char** argv) {
     SetForegroundWindow(g_window);
     openSettled += MenuStaysOpen();
   }
-  printf("menu stayed open: opened at once after the hide %d/%d, after the hide's events %d/%d\n", openAtOnce,
-         rounds, openSettled, rounds);
+  printf("menu stayed open: opened at once after the hide %d/%d, after the hide's events %d/%d\n", openAtOnce, rounds,
+         openSettled, rounds);
   DestroyWindow(g_window);
   return openAtOnce == rounds && openSettled == rounds ? 0 : 1;
 }

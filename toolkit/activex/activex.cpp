@@ -39,9 +39,7 @@ void CActiveXUI::SetAttribute(std::u16string_view name, std::u16string_view valu
       // A class given after delaycreate "false" is created at once as well.
       if (!m_bDelayCreate) CreateControl();
       return;
-    case HostingAttribute::DelayCreate:
-      SetDelayCreate(qv::layout::ParseBool(value));
-      return;
+    case HostingAttribute::DelayCreate: SetDelayCreate(qv::layout::ParseBool(value)); return;
   }
   CControlUI::SetAttribute(name, value);
 }
@@ -164,12 +162,10 @@ void CActiveXUI::ActivateIfReady() {
     m_pOleObject->SetExtent(DVASPECT_CONTENT, &extent);
   }
   RECT rc{m_rcItem.left, m_rcItem.top, m_rcItem.right, m_rcItem.bottom};
-  m_pOleObject->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, static_cast<IOleClientSite*>(m_pSite.Get()), 0, hwnd,
-                       &rc);
+  m_pOleObject->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, static_cast<IOleClientSite*>(m_pSite.Get()), 0, hwnd, &rc);
   m_bActivating = false;
   if (m_bReleasing || !m_pOleObject) return;
-  if (!m_pInPlaceObject)
-    m_pUnknown->QueryInterface(IID_IOleInPlaceObject, m_pInPlaceObject.PutVoid());
+  if (!m_pInPlaceObject) m_pUnknown->QueryInterface(IID_IOleInPlaceObject, m_pInPlaceObject.PutVoid());
   if (m_pInPlaceObject && !m_pManager) {
     m_pManager = CPaintManagerUI::FromHost(m_pHost);
     if (!m_pAccelerator) m_pAccelerator = new CActiveXAccelerator(this);

@@ -38,7 +38,7 @@ class CActiveXUI : public CControlUI {
   CActiveXUI();
   ~CActiveXUI() override;
 
-  std::u16string_view GetClass() const override;        // "ActiveX"
+  std::u16string_view GetClass() const override;          // "ActiveX"
   void* GetInterface(std::u16string_view name) override;  // "ActiveX": this control
   void SetAttribute(std::u16string_view name, std::u16string_view value) override;
   bool KnowsAttribute(std::u16string_view name) const override;

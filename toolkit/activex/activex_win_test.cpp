@@ -69,7 +69,9 @@ class RecordingSite final : public CWebBrowserSite {
   }
 
   STDMETHODIMP GetWindow(HWND* phwnd) override { return Rec("GetWindow", CWebBrowserSite::GetWindow(phwnd)); }
-  STDMETHODIMP CanInPlaceActivate() override { return Rec("CanInPlaceActivate", CWebBrowserSite::CanInPlaceActivate()); }
+  STDMETHODIMP CanInPlaceActivate() override {
+    return Rec("CanInPlaceActivate", CWebBrowserSite::CanInPlaceActivate());
+  }
   STDMETHODIMP OnInPlaceActivate() override { return Rec("OnInPlaceActivate", CWebBrowserSite::OnInPlaceActivate()); }
   STDMETHODIMP OnUIActivate() override { return Rec("OnUIActivate", CWebBrowserSite::OnUIActivate()); }
   STDMETHODIMP GetWindowContext(IOleInPlaceFrame** f, IOleInPlaceUIWindow** d, LPRECT pos, LPRECT clip,
@@ -82,12 +84,16 @@ class RecordingSite final : public CWebBrowserSite {
   STDMETHODIMP OnUIDeactivate(BOOL undoable) override {
     return Rec("OnUIDeactivate", CWebBrowserSite::OnUIDeactivate(undoable));
   }
-  STDMETHODIMP OnPosRectChange(LPCRECT rc) override { return Rec("OnPosRectChange", CWebBrowserSite::OnPosRectChange(rc)); }
+  STDMETHODIMP OnPosRectChange(LPCRECT rc) override {
+    return Rec("OnPosRectChange", CWebBrowserSite::OnPosRectChange(rc));
+  }
   STDMETHODIMP ShowObject() override { return Rec("ShowObject", CWebBrowserSite::ShowObject()); }
   STDMETHODIMP QueryService(REFGUID sid, REFIID riid, void** ppv) override {
     return Rec("QueryService", CWebBrowserSite::QueryService(sid, riid, ppv));
   }
-  STDMETHODIMP GetHostInfo(DOCHOSTUIINFO* info) override { return Rec("GetHostInfo", CWebBrowserSite::GetHostInfo(info)); }
+  STDMETHODIMP GetHostInfo(DOCHOSTUIINFO* info) override {
+    return Rec("GetHostInfo", CWebBrowserSite::GetHostInfo(info));
+  }
   STDMETHODIMP Invoke(DISPID id, REFIID riid, LCID lcid, WORD flags, DISPPARAMS* dp, VARIANT* result, EXCEPINFO* ei,
                       UINT* argErr) override {
     HRESULT hr = CWebBrowserSite::Invoke(id, riid, lcid, flags, dp, result, ei, argErr);
@@ -97,7 +103,10 @@ class RecordingSite final : public CWebBrowserSite {
   }
 
  private:
-  ~RecordingSite() override { --g_sites.live; if (g_sites.last == this) g_sites.last = nullptr; }
+  ~RecordingSite() override {
+    --g_sites.live;
+    if (g_sites.last == this) g_sites.last = nullptr;
+  }
   HRESULT Rec(const std::string& name, HRESULT hr) {
     g_sites.calls.push_back(GetOwner() ? name : name + " [detached]");
     return hr;
@@ -199,7 +208,8 @@ class RecordingHandler final : public CWebBrowserEventHandler {
     info->dwFlags = DOCHOSTUIFLAG_NO3DBORDER | DOCHOSTUIFLAG_SCROLL_NO;
     return ResultFor(1);
   }
-  HRESULT OnShowUI(DWORD, IOleInPlaceActiveObject*, IOleCommandTarget*, IOleInPlaceFrame*, IOleInPlaceUIWindow*) override {
+  HRESULT OnShowUI(DWORD, IOleInPlaceActiveObject*, IOleCommandTarget*, IOleInPlaceFrame*,
+                   IOleInPlaceUIWindow*) override {
     events.push_back("ShowUI");
     return customResults ? ResultFor(2) : S_OK;
   }
@@ -285,7 +295,9 @@ class TestWnd final : public WindowImplBase {
     CControlUI* c = FindControl(name);
     return c && c->GetInterface(iface) ? c : nullptr;
   }
-  CWebBrowserUI* Browser(const wchar_t* name = L"web") { return static_cast<CWebBrowserUI*>(Find(name, u"WebBrowser")); }
+  CWebBrowserUI* Browser(const wchar_t* name = L"web") {
+    return static_cast<CWebBrowserUI*>(Find(name, u"WebBrowser"));
+  }
 
   std::vector<std::string> browserAtReady;
   std::vector<std::string> clicks;
@@ -336,8 +348,8 @@ std::wstring ServerUrl(const std::string& path) { return L"http://" + Wide(qv::t
 
 struct FakeLog {
   std::vector<std::string> calls;
-  HWND window = nullptr;  // its in-place window
-  HWND inner = nullptr;   // a child of it (a page's field, say)
+  HWND window = nullptr;               // its in-place window
+  HWND inner = nullptr;                // a child of it (a page's field, say)
   IOleClientSite* keptSite = nullptr;  // a reference the control keeps past its release
   bool keepSite = false;
   int live = 0;
@@ -574,14 +586,62 @@ struct EventArgs {
   }
   VARIANTARG& Decl(size_t i) { return args[args.size() - 1 - i]; }
 };
-VARIANTARG VDisp(IDispatch* d) { VARIANTARG v; VariantInit(&v); v.vt = VT_DISPATCH; v.pdispVal = d; return v; }
-VARIANTARG VRefVar(VARIANT* p) { VARIANTARG v; VariantInit(&v); v.vt = VT_BYREF | VT_VARIANT; v.pvarVal = p; return v; }
-VARIANTARG VRefBool(VARIANT_BOOL* p) { VARIANTARG v; VariantInit(&v); v.vt = VT_BYREF | VT_BOOL; v.pboolVal = p; return v; }
-VARIANTARG VRefDisp(IDispatch** p) { VARIANTARG v; VariantInit(&v); v.vt = VT_BYREF | VT_DISPATCH; v.ppdispVal = p; return v; }
-VARIANTARG VBstr(BSTR b) { VARIANTARG v; VariantInit(&v); v.vt = VT_BSTR; v.bstrVal = b; return v; }
-VARIANTARG VI4(LONG n) { VARIANTARG v; VariantInit(&v); v.vt = VT_I4; v.lVal = n; return v; }
-VARIANTARG VUI4(ULONG n) { VARIANTARG v; VariantInit(&v); v.vt = VT_UI4; v.ulVal = n; return v; }
-VARIANTARG VBool(bool b) { VARIANTARG v; VariantInit(&v); v.vt = VT_BOOL; v.boolVal = b ? VARIANT_TRUE : VARIANT_FALSE; return v; }
+VARIANTARG VDisp(IDispatch* d) {
+  VARIANTARG v;
+  VariantInit(&v);
+  v.vt = VT_DISPATCH;
+  v.pdispVal = d;
+  return v;
+}
+VARIANTARG VRefVar(VARIANT* p) {
+  VARIANTARG v;
+  VariantInit(&v);
+  v.vt = VT_BYREF | VT_VARIANT;
+  v.pvarVal = p;
+  return v;
+}
+VARIANTARG VRefBool(VARIANT_BOOL* p) {
+  VARIANTARG v;
+  VariantInit(&v);
+  v.vt = VT_BYREF | VT_BOOL;
+  v.pboolVal = p;
+  return v;
+}
+VARIANTARG VRefDisp(IDispatch** p) {
+  VARIANTARG v;
+  VariantInit(&v);
+  v.vt = VT_BYREF | VT_DISPATCH;
+  v.ppdispVal = p;
+  return v;
+}
+VARIANTARG VBstr(BSTR b) {
+  VARIANTARG v;
+  VariantInit(&v);
+  v.vt = VT_BSTR;
+  v.bstrVal = b;
+  return v;
+}
+VARIANTARG VI4(LONG n) {
+  VARIANTARG v;
+  VariantInit(&v);
+  v.vt = VT_I4;
+  v.lVal = n;
+  return v;
+}
+VARIANTARG VUI4(ULONG n) {
+  VARIANTARG v;
+  VariantInit(&v);
+  v.vt = VT_UI4;
+  v.ulVal = n;
+  return v;
+}
+VARIANTARG VBool(bool b) {
+  VARIANTARG v;
+  VariantInit(&v);
+  v.vt = VT_BOOL;
+  v.boolVal = b ? VARIANT_TRUE : VARIANT_FALSE;
+  return v;
+}
 
 HRESULT Fire(IDispatch* sink, DISPID id, EventArgs& e) {
   return sink->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &e.dp, nullptr, nullptr, nullptr);
@@ -603,8 +663,8 @@ TEST_F(ActiveX, RegistrationBuildsTheControlClassesForTheirElementNames) {
   CPaintManagerUI manager;
   CDialogBuilder builder;
   auto root = builder.CreateFromBytes(
-      "<Window><VerticalLayout><ActiveX name=\"ax\" /><WebBrowser name=\"web\" /></VerticalLayout></Window>",
-      nullptr, &manager);
+      "<Window><VerticalLayout><ActiveX name=\"ax\" /><WebBrowser name=\"web\" /></VerticalLayout></Window>", nullptr,
+      &manager);
   ASSERT_TRUE(root);
   CControlUI* ax = root->FindByName(u"ax");
   CControlUI* web = root->FindByName(u"web");
@@ -715,9 +775,9 @@ TEST_F(ActiveX, SiteAnswersBeforeTheDocumentHandlerIsInstalled) {
   ASSERT_NE(wnd->Browser(), nullptr);
   ASSERT_NE(g_sites.last, nullptr);
   IDocHostUIHandler* ui = nullptr;
-  ASSERT_EQ(static_cast<IOleClientSite*>(g_sites.last)->QueryInterface(IID_IDocHostUIHandler,
-                                                                      reinterpret_cast<void**>(&ui)),
-            S_OK);
+  ASSERT_EQ(
+      static_cast<IOleClientSite*>(g_sites.last)->QueryInterface(IID_IDocHostUIHandler, reinterpret_cast<void**>(&ui)),
+      S_OK);
   POINT pt{5, 6};
   EXPECT_EQ(ui->ShowContextMenu(CONTEXT_MENU_DEFAULT, &pt, nullptr, nullptr), E_NOTIMPL);
   EXPECT_EQ(ui->ShowContextMenu(CONTEXT_MENU_CONTROL, &pt, nullptr, nullptr), E_NOTIMPL);
@@ -737,9 +797,9 @@ TEST_F(ActiveX, AmbientPropertiesThroughTheSitesDispatch) {
   ASSERT_NE(wnd->Browser(), nullptr);
   ASSERT_NE(g_sites.last, nullptr);
   IDispatch* ambient = nullptr;
-  ASSERT_EQ(static_cast<IOleClientSite*>(g_sites.last)->QueryInterface(IID_IDispatch,
-                                                                      reinterpret_cast<void**>(&ambient)),
-            S_OK);
+  ASSERT_EQ(
+      static_cast<IOleClientSite*>(g_sites.last)->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&ambient)),
+      S_OK);
   struct Case {
     const char* label;
     DISPID id;
@@ -779,9 +839,9 @@ TEST_F(ActiveX, SiteTurnsAnEscapingExceptionIntoAComError) {
   ASSERT_NE(wnd->Browser(), nullptr);
   ASSERT_NE(g_sites.last, nullptr);
   IServiceProvider* sp = nullptr;
-  ASSERT_EQ(static_cast<IOleClientSite*>(g_sites.last)->QueryInterface(IID_IServiceProvider,
-                                                                      reinterpret_cast<void**>(&sp)),
-            S_OK);
+  ASSERT_EQ(
+      static_cast<IOleClientSite*>(g_sites.last)->QueryInterface(IID_IServiceProvider, reinterpret_cast<void**>(&sp)),
+      S_OK);
   struct Case {
     const char* label;
     std::function<void()> thrower;
@@ -815,9 +875,9 @@ TEST_F(ActiveX, DownloadManagerServiceGoesToOnDownload) {
   web->SetWebBrowserEventHandler(&handler);
   ASSERT_NE(g_sites.last, nullptr);
   IServiceProvider* sp = nullptr;
-  ASSERT_EQ(static_cast<IOleClientSite*>(g_sites.last)->QueryInterface(IID_IServiceProvider,
-                                                                      reinterpret_cast<void**>(&sp)),
-            S_OK);
+  ASSERT_EQ(
+      static_cast<IOleClientSite*>(g_sites.last)->QueryInterface(IID_IServiceProvider, reinterpret_cast<void**>(&sp)),
+      S_OK);
   IDownloadManager* dm = nullptr;
   ASSERT_EQ(sp->QueryService(__uuidof(IDownloadManager), __uuidof(IDownloadManager), reinterpret_cast<void**>(&dm)),
             S_OK);
@@ -1064,9 +1124,7 @@ TEST_F(EventSink, NewWindow2Mapping) {
 
 // The browser says in its type information whether its events include NewWindow3; Wine's does,
 // as Internet Explorer's does from Windows XP SP2 on.
-TEST_F(EventSink, TheBrowsersTypeInformationTellsWhetherNewWindow3Comes) {
-  EXPECT_TRUE(m_pWeb->FiresNewWindow3());
-}
+TEST_F(EventSink, TheBrowsersTypeInformationTellsWhetherNewWindow3Comes) { EXPECT_TRUE(m_pWeb->FiresNewWindow3()); }
 
 // One request, decided once: where NewWindow3 comes, NewWindow2 is left to it (cancelling it would
 // keep NewWindow3 from coming); a NewWindow2 right after a NewWindow3 takes the decision made.
@@ -1082,16 +1140,25 @@ TEST_F(EventSink, NewWindow2AndNewWindow3DecideOneRequestOnce) {
     VARIANT_BOOL newWindow2, newWindow3;
   } cases[] = {
       {"without NewWindow3: NewWindow2 decides", false, "2", true, {"NewWindow2"}, VARIANT_TRUE, VARIANT_FALSE},
-      {"two requests without NewWindow3", false, "22", true, {"NewWindow2", "NewWindow2"}, VARIANT_TRUE,
-       VARIANT_FALSE},
+      {"two requests without NewWindow3", false, "22", true, {"NewWindow2", "NewWindow2"}, VARIANT_TRUE, VARIANT_FALSE},
       {"NewWindow2 then NewWindow3: NewWindow3 decides", true, "23", true, {nw3}, VARIANT_FALSE, VARIANT_TRUE},
       {"NewWindow2 then NewWindow3, let through", true, "23", false, {nw3}, VARIANT_FALSE, VARIANT_FALSE},
       {"NewWindow3 then NewWindow2: its decision stands", true, "32", true, {nw3}, VARIANT_TRUE, VARIANT_TRUE},
       {"NewWindow3 then NewWindow2, let through", true, "32", false, {nw3}, VARIANT_FALSE, VARIANT_FALSE},
-      {"NewWindow3 then NewWindow2 on a browser without NewWindow3", false, "32", true, {nw3}, VARIANT_TRUE,
+      {"NewWindow3 then NewWindow2 on a browser without NewWindow3",
+       false,
+       "32",
+       true,
+       {nw3},
+       VARIANT_TRUE,
        VARIANT_TRUE},
-      {"another event between: the NewWindow2 is a request of its own", false, "3c2", false,
-       {nw3, "CommandStateChange 2", "NewWindow2"}, VARIANT_TRUE, VARIANT_FALSE},
+      {"another event between: the NewWindow2 is a request of its own",
+       false,
+       "3c2",
+       false,
+       {nw3, "CommandStateChange 2", "NewWindow2"},
+       VARIANT_TRUE,
+       VARIANT_FALSE},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -1161,25 +1228,34 @@ TEST_F(EventSink, StatusTextIsIgnoredOtherEventsAndMalformedArgumentsAreRefused)
       {"progress change (108)", DISPID_PROGRESSCHANGE, {VI4(1), VI4(2)}, DISP_E_MEMBERNOTFOUND},
       {"title change (113)", DISPID_TITLECHANGE, {VBstr(text.b)}, DISP_E_MEMBERNOTFOUND},
       {"new window 2 (251) without arguments", DISPID_NEWWINDOW2, {}, DISP_E_BADPARAMCOUNT},
-      {"new window 2 with the cancel flag by value", DISPID_NEWWINDOW2, {VRefDisp(nullptr), VBool(false)},
+      {"new window 2 with the cancel flag by value",
+       DISPID_NEWWINDOW2,
+       {VRefDisp(nullptr), VBool(false)},
        DISP_E_TYPEMISMATCH},
       {"unknown 0", 0, {}, DISP_E_MEMBERNOTFOUND},
-      {"before navigate with six arguments", DISPID_BEFORENAVIGATE2,
+      {"before navigate with six arguments",
+       DISPID_BEFORENAVIGATE2,
        {VDisp(m_pBrowserDisp), VRefVar(&vUrl), VRefVar(&other[0]), VRefVar(&other[1]), VRefVar(&other[2]),
         VRefBool(&cancel)},
        DISP_E_BADPARAMCOUNT},
-      {"before navigate with the cancel flag by value", DISPID_BEFORENAVIGATE2,
+      {"before navigate with the cancel flag by value",
+       DISPID_BEFORENAVIGATE2,
        {VDisp(m_pBrowserDisp), VRefVar(&vUrl), VRefVar(&other[0]), VRefVar(&other[1]), VRefVar(&other[2]),
         VRefVar(&other[3]), VBool(false)},
        DISP_E_TYPEMISMATCH},
-      {"before navigate with the URL by value", DISPID_BEFORENAVIGATE2,
+      {"before navigate with the URL by value",
+       DISPID_BEFORENAVIGATE2,
        {VDisp(m_pBrowserDisp), VBstr(text.b), VRefVar(&other[0]), VRefVar(&other[1]), VRefVar(&other[2]),
         VRefVar(&other[3]), VRefBool(&cancel)},
        DISP_E_TYPEMISMATCH},
-      {"new window with the cancel flag by value", DISPID_NEWWINDOW3,
-       {VRefDisp(nullptr), VBool(false), VUI4(0), VBstr(text.b), VBstr(text.b)}, DISP_E_TYPEMISMATCH},
+      {"new window with the cancel flag by value",
+       DISPID_NEWWINDOW3,
+       {VRefDisp(nullptr), VBool(false), VUI4(0), VBstr(text.b), VBstr(text.b)},
+       DISP_E_TYPEMISMATCH},
       {"document complete without arguments", DISPID_DOCUMENTCOMPLETE, {}, DISP_E_BADPARAMCOUNT},
-      {"command state change with a text enable flag", DISPID_COMMANDSTATECHANGE, {VI4(1), VBstr(text.b)},
+      {"command state change with a text enable flag",
+       DISPID_COMMANDSTATECHANGE,
+       {VI4(1), VBstr(text.b)},
        DISP_E_TYPEMISMATCH},
   };
   for (Case& c : cases) {

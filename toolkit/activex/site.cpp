@@ -92,9 +92,7 @@ STDMETHODIMP CActiveXSite::ContextSensitiveHelp(BOOL fEnterMode) {
 // ---- IOleInPlaceSite
 
 STDMETHODIMP CActiveXSite::CanInPlaceActivate() {
-  return GuardCom([&]() -> HRESULT {
-    return m_pOwner && m_pOwner->GetHostWindow() ? S_OK : S_FALSE;
-  });
+  return GuardCom([&]() -> HRESULT { return m_pOwner && m_pOwner->GetHostWindow() ? S_OK : S_FALSE; });
 }
 
 STDMETHODIMP CActiveXSite::OnInPlaceActivate() {
@@ -107,9 +105,8 @@ STDMETHODIMP CActiveXSite::OnInPlaceActivate() {
 
 STDMETHODIMP CActiveXSite::OnUIActivate() { return S_OK; }
 
-STDMETHODIMP CActiveXSite::GetWindowContext(IOleInPlaceFrame** ppFrame, IOleInPlaceUIWindow** ppDoc,
-                                            LPRECT lprcPosRect, LPRECT lprcClipRect,
-                                            LPOLEINPLACEFRAMEINFO lpFrameInfo) {
+STDMETHODIMP CActiveXSite::GetWindowContext(IOleInPlaceFrame** ppFrame, IOleInPlaceUIWindow** ppDoc, LPRECT lprcPosRect,
+                                            LPRECT lprcClipRect, LPOLEINPLACEFRAMEINFO lpFrameInfo) {
   return GuardCom([&]() -> HRESULT {
     if (ppFrame) *ppFrame = nullptr;
     if (ppDoc) *ppDoc = nullptr;
@@ -283,21 +280,18 @@ STDMETHODIMP CActiveXSite::GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTIn
   return E_NOTIMPL;
 }
 
-STDMETHODIMP CActiveXSite::GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid,
-                                         DISPID* rgDispId) {
+STDMETHODIMP CActiveXSite::GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid, DISPID* rgDispId) {
   (void)riid, (void)rgszNames, (void)lcid;
   if (rgDispId)
     for (UINT i = 0; i < cNames; ++i) rgDispId[i] = DISPID_UNKNOWN;
   return DISP_E_UNKNOWNNAME;
 }
 
-STDMETHODIMP CActiveXSite::Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
-                                  DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO* pExcepInfo,
-                                  UINT* puArgErr) {
+STDMETHODIMP CActiveXSite::Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS* pDispParams,
+                                  VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) {
   return GuardCom([&]() -> HRESULT {
     (void)riid, (void)lcid, (void)pDispParams, (void)pExcepInfo, (void)puArgErr;
-    if (dispIdMember != kAmbientOfflineIfNotConnected && dispIdMember != kAmbientSilent)
-      return DISP_E_MEMBERNOTFOUND;
+    if (dispIdMember != kAmbientOfflineIfNotConnected && dispIdMember != kAmbientSilent) return DISP_E_MEMBERNOTFOUND;
     if (!(wFlags & DISPATCH_PROPERTYGET)) return DISP_E_MEMBERNOTFOUND;
     if (!pVarResult) return E_POINTER;
     VariantInit(pVarResult);

@@ -119,8 +119,7 @@ class CWebBrowserHost final : public IDispatch, public IDocHostUIHandler, public
   STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) ||
-        IsEqualIID(riid, DIID_DWebBrowserEvents2))
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) || IsEqualIID(riid, DIID_DWebBrowserEvents2))
       *ppv = static_cast<IDispatch*>(this);
     else if (IsEqualIID(riid, IID_IDocHostUIHandler))
       *ppv = static_cast<IDocHostUIHandler*>(this);
@@ -171,8 +170,12 @@ class CWebBrowserHost final : public IDispatch, public IDocHostUIHandler, public
                       IOleInPlaceFrame* pFrame, IOleInPlaceUIWindow* pDoc) override {
     return GuardCom([&] { return Handler().OnShowUI(dwID, pActiveObject, pCommandTarget, pFrame, pDoc); });
   }
-  STDMETHODIMP HideUI() override { return GuardCom([&] { return Handler().OnHideUI(); }); }
-  STDMETHODIMP UpdateUI() override { return GuardCom([&] { return Handler().OnUpdateUI(); }); }
+  STDMETHODIMP HideUI() override {
+    return GuardCom([&] { return Handler().OnHideUI(); });
+  }
+  STDMETHODIMP UpdateUI() override {
+    return GuardCom([&] { return Handler().OnUpdateUI(); });
+  }
   STDMETHODIMP EnableModeless(BOOL fEnable) override {
     return GuardCom([&] { return Handler().OnEnableModeless(fEnable); });
   }
@@ -207,9 +210,8 @@ class CWebBrowserHost final : public IDispatch, public IDocHostUIHandler, public
   // IDownloadManager
   STDMETHODIMP Download(IMoniker* pmk, IBindCtx* pbc, DWORD dwBindVerb, LONG grfBINDF, BINDINFO* pBindInfo,
                         LPCOLESTR pszHeaders, LPCOLESTR pszRedir, UINT uiCP) override {
-    return GuardCom([&] {
-      return Handler().OnDownload(pmk, pbc, dwBindVerb, grfBINDF, pBindInfo, pszHeaders, pszRedir, uiCP);
-    });
+    return GuardCom(
+        [&] { return Handler().OnDownload(pmk, pbc, dwBindVerb, grfBINDF, pBindInfo, pszHeaders, pszRedir, uiCP); });
   }
 
  private:
@@ -261,16 +263,20 @@ struct CWebBrowserHost::EventRow {
 
 const CWebBrowserHost::EventRow CWebBrowserHost::kEvents[] = {
     {DISPID_STATUSTEXTCHANGE, 0, {}, nullptr},
-    {DISPID_BEFORENAVIGATE2, 7,
+    {DISPID_BEFORENAVIGATE2,
+     7,
      {ArgKind::Dispatch, ArgKind::RefVariant, ArgKind::RefVariant, ArgKind::RefVariant, ArgKind::RefVariant,
       ArgKind::RefVariant, ArgKind::RefBool},
      &CWebBrowserHost::OnBeforeNavigate2},
-    {DISPID_NAVIGATEERROR, 5,
+    {DISPID_NAVIGATEERROR,
+     5,
      {ArgKind::Dispatch, ArgKind::RefVariant, ArgKind::RefVariant, ArgKind::RefVariant, ArgKind::RefBool},
      &CWebBrowserHost::OnNavigateError},
     {DISPID_NAVIGATECOMPLETE2, 2, {ArgKind::Dispatch, ArgKind::RefVariant}, &CWebBrowserHost::OnNavigateComplete2},
     {DISPID_NEWWINDOW2, 2, {ArgKind::RefDispatch, ArgKind::RefBool}, &CWebBrowserHost::OnNewWindow2},
-    {DISPID_NEWWINDOW3, 5, {ArgKind::RefDispatch, ArgKind::RefBool, ArgKind::ULong, ArgKind::Bstr, ArgKind::Bstr},
+    {DISPID_NEWWINDOW3,
+     5,
+     {ArgKind::RefDispatch, ArgKind::RefBool, ArgKind::ULong, ArgKind::Bstr, ArgKind::Bstr},
      &CWebBrowserHost::OnNewWindow3},
     {DISPID_COMMANDSTATECHANGE, 2, {ArgKind::Long, ArgKind::Bool}, &CWebBrowserHost::OnCommandStateChange},
     {DISPID_DOCUMENTCOMPLETE, 2, {ArgKind::Dispatch, ArgKind::RefVariant}, &CWebBrowserHost::OnDocumentComplete},
@@ -298,13 +304,12 @@ HRESULT CWebBrowserHost::DispatchEvent(DISPID dispIdMember, DISPPARAMS* pDispPar
 }
 
 void CWebBrowserHost::OnBeforeNavigate2(EventArg* a) {
-  Handler().OnBeforeNavigate(a[0].dispatch, a[1].raw->pvarVal, a[2].raw->pvarVal, a[3].raw->pvarVal,
-                             a[4].raw->pvarVal, a[5].raw->pvarVal, a[6].raw->pboolVal);
+  Handler().OnBeforeNavigate(a[0].dispatch, a[1].raw->pvarVal, a[2].raw->pvarVal, a[3].raw->pvarVal, a[4].raw->pvarVal,
+                             a[5].raw->pvarVal, a[6].raw->pboolVal);
 }
 
 void CWebBrowserHost::OnNavigateError(EventArg* a) {
-  Handler().OnNavigateError(a[0].dispatch, a[1].raw->pvarVal, a[2].raw->pvarVal, a[3].raw->pvarVal,
-                            a[4].raw->pboolVal);
+  Handler().OnNavigateError(a[0].dispatch, a[1].raw->pvarVal, a[2].raw->pvarVal, a[3].raw->pvarVal, a[4].raw->pboolVal);
 }
 
 void CWebBrowserHost::OnNavigateComplete2(EventArg* a) {
@@ -423,9 +428,7 @@ CWebBrowserUI::BrowserObjectWrapperFn g_browserObjectWrapper = nullptr;
 
 }  // namespace
 
-void CWebBrowserUI::SetBrowserObjectWrapperForTest(BrowserObjectWrapperFn wrapper) {
-  g_browserObjectWrapper = wrapper;
-}
+void CWebBrowserUI::SetBrowserObjectWrapperForTest(BrowserObjectWrapperFn wrapper) { g_browserObjectWrapper = wrapper; }
 
 void CWebBrowserUI::OnControlCreated() {
   if (FAILED(GetControl(IID_IWebBrowser2, m_pWebBrowser.PutVoid()))) m_pWebBrowser.Reset();
@@ -463,8 +466,7 @@ void CWebBrowserUI::OnControlReleasing() {
 HRESULT CWebBrowserUI::QueryHostService(REFGUID service, REFIID iid, void** ppv) {
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
-  if (m_pHostObject && IsEqualGUID(service, SidDownloadManager()))
-    return m_pHostObject->QueryInterface(iid, ppv);
+  if (m_pHostObject && IsEqualGUID(service, SidDownloadManager())) return m_pHostObject->QueryInterface(iid, ppv);
   return CActiveXUI::QueryHostService(service, iid, ppv);
 }
 

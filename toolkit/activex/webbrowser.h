@@ -76,8 +76,7 @@ class CWebBrowserEventHandler {
   virtual void OnDocumentComplete(IDispatch* pDisp, VARIANT* url) { (void)pDisp, (void)url; }
 
   // IDocHostUIHandler, once the control is the document's UI handler.
-  virtual HRESULT OnShowContextMenu(DWORD dwID, POINT* pptPosition, IUnknown* pCommandTarget,
-                                    IDispatch* pDispObject) {
+  virtual HRESULT OnShowContextMenu(DWORD dwID, POINT* pptPosition, IUnknown* pCommandTarget, IDispatch* pDispObject) {
     (void)dwID, (void)pptPosition, (void)pCommandTarget, (void)pDispObject;
     return S_OK;  // no menu
   }
@@ -161,15 +160,16 @@ class CWebBrowserEventHandler {
 class CWebBrowserHost;
 
 // Notices posted to the notification window (wParam 0, lParam 0).
-constexpr UINT WM_WEBBROWSER_NAVIGATED = QV_MSG_BROWSER_NAVIGATED;        // after each navigate operation
-constexpr UINT WM_WEBBROWSER_DOCUMENTDONE = QV_MSG_BROWSER_DOCUMENT_DONE;  // after DocumentComplete, ready state complete
+constexpr UINT WM_WEBBROWSER_NAVIGATED = QV_MSG_BROWSER_NAVIGATED;  // after each navigate operation
+constexpr UINT WM_WEBBROWSER_DOCUMENTDONE =
+    QV_MSG_BROWSER_DOCUMENT_DONE;  // after DocumentComplete, ready state complete
 
 class CWebBrowserUI : public CActiveXUI {
  public:
   CWebBrowserUI();
   ~CWebBrowserUI() override;
 
-  std::u16string_view GetClass() const override;        // "WebBrowser"
+  std::u16string_view GetClass() const override;          // "WebBrowser"
   void* GetInterface(std::u16string_view name) override;  // "WebBrowser": this control
 
   // The handler that receives events and host questions; not owned; null at first. Attaching one

@@ -44,8 +44,8 @@ enum class ArchiveError : std::uint8_t {
   SizeMismatch,         // the data does not have the declared size
   CrcMismatch,          // the data does not have the declared CRC-32
   // Why a layout file cannot be used (ReadLayoutBytes).
-  EmptyLayout,          // the entry is empty
-  LayoutTooLong,        // the entry is longer than kMaxLayoutBytes
+  EmptyLayout,    // the entry is empty
+  LayoutTooLong,  // the entry is longer than kMaxLayoutBytes
 };
 
 // A short fixed name of the kind ("CrcMismatch"), for tools and test messages.
@@ -60,9 +60,7 @@ inline constexpr std::uint32_t kMaxArchiveEntryBytes = 64u * 1024u * 1024u;
 inline constexpr std::uint64_t kMaxLayoutBytes = 4194304;
 
 // The rule on a layout file's length, shared with the Win32 path that reads layouts from files.
-inline constexpr bool IsAcceptedLayoutLength(std::uint64_t length) {
-  return length > 0 && length <= kMaxLayoutBytes;
-}
+inline constexpr bool IsAcceptedLayoutLength(std::uint64_t length) { return length > 0 && length <= kMaxLayoutBytes; }
 
 // Names of this many UTF-16 code units or more match no entry.
 inline constexpr std::size_t kMaxLookupNameUnits = 256;
@@ -141,8 +139,7 @@ struct LayoutReadResult {
 
 // Reads a layout file from the archive: fails when there is no such entry, when it cannot be
 // read, when it is empty (EmptyLayout) or longer than kMaxLayoutBytes (LayoutTooLong).
-LayoutReadResult ReadLayoutBytes(const SkinArchive& archive, std::string_view ansiName,
-                                 std::size_t utf16Length);
+LayoutReadResult ReadLayoutBytes(const SkinArchive& archive, std::string_view ansiName, std::size_t utf16Length);
 // The same with the ASCII-only UTF-16 convenience lookup (tests and tools).
 LayoutReadResult ReadLayoutBytes(const SkinArchive& archive, std::u16string_view name);
 

@@ -40,9 +40,25 @@ std::uint32_t Get32(const Bytes& b, std::size_t at) {
 
 // Field offsets inside the three record kinds.
 enum : std::size_t {
-  kLocFlags = 6, kLocMethod = 8, kLocCrc = 14, kLocCSize = 18, kLocUSize = 22,
-  kDirFlags = 8, kDirMethod = 10, kDirCrc = 16, kDirCSize = 20, kDirUSize = 24, kDirDisk = 34, kDirLocal = 42,
-  kEndDisk = 4, kEndDirDisk = 6, kEndHere = 8, kEndTotal = 10, kEndDirSize = 12, kEndDirOffset = 16, kEndComment = 20,
+  kLocFlags = 6,
+  kLocMethod = 8,
+  kLocCrc = 14,
+  kLocCSize = 18,
+  kLocUSize = 22,
+  kDirFlags = 8,
+  kDirMethod = 10,
+  kDirCrc = 16,
+  kDirCSize = 20,
+  kDirUSize = 24,
+  kDirDisk = 34,
+  kDirLocal = 42,
+  kEndDisk = 4,
+  kEndDirDisk = 6,
+  kEndHere = 8,
+  kEndTotal = 10,
+  kEndDirSize = 12,
+  kEndDirOffset = 16,
+  kEndComment = 20,
 };
 
 Bytes RawDeflate(const std::string& data) {
@@ -81,21 +97,37 @@ struct HandZip {
 HandZip MakeZip(const std::vector<HandEntry>& entries) {
   HandZip z;
   Bytes& b = z.bytes;
-  auto add16 = [&b](std::uint16_t v) { b.push_back(v & 0xff); b.push_back(v >> 8); };
-  auto add32 = [&](std::uint32_t v) { add16(v & 0xffff); add16(v >> 16); };
+  auto add16 = [&b](std::uint16_t v) {
+    b.push_back(v & 0xff);
+    b.push_back(v >> 8);
+  };
+  auto add32 = [&](std::uint32_t v) {
+    add16(v & 0xffff);
+    add16(v >> 16);
+  };
   auto addStr = [&b](const std::string& s) { b.insert(b.end(), s.begin(), s.end()); };
-  struct Meta { std::uint32_t crc, csize, usize; };
+  struct Meta {
+    std::uint32_t crc, csize, usize;
+  };
   std::vector<Meta> meta;
   for (const HandEntry& e : entries) {
     const Bytes body = e.method == 8 ? RawDeflate(e.data) : Bytes(e.data.begin(), e.data.end());
-    const Meta m{static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(e.data.data()),
-                                                  static_cast<uInt>(e.data.size()))),
+    const Meta m{static_cast<std::uint32_t>(
+                     crc32(0, reinterpret_cast<const Bytef*>(e.data.data()), static_cast<uInt>(e.data.size()))),
                  static_cast<std::uint32_t>(body.size()), static_cast<std::uint32_t>(e.data.size())};
     meta.push_back(m);
     z.local.push_back(b.size());
-    add32(0x04034b50); add16(20); add16(e.flags); add16(e.method); add16(0); add16(0x5021);
-    add32(m.crc); add32(m.csize); add32(m.usize);
-    add16(static_cast<std::uint16_t>(e.name.size())); add16(0);
+    add32(0x04034b50);
+    add16(20);
+    add16(e.flags);
+    add16(e.method);
+    add16(0);
+    add16(0x5021);
+    add32(m.crc);
+    add32(m.csize);
+    add32(m.usize);
+    add16(static_cast<std::uint16_t>(e.name.size()));
+    add16(0);
     addStr(e.name);
     z.dataAt.push_back(b.size());
     b.insert(b.end(), body.begin(), body.end());
@@ -104,16 +136,33 @@ HandZip MakeZip(const std::vector<HandEntry>& entries) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const HandEntry& e = entries[i];
     z.central.push_back(b.size());
-    add32(0x02014b50); add16(20); add16(20); add16(e.flags); add16(e.method); add16(0); add16(0x5021);
-    add32(meta[i].crc); add32(meta[i].csize); add32(meta[i].usize);
-    add16(static_cast<std::uint16_t>(e.name.size())); add16(0); add16(0); add16(0); add16(0); add32(0);
+    add32(0x02014b50);
+    add16(20);
+    add16(20);
+    add16(e.flags);
+    add16(e.method);
+    add16(0);
+    add16(0x5021);
+    add32(meta[i].crc);
+    add32(meta[i].csize);
+    add32(meta[i].usize);
+    add16(static_cast<std::uint16_t>(e.name.size()));
+    add16(0);
+    add16(0);
+    add16(0);
+    add16(0);
+    add32(0);
     add32(static_cast<std::uint32_t>(z.local[i]));
     addStr(e.name);
   }
   z.endOffset = b.size();
-  add32(0x06054b50); add16(0); add16(0);
-  add16(static_cast<std::uint16_t>(entries.size())); add16(static_cast<std::uint16_t>(entries.size()));
-  add32(static_cast<std::uint32_t>(z.endOffset - z.dirOffset)); add32(static_cast<std::uint32_t>(z.dirOffset));
+  add32(0x06054b50);
+  add16(0);
+  add16(0);
+  add16(static_cast<std::uint16_t>(entries.size()));
+  add16(static_cast<std::uint16_t>(entries.size()));
+  add32(static_cast<std::uint32_t>(z.endOffset - z.dirOffset));
+  add32(static_cast<std::uint32_t>(z.dirOffset));
   add16(0);
   return z;
 }
@@ -127,8 +176,8 @@ struct WriterCase {
   bool descriptors;  // every entry has flag bit 3
 };
 
-const char* const kSourceNames[] = {"login.xml", "GameWnd.xml", "TipWnd.xml", "title/", "title/bk.jpg",
-                                    "title/btn_close_nor.png"};
+const char* const kSourceNames[] = {"login.xml", "GameWnd.xml",  "TipWnd.xml",
+                                    "title/",    "title/bk.jpg", "title/btn_close_nor.png"};
 
 TEST(ArchiveRealWriters, EveryEntryReadsAsItsSourceFile) {
   const WriterCase cases[] = {
@@ -220,7 +269,11 @@ TEST(ArchiveLookup, OnlyAsciiLettersIgnoreCase) {
   // "[" and "{" differ by the same bit as "A" and "a", and so do the code-page letters 0xC9/0xE9.
   const HandZip z = MakeZip({{"a[b", "1"}, {"\xc9t\xe9", "2"}, {"x@y", "3"}, {"x`y", "4"}});
   const SkinArchive a = z.Open();
-  struct Row { const char* label; std::string ansi; long expected; };
+  struct Row {
+    const char* label;
+    std::string ansi;
+    long expected;
+  };
   const Row rows[] = {
       {"bracket against brace", "A{B", -1},
       {"bracket exact, letters folded", "A[B", 0},
@@ -287,10 +340,10 @@ TEST(ArchiveDamage, EntryCannotBeReadOthersCan) {
        E::LocalHeaderMismatch, E::None},
       {"local method differs with descriptors", 8, [](HandZip& z) { Put16(z.bytes, z.local[1] + kLocMethod, 8); },
        E::None, E::LocalHeaderMismatch},
-      {"local CRC differs", 0, [](HandZip& z) { Put32(z.bytes, z.local[0] + kLocCrc, 0); },
-       E::LocalHeaderMismatch, E::None},
-      {"local compressed size differs", 0, [](HandZip& z) { Put32(z.bytes, z.local[1] + kLocCSize, 5); },
-       E::None, E::LocalHeaderMismatch},
+      {"local CRC differs", 0, [](HandZip& z) { Put32(z.bytes, z.local[0] + kLocCrc, 0); }, E::LocalHeaderMismatch,
+       E::None},
+      {"local compressed size differs", 0, [](HandZip& z) { Put32(z.bytes, z.local[1] + kLocCSize, 5); }, E::None,
+       E::LocalHeaderMismatch},
       {"local uncompressed size differs", 0, [](HandZip& z) { Put32(z.bytes, z.local[0] + kLocUSize, 7); },
        E::LocalHeaderMismatch, E::None},
       {"with descriptors the local CRC and sizes may be zero", 8,
@@ -301,21 +354,21 @@ TEST(ArchiveDamage, EntryCannotBeReadOthersCan) {
        E::None, E::None},
       {"local header signature gone", 0, [](HandZip& z) { z.bytes[z.local[1]] = 'X'; }, E::None, E::Corrupt},
       {"local header offset into the other entry's data", 0,
-       [](HandZip& z) { Put32(z.bytes, z.central[1] + kDirLocal, static_cast<std::uint32_t>(z.dataAt[0])); },
-       E::None, E::Corrupt},
+       [](HandZip& z) { Put32(z.bytes, z.central[1] + kDirLocal, static_cast<std::uint32_t>(z.dataAt[0])); }, E::None,
+       E::Corrupt},
       {"local header offset past the directory", 0,
        [](HandZip& z) { Put32(z.bytes, z.central[0] + kDirLocal, 0xFFFFFFF0u); }, E::Corrupt, E::None},
       {"wrong CRC in both headers", 0, [](HandZip& z) { SetBoth32(z, 0, kLocCrc, kDirCrc, 0x12345678); },
        E::CrcMismatch, E::None},
       {"stored data damaged", 0, [](HandZip& z) { z.bytes[z.dataAt[1] + 3] ^= 0x20; }, E::None, E::CrcMismatch},
-      {"deflate stream with a reserved block type", 0, [](HandZip& z) { z.bytes[z.dataAt[0]] = 0x07; },
-       E::Corrupt, E::None},
-      {"declared size larger than the stream", 0,
-       [](HandZip& z) { SetBoth32(z, 0, kLocUSize, kDirUSize, 2001); }, E::SizeMismatch, E::None},
-      {"declared size smaller than the stream", 0,
-       [](HandZip& z) { SetBoth32(z, 0, kLocUSize, kDirUSize, 1999); }, E::SizeMismatch, E::None},
-      {"declared size zero for a non-empty stream", 0,
-       [](HandZip& z) { SetBoth32(z, 0, kLocUSize, kDirUSize, 0); }, E::SizeMismatch, E::None},
+      {"deflate stream with a reserved block type", 0, [](HandZip& z) { z.bytes[z.dataAt[0]] = 0x07; }, E::Corrupt,
+       E::None},
+      {"declared size larger than the stream", 0, [](HandZip& z) { SetBoth32(z, 0, kLocUSize, kDirUSize, 2001); },
+       E::SizeMismatch, E::None},
+      {"declared size smaller than the stream", 0, [](HandZip& z) { SetBoth32(z, 0, kLocUSize, kDirUSize, 1999); },
+       E::SizeMismatch, E::None},
+      {"declared size zero for a non-empty stream", 0, [](HandZip& z) { SetBoth32(z, 0, kLocUSize, kDirUSize, 0); },
+       E::SizeMismatch, E::None},
       {"compressed size cut short", 0,
        [](HandZip& z) {
          const std::uint32_t c = Get32(z.bytes, z.central[0] + kDirCSize);
@@ -347,8 +400,7 @@ TEST(ArchiveDamage, EntryCannotBeReadOthersCan) {
       {"declared size 4 GiB - 1", 0, [](HandZip& z) { SetBoth32(z, 0, kLocUSize, kDirUSize, 0xFFFFFFFFu); },
        E::TooLarge, E::None},
       {"declared size at the bound but false", 0,
-       [](HandZip& z) { SetBoth32(z, 0, kLocUSize, kDirUSize, kMaxArchiveEntryBytes); }, E::SizeMismatch,
-       E::None},
+       [](HandZip& z) { SetBoth32(z, 0, kLocUSize, kDirUSize, kMaxArchiveEntryBytes); }, E::SizeMismatch, E::None},
       {"entry on another disk", 0, [](HandZip& z) { Put16(z.bytes, z.central[0] + kDirDisk, 1); }, E::MultiDisk,
        E::None},
       {"first entry's data runs into the second", 0,
@@ -416,13 +468,17 @@ TEST(ArchiveUnusable, BrokenArchiveOpensButEveryLookupAndReadFails) {
   using E = ArchiveError;
   const BrokenCase cases[] = {
       {"not a ZIP at all", [](HandZip& z) { z.bytes.assign(300, 'x'); }, E::NoEndRecord},
-      {"shorter than an end record", [](HandZip& z) { z.bytes.assign({'P', 'K', 5, 6}); }, E::NoEndRecord},
+      {"shorter than an end record",
+       [](HandZip& z) {
+         z.bytes.assign({'P', 'K', 5, 6});
+       },
+       E::NoEndRecord},
       {"end record without its comment", [](HandZip& z) { Put16(z.bytes, z.endOffset + kEndComment, 1); },
        E::NoEndRecord},
-      {"directory offset past the data",
-       [](HandZip& z) { Put32(z.bytes, z.endOffset + kEndDirOffset, 0x7FFFFFFF); }, E::DirectoryOutOfRange},
-      {"directory offset + size wraps",
-       [](HandZip& z) { Put32(z.bytes, z.endOffset + kEndDirOffset, 0xFFFFFFFFu); }, E::DirectoryOutOfRange},
+      {"directory offset past the data", [](HandZip& z) { Put32(z.bytes, z.endOffset + kEndDirOffset, 0x7FFFFFFF); },
+       E::DirectoryOutOfRange},
+      {"directory offset + size wraps", [](HandZip& z) { Put32(z.bytes, z.endOffset + kEndDirOffset, 0xFFFFFFFFu); },
+       E::DirectoryOutOfRange},
       {"directory size past the end record",
        [](HandZip& z) { Put32(z.bytes, z.endOffset + kEndDirSize, static_cast<std::uint32_t>(z.endOffset)); },
        E::DirectoryOutOfRange},
@@ -523,7 +579,11 @@ TEST(ArchiveLayout, LengthLimitsAndFailures) {
   EXPECT_EQ(ok.bytes.size(), kMaxLayoutBytes);
   EXPECT_TRUE(ok.bytes == atLimit);
 
-  struct Row { const char* label; std::u16string name; ArchiveError expected; };
+  struct Row {
+    const char* label;
+    std::u16string name;
+    ArchiveError expected;
+  };
   const Row rows[] = {
       {"one byte over the limit", u"login.xml", ArchiveError::LayoutTooLong},
       {"empty", u"TipWnd.xml", ArchiveError::EmptyLayout},

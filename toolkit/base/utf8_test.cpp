@@ -73,8 +73,11 @@ TEST(Utf8, Utf16ToUtf8) {
       {"largest code point", u"\U0010FFFF", "\xF4\x8F\xBF\xBF"},
       {"zero kept", std::u16string(u"a\0b", 3), std::string("a\0b", 3)},
       {"unpaired surrogate", std::u16string(1, char16_t(0xD800)), "\xEF\xBF\xBD"},
-      {"lone low surrogate", std::u16string(1, char16_t(0xDC00)) + u"a", "\xEF\xBF\xBD" "a"},
-      {"high surrogate before a non-surrogate", std::u16string(1, char16_t(0xDBFF)) + u"\u00E9", "\xEF\xBF\xBD\xC3\xA9"},
+      {"lone low surrogate", std::u16string(1, char16_t(0xDC00)) + u"a",
+       "\xEF\xBF\xBD"
+       "a"},
+      {"high surrogate before a non-surrogate", std::u16string(1, char16_t(0xDBFF)) + u"\u00E9",
+       "\xEF\xBF\xBD\xC3\xA9"},
       {"pair in the wrong order", std::u16string{char16_t(0xDC00), char16_t(0xD800)}, "\xEF\xBF\xBD\xEF\xBF\xBD"},
   };
   for (const Row& r : rows) {

@@ -51,11 +51,12 @@ TEST(FocusRect, DotsOnTheBorderOnEveryOtherPixelOfTheCheckerboard) {
     FrameRect rc;
     std::vector<std::string> expected;
   } rows[] = {
-      {"inside the buffer", {1, 1, 7, 5},
-       {"........", ".#.#.#..", "......#.", ".#......", "..#.#.#.", "........"}},
-      {"the checkerboard stays with the client area when the rectangle moves by one", {2, 1, 8, 5},
+      {"inside the buffer", {1, 1, 7, 5}, {"........", ".#.#.#..", "......#.", ".#......", "..#.#.#.", "........"}},
+      {"the checkerboard stays with the client area when the rectangle moves by one",
+       {2, 1, 8, 5},
        {"........", "...#.#.#", "..#.....", ".......#", "..#.#.#.", "........"}},
-      {"cut at the buffer's left and top edges", {-1, -1, 4, 3},
+      {"cut at the buffer's left and top edges",
+       {-1, -1, 4, 3},
        {"........", "...#....", "#.#.....", "........", "........", "........"}},
       {"one pixel wide", {3, 0, 4, 6}, {"........", "...#....", "........", "...#....", "........", "...#...."}},
       {"outside: none", {9, 0, 12, 4}, {"........", "........", "........", "........", "........", "........"}},

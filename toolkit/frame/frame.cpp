@@ -34,8 +34,7 @@ FrameRect Clip(const PixelBuffer& buffer, const FrameRect& area) {
 }
 
 bool InDragBand(const HitTestInput& in, int x, int y) {
-  return in.caption.left <= x && x < in.width - in.caption.right && in.caption.top <= y &&
-         y < in.caption.bottom;
+  return in.caption.left <= x && x < in.width - in.caption.right && in.caption.top <= y && y < in.caption.bottom;
 }
 
 // Step 1 of the hit-test: the resize borders, or Client when the point is on none of them.
@@ -81,8 +80,7 @@ HitCode HitTest(const HitTestInput& input, int x, int y, ControlKind under_point
   return HitTest(input, x, y, [under_point](int, int) { return under_point; });
 }
 
-HitCode HitTest(const HitTestInput& input, int x, int y,
-                const std::function<ControlKind(int x, int y)>& find_control) {
+HitCode HitTest(const HitTestInput& input, int x, int y, const std::function<ControlKind(int x, int y)>& find_control) {
   const HitCode border = BorderAt(input, x, y);
   if (border != HitCode::Client) return border;
   if (InDragBand(input, x, y)) {
@@ -97,8 +95,8 @@ RegionShape CornerRegion(const RoundCorner& corner, int width, int height, bool 
   if (minimised || (corner.a == 0 && corner.b == 0)) return shape;
   if (corner.c != 0 || corner.d != 0) {
     shape.kind = RegionKind::RoundRect;
-    shape.round = {0, 0, width + 1, height + 1, corner.a != 0 ? corner.a : corner.b,
-                   corner.c != 0 ? corner.c : corner.d};
+    shape.round = {
+        0, 0, width + 1, height + 1, corner.a != 0 ? corner.a : corner.b, corner.c != 0 ? corner.c : corner.d};
     return shape;
   }
   shape.kind = RegionKind::TopRoundedUnion;

@@ -118,8 +118,7 @@ HitCode HitTest(const HitTestInput& input, int x, int y, ControlKind under_point
 
 // As above, asking `find_control` for the control under the point only when the point lies
 // in the drag band (finding a control walks the layout).
-HitCode HitTest(const HitTestInput& input, int x, int y,
-                const std::function<ControlKind(int x, int y)>& find_control);
+HitCode HitTest(const HitTestInput& input, int x, int y, const std::function<ControlKind(int x, int y)>& find_control);
 
 // ---- Rounded corners -------------------------------------------------------------------
 

@@ -12,9 +12,7 @@ using namespace qv::frame;
 namespace {
 
 FrameRect Rect(int left, int top, int right, int bottom) { return {left, top, right, bottom}; }
-FrameRect Sized(int left, int top, int width, int height) {
-  return {left, top, left + width, top + height};
-}
+FrameRect Sized(int left, int top, int width, int height) { return {left, top, left + width, top + height}; }
 
 TEST(FrameCentre, Table) {
   const FrameRect screen = Rect(0, 0, 1920, 1040);
@@ -24,37 +22,62 @@ TEST(FrameCentre, Table) {
     int x, y;
   } rows[] = {
       {"no owner: centred in the work area (login window)",
-       {Sized(100, 100, 996, 681), false, {}, false, false, screen}, 462, 180},
+       {Sized(100, 100, 996, 681), false, {}, false, false, screen},
+       462,
+       180},
       {"owner visible: centred on the owner",
-       {Sized(0, 0, 300, 200), true, Rect(100, 100, 1100, 700), false, true, screen}, 450, 300},
+       {Sized(0, 0, 300, 200), true, Rect(100, 100, 1100, 700), false, true, screen},
+       450,
+       300},
       {"owner minimised: work area",
-       {Sized(0, 0, 300, 200), true, Rect(100, 100, 1100, 700), true, true, screen}, 810, 420},
+       {Sized(0, 0, 300, 200), true, Rect(100, 100, 1100, 700), true, true, screen},
+       810,
+       420},
       {"owner hidden: work area",
-       {Sized(0, 0, 300, 200), true, Rect(100, 100, 1100, 700), false, false, screen}, 810, 420},
+       {Sized(0, 0, 300, 200), true, Rect(100, 100, 1100, 700), false, false, screen},
+       810,
+       420},
       {"owner rectangle ignored without an owner",
-       {Sized(0, 0, 300, 200), false, Rect(100, 100, 1100, 700), false, true, screen}, 810, 420},
-      {"odd size: half the size rounds down",
-       {Sized(0, 0, 301, 201), false, {}, false, false, screen}, 810, 420},
+       {Sized(0, 0, 300, 200), false, Rect(100, 100, 1100, 700), false, true, screen},
+       810,
+       420},
+      {"odd size: half the size rounds down", {Sized(0, 0, 301, 201), false, {}, false, false, screen}, 810, 420},
       {"monitor left of the primary",
-       {Sized(0, 0, 301, 201), false, {}, false, false, Rect(-1920, 0, 0, 1080)}, -1110, 440},
+       {Sized(0, 0, 301, 201), false, {}, false, false, Rect(-1920, 0, 0, 1080)},
+       -1110,
+       440},
       {"negative odd sums round toward zero",
-       {Sized(0, 0, 100, 100), false, {}, false, false, Rect(-1921, -1, -2, 1079)}, -1011, 489},
+       {Sized(0, 0, 100, 100), false, {}, false, false, Rect(-1921, -1, -2, 1079)},
+       -1011,
+       489},
       {"owner at negative odd coordinates",
-       {Sized(0, 0, 51, 31), true, Rect(-501, -301, -100, -100), false, true,
-        Rect(-1920, -1080, 0, 0)}, -325, -215},
+       {Sized(0, 0, 51, 31), true, Rect(-501, -301, -100, -100), false, true, Rect(-1920, -1080, 0, 0)},
+       -325,
+       -215},
       {"clamped at the work area's left and top",
-       {Sized(0, 0, 400, 300), true, Rect(0, 0, 100, 100), false, true, screen}, 0, 0},
+       {Sized(0, 0, 400, 300), true, Rect(0, 0, 100, 100), false, true, screen},
+       0,
+       0},
       {"clamped at the work area's right and bottom",
-       {Sized(0, 0, 400, 300), true, Rect(1800, 900, 1920, 1040), false, true, screen}, 1520, 740},
+       {Sized(0, 0, 400, 300), true, Rect(1800, 900, 1920, 1040), false, true, screen},
+       1520,
+       740},
       {"clamped at a work area that starts right of a taskbar",
        {Sized(0, 0, 300, 100), true, Rect(0, 0, 200, 200), false, true, Rect(60, 0, 1920, 1080)},
-       60, 50},
+       60,
+       50},
       {"window larger than the work area starts at its left and top",
-       {Sized(5, 5, 1300, 800), false, {}, false, false, Rect(0, 0, 1280, 720)}, 0, 0},
+       {Sized(5, 5, 1300, 800), false, {}, false, false, Rect(0, 0, 1280, 720)},
+       0,
+       0},
       {"larger than an offset work area",
-       {Sized(0, 0, 1300, 800), false, {}, false, false, Rect(-1280, 100, 0, 820)}, -1280, 100},
+       {Sized(0, 0, 1300, 800), false, {}, false, false, Rect(-1280, 100, 0, 820)},
+       -1280,
+       100},
       {"window position itself does not matter",
-       {Sized(-5000, 7000, 996, 681), false, {}, false, false, screen}, 462, 180},
+       {Sized(-5000, 7000, 996, 681), false, {}, false, false, screen},
+       462,
+       180},
   };
   for (const Row& row : rows) {
     const FramePoint p = CentreWindow(row.in);
@@ -70,19 +93,25 @@ TEST(FrameMinMax, Table) {
     MinMaxSizes out;
   } rows[] = {
       {"1x game window on 1920 x 1080: the layout's minimum",
-       {Rect(0, 0, 1920, 1080), Rect(0, 0, 1920, 1080), 900, 600}, {{0, 0}, {1920, 1080}, {1920, 1080}, {900, 600}}},
+       {Rect(0, 0, 1920, 1080), Rect(0, 0, 1920, 1080), 900, 600},
+       {{0, 0}, {1920, 1080}, {1920, 1080}, {900, 600}}},
       {"1.5x minimum on 1280 x 800 is cut to the work area",
-       {Rect(0, 0, 1280, 800), Rect(0, 0, 1280, 800), 1350, 900}, {{0, 0}, {1280, 800}, {1280, 800}, {1280, 800}}},
+       {Rect(0, 0, 1280, 800), Rect(0, 0, 1280, 800), 1350, 900},
+       {{0, 0}, {1280, 800}, {1280, 800}, {1280, 800}}},
       {"2x minimum on 1920 x 1080: only its height is cut",
-       {Rect(0, 0, 1920, 1080), Rect(0, 0, 1920, 1080), 1800, 1200}, {{0, 0}, {1920, 1080}, {1920, 1080}, {1800, 1080}}},
+       {Rect(0, 0, 1920, 1080), Rect(0, 0, 1920, 1080), 1800, 1200},
+       {{0, 0}, {1920, 1080}, {1920, 1080}, {1800, 1080}}},
       {"taskbar at the bottom: the work area's height",
-       {Rect(0, 0, 1280, 800), Rect(0, 0, 1280, 760), 1350, 900}, {{0, 0}, {1280, 760}, {1280, 760}, {1280, 760}}},
+       {Rect(0, 0, 1280, 800), Rect(0, 0, 1280, 760), 1350, 900},
+       {{0, 0}, {1280, 760}, {1280, 760}, {1280, 760}}},
       {"taskbar at the left: maximised from the work area's corner",
-       {Rect(0, 0, 1280, 800), Rect(60, 0, 1280, 800), 900, 600}, {{60, 0}, {1220, 800}, {1220, 800}, {900, 600}}},
+       {Rect(0, 0, 1280, 800), Rect(60, 0, 1280, 800), 900, 600},
+       {{60, 0}, {1220, 800}, {1220, 800}, {900, 600}}},
       {"a monitor right of the primary: positions from its own corner",
        {Rect(1920, 0, 3200, 800), Rect(1920, 40, 3200, 800), 1350, 900},
        {{0, 40}, {1280, 760}, {1280, 760}, {1280, 760}}},
-      {"no minimum: the system's own stays", {Rect(0, 0, 800, 600), Rect(0, 0, 800, 600), 0, 0},
+      {"no minimum: the system's own stays",
+       {Rect(0, 0, 800, 600), Rect(0, 0, 800, 600), 0, 0},
        {{0, 0}, {800, 600}, {800, 600}, {0, 0}}},
   };
   auto text = [](const MinMaxSizes& m) {
@@ -202,7 +231,7 @@ TEST(FrameHitTest, FinderIsAskedOnlyInTheDragBand) {
     return ControlKind::Other;
   };
   EXPECT_EQ(HitCode::Caption, HitTest(kGame, 100, 20, finder));
-  EXPECT_EQ(HitCode::Top, HitTest(kGame, 100, 1, finder));      // border: no lookup
+  EXPECT_EQ(HitCode::Top, HitTest(kGame, 100, 1, finder));       // border: no lookup
   EXPECT_EQ(HitCode::Client, HitTest(kGame, 100, 300, finder));  // outside the band
   ASSERT_EQ(1u, asked.size());
   EXPECT_EQ(100, asked[0].first);
@@ -214,17 +243,15 @@ std::string Describe(const RegionShape& s) {
   char text[160];
   const RoundRectArgs& r = s.round;
   switch (s.kind) {
-    case RegionKind::None:
-      return "none";
+    case RegionKind::None: return "none";
     case RegionKind::RoundRect:
-      std::snprintf(text, sizeof text, "roundrect (%d,%d)-(%d,%d) ellipse %dx%d", r.left, r.top,
-                    r.right, r.bottom, r.ellipse_width, r.ellipse_height);
+      std::snprintf(text, sizeof text, "roundrect (%d,%d)-(%d,%d) ellipse %dx%d", r.left, r.top, r.right, r.bottom,
+                    r.ellipse_width, r.ellipse_height);
       return text;
     case RegionKind::TopRoundedUnion:
-      std::snprintf(text, sizeof text,
-                    "rect (%d,%d)-(%d,%d) | roundrect (%d,%d)-(%d,%d) ellipse %dx%d", s.rect.left,
-                    s.rect.top, s.rect.right, s.rect.bottom, r.left, r.top, r.right, r.bottom,
-                    r.ellipse_width, r.ellipse_height);
+      std::snprintf(text, sizeof text, "rect (%d,%d)-(%d,%d) | roundrect (%d,%d)-(%d,%d) ellipse %dx%d", s.rect.left,
+                    s.rect.top, s.rect.right, s.rect.bottom, r.left, r.top, r.right, r.bottom, r.ellipse_width,
+                    r.ellipse_height);
       return text;
   }
   return "?";
@@ -238,25 +265,33 @@ TEST(FrameCornerRegion, Table) {
     bool minimised;
     const char* expected;
   } rows[] = {
-      {"game window \"2,2,2,2\"", {2, 2, 2, 2}, 900, 600, false,
-       "roundrect (0,0)-(901,601) ellipse 2x2"},
-      {"tip window \"2,2\": only the top corners", {2, 2, 0, 0}, 160, 30, false,
+      {"game window \"2,2,2,2\"", {2, 2, 2, 2}, 900, 600, false, "roundrect (0,0)-(901,601) ellipse 2x2"},
+      {"tip window \"2,2\": only the top corners",
+       {2, 2, 0, 0},
+       160,
+       30,
+       false,
        "rect (0,2)-(160,30) | roundrect (0,0)-(161,28) ellipse 2x2"},
       {"\"0,0\": no region", {0, 0, 0, 0}, 900, 600, false, "none"},
       {"\"0,0,5,5\": a and b both 0, no region", {0, 0, 5, 5}, 900, 600, false, "none"},
       {"minimised: no region", {2, 2, 2, 2}, 900, 600, true, "none"},
-      {"width from b when a is 0, height from d when c is 0", {0, 3, 0, 5}, 100, 50, false,
+      {"width from b when a is 0, height from d when c is 0",
+       {0, 3, 0, 5},
+       100,
+       50,
+       false,
        "roundrect (0,0)-(101,51) ellipse 3x5"},
-      {"a and c win over b and d", {6, 3, 8, 5}, 100, 50, false,
-       "roundrect (0,0)-(101,51) ellipse 6x8"},
-      {"two values of different sizes", {4, 6, 0, 0}, 100, 50, false,
+      {"a and c win over b and d", {6, 3, 8, 5}, 100, 50, false, "roundrect (0,0)-(101,51) ellipse 6x8"},
+      {"two values of different sizes",
+       {4, 6, 0, 0},
+       100,
+       50,
+       false,
        "rect (0,4)-(100,50) | roundrect (0,0)-(101,46) ellipse 4x6"},
-      {"size after maximising", {2, 2, 2, 2}, 1920, 1040, false,
-       "roundrect (0,0)-(1921,1041) ellipse 2x2"},
+      {"size after maximising", {2, 2, 2, 2}, 1920, 1040, false, "roundrect (0,0)-(1921,1041) ellipse 2x2"},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(row.expected, Describe(CornerRegion(row.corner, row.width, row.height, row.minimised)))
-        << row.label;
+    EXPECT_EQ(row.expected, Describe(CornerRegion(row.corner, row.width, row.height, row.minimised))) << row.label;
   }
 }
 

@@ -37,14 +37,14 @@ TEST(FrameRegionWin, TwoValuesRoundOnlyTheTopCorners) {
   const RegionShape shape = CornerRegion({10, 10, 0, 0}, 160, 30, false);
   ASSERT_EQ(RegionKind::TopRoundedUnion, shape.kind);
   HRGN region = MakeRegion(shape);
-  EXPECT_FALSE(PtInRegion(region, 0, 0));      // top-left corner cut
-  EXPECT_FALSE(PtInRegion(region, 159, 0));    // top-right corner cut
-  EXPECT_TRUE(PtInRegion(region, 0, 29));      // bottom corners square
+  EXPECT_FALSE(PtInRegion(region, 0, 0));    // top-left corner cut
+  EXPECT_FALSE(PtInRegion(region, 159, 0));  // top-right corner cut
+  EXPECT_TRUE(PtInRegion(region, 0, 29));    // bottom corners square
   EXPECT_TRUE(PtInRegion(region, 159, 29));
   EXPECT_TRUE(PtInRegion(region, 80, 0));
   EXPECT_TRUE(PtInRegion(region, 0, 15));
-  EXPECT_FALSE(PtInRegion(region, 160, 15));   // nothing right of the window
-  EXPECT_FALSE(PtInRegion(region, 80, 30));    // nor below it
+  EXPECT_FALSE(PtInRegion(region, 160, 15));  // nothing right of the window
+  EXPECT_FALSE(PtInRegion(region, 80, 30));   // nor below it
   DeleteObject(region);
 }
 

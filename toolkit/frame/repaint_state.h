@@ -30,7 +30,7 @@ enum class RepaintWhen : uint8_t { AtPaint, AtEndOfMessage, WhenShown };
 
 // What the window is at the moment of a change.
 struct RepaintWindow {
-  bool layered = false;  // drawn with UpdateLayeredWindow
+  bool layered = false;    // drawn with UpdateLayeredWindow
   bool hasBitmap = false;  // its frame bitmap exists (the first frame was composed)
   bool visible = false;
 };

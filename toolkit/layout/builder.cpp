@@ -87,7 +87,8 @@ const UiAttribute<UiFontDesc, char> kFontAttributes[] = {
 template <typename T, std::size_t N>
 void ApplyAttributes(const markup::Element& el, const UiAttribute<T, char> (&table)[N], T& target) {
   for (const markup::Attribute& a : el.attributes)
-    if (const auto* entry = FindAttribute(table, std::string_view(a.name))) entry->apply(target, Utf16Of(a.value).view());
+    if (const auto* entry = FindAttribute(table, std::string_view(a.name)))
+      entry->apply(target, Utf16Of(a.value).view());
 }
 
 }  // namespace

@@ -26,11 +26,11 @@ namespace qv::layout {
 struct WindowAttributes {
   bool hasSize = false;  // `size` given: resize the native window once to width × height
   UiSize size;
-  UiRect caption;             // drag area l,t,r,b (b measured from the top)
-  UiRect sizebox;             // resize border widths l,t,r,b
-  UiRect roundcorner;         // a,b,c,d as left,top,right,bottom
-  UiSize mininfo;             // minimum tracking size
-  bool bktrans = false;       // per-pixel transparent window
+  UiRect caption;        // drag area l,t,r,b (b measured from the top)
+  UiRect sizebox;        // resize border widths l,t,r,b
+  UiRect roundcorner;    // a,b,c,d as left,top,right,bottom
+  UiSize mininfo;        // minimum tracking size
+  bool bktrans = false;  // per-pixel transparent window
 };
 
 enum class BuildError {

@@ -90,9 +90,10 @@ TEST(LayoutBuilder, ChildrenFirstThenAttributesInDocumentOrder) {
 
   // A container's children are added before its own attributes apply: a visible="false" container
   // still holds its children, which are found and placed once it is shown.
-  Window w("<Window><VerticalLayout><HorizontalLayout name=\"h\" visible=\"false\"><Control name=\"c\"/>"
-           "</HorizontalLayout></VerticalLayout></Window>",
-           50, 40);
+  Window w(
+      "<Window><VerticalLayout><HorizontalLayout name=\"h\" visible=\"false\"><Control name=\"c\"/>"
+      "</HorizontalLayout></VerticalLayout></Window>",
+      50, 40);
   ASSERT_TRUE(w.built.ok());
   CControlUI* h = w.Find("h");
   EXPECT_EQ(w.Find("c")->GetParent(), h);
@@ -101,11 +102,12 @@ TEST(LayoutBuilder, ChildrenFirstThenAttributesInDocumentOrder) {
 }
 
 TEST(LayoutBuilder, UnknownElementsAndAttributes) {
-  Window w("<Window><Unknown><VerticalLayout name=\"lost\"/></Unknown>"
-           "<VerticalLayout name=\"root\" colour=\"red\"><Edit name=\"e\"><Control name=\"inside\"/></Edit>"
-           "<Control name=\"kept\" Name=\"other\" WIDTH=\"5\"/><Font name=\"f\"/></VerticalLayout>"
-           "<Control name=\"second\"/></Window>",
-           10, 10);
+  Window w(
+      "<Window><Unknown><VerticalLayout name=\"lost\"/></Unknown>"
+      "<VerticalLayout name=\"root\" colour=\"red\"><Edit name=\"e\"><Control name=\"inside\"/></Edit>"
+      "<Control name=\"kept\" Name=\"other\" WIDTH=\"5\"/><Font name=\"f\"/></VerticalLayout>"
+      "<Control name=\"second\"/></Window>",
+      10, 10);
   ASSERT_TRUE(w.built.ok());
   EXPECT_EQ(w.root()->GetName(), u"root") << "the first element that names a class is the root control";
   EXPECT_EQ(w.root()->FindByName(u"lost"), nullptr) << "subtree of an unknown element skipped";
@@ -117,9 +119,10 @@ TEST(LayoutBuilder, UnknownElementsAndAttributes) {
 }
 
 TEST(LayoutBuilder, ElementsAndTheirClasses) {
-  Window w("<Window><VerticalLayout><HorizontalLayout/><Control/><Label/><Button/><WebBrowser clsid=\"{x}\"/>"
-           "</VerticalLayout></Window>",
-           10, 10);
+  Window w(
+      "<Window><VerticalLayout><HorizontalLayout/><Control/><Label/><Button/><WebBrowser clsid=\"{x}\"/>"
+      "</VerticalLayout></Window>",
+      10, 10);
   ASSERT_TRUE(w.built.ok());
   IContainerUI* box = w.root()->AsContainer();
   ASSERT_NE(box, nullptr);
@@ -145,9 +148,10 @@ TEST(LayoutBuilder, FactoryCanBeExtended) {
   };
   CControlFactory f = CControlFactory::Standard();
   f.Register(u"WebBrowser", [] { return std::make_unique<Browser>(); });
-  BuildResult r = BuildLayout("<Window><VerticalLayout><WebBrowser name=\"web\" clsid=\"{8856F961}\" width=\"3\"/>"
-                              "</VerticalLayout></Window>",
-                              f);
+  BuildResult r = BuildLayout(
+      "<Window><VerticalLayout><WebBrowser name=\"web\" clsid=\"{8856F961}\" width=\"3\"/>"
+      "</VerticalLayout></Window>",
+      f);
   ASSERT_TRUE(r.ok());
   auto* web = dynamic_cast<Browser*>(r.root->FindByName(u"web"));
   ASSERT_NE(web, nullptr);
@@ -169,9 +173,10 @@ TEST(LayoutBuilder, FallbackIsAskedOnlyForNamesNoClassCreates) {
     if (name == u"Custom") return std::make_unique<CControlUI>();
     return nullptr;
   });
-  BuildResult r = BuildLayout("<Window><Font name=\"a\"/><VerticalLayout><Custom name=\"c\"/><Label name=\"l\"/>"
-                              "<Unknown name=\"u\"><Custom name=\"inner\"/></Unknown></VerticalLayout></Window>",
-                              f);
+  BuildResult r = BuildLayout(
+      "<Window><Font name=\"a\"/><VerticalLayout><Custom name=\"c\"/><Label name=\"l\"/>"
+      "<Unknown name=\"u\"><Custom name=\"inner\"/></Unknown></VerticalLayout></Window>",
+      f);
   ASSERT_TRUE(r.ok());
   EXPECT_NE(r.root->FindByName(u"c"), nullptr) << "the fallback's control is built";
   EXPECT_NE(r.root->FindByName(u"l"), nullptr);
@@ -205,9 +210,10 @@ TEST(LayoutBuilder, Failures) {
 }
 
 TEST(LayoutBuilder, ValuesDecodedAndConverted) {
-  Window w("\xEF\xBB\xBF<Window><VerticalLayout><Label name=\"l\" text=\"A &amp; B &#65; &lt;\xE5\x85\x85\xE5\x80\xBC&gt;\" "
-           "tooltip=\"file='x'\"/></VerticalLayout></Window>",
-           10, 10);
+  Window w(
+      "\xEF\xBB\xBF<Window><VerticalLayout><Label name=\"l\" text=\"A &amp; B &#65; &lt;\xE5\x85\x85\xE5\x80\xBC&gt;\" "
+      "tooltip=\"file='x'\"/></VerticalLayout></Window>",
+      10, 10);
   ASSERT_TRUE(w.built.ok());
   EXPECT_EQ(w.Find("l")->GetText(), u"A & B &#65; <\u5145\u503C>");
   EXPECT_EQ(w.Find("l")->GetToolTip(), u"file='x'");

@@ -170,8 +170,7 @@ bool CControlUI::DrawImage(IRenderTarget& target, std::u16string_view desc) {
       continue;
     }
     bool blend = pic->hasAlpha || d.fade < 255;
-    for (const DrawPiece& piece :
-         ComputeDrawPieces(d, m_exact, m_scale, pic->width, pic->height, UiScale{pic->dpi}))
+    for (const DrawPiece& piece : ComputeDrawPieces(d, m_exact, m_scale, pic->width, pic->height, UiScale{pic->dpi}))
       target.DrawPicture(*pic, piece.source, piece.target, d.fade, blend);
   }
   return all;
@@ -336,9 +335,7 @@ void CButtonUI::DoEvent(const UiEvent& event) {
     case UiEventType::MouseEnter:
       if (m_bEnabled) set(true, m_bPushed);
       break;
-    case UiEventType::MouseLeave:
-      set(false, m_bPushed);
-      break;
+    case UiEventType::MouseLeave: set(false, m_bPushed); break;
     case UiEventType::ButtonDown:
       if (!m_bEnabled) break;
       m_bCaptured = true;
@@ -366,8 +363,7 @@ void CButtonUI::DoEvent(const UiEvent& event) {
     case UiEventType::KeyDown:
       if (event.key == kUiKeySpace || event.key == kUiKeyReturn) Activate();
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -410,10 +406,14 @@ uint32_t AlignToTextStyle(std::u16string_view align, uint32_t fallback) {
     std::u16string_view keyword;
     uint32_t flags;
   } kKeywords[] = {
-      {u"left+top", kDtLeft | kDtTop},         {u"left+vcenter", kDtLeft | kDtVCenter},
-      {u"left+bottom", kDtLeft | kDtBottom},   {u"center+top", kDtCenter | kDtTop},
-      {u"center+vcenter", kDtCenter | kDtVCenter}, {u"center+bottom", kDtCenter | kDtBottom},
-      {u"right+top", kDtRight | kDtTop},       {u"right+vcenter", kDtRight | kDtVCenter},
+      {u"left+top", kDtLeft | kDtTop},
+      {u"left+vcenter", kDtLeft | kDtVCenter},
+      {u"left+bottom", kDtLeft | kDtBottom},
+      {u"center+top", kDtCenter | kDtTop},
+      {u"center+vcenter", kDtCenter | kDtVCenter},
+      {u"center+bottom", kDtCenter | kDtBottom},
+      {u"right+top", kDtRight | kDtTop},
+      {u"right+vcenter", kDtRight | kDtVCenter},
       {u"right+bottom", kDtRight | kDtBottom},
   };
   for (const auto& k : kKeywords)

@@ -7,8 +7,8 @@
 // class, so an element accepts the attributes of its whole class chain; an attribute that no class
 // of the chain knows is ignored. A class's attributes are one table (name and how the value is
 // applied) that both SetAttribute and KnowsAttribute read, so the builder's and the skin check's
-// question "is this attribute known" always has the answer SetAttribute gives. Controls are owned by their container (the root by whoever built
-// it) and live in one window, reached through IControlHost once the tree is attached.
+// question "is this attribute known" always has the answer SetAttribute gives. Controls are owned by their container
+// (the root by whoever built it) and live in one window, reached through IControlHost once the tree is attached.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -20,10 +20,11 @@ std::string Doc(const std::string& body, const std::string& window = "size=\"200
 }
 
 TEST(LayoutControls, AttributesOfTheWholeClassChain) {
-  Window w(Doc("<VerticalLayout><Button name=\"b\" text=\"T\" textcolor=\"#FF112233\" font=\"1\" "
-               "align=\"right+bottom\" textpadding=\"1,2,3,4\" normalimage=\"n.png\" bkcolor=\"#FF000001\" "
-               "tooltip=\"tip\" width=\"50\" unknown=\"x\"/>"
-               "<Control name=\"c\" textcolor=\"#FF112233\" normalimage=\"n.png\" text=\"plain\"/></VerticalLayout>"));
+  Window w(
+      Doc("<VerticalLayout><Button name=\"b\" text=\"T\" textcolor=\"#FF112233\" font=\"1\" "
+          "align=\"right+bottom\" textpadding=\"1,2,3,4\" normalimage=\"n.png\" bkcolor=\"#FF000001\" "
+          "tooltip=\"tip\" width=\"50\" unknown=\"x\"/>"
+          "<Control name=\"c\" textcolor=\"#FF112233\" normalimage=\"n.png\" text=\"plain\"/></VerticalLayout>"));
   ASSERT_TRUE(w.built.ok());
   auto* b = w.FindAs<CButtonUI>("b");
   ASSERT_NE(b, nullptr);
@@ -57,31 +58,48 @@ TEST(LayoutControls, FlowPlacement) {
     std::vector<UiRect> expected;  // children a, b, c … in order
   } rows[] = {
       {"vertical: equal shares, remainder to the last flexible",
-       "<Control name=\"a\"/><Control name=\"b\"/><Control name=\"c\"/>", 90, 100,
+       "<Control name=\"a\"/><Control name=\"b\"/><Control name=\"c\"/>",
+       90,
+       100,
        {{0, 0, 90, 33}, {0, 33, 90, 66}, {0, 66, 90, 100}}},
       {"vertical: fixed heights first, flexible share the rest",
-       "<Control name=\"a\" height=\"34\"/><Control name=\"b\"/><Control name=\"c\" height=\"2\"/>", 900, 600,
+       "<Control name=\"a\" height=\"34\"/><Control name=\"b\"/><Control name=\"c\" height=\"2\"/>",
+       900,
+       600,
        {{0, 0, 900, 34}, {0, 34, 900, 598}, {0, 598, 900, 600}}},
       {"vertical: fixed width at the left edge",
-       "<Control name=\"a\" width=\"30\"/><Control name=\"b\" width=\"0\"/>", 100, 50,
+       "<Control name=\"a\" width=\"30\"/><Control name=\"b\" width=\"0\"/>",
+       100,
+       50,
        {{0, 0, 30, 25}, {0, 25, 100, 50}}},
       {"vertical: fixed heights beyond the container, flexible gets 0",
-       "<Control name=\"a\" height=\"80\"/><Control name=\"b\"/><Control name=\"c\" height=\"40\"/>", 10, 100,
+       "<Control name=\"a\" height=\"80\"/><Control name=\"b\"/><Control name=\"c\" height=\"40\"/>",
+       10,
+       100,
        {{0, 0, 10, 80}, {0, 80, 10, 80}, {0, 80, 10, 120}}},
       {"vertical: hidden child takes no place",
-       "<Control name=\"a\"/><Control name=\"b\" visible=\"false\"/><Control name=\"c\"/>", 10, 100,
+       "<Control name=\"a\"/><Control name=\"b\" visible=\"false\"/><Control name=\"c\"/>",
+       10,
+       100,
        {{0, 0, 10, 50}, {0, 0, 0, 0}, {0, 50, 10, 100}}},
       {"vertical: floating child outside the flow",
        "<Control name=\"a\"/><Control name=\"b\" float=\"true\" pos=\"5,6,0,0\" width=\"7\" height=\"8\"/>"
        "<Control name=\"c\"/>",
-       10, 100, {{0, 0, 10, 50}, {5, 6, 12, 14}, {0, 50, 10, 100}}},
-      {"horizontal: the same across", "<HorizontalLayout><Control name=\"a\"/><Control name=\"b\" width=\"310\"/>"
+       10,
+       100,
+       {{0, 0, 10, 50}, {5, 6, 12, 14}, {0, 50, 10, 100}}},
+      {"horizontal: the same across",
+       "<HorizontalLayout><Control name=\"a\"/><Control name=\"b\" width=\"310\"/>"
        "<Control name=\"c\" width=\"130\" height=\"10\"/></HorizontalLayout>",
-       1280, 34, {{0, 0, 840, 34}, {840, 0, 1150, 34}, {1150, 0, 1280, 10}}},
+       1280,
+       34,
+       {{0, 0, 840, 34}, {840, 0, 1150, 34}, {1150, 0, 1280, 10}}},
       {"horizontal: remainder to the last flexible",
        "<HorizontalLayout><Control name=\"a\"/><Control name=\"b\" width=\"1\"/><Control name=\"c\"/>"
        "</HorizontalLayout>",
-       10, 5, {{0, 0, 4, 5}, {4, 0, 5, 5}, {5, 0, 10, 5}}},
+       10,
+       5,
+       {{0, 0, 4, 5}, {4, 0, 5, 5}, {5, 0, 10, 5}}},
   };
   for (const Row& r : rows) {
     Window w(Doc("<VerticalLayout>" + r.body + "</VerticalLayout>"), r.w, r.h);
@@ -102,23 +120,27 @@ TEST(LayoutControls, FloatPlacement) {
     std::string attrs;
     UiRect expected;  // inside a parent at (10,20) of 100 x 50
   } rows[] = {
-      {"pos then width and height", "float=\"true\" pos=\"298,128,0,0\" width=\"130\" height=\"43\"",
+      {"pos then width and height",
+       "float=\"true\" pos=\"298,128,0,0\" width=\"130\" height=\"43\"",
        {308, 148, 438, 191}},
       {"pos alone: no area", "float=\"true\" pos=\"298,128,0,0\"", {308, 148, 308, 148}},
-      {"width and height then pos 0,0,0,0: back to no area", "float=\"true\" width=\"130\" height=\"43\" pos=\"0,0,0,0\"",
+      {"width and height then pos 0,0,0,0: back to no area",
+       "float=\"true\" width=\"130\" height=\"43\" pos=\"0,0,0,0\"",
        {10, 20, 10, 20}},
       {"pos with right and bottom gives the size", "float=\"true\" pos=\"4,3,32,31\"", {14, 23, 42, 51}},
       {"negative width ignored", "float=\"true\" pos=\"4,3,32,31\" width=\"-5\"", {14, 23, 42, 51}},
-      {"negative left takes right as offset", "float=\"true\" pos=\"-1,2,6,0\" width=\"8\" height=\"9\"",
+      {"negative left takes right as offset",
+       "float=\"true\" pos=\"-1,2,6,0\" width=\"8\" height=\"9\"",
        {16, 22, 24, 31}},
-      {"negative offset counts from the right and bottom", "float=\"true\" pos=\"-1,-1,-5,-6\" width=\"8\" height=\"9\"",
+      {"negative offset counts from the right and bottom",
+       "float=\"true\" pos=\"-1,-1,-5,-6\" width=\"8\" height=\"9\"",
        {97, 55, 105, 64}},
       {"only a width: no area", "float=\"true\" pos=\"1,1,0,0\" width=\"8\"", {11, 21, 19, 21}},
   };
   for (const Row& r : rows) {
     Window w(Doc("<VerticalLayout><Control height=\"20\"/><HorizontalLayout height=\"50\"><Control width=\"10\"/>"
                  "<VerticalLayout width=\"100\"><Control name=\"x\" " +
-                     r.attrs + "/></VerticalLayout></HorizontalLayout></VerticalLayout>"),
+                 r.attrs + "/></VerticalLayout></HorizontalLayout></VerticalLayout>"),
              400, 400);
     ASSERT_TRUE(w.built.ok()) << r.label;
     CControlUI* x = w.Find("x");
@@ -150,8 +172,9 @@ TEST(LayoutControls, SetVisibleLaysTheContainerOutAgain) {
 }
 
 TEST(LayoutControls, SettersRepaintOnlyOnChange) {
-  Window w(Doc("<VerticalLayout><Label name=\"l\" text=\"x\" textcolor=\"#FF000000\" bkcolor=\"#FF010101\"/>"
-               "</VerticalLayout>"));
+  Window w(
+      Doc("<VerticalLayout><Label name=\"l\" text=\"x\" textcolor=\"#FF000000\" bkcolor=\"#FF010101\"/>"
+          "</VerticalLayout>"));
   auto* l = w.FindAs<CLabelUI>("l");
   ASSERT_NE(l, nullptr);
   struct Row {
@@ -176,8 +199,9 @@ TEST(LayoutControls, SettersRepaintOnlyOnChange) {
 }
 
 TEST(LayoutControls, FindByNameFirstWins) {
-  Window w(Doc("<VerticalLayout><HorizontalLayout><Control name=\"x\" width=\"1\"/></HorizontalLayout>"
-               "<Control name=\"x\" height=\"2\"/><Control name=\"X\"/></VerticalLayout>"));
+  Window w(
+      Doc("<VerticalLayout><HorizontalLayout><Control name=\"x\" width=\"1\"/></HorizontalLayout>"
+          "<Control name=\"x\" height=\"2\"/><Control name=\"X\"/></VerticalLayout>"));
   CControlUI* x = w.Find("x");
   ASSERT_NE(x, nullptr);
   EXPECT_EQ(x->GetFixedWidth(), 1) << "the first in tree order";
@@ -188,12 +212,13 @@ TEST(LayoutControls, FindByNameFirstWins) {
 
 TEST(LayoutControls, ControlUnderThePoint) {
   // Two overlapping floating buttons: the later one is on top (as close over minimise in login.xml).
-  Window w(Doc("<VerticalLayout name=\"root\"><Button name=\"min\" float=\"true\" pos=\"836,136,0,0\" width=\"32\" "
-               "height=\"32\"/><Button name=\"close\" float=\"true\" pos=\"846,103,0,0\" width=\"35\" height=\"35\"/>"
-               "<HorizontalLayout name=\"box\" float=\"true\" pos=\"0,0,100,100\"><Control name=\"inner\" width=\"10\"/>"
-               "<Control name=\"hidden\" visible=\"false\" float=\"true\" pos=\"0,0,5,5\"/></HorizontalLayout>"
-               "</VerticalLayout>",
-               "size=\"996,681\""));
+  Window w(
+      Doc("<VerticalLayout name=\"root\"><Button name=\"min\" float=\"true\" pos=\"836,136,0,0\" width=\"32\" "
+          "height=\"32\"/><Button name=\"close\" float=\"true\" pos=\"846,103,0,0\" width=\"35\" height=\"35\"/>"
+          "<HorizontalLayout name=\"box\" float=\"true\" pos=\"0,0,100,100\"><Control name=\"inner\" width=\"10\"/>"
+          "<Control name=\"hidden\" visible=\"false\" float=\"true\" pos=\"0,0,5,5\"/></HorizontalLayout>"
+          "</VerticalLayout>",
+          "size=\"996,681\""));
   struct Row {
     const char* label;
     UiPoint pt;
@@ -211,14 +236,15 @@ TEST(LayoutControls, ControlUnderThePoint) {
   for (const Row& r : rows) {
     CControlUI* got = w.root()->FindControlAt(r.pt);
     CControlUI* expected = r.name ? w.Find(r.name) : nullptr;
-    EXPECT_EQ(got, expected) << r.label << ": actual " << (got ? Utf16ToUtf8(got->GetName()) : "none")
-                             << ", expected " << (r.name ? r.name : "none");
+    EXPECT_EQ(got, expected) << r.label << ": actual " << (got ? Utf16ToUtf8(got->GetName()) : "none") << ", expected "
+                             << (r.name ? r.name : "none");
   }
 }
 
 struct ButtonFixture {
-  Window w{Doc("<VerticalLayout><Button name=\"b\" float=\"true\" pos=\"10,10,0,0\" width=\"20\" height=\"20\"/>"
-               "<Label name=\"l\" float=\"true\" pos=\"50,50,0,0\" width=\"20\" height=\"20\"/></VerticalLayout>")};
+  Window w{
+      Doc("<VerticalLayout><Button name=\"b\" float=\"true\" pos=\"10,10,0,0\" width=\"20\" height=\"20\"/>"
+          "<Label name=\"l\" float=\"true\" pos=\"50,50,0,0\" width=\"20\" height=\"20\"/></VerticalLayout>")};
   CInputRouter router;
   CButtonUI* b = nullptr;
   ButtonFixture() {
@@ -251,10 +277,19 @@ TEST(LayoutControls, ButtonStateMachine) {
       {"press again", [&] { f.router.OnButtonDown(in); }, true, true, true, 1},
       {"move off", [&] { f.router.OnMouseMove(out); }, false, false, true, 1},
       {"release outside: no click", [&] { f.router.OnButtonUp(out); }, false, false, false, 1},
-      {"over and away to the label", [&] { f.router.OnMouseMove(in); f.router.OnMouseMove(label); }, false, false,
-       false, 1},
+      {"over and away to the label",
+       [&] {
+         f.router.OnMouseMove(in);
+         f.router.OnMouseMove(label);
+       },
+       false, false, false, 1},
       {"press elsewhere then release over the button: no click",
-       [&] { f.router.OnButtonDown(label); f.router.OnMouseMove(in); f.router.OnButtonUp(in); }, true, false, false, 1},
+       [&] {
+         f.router.OnButtonDown(label);
+         f.router.OnMouseMove(in);
+         f.router.OnButtonUp(in);
+       },
+       true, false, false, 1},
       {"pointer leaves the window", [&] { f.router.OnMouseLeave(); }, false, false, false, 1},
   };
   for (const Step& s : steps) {
@@ -337,8 +372,8 @@ TEST(LayoutControls, StatePictureChoice) {
       {"no pictures at all", "", true, false, nullptr},
   };
   for (const Row& r : rows) {
-    Window w(Doc("<VerticalLayout><Button name=\"b\" float=\"true\" pos=\"0,0,20,20\" " + r.images +
-                 "/></VerticalLayout>"));
+    Window w(
+        Doc("<VerticalLayout><Button name=\"b\" float=\"true\" pos=\"0,0,20,20\" " + r.images + "/></VerticalLayout>"));
     for (const char16_t* name : {u"n", u"h", u"p"}) w.host.AddPicture(name, 20, 20, false);
     CInputRouter router;
     router.SetRoot(w.root());
@@ -379,10 +414,10 @@ TEST(LayoutControls, TextFlagsAndColour) {
        kDtLeft | kDtVCenter | kDtSingleLine | kDtNoPrefix, 0xFFFFFF, -1},
       {"yellow", "<Label text=\"t\" textcolor=\"#FFFFFF00\"/>", kDtLeft | kDtVCenter | kDtSingleLine | kDtNoPrefix,
        0xFFFF00, -1},
-      {"declared font", "<Label text=\"t\" font=\"1\"/>", kDtLeft | kDtVCenter | kDtSingleLine | kDtNoPrefix,
-       0x000001, 1},
-      {"undeclared font: default", "<Label text=\"t\" font=\"9\"/>",
-       kDtLeft | kDtVCenter | kDtSingleLine | kDtNoPrefix, 0x000001, -1},
+      {"declared font", "<Label text=\"t\" font=\"1\"/>", kDtLeft | kDtVCenter | kDtSingleLine | kDtNoPrefix, 0x000001,
+       1},
+      {"undeclared font: default", "<Label text=\"t\" font=\"9\"/>", kDtLeft | kDtVCenter | kDtSingleLine | kDtNoPrefix,
+       0x000001, -1},
   };
   for (const Row& r : rows) {
     Window w(Doc("<Font name=\"a\"/><Font name=\"b\"/><VerticalLayout>" + r.element + "</VerticalLayout>"));
@@ -401,15 +436,16 @@ TEST(LayoutControls, TextFlagsAndColour) {
 }
 
 TEST(LayoutControls, PaintOrder) {
-  Window w(Doc("<VerticalLayout bkcolor=\"#FFFFFFFF\" bkimage=\"bk.png\">"
-               "<Button name=\"b\" float=\"true\" pos=\"10,5,0,0\" width=\"60\" height=\"28\" bkcolor=\"#FF102030\" "
-               "bkimage=\"bb.png\" normalimage=\"file='n.png' dest='0,0,28,28'\" text=\"A&amp;B\" "
-               "textpadding=\"30,0,0,0\" textcolor=\"#FF000000\"/>"
-               "<Control name=\"c\" bkcolor=\"#FFFFFF\" bkimage=\"missing.png\"/>"
-               "<Label name=\"empty\" float=\"true\" pos=\"1,1,0,0\" width=\"5\" text=\"x\"/>"
-               "<Label name=\"hidden\" visible=\"false\" text=\"h\"/>"
-               "</VerticalLayout>",
-               "size=\"200,100\""));
+  Window w(
+      Doc("<VerticalLayout bkcolor=\"#FFFFFFFF\" bkimage=\"bk.png\">"
+          "<Button name=\"b\" float=\"true\" pos=\"10,5,0,0\" width=\"60\" height=\"28\" bkcolor=\"#FF102030\" "
+          "bkimage=\"bb.png\" normalimage=\"file='n.png' dest='0,0,28,28'\" text=\"A&amp;B\" "
+          "textpadding=\"30,0,0,0\" textcolor=\"#FF000000\"/>"
+          "<Control name=\"c\" bkcolor=\"#FFFFFF\" bkimage=\"missing.png\"/>"
+          "<Label name=\"empty\" float=\"true\" pos=\"1,1,0,0\" width=\"5\" text=\"x\"/>"
+          "<Label name=\"hidden\" visible=\"false\" text=\"h\"/>"
+          "</VerticalLayout>",
+          "size=\"200,100\""));
   w.host.AddPicture(u"bk.png", 10, 10, true);
   w.host.AddPicture(u"bb.png", 3, 3, false);
   w.host.AddPicture(u"n.png", 28, 28, true);

@@ -8,14 +8,14 @@
 class CControlUI;
 
 enum class UiEventType {
-  MouseEnter,  // the pointer came over the control
-  MouseLeave,  // the pointer left the control (or the window)
-  MouseMove,   // the pointer moved over the control, or anywhere while the control holds the press
-  ButtonDown,  // left button pressed on the control
-  ButtonUp,    // left button released; goes to the control the press began on
-  KeyDown,     // a key pressed while the control has the focus; `key` is the virtual-key code
-  SetFocus,    // the control got the keyboard focus
-  KillFocus,   // the control lost the keyboard focus
+  MouseEnter,      // the pointer came over the control
+  MouseLeave,      // the pointer left the control (or the window)
+  MouseMove,       // the pointer moved over the control, or anywhere while the control holds the press
+  ButtonDown,      // left button pressed on the control
+  ButtonUp,        // left button released; goes to the control the press began on
+  KeyDown,         // a key pressed while the control has the focus; `key` is the virtual-key code
+  SetFocus,        // the control got the keyboard focus
+  KillFocus,       // the control lost the keyboard focus
   PressCancelled,  // the press ended without a release (capture lost, window closing)
 };
 

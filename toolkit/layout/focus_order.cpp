@@ -100,8 +100,9 @@ AccessibleChild DescribeAccessible(CControlUI* control, const AccessibleNameFn& 
   a.control = control;
   if (!control) return a;
   CButtonUI* button = AsButton(control);
-  a.role = button ? AccessibleRole::PushButton
-                  : IsBrowserHost(control) ? AccessibleRole::Client : AccessibleRole::StaticText;
+  a.role = button                   ? AccessibleRole::PushButton
+           : IsBrowserHost(control) ? AccessibleRole::Client
+                                    : AccessibleRole::StaticText;
   if (!control->GetText().empty()) {
     a.name = control->GetText();
     a.description = control->GetToolTip();

@@ -235,7 +235,8 @@ TEST(FocusOrder, FocusAfterHidingGoesToTheButtonInItsPlaceElseTheNext) {
     CControlUI* hidden = w.Find(r.hide);
     hidden->SetVisible(false);
     EXPECT_EQ(name(FocusAfterHiding(w.root(), hidden)), r.expected) << r.label;
-    if (r.expected != std::string("btn_sys_restore") && r.expected != std::string("btn_sys_max")) hidden->SetVisible(true);
+    if (r.expected != std::string("btn_sys_restore") && r.expected != std::string("btn_sys_max"))
+      hidden->SetVisible(true);
   }
 }
 

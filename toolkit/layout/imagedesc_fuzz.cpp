@@ -20,8 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   UiRect control{Read32(data), Read32(data + 4), Read32(data + 8), Read32(data + 12)};
   int pw = data[16] | (data[17] & 0x0F) << 8;  // up to 4095 pixels
   int ph = data[18] | (data[19] & 0x0F) << 8;
-  std::u16string desc =
-      qv::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(data + 20), size - 20));
+  std::u16string desc = qv::Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(data + 20), size - 20));
   auto draws = qv::layout::ParseImageDescription(desc);
   if (desc.empty() != draws.empty()) std::abort();
   // The same pieces at a layout scale and a picture scale taken from the size bytes' spare bits

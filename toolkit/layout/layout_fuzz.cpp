@@ -96,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // control then keeps when its container lays it out again.
   const qv::layout::UiScale scale{int(data[4] ^ data[9]) * 4};
   qv::layout::PlaceRoot(r.root.get(), w, h, scale);
-  if (r.root->GetRect() != (UiRect{0, 0, w, h}) || r.root->GetScale() != qv::layout::ScaleOfDpi(scale.dpi)) std::abort();
+  if (r.root->GetRect() != (UiRect{0, 0, w, h}) || r.root->GetScale() != qv::layout::ScaleOfDpi(scale.dpi))
+    std::abort();
   r.root->Paint(paint, UiRect{INT16_MIN, INT16_MIN, INT16_MAX, INT16_MAX});
   if (CControlUI* hit = r.root->FindControlAt(p2)) hit->SetVisible(!hit->IsVisible());
   qv::layout::PlaceRoot(r.root.get(), h, w);

@@ -76,8 +76,8 @@ TEST(LayoutPictureVariant, TheSmallestAtOrAboveTheScaleElseTheLargest) {
 }
 
 TEST(LayoutPictureVariant, PictureSets) {
-  const std::pair<int, int> cases[] = {{96, 96}, {72, 96}, {97, 144}, {120, 144}, {141, 144}, {144, 144},
-                                       {145, 192}, {168, 192}, {192, 192}, {288, 192}};
+  const std::pair<int, int> cases[] = {{96, 96},   {72, 96},   {97, 144},  {120, 144}, {141, 144},
+                                       {144, 144}, {145, 192}, {168, 192}, {192, 192}, {288, 192}};
   for (auto [dpi, set] : cases) EXPECT_EQ(PictureSetDpi(UiScale{dpi}), set) << dpi;
 }
 
@@ -119,7 +119,8 @@ TEST(LayoutPictureVariant, ResampledSizes) {
   for (int dpi : {96, 120, 131, 141, 144, 168, 192})
     for (int side : {1, 2, 3, 28, 29, 35, 43, 130, 681, 996}) {
       const int v15 = ScaleLength(side, UiScale{144}), v2 = ScaleLength(side, UiScale{192});
-      EXPECT_EQ(ResampledPictureSize(v2, v2, 192, UiScale{dpi}).cx, ScaleLength(side, UiScale{dpi})) << side << " " << dpi;
+      EXPECT_EQ(ResampledPictureSize(v2, v2, 192, UiScale{dpi}).cx, ScaleLength(side, UiScale{dpi}))
+          << side << " " << dpi;
       EXPECT_NEAR(ResampledPictureSize(v15, v15, 144, UiScale{dpi}).cx, ScaleLength(side, UiScale{dpi}), 1)
           << side << " " << dpi;
     }

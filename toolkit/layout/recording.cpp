@@ -18,19 +18,15 @@ std::string RectText(const UiRect& r) {
 std::string PaintCall::Describe() const {
   char buf[64];
   switch (kind) {
-    case Fill:
-      std::snprintf(buf, sizeof buf, " #%08X", unsigned(color));
-      return "Fill " + RectText(rect) + buf;
+    case Fill: std::snprintf(buf, sizeof buf, " #%08X", unsigned(color)); return "Fill " + RectText(rect) + buf;
     case Picture:
       std::snprintf(buf, sizeof buf, " fade %d%s", int(fade), blend ? " blend" : "");
       return "Picture " + Utf16ToUtf8(name) + " " + RectText(source) + " -> " + RectText(rect) + buf;
     case Text:
       std::snprintf(buf, sizeof buf, " flags 0x%X font %d rgb #%06X", unsigned(flags), font, unsigned(color));
       return "Text \"" + Utf16ToUtf8(name) + "\" " + RectText(rect) + buf;
-    case PushClip:
-      return "PushClip " + RectText(rect);
-    case PopClip:
-      return "PopClip";
+    case PushClip: return "PushClip " + RectText(rect);
+    case PopClip: return "PopClip";
   }
   return "?";
 }
@@ -43,8 +39,8 @@ void CRecordingRenderer::FillRect(const UiRect& rc, uint32_t argb) {
   calls.push_back(c);
 }
 
-void CRecordingRenderer::DrawPicture(const UiPicture& picture, const UiRect& source, const UiRect& target,
-                                     uint8_t fade, bool blend) {
+void CRecordingRenderer::DrawPicture(const UiPicture& picture, const UiRect& source, const UiRect& target, uint8_t fade,
+                                     bool blend) {
   PaintCall c;
   c.kind = PaintCall::Picture;
   c.rect = target;
@@ -56,7 +52,7 @@ void CRecordingRenderer::DrawPicture(const UiPicture& picture, const UiRect& sou
 }
 
 void CRecordingRenderer::DrawString(std::u16string_view text, const UiRect& rc, uint32_t flags, int fontIndex,
-                                  uint32_t rgb) {
+                                    uint32_t rgb) {
   PaintCall c;
   c.kind = PaintCall::Text;
   c.rect = rc;

@@ -16,14 +16,14 @@ namespace qv::layout {
 
 struct PaintCall {
   enum Kind { Fill, Picture, Text, PushClip, PopClip } kind = Fill;
-  UiRect rect;              // Fill: area; Picture: target; Text: text rect; PushClip: clip
-  UiRect source;            // Picture: source part
-  uint32_t color = 0;       // Fill: 0xAARRGGBB; Text: 0x00RRGGBB
-  std::u16string name;      // Picture: picture name; Text: the text
-  uint8_t fade = 255;       // Picture
-  bool blend = false;       // Picture
-  uint32_t flags = 0;       // Text
-  int font = -1;            // Text
+  UiRect rect;          // Fill: area; Picture: target; Text: text rect; PushClip: clip
+  UiRect source;        // Picture: source part
+  uint32_t color = 0;   // Fill: 0xAARRGGBB; Text: 0x00RRGGBB
+  std::u16string name;  // Picture: picture name; Text: the text
+  uint8_t fade = 255;   // Picture
+  bool blend = false;   // Picture
+  uint32_t flags = 0;   // Text
+  int font = -1;        // Text
 
   std::string Describe() const;  // one line for failure messages
 };
@@ -38,7 +38,7 @@ class CRecordingRenderer : public IRenderTarget {
   void PopClip() override;
 
   std::vector<PaintCall> calls;
-  int clipDepth = 0;     // current nesting
+  int clipDepth = 0;  // current nesting
   int maxClipDepth = 0;
   bool unbalanced = false;  // a PopClip without PushClip
 };

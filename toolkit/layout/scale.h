@@ -99,13 +99,17 @@ inline UiExactRect ExactOfRect(const UiRect& r) {
 inline int ScaleLength(int64_t length, UiScale scale) { return RoundExact(ExactOf(length, scale)); }
 // A width measured inward from a right or bottom edge, rounded as that edge is: the edge lies at
 // −width from the window's edge, and the scaled width is the distance the rounded edge keeps.
-inline int ScaleLengthFromEnd(int64_t length, UiScale scale) { return UiClamp(-int64_t{RoundExact(-ExactOf(length, scale))}); }
+inline int ScaleLengthFromEnd(int64_t length, UiScale scale) {
+  return UiClamp(-int64_t{RoundExact(-ExactOf(length, scale))});
+}
 // Each edge of a 1x rectangle at a scale (edges, not sizes: two rectangles that share an edge
 // still share it).
 inline UiRect ScaleRect(const UiRect& r, UiScale scale) {
   return UiRect{ScaleLength(r.left, scale), ScaleLength(r.top, scale), ScaleLength(r.right, scale),
                 ScaleLength(r.bottom, scale)};
 }
-inline UiSize ScaleSize(const UiSize& s, UiScale scale) { return UiSize{ScaleLength(s.cx, scale), ScaleLength(s.cy, scale)}; }
+inline UiSize ScaleSize(const UiSize& s, UiScale scale) {
+  return UiSize{ScaleLength(s.cx, scale), ScaleLength(s.cy, scale)};
+}
 
 }  // namespace qv::layout

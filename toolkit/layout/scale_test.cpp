@@ -77,12 +77,9 @@ TEST(LayoutScale, WindowAttributesAtEachScale) {
     UiRect sizebox;
     UiRect round;
   } cases[] = {
-      {96, {900, 600}, 34, {4, 4, 4, 4}, {2, 2, 2, 2}},
-      {120, {1125, 750}, 43, {5, 5, 5, 5}, {3, 3, 3, 3}},
-      {144, {1350, 900}, 51, {6, 6, 6, 6}, {3, 3, 3, 3}},
-      {168, {1575, 1050}, 60, {7, 7, 7, 7}, {4, 4, 4, 4}},
-      {192, {1800, 1200}, 68, {8, 8, 8, 8}, {4, 4, 4, 4}},
-      {141, {1322, 881}, 50, {6, 6, 6, 6}, {3, 3, 3, 3}},
+      {96, {900, 600}, 34, {4, 4, 4, 4}, {2, 2, 2, 2}},    {120, {1125, 750}, 43, {5, 5, 5, 5}, {3, 3, 3, 3}},
+      {144, {1350, 900}, 51, {6, 6, 6, 6}, {3, 3, 3, 3}},  {168, {1575, 1050}, 60, {7, 7, 7, 7}, {4, 4, 4, 4}},
+      {192, {1800, 1200}, 68, {8, 8, 8, 8}, {4, 4, 4, 4}}, {141, {1322, 881}, 50, {6, 6, 6, 6}, {3, 3, 3, 3}},
   };
   for (const Case& c : cases) {
     WindowAttributes w = ScaleWindowAttributes(game, UiScale{c.dpi});
@@ -110,11 +107,10 @@ TEST(LayoutScale, FontSizes) {
   struct Case {
     int size, dpi, scaled;
   } cases[] = {
-      {12, 96, 12}, {12, 120, 15}, {14, 144, 21}, {16, 168, 28}, {12, 192, 24},
-      {12, 141, 18}, {1, 24, 1}, {0, 144, 0}, {-12, 144, -18},
+      {12, 96, 12},  {12, 120, 15}, {14, 144, 21}, {16, 168, 28},   {12, 192, 24},
+      {12, 141, 18}, {1, 24, 1},    {0, 144, 0},   {-12, 144, -18},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(ScaleFontSize(c.size, UiScale{c.dpi}), c.scaled) << c.size << " at " << c.dpi;
+  for (const Case& c : cases) EXPECT_EQ(ScaleFontSize(c.size, UiScale{c.dpi}), c.scaled) << c.size << " at " << c.dpi;
 }
 
 TEST(LayoutScale, TheWindowFitsItsWorkArea) {
@@ -216,16 +212,44 @@ TEST(LayoutScale, PicturePiecesAtALayoutAndAPictureScale) {
     std::vector<DrawPiece> expected;
   } cases[] = {
       {"dest from the exact corner: the game's link button at 1.5 (left 1260, top 4.5)",
-       u"file='a.png' dest='0,0,28,28'", UiExactRect{1260 * 96, 432, 1350 * 96, 4464}, 144, 56, 56, 192,
+       u"file='a.png' dest='0,0,28,28'",
+       UiExactRect{1260 * 96, 432, 1350 * 96, 4464},
+       144,
+       56,
+       56,
+       192,
        {{{0, 0, 56, 56}, {1260, 5, 1302, 47}}}},
-      {"dest past the control is cut to its rounded edges", u"file='a.png' dest='10,0,40,30'", px(0, 0, 50, 40), 168,
-       10, 10, 96, {{{0, 0, 10, 10}, {18, 0, 50, 40}}}},
-      {"source in 1x units times the 2x picture's scale", u"file='a.png' source='0,0,10,10'", px(0, 0, 15, 15), 144,
-       40, 40, 192, {{{0, 0, 20, 20}, {0, 0, 15, 15}}}},
-      {"source of a 1.5x picture: edges rounded, then cut", u"file='a.png' source='1,1,21,9'", px(0, 0, 30, 12), 144,
-       30, 12, 144, {{{2, 2, 30, 12}, {0, 0, 30, 12}}}},
-      {"corners: 4 at the layout's 1.75 is 7, at the picture's 1.5 is 6", u"file='a.png' corner='4,4,4,4'",
-       px(10, 10, 60, 40), 168, 30, 30, 144,
+      {"dest past the control is cut to its rounded edges",
+       u"file='a.png' dest='10,0,40,30'",
+       px(0, 0, 50, 40),
+       168,
+       10,
+       10,
+       96,
+       {{{0, 0, 10, 10}, {18, 0, 50, 40}}}},
+      {"source in 1x units times the 2x picture's scale",
+       u"file='a.png' source='0,0,10,10'",
+       px(0, 0, 15, 15),
+       144,
+       40,
+       40,
+       192,
+       {{{0, 0, 20, 20}, {0, 0, 15, 15}}}},
+      {"source of a 1.5x picture: edges rounded, then cut",
+       u"file='a.png' source='1,1,21,9'",
+       px(0, 0, 30, 12),
+       144,
+       30,
+       12,
+       144,
+       {{{2, 2, 30, 12}, {0, 0, 30, 12}}}},
+      {"corners: 4 at the layout's 1.75 is 7, at the picture's 1.5 is 6",
+       u"file='a.png' corner='4,4,4,4'",
+       px(10, 10, 60, 40),
+       168,
+       30,
+       30,
+       144,
        {{{0, 0, 6, 6}, {10, 10, 17, 17}},
         {{6, 0, 24, 6}, {17, 10, 53, 17}},
         {{24, 0, 30, 6}, {53, 10, 60, 17}},
@@ -235,10 +259,21 @@ TEST(LayoutScale, PicturePiecesAtALayoutAndAPictureScale) {
         {{0, 24, 6, 30}, {10, 33, 17, 40}},
         {{6, 24, 24, 30}, {17, 33, 53, 40}},
         {{24, 24, 30, 30}, {53, 33, 60, 40}}}},
-      {"tiles of a 1x picture at 2x are twice as wide, the last cut in proportion", u"file='a.png' xtiled='true'",
-       px(0, 0, 45, 10), 192, 10, 10, 96,
+      {"tiles of a 1x picture at 2x are twice as wide, the last cut in proportion",
+       u"file='a.png' xtiled='true'",
+       px(0, 0, 45, 10),
+       192,
+       10,
+       10,
+       96,
        {{{0, 0, 10, 10}, {0, 0, 20, 10}}, {{0, 0, 10, 10}, {20, 0, 40, 10}}, {{0, 0, 3, 10}, {40, 0, 45, 10}}}},
-      {"the same picture and layout scale tile 1:1", u"file='a.png' ytiled='true'", px(0, 0, 4, 25), 144, 4, 10, 144,
+      {"the same picture and layout scale tile 1:1",
+       u"file='a.png' ytiled='true'",
+       px(0, 0, 4, 25),
+       144,
+       4,
+       10,
+       144,
        {{{0, 0, 4, 10}, {0, 0, 4, 10}}, {{0, 0, 4, 10}, {0, 10, 4, 20}}, {{0, 0, 4, 5}, {0, 20, 4, 25}}}},
   };
   for (const Case& c : cases) {
@@ -246,7 +281,8 @@ TEST(LayoutScale, PicturePiecesAtALayoutAndAPictureScale) {
     ASSERT_EQ(draws.size(), 1u) << c.label;
     std::vector<DrawPiece> got =
         ComputeDrawPieces(draws[0], c.control, UiScale{c.layoutDpi}, c.pictureW, c.pictureH, UiScale{c.pictureDpi});
-    EXPECT_EQ(got, c.expected) << c.label << "\n  actual:" << PiecesText(got) << "\n  expected:" << PiecesText(c.expected);
+    EXPECT_EQ(got, c.expected) << c.label << "\n  actual:" << PiecesText(got)
+                               << "\n  expected:" << PiecesText(c.expected);
   }
 }
 
@@ -264,7 +300,8 @@ const char kOddLayout[] =
     "<Control name=\"f3\" float=\"true\" pos=\"-1,1,-5,0\" width=\"3\" height=\"3\"/>"
     "<Control name=\"f4\" float=\"true\" pos=\"-1,1,-8,0\" width=\"3\" height=\"3\"/>"
     "<Control name=\"f5\" float=\"true\" pos=\"1,-1,0,-2\" width=\"3\" height=\"3\"/>"
-    "<Label name=\"text\" float=\"true\" pos=\"10,5,0,0\" width=\"30\" height=\"9\" textpadding=\"3,1,2,1\" text=\"t\"/>"
+    "<Label name=\"text\" float=\"true\" pos=\"10,5,0,0\" width=\"30\" height=\"9\" textpadding=\"3,1,2,1\" "
+    "text=\"t\"/>"
     "</VerticalLayout>"
     "</VerticalLayout>"
     "</Window>";
@@ -276,23 +313,55 @@ TEST(LayoutScale, OddEdgesTileWithoutGaps) {
     std::vector<std::pair<const char*, UiRect>> rects;
     UiRect text;  // the label's text rectangle
   } cases[] = {
-      {96, 100, 40,
-       {{"a", {0, 0, 3, 10}}, {"b", {3, 0, 45, 10}}, {"c", {45, 0, 50, 10}}, {"d", {50, 0, 93, 10}},
-        {"e", {93, 0, 100, 10}}, {"box", {0, 10, 100, 40}}, {"f1", {1, 11, 4, 14}}, {"f2", {4, 11, 9, 14}},
-        {"f3", {92, 11, 95, 14}}, {"f4", {89, 11, 92, 14}}, {"f5", {1, 35, 4, 38}}, {"text", {10, 15, 40, 24}}},
+      {96,
+       100,
+       40,
+       {{"a", {0, 0, 3, 10}},
+        {"b", {3, 0, 45, 10}},
+        {"c", {45, 0, 50, 10}},
+        {"d", {50, 0, 93, 10}},
+        {"e", {93, 0, 100, 10}},
+        {"box", {0, 10, 100, 40}},
+        {"f1", {1, 11, 4, 14}},
+        {"f2", {4, 11, 9, 14}},
+        {"f3", {92, 11, 95, 14}},
+        {"f4", {89, 11, 92, 14}},
+        {"f5", {1, 35, 4, 38}},
+        {"text", {10, 15, 40, 24}}},
        {13, 16, 38, 23}},
       // 1.25: the row's fixed 15 is 18.75, the rest 106.25 is shared 53 + 53.25; edges 3.75, 56.75,
       // 63, 116.25. The box starts at 12.5 (13); f1 at 13.75..17.5; f3 ends at 125 - 6.25.
-      {120, 125, 50,
-       {{"a", {0, 0, 4, 13}}, {"b", {4, 0, 57, 13}}, {"c", {57, 0, 63, 13}}, {"d", {63, 0, 116, 13}},
-        {"e", {116, 0, 125, 13}}, {"box", {0, 13, 125, 50}}, {"f1", {1, 14, 5, 18}}, {"f2", {5, 14, 11, 18}},
-        {"f3", {115, 14, 119, 18}}, {"f4", {111, 14, 115, 18}}, {"f5", {1, 44, 5, 48}}, {"text", {13, 19, 50, 30}}},
+      {120,
+       125,
+       50,
+       {{"a", {0, 0, 4, 13}},
+        {"b", {4, 0, 57, 13}},
+        {"c", {57, 0, 63, 13}},
+        {"d", {63, 0, 116, 13}},
+        {"e", {116, 0, 125, 13}},
+        {"box", {0, 13, 125, 50}},
+        {"f1", {1, 14, 5, 18}},
+        {"f2", {5, 14, 11, 18}},
+        {"f3", {115, 14, 119, 18}},
+        {"f4", {111, 14, 115, 18}},
+        {"f5", {1, 44, 5, 48}},
+        {"text", {13, 19, 50, 30}}},
        {16, 20, 48, 29}},
       // 1.75: fixed 26.25, rest 148.75 shared 74 + 74.75; edges 5.25, 79.25, 88, 162.75.
-      {168, 175, 70,
-       {{"a", {0, 0, 5, 18}}, {"b", {5, 0, 79, 18}}, {"c", {79, 0, 88, 18}}, {"d", {88, 0, 163, 18}},
-        {"e", {163, 0, 175, 18}}, {"box", {0, 18, 175, 70}}, {"f1", {2, 19, 7, 25}}, {"f2", {7, 19, 16, 25}},
-        {"f3", {161, 19, 166, 25}}, {"f4", {161 - 5, 19, 161, 25}}, {"f5", {2, 61, 7, 67}},
+      {168,
+       175,
+       70,
+       {{"a", {0, 0, 5, 18}},
+        {"b", {5, 0, 79, 18}},
+        {"c", {79, 0, 88, 18}},
+        {"d", {88, 0, 163, 18}},
+        {"e", {163, 0, 175, 18}},
+        {"box", {0, 18, 175, 70}},
+        {"f1", {2, 19, 7, 25}},
+        {"f2", {7, 19, 16, 25}},
+        {"f3", {161, 19, 166, 25}},
+        {"f4", {161 - 5, 19, 161, 25}},
+        {"f5", {2, 61, 7, 67}},
         {"text", {18, 26, 70, 42}}},
        {23, 28, 67, 40}},
   };
@@ -301,9 +370,8 @@ TEST(LayoutScale, OddEdgesTileWithoutGaps) {
     ASSERT_TRUE(w.built.ok());
     w.Place(c.W, c.H, UiScale{c.dpi});
     for (const auto& [name, rect] : c.rects)
-      EXPECT_EQ(w.Find(name)->GetRect(), rect)
-          << name << " at " << c.dpi << ": actual " << RectText(w.Find(name)->GetRect()) << ", expected "
-          << RectText(rect);
+      EXPECT_EQ(w.Find(name)->GetRect(), rect) << name << " at " << c.dpi << ": actual "
+                                               << RectText(w.Find(name)->GetRect()) << ", expected " << RectText(rect);
     std::vector<std::string> texts;
     for (const PaintCall& call : w.PaintAll())
       if (call.kind == PaintCall::Text) texts.push_back(RectText(call.rect));

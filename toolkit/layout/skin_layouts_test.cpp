@@ -262,8 +262,8 @@ std::string TreeText(const BuildResult& r) {
   const WindowAttributes& w = r.window;
   std::ostringstream os;
   os << "Window " << w.size.cx << "x" << w.size.cy << " caption " << RectText(w.caption) << " sizebox "
-     << RectText(w.sizebox) << " round " << RectText(w.roundcorner) << " min " << w.mininfo.cx << "x"
-     << w.mininfo.cy << " bktrans " << w.bktrans << "\n";
+     << RectText(w.sizebox) << " round " << RectText(w.roundcorner) << " min " << w.mininfo.cx << "x" << w.mininfo.cy
+     << " bktrans " << w.bktrans << "\n";
   for (const UiFontDesc& f : r.fonts) os << "Font " << u8(f.face) << " " << f.size << " " << f.bold << f.italic << "\n";
   std::function<void(const CControlUI&, int)> walk = [&](const CControlUI& c, int depth) {
     os << std::string(depth * 2, ' ') << u8(std::u16string(c.GetClass())) << " " << u8(c.GetName()) << " float "

@@ -154,7 +154,8 @@ TEST(LayoutSkinScale, WebAndTipAtEachScale) {
       {"label_text", "1.1", S(0), S(0), S(160), S(30)},
   };
   for (int dpi : kDpis) {
-    const UiSize webSize = ScaleSize(UiSize{516, 320}, UiScale{dpi}), tipSize = ScaleSize(UiSize{160, 30}, UiScale{dpi});
+    const UiSize webSize = ScaleSize(UiSize{516, 320}, UiScale{dpi}),
+                 tipSize = ScaleSize(UiSize{160, 30}, UiScale{dpi});
     CheckRows("web.xml", web, webSize.cx, webSize.cy, dpi);
     CheckRows("TipWnd.xml", tip, tipSize.cx, tipSize.cy, dpi);
   }
@@ -245,9 +246,8 @@ TEST(LayoutSkinScale, NeighboursShareTheirEdgesAtEveryScale) {
     const char* file;
     int W, H;
   } layouts[] = {
-      {"login.xml", 996, 681}, {"GameWnd.xml", 900, 600}, {"GameWnd.xml", 1280, 800},
-      {"GameWnd.xml", 1097, 581}, {"web.xml", 516, 320},   {"TipWnd.xml", 160, 30},
-      {"NoticeWnd.xml", 516, 320}, {"NoticeWnd.xml", 1596, 964},
+      {"login.xml", 996, 681}, {"GameWnd.xml", 900, 600}, {"GameWnd.xml", 1280, 800},  {"GameWnd.xml", 1097, 581},
+      {"web.xml", 516, 320},   {"TipWnd.xml", 160, 30},   {"NoticeWnd.xml", 516, 320}, {"NoticeWnd.xml", 1596, 964},
   };
   for (const Layout& l : layouts) {
     const std::string xml = ReadFixture(l.file);

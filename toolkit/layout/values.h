@@ -53,7 +53,19 @@ uint32_t ParseColor(std::u16string_view s);
 //   Edges      four lengths l,t,r,b        Position   four integers l,t,r,b (a negative l or t counts
 //   Corners    two to four lengths a,b,c,d            from the parent's right or bottom)
 enum class ValueSyntax {
-  Text, Length, FontIndex, Opacity, Size, Position, Edges, Corners, Boolean, Colour, Align, Image, ClassId,
+  Text,
+  Length,
+  FontIndex,
+  Opacity,
+  Size,
+  Position,
+  Edges,
+  Corners,
+  Boolean,
+  Colour,
+  Align,
+  Image,
+  ClassId,
 };
 
 // The syntax's name in the skinning manual and the tools ("length", "position", …).

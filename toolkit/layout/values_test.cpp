@@ -63,9 +63,14 @@ TEST(LayoutValues, Boolean) {
     std::u16string text;
     bool value;
   } rows[] = {
-      {"true", u"true", true},      {"capital T", u"True", false}, {"upper case", u"TRUE", false},
-      {"digit 1", u"1", false},     {"false", u"false", false},    {"trailing space", u"true ", false},
-      {"leading space", u" true", false}, {"empty", u"", false},
+      {"true", u"true", true},
+      {"capital T", u"True", false},
+      {"upper case", u"TRUE", false},
+      {"digit 1", u"1", false},
+      {"false", u"false", false},
+      {"trailing space", u"true ", false},
+      {"leading space", u" true", false},
+      {"empty", u"", false},
   };
   for (const Row& r : rows) EXPECT_EQ(ParseBool(r.text), r.value) << r.label;
 }

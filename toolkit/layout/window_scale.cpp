@@ -48,7 +48,8 @@ WindowFit FitWindowScale(UiSize size, UiScale monitor, UiSize workArea) {
 
 UiScale FitLayoutScale(const WindowAttributes& attributes, UiScale monitor, UiSize workArea) {
   UiSize least = attributes.mininfo;
-  if (attributes.hasSize) least = UiSize{std::max(least.cx, attributes.size.cx), std::max(least.cy, attributes.size.cy)};
+  if (attributes.hasSize)
+    least = UiSize{std::max(least.cx, attributes.size.cx), std::max(least.cy, attributes.size.cy)};
   if (least.cx <= 0 && least.cy <= 0) return ScaleOfDpi(monitor.dpi);
   return FitWindowScale(least, monitor, workArea).scale;
 }

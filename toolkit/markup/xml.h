@@ -84,9 +84,9 @@ class ElementRange {
   iterator begin() const { return iterator(m_first); }
   iterator end() const { return iterator(m_last); }
   bool empty() const { return m_first == m_last; }
-  size_t size() const;                          // counts the children
-  const Element& operator[](size_t i) const;    // the i-th child, counted from the first
-  const Element& back() const;                  // the last child
+  size_t size() const;                        // counts the children
+  const Element& operator[](size_t i) const;  // the i-th child, counted from the first
+  const Element& back() const;                // the last child
 
  private:
   const Element* m_first = nullptr;
@@ -138,7 +138,7 @@ struct ParseResult {
   XmlError error = XmlError::None;
   Position errorPos;  // where the fault was found (valid when error != None)
   MismatchedTags mismatch;
-  Element root;       // the root element (valid when error == None)
+  Element root;  // the root element (valid when error == None)
 
   bool ok() const { return error == XmlError::None; }
   // Line and column of an element's "<" or an attribute's name, counted from the start.

@@ -23,7 +23,8 @@ TEST(MarkupXml, AcceptedDocuments) {
   } rows[] = {
       {"empty element", "<Window/>", "Window", 0},
       {"white space before the tag end", "<Window \t\r\n/>", "Window", 0},
-      {"declaration and comment first", "<?xml version=\"1.0\" encoding=\"GBK\"?><!-- c --><Window></Window>", "Window", 0},
+      {"declaration and comment first", "<?xml version=\"1.0\" encoding=\"GBK\"?><!-- c --><Window></Window>", "Window",
+       0},
       {"byte-order mark skipped", "\xEF\xBB\xBF<Window/>", "Window", 0},
       {"control characters count as white space", std::string("\x01\x1F <Window/>\x10\0", 14), "Window", 0},
       {"leading text ignored", "<Window>some text<A/></Window>", "Window", 1},

@@ -63,11 +63,10 @@ PictureHeaderResult ReadPngHeader(const uint8_t* data, size_t size) {
     case 6:  // truecolour + alpha
       valid_depth = depth == 8;
       break;
-    default:
-      break;
+    default: break;
   }
-  if (!valid_depth || compression != 0 || filter != 0 || interlace > 1 || width == 0 ||
-      height == 0 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) {
+  if (!valid_depth || compression != 0 || filter != 0 || interlace > 1 || width == 0 || height == 0 ||
+      width > 0x7FFFFFFFu || height > 0x7FFFFFFFu) {
     r.error = PictureError::Corrupt;
     return r;
   }
@@ -90,8 +89,7 @@ PictureHeaderResult ReadJpegHeader(const uint8_t* data, size_t size) {
     // 00 is a stuffed byte, D8 a second start-of-image, D9 the end of the image, DA the
     // start of a scan: none may come before the frame header.
     if (marker == 0x00 || marker == 0xD8 || marker == 0xD9 || marker == 0xDA) return r;
-    const bool is_frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-                          marker != 0xCC;
+    const bool is_frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
     // The kind of frame is known from the marker alone.
     if (marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE) {
       r.error = PictureError::ProgressiveJpeg;
@@ -266,8 +264,7 @@ PictureError DecodePictureInto(const uint8_t* data, size_t size, uint32_t mask, 
     const bool no_memory = reason != nullptr && std::strcmp(reason, "outofmem") == 0;
     return no_memory ? PictureError::OutOfMemory : PictureError::Corrupt;
   }
-  if (static_cast<uint32_t>(width) != header.header.width ||
-      static_cast<uint32_t>(height) != header.header.height) {
+  if (static_cast<uint32_t>(width) != header.header.width || static_cast<uint32_t>(height) != header.header.height) {
     stbi_image_free(rgba);
     return PictureError::Corrupt;
   }
@@ -310,11 +307,9 @@ PictureError CheckPictureBounds(uint32_t width, uint32_t height) {
   return PictureError::None;
 }
 
-std::vector<uint8_t> EncodePng(const uint32_t* pixels, uint32_t width, uint32_t height,
-                               PixelForm form) {
+std::vector<uint8_t> EncodePng(const uint32_t* pixels, uint32_t width, uint32_t height, PixelForm form) {
   std::vector<uint8_t> out;
-  if (pixels == nullptr || width == 0 || height == 0 ||
-      CheckBounds(width, height) != PictureError::None) {
+  if (pixels == nullptr || width == 0 || height == 0 || CheckBounds(width, height) != PictureError::None) {
     return out;
   }
   try {
@@ -326,14 +321,12 @@ std::vector<uint8_t> EncodePng(const uint32_t* pixels, uint32_t width, uint32_t 
       uint8_t* q = rgba.data() + i * 4;
       for (int c = 0; c < 3; ++c) {
         const uint32_t channel = (pixel >> (16 - 8 * c)) & 0xFF;  // red, green, blue
-        q[c] = form == PixelForm::Premultiplied ? Unpremultiply(channel, alpha)
-                                                : static_cast<uint8_t>(channel);
+        q[c] = form == PixelForm::Premultiplied ? Unpremultiply(channel, alpha) : static_cast<uint8_t>(channel);
       }
       q[3] = static_cast<uint8_t>(alpha);
     }
-    const int ok = stbi_write_png_to_func(AppendBytes, &out, static_cast<int>(width),
-                                          static_cast<int>(height), 4, rgba.data(),
-                                          static_cast<int>(width * 4));
+    const int ok = stbi_write_png_to_func(AppendBytes, &out, static_cast<int>(width), static_cast<int>(height), 4,
+                                          rgba.data(), static_cast<int>(width * 4));
     if (!ok) out.clear();
   } catch (const std::bad_alloc&) {
     out.clear();

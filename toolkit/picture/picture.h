@@ -29,7 +29,7 @@ const char* PictureErrorName(PictureError error);
 // Bounds checked on the header before anything is allocated. The skin's largest picture is
 // 996 x 681; these leave ample room while keeping one picture's pixel buffer at 64 MiB at most
 // in a 32-bit process.
-inline constexpr uint32_t kMaxPictureSide = 16384;                // pixels per side
+inline constexpr uint32_t kMaxPictureSide = 16384;                 // pixels per side
 inline constexpr uint64_t kMaxPicturePixels = uint64_t{16} << 20;  // 16 Mi pixels, 64 MiB of BGRA
 
 // TooLarge when a width x height picture passes the bounds above, else None: the rule decoding
@@ -100,7 +100,6 @@ enum class PixelForm {
 // the pixels written, and premultiplied pixels with alpha 0 are written as transparent black;
 // straight pixels are written unchanged. Returns the file
 // bytes, or nothing when a size is 0 or too large (the same bounds as decoding).
-std::vector<uint8_t> EncodePng(const uint32_t* pixels, uint32_t width, uint32_t height,
-                               PixelForm form);
+std::vector<uint8_t> EncodePng(const uint32_t* pixels, uint32_t width, uint32_t height, PixelForm form);
 
 }  // namespace qv::picture

@@ -67,8 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const png::PngLayoutResult chunks = png::ReadPngLayout(data, size);
   if (chunks.error != PictureError::None) Finding("decoded, but its chunks are refused", 0, width, 0, 0);
-  if (chunks.layout.colour_type == 3 && chunks.layout.palette.size / 3 < (size_t{1} << chunks.layout.depth))
-    return 0;
+  if (chunks.layout.colour_type == 3 && chunks.layout.palette.size / 3 < (size_t{1} << chunks.layout.depth)) return 0;
 
   int stb_width = 0, stb_height = 0, channels = 0;
   stbi_uc* rgba = stbi_load_from_memory(data, static_cast<int>(size), &stb_width, &stb_height, &channels, 4);

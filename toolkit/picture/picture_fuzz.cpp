@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (uint32_t pixel : result.picture.pixels) {
       const uint32_t alpha = pixel >> 24;
-      const bool premultiplied = ((pixel >> 16) & 0xFF) <= alpha && ((pixel >> 8) & 0xFF) <= alpha &&
-                                 (pixel & 0xFF) <= alpha;
+      const bool premultiplied =
+          ((pixel >> 16) & 0xFF) <= alpha && ((pixel >> 8) & 0xFF) <= alpha && (pixel & 0xFF) <= alpha;
       if (!premultiplied || pixel == 0xFFFF00FF) std::abort();
       if (alpha != 255 && !result.picture.has_alpha) std::abort();
     }

@@ -47,9 +47,7 @@ Bytes ReadFile(const std::string& path) {
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-PictureResult Decode(const Bytes& bytes, uint32_t mask = 0) {
-  return DecodePicture(bytes.data(), bytes.size(), mask);
-}
+PictureResult Decode(const Bytes& bytes, uint32_t mask = 0) { return DecodePicture(bytes.data(), bytes.size(), mask); }
 
 std::string Hex(uint32_t v) {
   char text[16];
@@ -67,9 +65,7 @@ uint32_t Premultiplied(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
   return a << 24 | r << 16 | g << 8 | b;
 }
 
-uint32_t Straight(uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
-  return a << 24 | r << 16 | g << 8 | b;
-}
+uint32_t Straight(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return a << 24 | r << 16 | g << 8 | b; }
 
 Bytes EncodeStraight(const std::vector<uint32_t>& pixels, uint32_t width, uint32_t height) {
   return EncodePng(pixels.data(), width, height, PixelForm::Straight);
@@ -114,9 +110,8 @@ TEST_P(PictureReference, MatchesIndependentDecoder) {
     }
   }
   const uint8_t* p = &rgba[worst_index * 4];
-  EXPECT_LE(worst, c.tolerance) << c.label << ": pixel " << worst_index << " is "
-                                << Hex(r.picture.pixels[worst_index]) << ", reference "
-                                << Hex(Premultiplied(p[0], p[1], p[2], p[3]));
+  EXPECT_LE(worst, c.tolerance) << c.label << ": pixel " << worst_index << " is " << Hex(r.picture.pixels[worst_index])
+                                << ", reference " << Hex(Premultiplied(p[0], p[1], p[2], p[3]));
   EXPECT_EQ(any_translucent, r.picture.has_alpha) << c.label;
 }
 
@@ -128,25 +123,19 @@ constexpr int kJpegTolerance = 4;
 INSTANTIATE_TEST_SUITE_P(
     Files, PictureReference,
     ::testing::Values(
-        ReferenceCase{"grey_1bit", "png_grey1.png", 0},
-        ReferenceCase{"grey_2bit", "png_grey2.png", 0},
-        ReferenceCase{"grey_4bit", "png_grey4.png", 0},
-        ReferenceCase{"grey_8bit", "png_grey8.png", 0},
+        ReferenceCase{"grey_1bit", "png_grey1.png", 0}, ReferenceCase{"grey_2bit", "png_grey2.png", 0},
+        ReferenceCase{"grey_4bit", "png_grey4.png", 0}, ReferenceCase{"grey_8bit", "png_grey8.png", 0},
         ReferenceCase{"grey_1bit_trns", "png_grey1_trns.png", 0},
         ReferenceCase{"grey_2bit_trns", "png_grey2_trns.png", 0},
         ReferenceCase{"grey_4bit_trns", "png_grey4_trns.png", 0},
-        ReferenceCase{"grey_8bit_trns", "png_grey8_trns.png", 0},
-        ReferenceCase{"palette_1bit", "png_palette1.png", 0},
-        ReferenceCase{"palette_2bit", "png_palette2.png", 0},
-        ReferenceCase{"palette_4bit", "png_palette4.png", 0},
+        ReferenceCase{"grey_8bit_trns", "png_grey8_trns.png", 0}, ReferenceCase{"palette_1bit", "png_palette1.png", 0},
+        ReferenceCase{"palette_2bit", "png_palette2.png", 0}, ReferenceCase{"palette_4bit", "png_palette4.png", 0},
         ReferenceCase{"palette_8bit", "png_palette8.png", 0},
         ReferenceCase{"palette_1bit_trns", "png_palette1_trns.png", 0},
         ReferenceCase{"palette_2bit_trns", "png_palette2_trns.png", 0},
         ReferenceCase{"palette_4bit_trns", "png_palette4_trns.png", 0},
-        ReferenceCase{"palette_8bit_trns", "png_palette8_trns.png", 0},
-        ReferenceCase{"truecolour", "png_rgb8.png", 0},
-        ReferenceCase{"truecolour_trns", "png_rgb8_trns.png", 0},
-        ReferenceCase{"grey_alpha", "png_greyalpha8.png", 0},
+        ReferenceCase{"palette_8bit_trns", "png_palette8_trns.png", 0}, ReferenceCase{"truecolour", "png_rgb8.png", 0},
+        ReferenceCase{"truecolour_trns", "png_rgb8_trns.png", 0}, ReferenceCase{"grey_alpha", "png_greyalpha8.png", 0},
         ReferenceCase{"truecolour_alpha", "png_rgba8.png", 0},
         ReferenceCase{"truecolour_alpha_interlaced", "png_rgba8_interlaced.png", 0},
         ReferenceCase{"pil_truecolour_alpha", "png_pil_rgba.png", 0},
@@ -255,8 +244,7 @@ TEST(PictureEncode, RefusesEmptyAndOversizedPictures) {
 
 // ---- Headers -------------------------------------------------------------------------
 
-Bytes PngHeader(uint32_t width, uint32_t height, uint8_t depth, uint8_t colour_type,
-                uint8_t interlace = 0) {
+Bytes PngHeader(uint32_t width, uint32_t height, uint8_t depth, uint8_t colour_type, uint8_t interlace = 0) {
   Bytes b = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
   for (uint32_t v : {width, height}) {
     for (int shift = 24; shift >= 0; shift -= 8) b.push_back(uint8_t(v >> shift));
@@ -265,13 +253,11 @@ Bytes PngHeader(uint32_t width, uint32_t height, uint8_t depth, uint8_t colour_t
   return b;
 }
 
-Bytes JpegHeader(uint8_t sof, uint32_t width, uint32_t height, uint8_t precision = 8,
-                 uint8_t components = 3) {
+Bytes JpegHeader(uint8_t sof, uint32_t width, uint32_t height, uint8_t precision = 8, uint8_t components = 3) {
   Bytes b = {0xFF, 0xD8, 0xFF, 0xE0, 0, 6, 'J', 'F', 'I', 'F'};  // a short APP0 to walk over
   const uint32_t length = 8 + 3 * uint32_t{components};
-  b.insert(b.end(), {0xFF, sof, uint8_t(length >> 8), uint8_t(length), precision,
-                     uint8_t(height >> 8), uint8_t(height), uint8_t(width >> 8), uint8_t(width),
-                     components});
+  b.insert(b.end(), {0xFF, sof, uint8_t(length >> 8), uint8_t(length), precision, uint8_t(height >> 8), uint8_t(height),
+                     uint8_t(width >> 8), uint8_t(width), components});
   for (uint8_t i = 0; i < components; ++i) b.insert(b.end(), {uint8_t(i + 1), 0x11, 0});
   return b;
 }
@@ -376,7 +362,6 @@ TEST(PictureDecode, RefusesFromHeaderBeforeDecoding) {
     EXPECT_TRUE(r.picture.pixels.empty());
   }
 }
-
 
 // Where each chunk of a PNG lies: the offset of its length field, its type and data length.
 struct ChunkAt {
@@ -515,8 +500,11 @@ Bytes FilteredRows(const std::vector<uint8_t>& samples, uint32_t width, uint32_t
       const int a = i >= size_t(channels) ? row[i - channels] : 0;
       const int b = above[i];
       const int c = i >= size_t(channels) ? above[i - channels] : 0;
-      const int predicted = filter == 1 ? a : filter == 2 ? b : filter == 3 ? (a + b) / 2
-                          : filter == 4 ? PaethAsWritten(a, b, c) : 0;
+      const int predicted = filter == 1   ? a
+                            : filter == 2 ? b
+                            : filter == 3 ? (a + b) / 2
+                            : filter == 4 ? PaethAsWritten(a, b, c)
+                                          : 0;
       raw.push_back(uint8_t(row[i] - predicted));
     }
   }
@@ -556,7 +544,8 @@ TEST(PictureDecode, EveryFilterTypeGivesBackItsSamples) {
       {"37 x 26 truecolour", 37, 26, 3},
   };
   // Every ordered pair of types follows one another, each type starts a picture once.
-  const std::vector<uint8_t> sequence = {0, 1, 2, 3, 4, 0, 2, 4, 1, 3, 0, 3, 1, 4, 2, 0, 4, 3, 2, 1, 1, 2, 2, 3, 3, 4, 4};
+  const std::vector<uint8_t> sequence = {0, 1, 2, 3, 4, 0, 2, 4, 1, 3, 0, 3, 1, 4,
+                                         2, 0, 4, 3, 2, 1, 1, 2, 2, 3, 3, 4, 4};
   uint32_t seed = 12345;
   for (const Row& row : rows) {
     for (uint8_t first = 0; first < 5; ++first) {
@@ -693,8 +682,7 @@ TEST(PictureDecode, PaletteAndTransparencyComeOnceBeforeTheImageData) {
     PictureError error;
   } rows[] = {
       {"PLTE, tRNS, IDAT", PngOfChunks({ihdr, plte, trns, idat, iend}), PictureError::None},
-      {"a second PLTE after the image data", PngOfChunks({ihdr, plte, trns, idat, plte, iend}),
-       PictureError::Corrupt},
+      {"a second PLTE after the image data", PngOfChunks({ihdr, plte, trns, idat, plte, iend}), PictureError::Corrupt},
       {"a second PLTE after tRNS", PngOfChunks({ihdr, plte, trns, plte, idat, iend}), PictureError::Corrupt},
       {"a second PLTE before tRNS", PngOfChunks({ihdr, plte, plte, trns, idat, iend}), PictureError::Corrupt},
       {"a second tRNS", PngOfChunks({ihdr, plte, trns, trns, idat, iend}), PictureError::Corrupt},

@@ -102,15 +102,14 @@ PngLayoutResult ReadPngLayout(const uint8_t* data, size_t size) {
       out.image_data.push_back(ByteSpan{body, length});
     } else if (IsType(type, "PLTE")) {
       // Once, with 1 to 256 entries, before tRNS and the image data.
-      if (seen_plte || seen_trns || !out.image_data.empty() || length == 0 || length > 256 * 3 ||
-          length % 3 != 0) {
+      if (seen_plte || seen_trns || !out.image_data.empty() || length == 0 || length > 256 * 3 || length % 3 != 0) {
         r.error = PictureError::Corrupt;
         return r;
       }
       seen_plte = true;
       out.palette = ByteSpan{body, length};
     } else if (IsType(type, "tRNS")) {
-      const bool fits = out.colour_type == 3 ? out.palette.size != 0 && length <= out.palette.size / 3
+      const bool fits = out.colour_type == 3   ? out.palette.size != 0 && length <= out.palette.size / 3
                         : out.colour_type == 0 ? length == 2
                         : out.colour_type == 2 ? length == 6
                                                : false;  // types 4 and 6 carry their own alpha

@@ -34,8 +34,7 @@ inline uint8_t PaethPredictor(int left, int above, int upperLeft) {
 template <size_t bpp>
 bool Unfilter(uint8_t filter, uint8_t* row, const uint8_t* above, size_t size) {
   switch (filter) {
-    case None:
-      return true;
+    case None: return true;
     case Sub:
       for (size_t i = bpp; i < size; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - bpp]);
       return true;
@@ -51,8 +50,7 @@ bool Unfilter(uint8_t filter, uint8_t* row, const uint8_t* above, size_t size) {
       for (size_t i = bpp; i < size; ++i)
         row[i] = static_cast<uint8_t>(row[i] + PaethPredictor(row[i - bpp], above[i], above[i - bpp]));
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -77,9 +77,9 @@ TEST(PictureResample, ExactHalvesAreTheTwoByTwoAverageRoundedHalfUp) {
     for (uint32_t x = 0; x < w; ++x) {
       uint32_t expected = 0;
       for (int c = 0; c < 4; ++c) {
-        uint32_t s = Channel(src[size_t{2 * y} * 2 * w + 2 * x], c) + Channel(src[size_t{2 * y} * 2 * w + 2 * x + 1], c) +
-                     Channel(src[size_t{2 * y + 1} * 2 * w + 2 * x], c) +
-                     Channel(src[size_t{2 * y + 1} * 2 * w + 2 * x + 1], c);
+        uint32_t s =
+            Channel(src[size_t{2 * y} * 2 * w + 2 * x], c) + Channel(src[size_t{2 * y} * 2 * w + 2 * x + 1], c) +
+            Channel(src[size_t{2 * y + 1} * 2 * w + 2 * x], c) + Channel(src[size_t{2 * y + 1} * 2 * w + 2 * x + 1], c);
         expected |= ((s + 2) / 4) << (8 * c);
       }
       ASSERT_EQ(Hex(dst[size_t{y} * w + x]), Hex(expected)) << x << "," << y;

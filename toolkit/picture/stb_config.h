@@ -12,8 +12,7 @@
 #define STBI_MAX_DIMENSIONS 16384
 #define STBI_WRITE_NO_STDIO
 
-static_assert(STBI_MAX_DIMENSIONS == qv::picture::kMaxPictureSide,
-              "stb's dimension bound is the picture side bound");
+static_assert(STBI_MAX_DIMENSIONS == qv::picture::kMaxPictureSide, "stb's dimension bound is the picture side bound");
 
 namespace qv::picture::detail {
 

@@ -74,7 +74,8 @@ ITypeInfo* AccessibleTypeInfo() {
       type->ReleaseTypeAttr(attr);
       HREFTYPE ref = 0;
       ITypeInfo* vtable = nullptr;
-      if (dispatch && SUCCEEDED(type->GetRefTypeOfImplType(-1, &ref)) && SUCCEEDED(type->GetRefTypeInfo(ref, &vtable))) {
+      if (dispatch && SUCCEEDED(type->GetRefTypeOfImplType(-1, &ref)) &&
+          SUCCEEDED(type->GetRefTypeInfo(ref, &vtable))) {
         type->Release();
         type = vtable;
       }
@@ -185,7 +186,8 @@ class CAccessibleWindow final : public IAccessible {
       const OleaccFunctions* f = Oleacc();
       if (!f || !f->createStdAccessibleObject) return S_FALSE;
       // The window object of the same window, as the system's client objects have it.
-      return f->createStdAccessibleObject(m_hWnd, OBJID_WINDOW, __uuidof(IDispatch), reinterpret_cast<void**>(ppdispParent));
+      return f->createStdAccessibleObject(m_hWnd, OBJID_WINDOW, __uuidof(IDispatch),
+                                          reinterpret_cast<void**>(ppdispParent));
     });
   }
   HRESULT STDMETHODCALLTYPE get_accChildCount(long* pcountChildren) override {
@@ -513,9 +515,7 @@ class CAccessibleWindow final : public IAccessible {
     if (a.hasDefaultAction && !(m_pBridge && m_pBridge->TakesPresses())) a.hasDefaultAction = false;
     return a;
   }
-  long FocusedId() const {
-    return qv::layout::AccessibleIdOf(m_pInput->GetRoot(), m_pInput->GetFocus());
-  }
+  long FocusedId() const { return qv::layout::AccessibleIdOf(m_pInput->GetRoot(), m_pInput->GetFocus()); }
   // What the window says of a control (nothing for one without a layout name).
   std::u16string WindowText(AccessibleTextKind kind, std::u16string_view controlName) const {
     return controlName.empty() || !m_pBridge->m_texts ? std::u16string() : m_pBridge->m_texts(kind, controlName);

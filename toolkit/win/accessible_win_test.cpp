@@ -34,7 +34,8 @@ IAccessible* ClientObjectOf(HWND hwnd) {
   auto fromLresult =
       reinterpret_cast<ObjectFromLresultFn>(reinterpret_cast<void*>(GetProcAddress(oleacc, "ObjectFromLresult")));
   IAccessible* acc = nullptr;
-  if (!fromLresult || FAILED(fromLresult(lres, __uuidof(IAccessible), 0, reinterpret_cast<void**>(&acc)))) return nullptr;
+  if (!fromLresult || FAILED(fromLresult(lres, __uuidof(IAccessible), 0, reinterpret_cast<void**>(&acc))))
+    return nullptr;
   return acc;
 }
 
@@ -85,8 +86,8 @@ DWORD WINAPI CallThroughAProxy(void* p) {
   auto fromWindow = reinterpret_cast<FromWindowFn>(
       reinterpret_cast<void*>(GetProcAddress(LoadLibraryW(L"oleacc.dll"), "AccessibleObjectFromWindow")));
   IAccessible* acc = nullptr;
-  if (fromWindow && SUCCEEDED(fromWindow(s->hwnd, DWORD(OBJID_CLIENT), IID_IAccessible, reinterpret_cast<void**>(&acc))) &&
-      acc) {
+  if (fromWindow &&
+      SUCCEEDED(fromWindow(s->hwnd, DWORD(OBJID_CLIENT), IID_IAccessible, reinterpret_cast<void**>(&acc))) && acc) {
     s->first = acc->get_accChildCount(&s->count);
     SetEvent(s->asked);
     WaitForSingleObject(s->gone, 10000);
@@ -195,7 +196,8 @@ TEST_F(AccessibleWindow, AHiddenOrDisabledWindowsChildrenAreInvisibleOrUnavailab
   qv::test::PumpToolkit(50);
   EXPECT_TRUE(h.wnd->clicks.empty()) << "a refused press was carried out";
   // Shown and enabled again: everything as before.
-  EXPECT_FALSE(StateOf(acc, close) & (STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_UNAVAILABLE)) << std::hex << StateOf(acc, close);
+  EXPECT_FALSE(StateOf(acc, close) & (STATE_SYSTEM_INVISIBLE | STATE_SYSTEM_UNAVAILABLE))
+      << std::hex << StateOf(acc, close);
   EXPECT_TRUE(StateOf(acc, close) & STATE_SYSTEM_FOCUSABLE);
   EXPECT_FALSE(StateOf(acc, CHILDID_SELF) & STATE_SYSTEM_UNAVAILABLE);
   EXPECT_EQ(DefaultActionOf(acc, minimise), L"按下");
@@ -246,7 +248,9 @@ TEST_F(AccessibleWindow, StateAndLocationEventsFollowTheButtonsAndTheLayout) {
        },
        "5,5", "(none)"},
       {"wider: nothing moves (every child sits at its left offset)",
-       [](HWND w, CControlUI*, POINT) { SetWindowPos(w, nullptr, 0, 0, 360, 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE); },
+       [](HWND w, CControlUI*, POINT) {
+         SetWindowPos(w, nullptr, 0, 0, 360, 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+       },
        "(none)", "(none)"},
       {"a new scale moves every child",
        [](HWND w, CControlUI*, POINT) {
@@ -343,8 +347,9 @@ TEST_F(AccessibleWindow, NameDescriptionActionAndDispatchOfTheWindowAndItsChildr
     DISPPARAMS params{&arg, nullptr, r.child < 0 ? 0u : 1u, 0};
     VARIANT result;
     VariantInit(&result);
-    EXPECT_EQ(acc->Invoke(r.id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &params, &result, nullptr, nullptr),
-              S_OK)
+    EXPECT_EQ(
+        acc->Invoke(r.id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &params, &result, nullptr, nullptr),
+        S_OK)
         << Narrow(r.member);
     EXPECT_EQ(result.vt, r.vt) << Narrow(r.member);
     if (result.vt == VT_BSTR) {

@@ -78,8 +78,8 @@ TEST(ToolkitBuilder, FailureKeepsItsReason) {
     SCOPED_TRACE(c.label);
     CDialogBuilder builder;
     qv::win::LayoutFailure why;
-    std::unique_ptr<CControlUI> root =
-        c.name ? builder.Create(c.name, nullptr, nullptr, nullptr, &why) : builder.CreateFromBytes(c.bytes, nullptr, nullptr, &why);
+    std::unique_ptr<CControlUI> root = c.name ? builder.Create(c.name, nullptr, nullptr, nullptr, &why)
+                                              : builder.CreateFromBytes(c.bytes, nullptr, nullptr, &why);
     EXPECT_EQ(nullptr, root);
     EXPECT_EQ(int(c.step), int(why.step));
     EXPECT_EQ(qv::archive::ArchiveErrorName(c.archive), std::string(qv::archive::ArchiveErrorName(why.archive)));

@@ -99,7 +99,7 @@ HFONT CFontTable::GetDefaultHandle() {
       const int height = lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
       const int system = SystemDpi();
       const int scaled = system == qv::layout::kBaseDpi ? qv::layout::ScaleFontSize(height, m_scale)
-                                                         : MulDiv(height, m_scale.dpi, system);
+                                                        : MulDiv(height, m_scale.dpi, system);
       lf.lfHeight = lf.lfHeight < 0 ? -scaled : scaled;
     }
     m_hDefaultFont = CreateFontIndirectW(&lf);

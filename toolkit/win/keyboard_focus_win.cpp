@@ -187,11 +187,8 @@ bool CKeyboardFocus::OnMessage(UINT uMsg, WPARAM wParam, LPARAM, LRESULT& lRes) 
         NotifyWinEvent(EVENT_OBJECT_FOCUS, m_hWnd, OBJID_CLIENT,
                        qv::layout::AccessibleIdOf(m_pInput->GetRoot(), m_pInput->GetFocus()));
       return false;
-    case WM_KILLFOCUS:
-      InvalidateFocusRect();
-      return false;
-    default:
-      return false;
+    case WM_KILLFOCUS: InvalidateFocusRect(); return false;
+    default: return false;
   }
 }
 

@@ -56,8 +56,8 @@ TEST(ToolkitPreTranslate, ManagerChosenByBindingOrderAndParentChain) {
   auto* d = new TestWnd(L"noclose.xml");  // a top-level window owned by a
   WindowHolder hd(d);
   ASSERT_NE(nullptr, hd.Create(ha.hwnd, 0));
-  HWND c = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, hb.hwnd, nullptr, g_hInstance,
-                           nullptr);
+  HWND c =
+      CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, hb.hwnd, nullptr, g_hInstance, nullptr);
   RecordingTranslator ta, tb, td;
   a->GetPaintManager().AddTranslateAccelerator(&ta);
   b->GetPaintManager().AddTranslateAccelerator(&tb);

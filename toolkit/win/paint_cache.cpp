@@ -73,8 +73,8 @@ bool CopyOntoClear(const DrawCall& c, uint32_t* bits, SIZE size, IPaintResources
   if (!px || px->size < size_t(picture.width) * size_t(picture.height)) return false;
   const UiRect r = c.rc.Intersection(UiRect{0, 0, size.cx, size.cy}).Intersection(c.clip);
   for (int y = r.top; y < r.bottom; ++y) {
-    const size_t from = size_t(y - c.rc.top + c.source.top) * size_t(picture.width) +
-                        size_t(r.left - c.rc.left + c.source.left);
+    const size_t from =
+        size_t(y - c.rc.top + c.source.top) * size_t(picture.width) + size_t(r.left - c.rc.left + c.source.left);
     std::memcpy(bits + size_t(y) * size_t(size.cx) + size_t(r.left), px->data + from,
                 size_t(r.right - r.left) * sizeof(uint32_t));
   }

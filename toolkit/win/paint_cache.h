@@ -30,11 +30,11 @@ struct DrawCall {
   static constexpr UiRect kUnclipped{-(1 << 28), -(1 << 28), 1 << 28, 1 << 28};
 
   enum Kind : uint8_t { Fill, Picture, Text } kind = Fill;
-  UiRect rc;      // fill, picture target, text box
-  UiRect source;  // picture part
+  UiRect rc;                 // fill, picture target, text box
+  UiRect source;             // picture part
   UiRect clip = kUnclipped;  // the intersection of the clips open when the call was made
-  uint32_t value = 0;  // fill colour, text colour
-  uint32_t flags = 0;  // text flags
+  uint32_t value = 0;        // fill colour, text colour
+  uint32_t flags = 0;        // text flags
   uint8_t fade = 255;
   bool blend = false;
   int fontIndex = -1;
@@ -90,8 +90,8 @@ class CFrameCache {
   // pixels `over` covered, when given).
   void KeepCopies(const uint32_t* bits, const std::vector<qv::frame::SavedPixel>* over = nullptr);
 
-  std::vector<DrawCall> m_calls;     // the calls of the previous paint
-  size_t m_nStatic = 0;              // the first m_nStatic calls make up the static part
+  std::vector<DrawCall> m_calls;  // the calls of the previous paint
+  size_t m_nStatic = 0;           // the first m_nStatic calls make up the static part
   bool m_bValid = false;
   SIZE m_size{0, 0};
   std::vector<uint32_t> m_plain;     // the static part drawn onto a cleared bitmap

@@ -255,7 +255,8 @@ TEST(ToolkitLayered, FramesFromTheComposedCopyMatchFramesDrawnFromScratch) {
     const uint32_t* b = w->GetPaintManager().GetLayeredBits();
     return b ? std::vector<uint32_t>(b, b + size_t(W) * H) : std::vector<uint32_t>();
   };
-  auto same = [](const std::vector<uint32_t>& actual, const std::vector<uint32_t>& expected) -> ::testing::AssertionResult {
+  auto same = [](const std::vector<uint32_t>& actual,
+                 const std::vector<uint32_t>& expected) -> ::testing::AssertionResult {
     if (actual.size() != expected.size())
       return ::testing::AssertionFailure() << "size " << actual.size() << ", expected " << expected.size();
     size_t differ = 0, first = 0;

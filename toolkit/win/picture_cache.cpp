@@ -83,7 +83,8 @@ HBITMAP LoadPictureAt(const std::wstring& folder, const std::wstring& name, cons
   HBITMAP dib = DecodeIntoDib(bytes, mask, info, bits, count);
   if (!dib || *dpi == scale.dpi) return dib;
   // Resampled to the size the layout gives the picture at the scale.
-  const UiSize want = qv::layout::ResampledPictureSize(int(info->picture.width), int(info->picture.height), *dpi, scale);
+  const UiSize want =
+      qv::layout::ResampledPictureSize(int(info->picture.width), int(info->picture.height), *dpi, scale);
   uint32_t* outBits = nullptr;
   HBITMAP out = want.cx > 0 && want.cy > 0 ? qv::win::CreateTopDownDib(want.cx, want.cy, &outBits) : nullptr;
   if (!out || !qv::picture::ResampleArea(*bits, info->picture.width, info->picture.height, outBits, uint32_t(want.cx),

@@ -26,8 +26,8 @@ void CGdiRenderTarget::FillRect(const UiRect& rc, uint32_t argb) {
   // One premultiplied pixel stretched over the rectangle with the colour's own alpha.
   CMemoryDC pixel;
   if (!pixel.CreateDib(1, 1, m_hdc)) return;
-  *pixel.GetBits() = (uint32_t(a) << 24) | (uint32_t(r * a / 255) << 16) | (uint32_t(g * a / 255) << 8) |
-                     uint32_t(b * a / 255);
+  *pixel.GetBits() =
+      (uint32_t(a) << 24) | (uint32_t(r * a / 255) << 16) | (uint32_t(g * a / 255) << 8) | uint32_t(b * a / 255);
   BLENDFUNCTION bf = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
   GdiAlphaBlend(m_hdc, box.left, box.top, box.right - box.left, box.bottom - box.top, pixel.GetDC(), 0, 0, 1, 1, bf);
 }
@@ -81,7 +81,7 @@ bool CGdiRenderTarget::DrawFromVariant(const UiPicture& picture, const UiRect& s
 }
 
 void CGdiRenderTarget::DrawString(std::u16string_view text, const UiRect& rc, uint32_t flags, int fontIndex,
-                                uint32_t rgb) {
+                                  uint32_t rgb) {
   if (text.empty() || rc.IsEmpty()) return;
   HFONT font = m_pResources ? m_pResources->GetFontHandle(fontIndex) : nullptr;
   HGDIOBJ oldFont = font ? SelectObject(m_hdc, font) : nullptr;

@@ -83,8 +83,7 @@ class CSkinSource {
   // looked up there). May be called by a registered background reader.
   static bool HasArchiveEntry(LPCWSTR name);
   // The same with `folder` in place of the current resource folder.
-  static bool ReadPictureFileIn(const std::wstring& folder, LPCWSTR name, LPCWSTR restype,
-                                std::vector<uint8_t>* bytes);
+  static bool ReadPictureFileIn(const std::wstring& folder, LPCWSTR name, LPCWSTR restype, std::vector<uint8_t>* bytes);
 
   // A background reader registers before its thread may read and unregisters once the thread has
   // ended; the archive is changed or closed only after every registered reader has been waited

@@ -26,7 +26,7 @@ struct SkinSource {
   bool open = false;        // an archive is current (usable or not)
   bool fromMemory = false;  // opened from memory (a resource copy or the caller's span)
   qv::archive::SkinArchive archive;
-  std::vector<uint8_t> fileBytes;  // the data of an archive opened from a ZIP file
+  std::vector<uint8_t> fileBytes;     // the data of an archive opened from a ZIP file
   std::vector<ISkinReader*> readers;  // the background readers whose threads may still run
 };
 
@@ -57,16 +57,16 @@ bool ToAnsiName(LPCWSTR name, std::string* out) {
 // Reads a whole file whose length passes `accept`; false on any failure or a short read.
 template <typename Accept, typename Out>
 bool ReadWholeFile(const std::wstring& path, Accept accept, Out* out) {
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE f =
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return false;
   LARGE_INTEGER size{};
   bool ok = GetFileSizeEx(f, &size) && size.QuadPart >= 0 && accept(uint64_t(size.QuadPart));
   if (ok) {
     out->resize(size_t(size.QuadPart));
     DWORD got = 0;
-    ok = size.QuadPart == 0 || (ReadFile(f, &(*out)[0], DWORD(size.QuadPart), &got, nullptr) &&
-                                got == DWORD(size.QuadPart));
+    ok = size.QuadPart == 0 ||
+         (ReadFile(f, &(*out)[0], DWORD(size.QuadPart), &got, nullptr) && got == DWORD(size.QuadPart));
   }
   CloseHandle(f);
   if (!ok) out->clear();
@@ -205,7 +205,9 @@ bool CSkinSource::SetResourceZipFile(const std::wstring& path) {
   SkinSource& s = Skin();
   std::wstring full = IsAbsolutePath(path) ? path : s.resourcePath + path;
   std::vector<uint8_t> bytes;
-  if (!ReadWholeFile(full, [](uint64_t n) { return n > 0 && n <= 0x7FFFFFFFu; }, &bytes)) return false;
+  if (!ReadWholeFile(
+          full, [](uint64_t n) { return n > 0 && n <= 0x7FFFFFFFu; }, &bytes))
+    return false;
   WaitForReaders();
   if (s.open) CloseResourceZip();
   s.fileBytes = std::move(bytes);

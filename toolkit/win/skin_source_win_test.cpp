@@ -94,8 +94,9 @@ TEST(ToolkitSkin, ResourceFolderWhenNoArchiveIsCurrent) {
   w->skinFolder = L"qv_toolkit_disk_skin";
   std::wstring skinDir = inst + w->skinFolder + L"\\";
   CreateDirectoryW(skinDir.c_str(), nullptr);
-  ASSERT_TRUE(WriteFileBytes(skinDir + L"disk.xml",
-                             "<Window size=\"120,40\"><VerticalLayout name=\"fromdisk\" bkcolor=\"#FF00FF00\" /></Window>"));
+  ASSERT_TRUE(
+      WriteFileBytes(skinDir + L"disk.xml",
+                     "<Window size=\"120,40\"><VerticalLayout name=\"fromdisk\" bkcolor=\"#FF00FF00\" /></Window>"));
   WindowHolder h(w);
   ASSERT_NE(nullptr, h.Create());
   EXPECT_NE(nullptr, w->FindControl(L"fromdisk"));
@@ -123,7 +124,8 @@ TEST(ToolkitSkin, FirstFramePicturesComeFromTheFolderOfTheirWindow) {
   const std::wstring inst = CSkinSource::GetInstancePath();
   const std::wstring first = inst + L"qv_prefetch_first\\", later = inst + L"qv_prefetch_later\\";
   for (const std::wstring& d : {first, later}) CreateDirectoryW(d.c_str(), nullptr);
-  ASSERT_TRUE(WriteFileBytes(first + L"dot.xml", "<Window size=\"20,20\"><VerticalLayout bkimage=\"dot.png\" /></Window>"));
+  ASSERT_TRUE(
+      WriteFileBytes(first + L"dot.xml", "<Window size=\"20,20\"><VerticalLayout bkimage=\"dot.png\" /></Window>"));
   ASSERT_TRUE(WriteFileBytes(first + L"dot.png", std::string(yellow.begin(), yellow.end())));
   ASSERT_TRUE(WriteFileBytes(later + L"dot.png", std::string(red.begin(), red.end())));
   auto* w = new TestWnd(L"dot.xml", SKIN_KIND_FILES, L"");

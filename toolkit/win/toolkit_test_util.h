@@ -61,7 +61,8 @@ class TestWnd : public WindowImplBase {
   }
   LRESULT OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL& bHandled) override {
     custom.push_back(CustomCall{uMsg, wParam, bHandled});
-    if (uMsg == WM_CREATE || uMsg == WM_NCCREATE) events.push_back(uMsg == WM_CREATE ? "custom:WM_CREATE" : "custom:WM_NCCREATE");
+    if (uMsg == WM_CREATE || uMsg == WM_NCCREATE)
+      events.push_back(uMsg == WM_CREATE ? "custom:WM_CREATE" : "custom:WM_NCCREATE");
     if (onCustom) return onCustom(uMsg, wParam, lParam, bHandled);
     return 0;
   }

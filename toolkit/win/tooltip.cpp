@@ -45,9 +45,9 @@ void CTooltip::ControlRemoved(CControlUI* control) {
 void CTooltip::Show(CControlUI* control) {
   if (!control || control->GetToolTip().empty() || !m_hWndOwner) return;
   if (!m_hwndTooltip) {
-    m_hwndTooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
-                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_hWndOwner, nullptr,
-                                    g_hInstance, nullptr);
+    m_hwndTooltip =
+        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_hWndOwner, nullptr, g_hInstance, nullptr);
     if (!m_hwndTooltip) return;
     m_bToolAdded = false;
   }

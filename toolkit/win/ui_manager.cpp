@@ -494,15 +494,12 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
   if (m_access.OnMessage(uMsg, wParam, lParam, lRes)) return true;
   if (m_keys.OnMessage(uMsg, wParam, lParam, lRes)) return true;
   switch (uMsg) {
-    case WM_GETOBJECT:
-      return m_access.OnGetObject(wParam, lParam, lRes);
+    case WM_GETOBJECT: return m_access.OnGetObject(wParam, lParam, lRes);
     case WM_ERASEBKGND:
       // Everything is painted in WM_PAINT; erasing would only flicker.
       lRes = 1;
       return true;
-    case WM_PAINT:
-      Paint();
-      return true;
+    case WM_PAINT: Paint(); return true;
     case WM_SIZE:
       if (wParam != SIZE_MINIMIZED) {
         InvalidateWhole();
@@ -514,12 +511,8 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
       m_input.OnMouseMove(PointOf(lParam));
       return false;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      m_input.OnButtonDown(PointOf(lParam));
-      return false;
-    case WM_LBUTTONUP:
-      m_input.OnButtonUp(PointOf(lParam));
-      return false;
+    case WM_LBUTTONDBLCLK: m_input.OnButtonDown(PointOf(lParam)); return false;
+    case WM_LBUTTONUP: m_input.OnButtonUp(PointOf(lParam)); return false;
     case WM_MOUSELEAVE:
       m_tooltip.OnMouseLeave();
       m_input.OnMouseLeave();
@@ -543,9 +536,7 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
         m_input.CancelPress();
       }
       return false;
-    case WM_KILLFOCUS:
-      m_input.CancelPress();
-      return false;
+    case WM_KILLFOCUS: m_input.CancelPress(); return false;
     case WM_KEYDOWN:
       if (m_keys.OnKeyDown(wParam)) return true;
       m_input.OnKeyDown(uint32_t(wParam));
@@ -561,7 +552,6 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
       m_access.Detach();
       m_tooltip.Destroy();
       return false;
-    default:
-      return false;
+    default: return false;
   }
 }

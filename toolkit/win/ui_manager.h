@@ -233,8 +233,8 @@ class CPaintManagerUI : public IControlHost, public qv::win::IPaintResources {
   qv::frame::RepaintState m_repaint;        // the dirty area, and the layout's first frame
   bool m_bScreenStale = false;              // the screen may not show the last composed frame
   bool m_bTreeChanged = true;               // a control asked for a repaint since the last composed frame
-  qv::layout::WindowAttributes m_attrs;    // at m_scale
-  qv::layout::WindowAttributes m_attrs1x;  // as the layout has them
+  qv::layout::WindowAttributes m_attrs;     // at m_scale
+  qv::layout::WindowAttributes m_attrs1x;   // as the layout has them
   qv::layout::UiScale m_scale;
   std::function<qv::layout::UiScale()> m_scaleChooser;
   qv::win::CFontTable m_fonts;

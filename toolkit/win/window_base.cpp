@@ -63,9 +63,7 @@ void WindowImplBase::EndUse() {
   if (--m_nUses == 0 && m_bDeletePending) delete this;
 }
 
-bool WindowImplBase::TakesCommands() const {
-  return IsAlive() && IsWindowEnabled(m_hWnd) && m_nModalLoops == 0;
-}
+bool WindowImplBase::TakesCommands() const { return IsAlive() && IsWindowEnabled(m_hWnd) && m_nModalLoops == 0; }
 
 bool WindowImplBase::TakesPresses() const { return TakesCommands() && IsWindowVisible(m_hWnd); }
 

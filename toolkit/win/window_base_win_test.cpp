@@ -675,12 +675,14 @@ TEST(ToolkitCommands, PressesAndScCloseAreRefusedWhileHiddenDisabledOrInAModalLo
     const char* label;
     std::function<void()> around;
   } rows[] = {
-      {"hidden", [&] {
+      {"hidden",
+       [&] {
          ::ShowWindow(h.hwnd, SW_HIDE);
          attempts();
          ::ShowWindow(h.hwnd, SW_SHOWNA);
        }},
-      {"disabled (a box it owns is up)", [&] {
+      {"disabled (a box it owns is up)",
+       [&] {
          EnableWindow(h.hwnd, FALSE);
          attempts();
          EnableWindow(h.hwnd, TRUE);
@@ -744,8 +746,8 @@ TEST(ToolkitAltF4, FromAChildWindow) {
     ASSERT_NE(nullptr, h.Create());
     HWND outer = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 10, 40, 100, 50, h.hwnd, nullptr,
                                  g_hInstance, nullptr);
-    HWND inner = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, outer, nullptr,
-                                 g_hInstance, nullptr);
+    HWND inner =
+        CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, outer, nullptr, g_hInstance, nullptr);
     ASSERT_NE(nullptr, inner);
     PostAltF4(inner);
     PumpToolkit(300);
@@ -841,8 +843,8 @@ TEST(ToolkitLayoutFailure, MessageBoxAndExitCode1) {
     SetEnvironmentVariableW(L"QV_TOOLKIT_CHILD_OUT", out.c_str());
     SetEnvironmentVariableW(L"QV_TOOLKIT_CHILD_LAYOUT", c.layout);
     SetEnvironmentVariableW(L"QV_TOOLKIT_CHILD_RESOURCE", c.resource);
-    std::wstring cmd = L"\"" + OwnPath() +
-                       L"\" --gtest_filter=ToolkitChild.DISABLED_LayoutFailure --gtest_also_run_disabled_tests";
+    std::wstring cmd =
+        L"\"" + OwnPath() + L"\" --gtest_filter=ToolkitChild.DISABLED_LayoutFailure --gtest_also_run_disabled_tests";
     STARTUPINFOW si = {sizeof si};
     PROCESS_INFORMATION pi = {};
     ASSERT_TRUE(CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));

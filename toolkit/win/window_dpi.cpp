@@ -29,8 +29,8 @@ const DpiFunctions& PlatformFunctions() {
     // GetDpiForMonitor: shcore.dll of Windows 8.1 and later, loaded only where GetDpiForWindow is
     // missing (a system that has that one never needs it); the library is kept for the process.
     if (HMODULE shcore = f.forWindow ? nullptr : qv::LoadSystemLibrary(L"shcore.dll"))
-      f.forMonitor = reinterpret_cast<decltype(f.forMonitor)>(
-          reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")));
+      f.forMonitor =
+          reinterpret_cast<decltype(f.forMonitor)>(reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")));
     f.system = &ScreenDpi;
     return f;
   }();

@@ -18,9 +18,9 @@ int WindowDpi(HWND hWnd);
 
 // The platform functions WindowDpi asks, in its order; a null one is a step the system lacks.
 struct DpiFunctions {
-  UINT(WINAPI* forWindow)(HWND) = nullptr;                            // GetDpiForWindow
+  UINT(WINAPI* forWindow)(HWND) = nullptr;                             // GetDpiForWindow
   HRESULT(WINAPI* forMonitor)(HMONITOR, int, UINT*, UINT*) = nullptr;  // GetDpiForMonitor
-  int (*system)() = nullptr;                                          // LOGPIXELSX of the screen
+  int (*system)() = nullptr;                                           // LOGPIXELSX of the screen
 };
 // The DPI of the window through those functions: the first step that answers a DPI above 0
 // (GetDpiForMonitor asked for the effective DPI of MonitorFromWindow's monitor, nearest), else 96.

@@ -25,10 +25,14 @@ TEST(ToolkitFrame, HitTestCodes) {
     int x, y;
     LRESULT code;
   } rows[] = {
-      {"top-left corner", 1, 1, HTTOPLEFT},        {"top border", 150, 2, HTTOP},
-      {"top-right corner", 297, 3, HTTOPRIGHT},    {"left border", 3, 100, HTLEFT},
-      {"right border", 296, 100, HTRIGHT},         {"bottom-left corner", 0, 199, HTBOTTOMLEFT},
-      {"bottom border", 150, 196, HTBOTTOM},       {"bottom-right corner", 299, 199, HTBOTTOMRIGHT},
+      {"top-left corner", 1, 1, HTTOPLEFT},
+      {"top border", 150, 2, HTTOP},
+      {"top-right corner", 297, 3, HTTOPRIGHT},
+      {"left border", 3, 100, HTLEFT},
+      {"right border", 296, 100, HTRIGHT},
+      {"bottom-left corner", 0, 199, HTBOTTOMLEFT},
+      {"bottom border", 150, 196, HTBOTTOM},
+      {"bottom-right corner", 299, 199, HTBOTTOMRIGHT},
       {"caption over the title label", 100, 20, HTCAPTION},
       {"caption over the title bar", 160, 10, HTCAPTION},
       {"caption over a button", 190, 15, HTCLIENT},

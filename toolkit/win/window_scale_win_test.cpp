@@ -82,9 +82,9 @@ TEST_F(WindowScale, CreatedAtTheWindowsDpi) {
   struct Row {
     const char* label;
     int dpi;
-    SIZE size;       // the window: 100 x 60 at 1x
-    UiRect button;   // (10, 30) 20 x 10 at 1x
-    int pictureDpi;  // the scale of the pixels the button draws
+    SIZE size;             // the window: 100 x 60 at 1x
+    UiRect button;         // (10, 30) 20 x 10 at 1x
+    int pictureDpi;        // the scale of the pixels the button draws
     uint32_t left, right;  // the button's colours near its left and right edges
     LONG fontHeight;
     POINT minTrack;
@@ -203,17 +203,38 @@ TEST_F(WindowScale, DpiChangedSizesTheWindowFromItsLayout) {
     const char* label;
     const wchar_t* layout;
     bool fit;
-    int from, to;     // the DPI at creation, the new DPI
-    bool maximised;   // maximised before the change
-    SIZE suggested;   // the size Windows suggests (at 300, 0)
-    int scale;        // the scale the window takes
-    SIZE size;        // and its size then
+    int from, to;    // the DPI at creation, the new DPI
+    bool maximised;  // maximised before the change
+    SIZE suggested;  // the size Windows suggests (at 300, 0)
+    int scale;       // the scale the window takes
+    SIZE size;       // and its size then
   } rows[] = {
-      {"fit scale 141 on 1600 x 1000 to 96: the layout's 996 x 681, not 975 x 667", L"fit.xml", true, 144, 96, false,
-       {975, 667}, 96, {996, 681}},
-      {"96 to 144 on 1600 x 1000: the fit rule's 1463 x 1000, not 1494 x 1022", L"fit.xml", true, 96, 144, false,
-       {1494, 1022}, 141, {1463, 1000}},
-      {"a suggestion a pixel off: the layout's 150 x 90", L"scaled.xml", false, 96, 144, false, {151, 91}, 144,
+      {"fit scale 141 on 1600 x 1000 to 96: the layout's 996 x 681, not 975 x 667",
+       L"fit.xml",
+       true,
+       144,
+       96,
+       false,
+       {975, 667},
+       96,
+       {996, 681}},
+      {"96 to 144 on 1600 x 1000: the fit rule's 1463 x 1000, not 1494 x 1022",
+       L"fit.xml",
+       true,
+       96,
+       144,
+       false,
+       {1494, 1022},
+       141,
+       {1463, 1000}},
+      {"a suggestion a pixel off: the layout's 150 x 90",
+       L"scaled.xml",
+       false,
+       96,
+       144,
+       false,
+       {151, 91},
+       144,
        {150, 90}},
       {"maximised: the suggested size", L"scaled.xml", false, 96, 144, true, {1600, 1000}, 144, {1600, 1000}},
   };

@@ -144,7 +144,8 @@ bool CNotifyPump::LoopDispatch(TNotifyUI& msg) {
     if (!e.name.empty()) {
       if (!msg.pSender) continue;
       const std::u16string& n = msg.pSender->GetName();
-      if (e.name.size() != n.size() || e.name.compare(0, e.name.size(), reinterpret_cast<const wchar_t*>(n.data()), n.size()) != 0)
+      if (e.name.size() != n.size() ||
+          e.name.compare(0, e.name.size(), reinterpret_cast<const wchar_t*>(n.data()), n.size()) != 0)
         continue;
     }
     if (e.handler) e.handler(msg);
