@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "site/address_text.h"
+#include "site/inet_handle_win.h"
 #include "site/endpoints.h"
 #include "site/messages.h"
 #include "toolkit/base/utf8.h"
@@ -77,22 +78,7 @@ LoadedWinInet& WinInet() {
   return *loaded;
 }
 
-// A WinInet handle closed exactly once when it goes out of scope; declared parent first, so the
-// request closes before its connection and the connection before the root.
-class InetHandle {
- public:
-  InetHandle(const WinInetFunctions& api, HINTERNET h) : m_api(api), m_hInternet(h) {}
-  ~InetHandle() {
-    if (m_hInternet) m_api.InternetCloseHandle(m_hInternet);
-  }
-  InetHandle(const InetHandle&) = delete;
-  InetHandle& operator=(const InetHandle&) = delete;
-  HINTERNET get() const { return m_hInternet; }
-
- private:
-  const WinInetFunctions& m_api;
-  HINTERNET m_hInternet;
-};
+using InetHandle = qv::site::InetHandle<WinInetFunctions>;
 
 [[noreturn]] void Fail(const wchar_t* message) { throw TitleFetchError{message}; }
 

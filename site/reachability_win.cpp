@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "site/address_text.h"
+#include "site/inet_handle_win.h"
 #include "site/retry_after.h"
 #include "toolkit/base/boundary_guard_win.h"
 #include "toolkit/base/system_library_win.h"
@@ -122,21 +123,7 @@ namespace {
 
 using Shared = CReachabilityChecker::Shared;
 
-// One WinInet handle, closed once when it goes out of scope.
-class InetHandle {
- public:
-  InetHandle(const CheckWinInet& api, HINTERNET h) : m_api(api), m_h(h) {}
-  ~InetHandle() {
-    if (m_h) m_api.InternetCloseHandle(m_h);
-  }
-  InetHandle(const InetHandle&) = delete;
-  InetHandle& operator=(const InetHandle&) = delete;
-  HINTERNET get() const { return m_h; }
-
- private:
-  const CheckWinInet& m_api;
-  HINTERNET m_h;
-};
+using CheckHandle = InetHandle<CheckWinInet>;
 
 // The Retry-After of an answer, if it has a readable one.
 std::optional<std::uint32_t> RetryAfterOf(const CheckWinInet& api, HINTERNET request) {
@@ -237,7 +224,7 @@ CheckResult CheckOnce(Shared& shared, const std::wstring& url) {
   CallRef call(AsyncCall::Create());
   if (!call.get()) return result;
   // Declared first, closed last: the request, then the connection, then the root.
-  InetHandle root(
+  CheckHandle root(
       *api, api->InternetOpenW(kCheckUserAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, INTERNET_FLAG_ASYNC));
   if (!root.get()) return result;
   api->InternetSetStatusCallbackW(root.get(), &AsyncCall::StatusCallback);
@@ -246,15 +233,15 @@ CheckResult CheckOnce(Shared& shared, const std::wstring& url) {
                             INTERNET_OPTION_RECEIVE_TIMEOUT};
   for (DWORD option : timeouts) api->InternetSetOptionW(root.get(), option, &timeout, sizeof(timeout));
   // Context 0: no callbacks for the connection, which is made synchronously.
-  InetHandle connection(
+  CheckHandle connection(
       *api, api->InternetConnectW(root.get(), host, parts.nPort, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
   if (!connection.get()) return result;
   const DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE |
                       INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_AUTH |
                       INTERNET_FLAG_NO_AUTO_REDIRECT | (secure ? INTERNET_FLAG_SECURE : 0);
   call.get()->AddRef();  // the request handle's, released when WinInet reports it closed
-  InetHandle request(*api, api->HttpOpenRequestW(connection.get(), L"HEAD", object.c_str(), nullptr, nullptr, nullptr,
-                                                 flags, reinterpret_cast<DWORD_PTR>(call.get())));
+  CheckHandle request(*api, api->HttpOpenRequestW(connection.get(), L"HEAD", object.c_str(), nullptr, nullptr, nullptr,
+                                                  flags, reinterpret_cast<DWORD_PTR>(call.get())));
   if (!request.get()) {
     call.get()->Release();
     return result;
