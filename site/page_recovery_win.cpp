@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "site/messages.h"
+#include "toolkit/base/com_ptr_win.h"
 
 namespace qv::site {
 
@@ -54,15 +55,10 @@ void CPageRecoveryDriver::Attach(HWND hWnd, CWebBrowserUI* browser) {
 bool CPageRecoveryDriver::IsTopLevel(IDispatch* pDisp) const {
   IWebBrowser2* browser = m_pBrowser ? m_pBrowser->GetWebBrowser2() : nullptr;
   if (!pDisp || !browser) return false;
-  IUnknown* a = nullptr;
-  IUnknown* b = nullptr;
-  bool same = false;
-  if (SUCCEEDED(pDisp->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&a))) &&
-      SUCCEEDED(browser->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&b))))
-    same = a == b;
-  if (a) a->Release();
-  if (b) b->Release();
-  return same;
+  // The same object answers with the same IUnknown.
+  qv::com::ComPtr<IUnknown> a, b;
+  return SUCCEEDED(pDisp->QueryInterface(IID_IUnknown, a.PutVoid())) &&
+         SUCCEEDED(browser->QueryInterface(IID_IUnknown, b.PutVoid())) && a.Get() == b.Get();
 }
 
 void CPageRecoveryDriver::OnBeforeNavigate(IDispatch* pDisp, const VARIANT*, bool cancelled) {

@@ -3,9 +3,11 @@
 #include <oleacc.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "toolkit/base/boundary_guard_win.h"
+#include "toolkit/base/com_ptr_win.h"
 #include "toolkit/base/system_library_win.h"
 #include "toolkit/base/wide.h"
 #include "toolkit/layout/events.h"
@@ -62,25 +64,21 @@ ITypeInfo* AccessibleTypeInfo() {
     wchar_t path[MAX_PATH];
     const DWORD n = f ? GetModuleFileNameW(f->module, path, MAX_PATH) : 0;
     if (n == 0 || n >= MAX_PATH) return nullptr;
-    ITypeLib* lib = nullptr;
-    if (FAILED(LoadTypeLibEx(path, REGKIND_NONE, &lib)) || !lib) return nullptr;
-    ITypeInfo* type = nullptr;
-    HRESULT hr = lib->GetTypeInfoOfGuid(__uuidof(IAccessible), &type);
-    lib->Release();
-    if (FAILED(hr) || !type) return nullptr;
+    qv::com::ComPtr<ITypeLib> lib;
+    if (FAILED(LoadTypeLibEx(path, REGKIND_NONE, lib.Put())) || !lib) return nullptr;
+    qv::com::ComPtr<ITypeInfo> type;
+    if (FAILED(lib->GetTypeInfoOfGuid(__uuidof(IAccessible), type.Put())) || !type) return nullptr;
     TYPEATTR* attr = nullptr;
     if (SUCCEEDED(type->GetTypeAttr(&attr)) && attr) {
       const bool dispatch = attr->typekind == TKIND_DISPATCH;
       type->ReleaseTypeAttr(attr);
       HREFTYPE ref = 0;
-      ITypeInfo* vtable = nullptr;
+      qv::com::ComPtr<ITypeInfo> vtable;
       if (dispatch && SUCCEEDED(type->GetRefTypeOfImplType(-1, &ref)) &&
-          SUCCEEDED(type->GetRefTypeInfo(ref, &vtable))) {
-        type->Release();
-        type = vtable;
-      }
+          SUCCEEDED(type->GetRefTypeInfo(ref, vtable.Put())))
+        type = std::move(vtable);
     }
-    return type;
+    return type.Detach();  // kept for the process
   }();
   return info;
 }
@@ -589,7 +587,7 @@ void CAccessibleBridge::Detach() {
     // The stubs that hand the object to other apartments and processes let go of it: their
     // clients' proxies are cut off with the window.
     CoDisconnectObject(static_cast<IAccessible*>(object), 0);
-    object->Release();
+    object->Release();  // the reference held since the object was made (OnGetObject)
   }
 }
 
