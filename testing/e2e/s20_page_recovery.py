@@ -327,27 +327,30 @@ def close_while_checking(ctx):
 
 
 def cpu_and_switches(pid):
-    """User and system ticks of the process (/proc/PID/stat fields 14 and 15) and the context
-    switches of each of its threads (ctxt_switches of every /proc/PID/task/*/status), by thread."""
+    """User and system ticks of the process (/proc/PID/stat fields 14 and 15), and of each of its
+    threads the context switches (ctxt_switches of /proc/PID/task/*/status), its name and its own
+    ticks (the same fields of /proc/PID/task/*/stat), by thread."""
     fields = open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()
     ticks = int(fields[11]) + int(fields[12])
-    switches = {}
+    threads = {}
     for task in os.listdir("/proc/%d/task" % pid):
         try:
+            count, name = 0, ""
             for line in open("/proc/%d/task/%s/status" % (pid, task)):
                 if line.startswith("Name:"):
                     name = line.split(None, 1)[1].strip()
                 if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                    switches[task] = switches.get(task, 0) + int(line.split()[1])
-            switches[task] = (switches[task], name)
+                    count += int(line.split()[1])
+            own = open("/proc/%d/task/%s/stat" % (pid, task)).read().rsplit(")", 1)[1].split()
+            threads[task] = (count, name, int(own[11]) + int(own[12]))
         except FileNotFoundError:
-            switches.pop(task, None)  # a thread that ended meanwhile
-    return ticks, switches
+            threads.pop(task, None)  # a thread that ended meanwhile
+    return ticks, threads
 
 
 def wininet_collector(pid):
     """Whether Wine's WinInet runs its connection collector thread in the process."""
-    return any(n.startswith("wine_wininet_co") for _, n in cpu_and_switches(pid)[1].values())
+    return any(n.startswith("wine_wininet_co") for _, n, _ in cpu_and_switches(pid)[1].values())
 
 
 def idle_over(lau, seconds, wine_workers=True):
@@ -365,16 +368,21 @@ def idle_over(lau, seconds, wine_workers=True):
     t0, s0 = cpu_and_switches(pid)
     time.sleep(seconds)
     t1, s1 = cpu_and_switches(pid)
+    ticks = t1 - t0
     if not wine_workers:
-        names = {t: n for t, (_, n) in list(s0.items()) + list(s1.items())}
+        # Their processor time is left out with their wake-ups: the process's ticks would count
+        # theirs (also of one that ended meanwhile), so the ticks are the other threads' own. A
+        # thread of those that began or ended meanwhile counts as a wake-up below.
+        names = {t: n for t, (_, n, _) in list(s0.items()) + list(s1.items())}
         workers = {t for t, n in names.items() if n.startswith(("wine_threadpool", "wine_wininet"))}
         lau.ctx.info("not counted: Wine's WinInet workers %r" % sorted(names[t] for t in workers))
         s0 = {t: v for t, v in s0.items() if t not in workers}
         s1 = {t: v for t, v in s1.items() if t not in workers}
-    switches = sum(n - s0.get(t, (0, ""))[0] for t, (n, _) in s1.items()) + len(set(s0) - set(s1))
-    if switches:
+        ticks = sum(v - s0.get(t, (0, "", 0))[2] for t, (_, _, v) in s1.items())
+    switches = sum(n - s0.get(t, (0, "", 0))[0] for t, (n, _, _) in s1.items()) + len(set(s0) - set(s1))
+    if switches or ticks:
         lau.ctx.info("threads before %r, after %r" % (s0, s1))
-    return t1 - t0, switches
+    return ticks, switches
 
 
 def idle_cost(ctx):
