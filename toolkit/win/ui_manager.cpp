@@ -414,7 +414,7 @@ void CPaintManagerUI::PaintLayered(const RECT& rcPaintIn) {
   if (!ComposeLayered(rcPaint, size)) return;
   m_keys.LayCue(m_layered.GetBits(), size);
   PushLayered(size, rcPaint);
-  KeepLayeredCopies(size);
+  KeepLayeredCopies();
 }
 
 bool CPaintManagerUI::ComposeLayered(RECT& rcPaint, SIZE& size) {
@@ -479,10 +479,9 @@ void CPaintManagerUI::PushLayered(SIZE size, const RECT& rcDirty) {
   m_bScreenStale = !pushed;
 }
 
-void CPaintManagerUI::KeepLayeredCopies(SIZE size) {
+void CPaintManagerUI::KeepLayeredCopies() {
   // What the next frames start from is copied once this one is on the screen, without the dots
   // (the bitmap keeps them until the next compose lifts them).
-  (void)size;
   m_frameCache->KeepComposedCopies(m_layered.GetBits(), m_keys.CueUnder());
 }
 

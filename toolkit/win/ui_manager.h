@@ -220,7 +220,7 @@ class CPaintManagerUI : public IControlHost, public qv::win::IPaintResources {
   void PaintLayered(const RECT& rcPaint);
   bool ComposeLayered(RECT& rcPaint, SIZE& size);
   void PushLayered(SIZE size, const RECT& rcDirty);
-  void KeepLayeredCopies(SIZE size);
+  void KeepLayeredCopies();
   void PaintNormal(HDC hdc, const RECT& rcPaint);
   void ReleaseTree();
   // The focused control, or a container above it, was hidden: the focus goes to the button that
