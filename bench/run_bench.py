@@ -104,6 +104,24 @@ def free_port():
     return port
 
 
+def harness_port():
+    """The port of the harness's test server: the build's test port when it is free, since the
+    launcher under test asks that port for its login page (figure 9 drags the login window with
+    its page shown); else any free port (the suite's own server is then answering there)."""
+    try:
+        with open(os.path.join(BUILD, "test-port")) as f:
+            port = int(f.read().strip())
+        s = socket.socket()
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)  # as the test server binds it
+        try:
+            s.bind(("127.0.0.1", port))
+            return port
+        finally:
+            s.close()
+    except (OSError, ValueError):
+        return free_port()
+
+
 def script(port, spec):
     req = urllib.request.Request("http://127.0.0.1:%d/__script" % port, data=json.dumps(spec).encode(),
                                  method="POST")
@@ -475,7 +493,7 @@ def main():
         guarded("3", "pictures and layouts (native)", native_figures)
     if want("8"):
         guarded("8", "size", size_figure)
-    port = free_port()
+    port = harness_port()
     log("starting the harness (Xvfb, wineserver, test server on %d)" % port)
     run([os.path.join(ROOT, "scripts", "wine", "harness.sh"), "start", HARNESS, str(port)], timeout=300)
     try:

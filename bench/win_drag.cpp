@@ -3,7 +3,10 @@
 // started again with "move") moves the window as a player's drag does, one SetWindowPos a frame at
 // 60 moves a second, while this process handles the moves (and, for the login window, its repaint
 // and the pane carried along). The processor time is the process's own (GetProcessTimes), so what
-// the mover and the display server spend is not counted.
+// the mover and the display server spend is not counted. The login window is dragged as the
+// player drags it, with its login page shown in the pane: the page comes from the build's test
+// port, where the benchmark runner's test server answers (without it the launcher would show the
+// offline notice in the pane's place and carry that along too).
 //
 //   bench_drag.exe                 the row
 //   bench_drag.exe move HWND N     (internal) moves the window N times and exits
@@ -12,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <initializer_list>
 #include <string>
 
 #include "app/launcher_win.h"
@@ -21,7 +25,7 @@
 
 namespace {
 const char kWhat[] = "drag: the launcher's CPU per move of the login window vs a bare layered window (996x681)";
-constexpr int kMoves = 120;  // moves per timed run
+constexpr int kMoves = 240;  // moves per timed run (the process times tick every 10 ms under Wine: 0.04 ms a move)
 constexpr int kStep = 24;    // pixels between the two places a move alternates
 
 void ReportLate(const char* reason) { qv::bench::CheckedRow("9", kWhat, 0, 0, "ms/move", 0, "<= 1.2", false, reason); }
@@ -82,6 +86,23 @@ int Move(HWND hwnd, int moves) {
   return 0;
 }
 
+// The windows of one timed run: the dragged window and the one it carries along (or null).
+struct Scene {
+  HWND dragged;
+  HWND carried;
+};
+
+// Only `shown`'s windows are on the screen, each of the others hidden: a window moved over or under
+// another would have the display server expose one of them on every move, and this process would
+// repaint what the other run put there.
+void ShowOnly(const Scene& shown, std::initializer_list<Scene> others) {
+  for (const Scene& s : others)
+    for (HWND w : {s.carried, s.dragged})
+      if (w) ShowWindow(w, SW_HIDE);
+  for (HWND w : {shown.dragged, shown.carried})
+    if (w) ShowWindow(w, SW_SHOWNOACTIVATE);
+}
+
 // One timed run: the mover moves `hwnd` kMoves times while this process handles the moves; the
 // processor time this process spent per move.
 double TimedDrag(HWND hwnd, bool& ok) {
@@ -129,7 +150,7 @@ int main() {
     return 0;
   }
   HWND hwnd = login->GetHWND();
-  qv::bench::PumpFor(1500);  // the first frame, the pane, the login page's first (failing) load
+  qv::bench::PumpFor(1500);  // the first frame, the pane, the login page's load
   RECT rc;
   GetClientRect(hwnd, &rc);
   const int w = rc.right, h = rc.bottom;
@@ -137,6 +158,11 @@ int main() {
     ReportLate(("INVALID: the login window is " + std::to_string(w) + " x " + std::to_string(h) +
                 " without its frame, not 996 x 681 with it")
                    .c_str());
+    return 0;
+  }
+  if (!IsWindowVisible(login->PaneWindow()) || login->NoticeWindow()) {
+    ReportLate("INVALID: the login page did not load (the pane is not shown, or the offline notice is): no test "
+               "server answers on the build's test port");
     return 0;
   }
   HWND bare = qv::bench::CreateBareLayeredWindow(instance, 40, 40, w, h);
@@ -156,10 +182,15 @@ int main() {
   std::memcpy(pairBitmap.bits, bitmap.bits, size_t(w) * size_t(h) * sizeof(uint32_t));
   qv::bench::PushBitmap(pair, pairBitmap, w, h);
   bool ok = true;
+  const Scene launcher{hwnd, login->PaneWindow()}, alone{bare, nullptr}, carrying{pair, g_barePopup};
+  auto drag = [&](const Scene& scene, std::initializer_list<Scene> others) {
+    ShowOnly(scene, others);
+    return TimedDrag(scene.dragged, ok);
+  };
   const qv::bench::Pair p = qv::bench::Alternate(
-      6, [&] { return TimedDrag(hwnd, ok); }, [&] { return TimedDrag(bare, ok); });
+      6, [&] { return drag(launcher, {alone, carrying}); }, [&] { return drag(alone, {launcher, carrying}); });
   const qv::bench::Pair withPane = qv::bench::Alternate(
-      6, [&] { return TimedDrag(hwnd, ok); }, [&] { return TimedDrag(pair, ok); });
+      6, [&] { return drag(launcher, {alone, carrying}); }, [&] { return drag(carrying, {launcher, alone}); });
   char info[300];
   std::snprintf(info, sizeof info,
                 "median of 6 alternated runs of %d moves at 60 a second; %.3f ms a move against %.3f; against a bare "

@@ -26,6 +26,10 @@
 
 namespace qv::frame {
 
+// The smallest rectangle holding both; an empty one adds nothing.
+FrameRect UnionOf(const FrameRect& a, const FrameRect& b);
+inline bool IsEmptyRect(const FrameRect& r) { return r.right <= r.left || r.bottom <= r.top; }
+
 enum class RepaintWhen : uint8_t { AtPaint, AtEndOfMessage, WhenShown };
 
 // What the window is at the moment of a change.
@@ -74,6 +78,13 @@ class RepaintState {
   void EndPush() { m_bPushing = false; }
   bool Pushing() const { return m_bPushing; }
 
+  // Nothing waits for a paint or a push: no kept area, no repaint of the whole window on its way,
+  // the first frame painted and no push under way. With a frame on the screen that nothing has
+  // changed since, a WM_PAINT would then have nothing to do.
+  bool NothingWaits() const {
+    return IsEmptyRect(m_kept) && !m_bWholeOnItsWay && !m_bFirstFramePending && !m_bPushing;
+  }
+
   const FrameRect& Kept() const { return m_kept; }
   int MessageDepth() const { return m_nMessageDepth; }
 
@@ -90,8 +101,5 @@ class RepaintState {
   FrameRect m_kept;               // empty when nothing is kept
 };
 
-// The smallest rectangle holding both; an empty one adds nothing.
-FrameRect UnionOf(const FrameRect& a, const FrameRect& b);
-inline bool IsEmptyRect(const FrameRect& r) { return r.right <= r.left || r.bottom <= r.top; }
 
 }  // namespace qv::frame

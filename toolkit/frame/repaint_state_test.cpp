@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -165,3 +166,47 @@ TEST(RepaintState, TheFirstFrameSendsWindowInitOnceAndWaitsWhileDeferred) {
 }
 
 }  // namespace
+
+// What may let a move answer its repaint at once: nothing waits only once the first frame is
+// painted and every change has gone where it was going.
+TEST(RepaintState, NothingWaitsOnlyOnceEveryChangeHasGone) {
+  struct Row {
+    const char* label;
+    std::function<void(RepaintState&)> then;
+    bool nothingWaits;
+  } rows[] = {
+      {"painted", [](RepaintState&) {}, true},
+      {"before the first frame", [](RepaintState& s) { s.LayoutAttached(); }, false},
+      {"a change kept to the end of a message",
+       [](RepaintState& s) {
+         s.EnterMessage();
+         s.Change(FrameRect{0, 0, 4, 4}, kShownLayered);
+       },
+       false},
+      {"a change kept for the showing", [](RepaintState& s) { s.Change(FrameRect{0, 0, 4, 4}, kHiddenLayered); },
+       false},
+      {"the kept change pushed",
+       [](RepaintState& s) {
+         s.EnterMessage();
+         s.Change(FrameRect{0, 0, 4, 4}, kShownLayered);
+         s.LeaveMessage(false, true);
+         s.TakeKept();
+       },
+       true},
+      {"a whole repaint on its way", [](RepaintState& s) { s.ChangeWhole(FrameRect{0, 0, 9, 9}, kShownLayered); },
+       false},
+      {"the whole repaint painted",
+       [](RepaintState& s) {
+         s.ChangeWhole(FrameRect{0, 0, 9, 9}, kShownLayered);
+         s.TakeForPaint(FrameRect{0, 0, 9, 9});
+       },
+       true},
+      {"a push under way", [](RepaintState& s) { s.BeginPush(); }, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    RepaintState s = Painted();
+    row.then(s);
+    EXPECT_EQ(s.NothingWaits(), row.nothingWaits);
+  }
+}

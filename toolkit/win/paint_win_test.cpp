@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -382,6 +383,46 @@ TEST(ToolkitLayered, AChangeInsideAMessageIsPushedOnceTheMessageHasBeenHandled) 
       UpdateWindow(h.hwnd);
       EXPECT_NE(shown, probe()) << "painted at WM_PAINT";
     }
+    w->onCustom = nullptr;
+  }
+}
+
+// A layered window keeps its pixels when it moves: a window that invalidates all of itself on every
+// move (as the login window does) gets no paint round for it while its frame on the screen is
+// current; when something did change, or the screen may not show the frame, the paint comes.
+TEST(ToolkitLayered, AMoveAnswersItsRepaintWhileTheFrameOnTheScreenIsCurrent) {
+  struct Row {
+    const char* label;
+    std::function<void(TestWnd&)> before;  // done before the move, outside any message
+    bool painted;                          // a WM_PAINT came for the move
+  };
+  const Row rows[] = {
+      {"nothing changed since the frame", [](TestWnd&) {}, false},
+      {"a control changed outside any message", [](TestWnd& w) { w.FindControl(L"after")->SetVisible(false); },
+       true},
+      {"the screen may not show the frame", [](TestWnd& w) { w.GetPaintManager().MarkScreenStale(); }, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    auto* w = new TestWnd(L"layered_states.xml");
+    WindowHolder h(w);
+    ASSERT_NE(nullptr, h.Create());
+    ShowAt(h, 100, 400);
+    ASSERT_NE(nullptr, w->GetPaintManager().GetLayeredBits());
+    int paints = 0;
+    w->onCustom = [&](UINT msg, WPARAM, LPARAM, BOOL&) -> LRESULT {
+      if (msg == WM_MOVE) InvalidateRect(h.hwnd, nullptr, TRUE);
+      if (msg == WM_PAINT) ++paints;
+      return 0;
+    };
+    row.before(*w);
+    SetWindowPos(h.hwnd, nullptr, 130, 420, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT update{};
+    EXPECT_EQ(row.painted, GetUpdateRect(h.hwnd, &update, FALSE) != FALSE)
+        << "update " << update.left << "," << update.top << " " << update.right << "," << update.bottom;
+    PumpToolkit(100);
+    EXPECT_EQ(row.painted, paints > 0) << paints << " WM_PAINT";
+    EXPECT_FALSE(GetUpdateRect(h.hwnd, &update, FALSE)) << "nothing left to paint";
     w->onCustom = nullptr;
   }
 }

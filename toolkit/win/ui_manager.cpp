@@ -427,8 +427,7 @@ bool CPaintManagerUI::ComposeLayered(RECT& rcPaint, SIZE& size) {
   // A layered window keeps its pixels when it moves or is shown again: a frame exactly like the
   // one on the screen (no control asked for a repaint since it was composed, or the same calls,
   // and the same focus dots) is neither composed nor pushed.
-  const bool screenCurrent = !m_bScreenStale && m_layered.HasSize(size) && m_keys.CueIsCurrent() && m_frameCache &&
-                             m_frameCache->HoldsFrame(m_layered.GetBits(), size);
+  const bool screenCurrent = ScreenHoldsFrame(size);
   if (screenCurrent && !m_bTreeChanged) return false;
   m_bTreeChanged = false;
   // What the tree draws is recorded first; the frame cache draws only what its composed static
@@ -448,6 +447,18 @@ bool CPaintManagerUI::ComposeLayered(RECT& rcPaint, SIZE& size) {
   }
   rcPaint = m_frameCache->Compose(m_layered.GetDC(), m_layered.GetBits(), size, rcPaint, std::move(calls), this);
   return true;
+}
+
+bool CPaintManagerUI::ScreenHoldsFrame(SIZE size) const {
+  return !m_bScreenStale && m_layered.HasSize(size) && m_keys.CueIsCurrent() && m_frameCache &&
+         m_frameCache->HoldsFrame(m_layered.GetBits(), size);
+}
+
+bool CPaintManagerUI::LayeredFrameIsCurrent() const {
+  if (!m_attrs.bktrans || !m_pRoot || m_bTreeChanged || !m_repaint.NothingWaits()) return false;
+  RECT rcClient;
+  GetClientRect(m_hWndPaint, &rcClient);
+  return ScreenHoldsFrame(SIZE{rcClient.right, rcClient.bottom});
 }
 
 void CPaintManagerUI::PushLayered(SIZE size, const RECT& rcDirty) {
@@ -499,6 +510,13 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
       lRes = 1;
       return true;
     case WM_PAINT: Paint(); return true;
+    case WM_MOVE:
+      // A layered window keeps its pixels when it moves. A window that repaints itself on every
+      // move (the login window invalidates all of itself) would have its WM_PAINT find nothing to
+      // do while its frame on the screen is current: the update region is validated now, and a
+      // drag costs no paint round per move.
+      if (LayeredFrameIsCurrent()) ValidateRect(m_hWndPaint, nullptr);
+      return false;
     case WM_SIZE:
       if (wParam != SIZE_MINIMIZED) {
         InvalidateWhole();

@@ -219,6 +219,12 @@ class CPaintManagerUI : public IControlHost, public qv::win::IPaintResources {
   // compose lifts them).
   void PaintLayered(const RECT& rcPaint);
   bool ComposeLayered(RECT& rcPaint, SIZE& size);
+  // The screen shows the last composed frame of this size, with the focus dots as they are now.
+  bool ScreenHoldsFrame(SIZE size) const;
+  // A layered window whose frame on the screen is the one it would compose now: no control asked
+  // for a repaint since, nothing waits for a paint or a push (qv::frame::RepaintState), and the
+  // screen holds that frame.
+  bool LayeredFrameIsCurrent() const;
   void PushLayered(SIZE size, const RECT& rcDirty);
   void KeepLayeredCopies();
   void PaintNormal(HDC hdc, const RECT& rcPaint);

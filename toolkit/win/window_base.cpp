@@ -211,6 +211,7 @@ LRESULT WindowImplBase::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
     case WM_CREATE: lRes = OnCreate(uMsg, wParam, lParam, bHandled); break;
     case WM_SIZE: lRes = OnSize(uMsg, wParam, lParam, bHandled); break;
     case WM_GETMINMAXINFO: lRes = OnGetMinMaxInfo(uMsg, wParam, lParam, bHandled); break;
+    case WM_WINDOWPOSCHANGING: lRes = OnWindowPosChanging(uMsg, wParam, lParam, bHandled); break;
     case WM_NCCALCSIZE: lRes = OnNcCalcSize(uMsg, wParam, lParam, bHandled); break;
     case WM_NCHITTEST: lRes = OnNcHitTest(uMsg, wParam, lParam, bHandled); break;
     case WM_NCPAINT: lRes = OnNcPaint(uMsg, wParam, lParam, bHandled); break;
@@ -441,6 +442,20 @@ LRESULT WindowImplBase::OnGetMinMaxInfo(UINT, WPARAM, LPARAM lParam, BOOL& bHand
     if (out.min_track.y > 0) mmi->ptMinTrackSize.y = out.min_track.y;
   }
   bHandled = FALSE;
+  return 0;
+}
+
+// WM_WINDOWPOSCHANGING (WINDOWPOS* in lParam): a change that gives the window the size it has is
+// marked a move (SWP_NOSIZE), so the default handling does not ask the window for its size limits
+// (WM_GETMINMAXINFO and the monitor look-ups behind it): a window carried along on every move of
+// another (the login pane) costs a move, not a resize. Passed on.
+LRESULT WindowImplBase::OnWindowPosChanging(UINT, WPARAM, LPARAM lParam, BOOL& bHandled) {
+  bHandled = FALSE;
+  auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
+  RECT now;
+  if (pos && !(pos->flags & SWP_NOSIZE) && GetWindowRect(m_hWnd, &now) && pos->cx == now.right - now.left &&
+      pos->cy == now.bottom - now.top)
+    pos->flags |= SWP_NOSIZE;
   return 0;
 }
 

@@ -116,6 +116,50 @@ TEST(ToolkitFrame, MinMaxInfo) {
   EXPECT_EQ(mmi.ptMaxSize.y, mmi.ptMaxTrackSize.y);
 }
 
+// A change of place that keeps the window's size is a move: the window is not asked for its size
+// limits (the login pane is carried along on every move of the login window this way).
+TEST(ToolkitFrame, AMoveThatKeepsTheSizeAsksForNoSizeLimits) {
+  auto* w = new TestWnd(L"basic.xml");
+  WindowHolder h(w);
+  ASSERT_NE(nullptr, h.Create());
+  MoveWindow(h.hwnd, 100, 100, 300, 200, TRUE);
+  int limitsAsked = 0;
+  w->onCustom = [&](UINT msg, WPARAM, LPARAM, BOOL&) -> LRESULT {
+    if (msg == WM_GETMINMAXINFO) ++limitsAsked;
+    return 0;
+  };
+  struct Row {
+    const char* label;
+    int x, y, width, height;
+    bool limitsAsked;
+  } rows[] = {
+      {"moved, the size kept", 140, 120, 300, 200, false},
+      {"moved back, the size kept", 100, 100, 300, 200, false},
+      {"resized", 100, 100, 320, 210, true},
+      {"moved and resized", 130, 90, 300, 200, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    limitsAsked = 0;
+    MoveWindow(h.hwnd, row.x, row.y, row.width, row.height, TRUE);
+    RECT rc;
+    GetWindowRect(h.hwnd, &rc);
+    EXPECT_EQ(row.x, rc.left);
+    EXPECT_EQ(row.y, rc.top);
+    EXPECT_EQ(row.width, rc.right - rc.left);
+    EXPECT_EQ(row.height, rc.bottom - rc.top);
+    EXPECT_EQ(row.limitsAsked, limitsAsked > 0) << limitsAsked << " WM_GETMINMAXINFO";
+  }
+  // The mark itself, as Windows would ask: only the size the window has already becomes SWP_NOSIZE.
+  WINDOWPOS same{h.hwnd, nullptr, 0, 0, 300, 200, SWP_NOZORDER};
+  SendMessageW(h.hwnd, WM_WINDOWPOSCHANGING, 0, LPARAM(&same));
+  EXPECT_EQ(UINT(SWP_NOZORDER | SWP_NOSIZE), same.flags);
+  WINDOWPOS other{h.hwnd, nullptr, 0, 0, 300, 201, SWP_NOZORDER};
+  SendMessageW(h.hwnd, WM_WINDOWPOSCHANGING, 0, LPARAM(&other));
+  EXPECT_EQ(UINT(SWP_NOZORDER), other.flags);
+  w->onCustom = nullptr;
+}
+
 TEST(ToolkitFrame, CentreInTheWorkAreaOrOverTheOwner) {
   auto* owner = new TestWnd(L"basic.xml");
   WindowHolder ho(owner);
