@@ -161,8 +161,9 @@ int main() {
     return 0;
   }
   if (!IsWindowVisible(login->PaneWindow()) || login->NoticeWindow()) {
-    ReportLate("INVALID: the login page did not load (the pane is not shown, or the offline notice is): no test "
-               "server answers on the build's test port");
+    ReportLate(
+        "INVALID: the login page did not load (the pane is not shown, or the offline notice is): no test "
+        "server answers on the build's test port");
     return 0;
   }
   HWND bare = qv::bench::CreateBareLayeredWindow(instance, 40, 40, w, h);
@@ -187,10 +188,9 @@ int main() {
     ShowOnly(scene, others);
     return TimedDrag(scene.dragged, ok);
   };
-  const qv::bench::Pair p = qv::bench::Alternate(
-      6, [&] { return drag(launcher, {alone, carrying}); }, [&] { return drag(alone, {launcher, carrying}); });
-  const qv::bench::Pair withPane = qv::bench::Alternate(
-      6, [&] { return drag(launcher, {alone, carrying}); }, [&] { return drag(carrying, {launcher, alone}); });
+  auto ours = [&] { return drag(launcher, {alone, carrying}); };
+  const qv::bench::Pair p = qv::bench::Alternate(6, ours, [&] { return drag(alone, {launcher, carrying}); });
+  const qv::bench::Pair withPane = qv::bench::Alternate(6, ours, [&] { return drag(carrying, {launcher, alone}); });
   char info[300];
   std::snprintf(info, sizeof info,
                 "median of 6 alternated runs of %d moves at 60 a second; %.3f ms a move against %.3f; against a bare "

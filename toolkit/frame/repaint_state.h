@@ -81,9 +81,7 @@ class RepaintState {
   // Nothing waits for a paint or a push: no kept area, no repaint of the whole window on its way,
   // the first frame painted and no push under way. With a frame on the screen that nothing has
   // changed since, a WM_PAINT would then have nothing to do.
-  bool NothingWaits() const {
-    return IsEmptyRect(m_kept) && !m_bWholeOnItsWay && !m_bFirstFramePending && !m_bPushing;
-  }
+  bool NothingWaits() const { return IsEmptyRect(m_kept) && !m_bWholeOnItsWay && !m_bFirstFramePending && !m_bPushing; }
 
   const FrameRect& Kept() const { return m_kept; }
   int MessageDepth() const { return m_nMessageDepth; }
@@ -100,6 +98,5 @@ class RepaintState {
   bool m_bWholeOnItsWay = false;  // the whole window is in the update region
   FrameRect m_kept;               // empty when nothing is kept
 };
-
 
 }  // namespace qv::frame

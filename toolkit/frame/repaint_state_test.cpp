@@ -183,7 +183,10 @@ TEST(RepaintState, NothingWaitsOnlyOnceEveryChangeHasGone) {
          s.Change(FrameRect{0, 0, 4, 4}, kShownLayered);
        },
        false},
-      {"a change kept for the showing", [](RepaintState& s) { s.Change(FrameRect{0, 0, 4, 4}, kHiddenLayered); },
+      {"a change kept for the showing",
+       [](RepaintState& s) {
+         s.Change(FrameRect{0, 0, 4, 4}, kHiddenLayered);
+       },
        false},
       {"the kept change pushed",
        [](RepaintState& s) {
@@ -193,7 +196,10 @@ TEST(RepaintState, NothingWaitsOnlyOnceEveryChangeHasGone) {
          s.TakeKept();
        },
        true},
-      {"a whole repaint on its way", [](RepaintState& s) { s.ChangeWhole(FrameRect{0, 0, 9, 9}, kShownLayered); },
+      {"a whole repaint on its way",
+       [](RepaintState& s) {
+         s.ChangeWhole(FrameRect{0, 0, 9, 9}, kShownLayered);
+       },
        false},
       {"the whole repaint painted",
        [](RepaintState& s) {

@@ -310,6 +310,14 @@ TEST(ToolkitLayered, FramesFromTheComposedCopyMatchFramesDrawnFromScratch) {
 // when that message has been handled, without the system's update region; outside a message it
 // goes to the update region (painted at the next WM_PAINT). A hidden window's changes are painted
 // when it is shown again (Wine keeps no update region for a hidden window).
+// The layered window of layered_states.xml, created in `h` and shown with its first frame pushed.
+::testing::AssertionResult ShowLayeredStates(WindowHolder& h) {
+  if (!h.Create()) return ::testing::AssertionFailure() << "the window could not be created";
+  ShowAt(h, 100, 400);
+  if (!h.wnd->GetPaintManager().GetLayeredBits()) return ::testing::AssertionFailure() << "no frame was pushed";
+  return ::testing::AssertionSuccess();
+}
+
 TEST(ToolkitLayered, AChangeInsideAMessageIsPushedOnceTheMessageHasBeenHandled) {
   constexpr UINT kChange = WM_APP + 1, kNested = WM_APP + 2;
   const RECT labelRect{40, 30, 120, 70};
@@ -333,11 +341,8 @@ TEST(ToolkitLayered, AChangeInsideAMessageIsPushedOnceTheMessageHasBeenHandled) 
     SCOPED_TRACE(row.label);
     auto* w = new TestWnd(L"layered_states.xml");
     WindowHolder h(w);
-    ASSERT_NE(nullptr, h.Create());
-    ShowAt(h, 100, 400);
-    CPaintManagerUI& pm = w->GetPaintManager();
-    const uint32_t* bits = pm.GetLayeredBits();
-    ASSERT_NE(nullptr, bits);
+    ASSERT_TRUE(ShowLayeredStates(h));
+    const uint32_t* bits = w->GetPaintManager().GetLayeredBits();
     auto probe = [&] { return bits[size_t(50) * 200 + 100]; };  // inside the label, off the button
     const uint32_t shown = probe();
     ASSERT_EQ(0xFF808080u, shown) << "the grey label";
@@ -398,17 +403,14 @@ TEST(ToolkitLayered, AMoveAnswersItsRepaintWhileTheFrameOnTheScreenIsCurrent) {
   };
   const Row rows[] = {
       {"nothing changed since the frame", [](TestWnd&) {}, false},
-      {"a control changed outside any message", [](TestWnd& w) { w.FindControl(L"after")->SetVisible(false); },
-       true},
+      {"a control changed outside any message", [](TestWnd& w) { w.FindControl(L"after")->SetVisible(false); }, true},
       {"the screen may not show the frame", [](TestWnd& w) { w.GetPaintManager().MarkScreenStale(); }, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
     auto* w = new TestWnd(L"layered_states.xml");
     WindowHolder h(w);
-    ASSERT_NE(nullptr, h.Create());
-    ShowAt(h, 100, 400);
-    ASSERT_NE(nullptr, w->GetPaintManager().GetLayeredBits());
+    ASSERT_TRUE(ShowLayeredStates(h));
     int paints = 0;
     w->onCustom = [&](UINT msg, WPARAM, LPARAM, BOOL&) -> LRESULT {
       if (msg == WM_MOVE) InvalidateRect(h.hwnd, nullptr, TRUE);

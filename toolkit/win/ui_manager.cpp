@@ -515,7 +515,8 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
       // move (the login window invalidates all of itself) would have its WM_PAINT find nothing to
       // do while its frame on the screen is current: the update region is validated now, and a
       // drag costs no paint round per move.
-      if (LayeredFrameIsCurrent()) ValidateRect(m_hWndPaint, nullptr);
+      if (LayeredFrameIsCurrent())
+        RedrawWindow(m_hWndPaint, nullptr, nullptr, RDW_VALIDATE | RDW_NOFRAME | RDW_NOERASE);
       return false;
     case WM_SIZE:
       if (wParam != SIZE_MINIMIZED) {
