@@ -182,6 +182,10 @@ int main() {
   }
   std::memcpy(pairBitmap.bits, bitmap.bits, size_t(w) * size_t(h) * sizeof(uint32_t));
   qv::bench::PushBitmap(pair, pairBitmap, w, h);
+  // The pointer rests outside every window, as in a player's drag (it holds the window by its drag
+  // area and moves with it): where a window moves under a pointer at rest, Wine (10) sends the
+  // window under it a mouse move, a hit test and a cursor query on every move.
+  SetCursorPos(0, GetSystemMetrics(SM_CYSCREEN) - 1);
   bool ok = true;
   const Scene launcher{hwnd, login->PaneWindow()}, alone{bare, nullptr}, carrying{pair, g_barePopup};
   auto drag = [&](const Scene& scene, std::initializer_list<Scene> others) {
