@@ -52,22 +52,12 @@ LRESULT CALLBACK BarePairProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 HWND CreateBarePair(HINSTANCE instance, int w, int h) {
-  WNDCLASSEXW wc = {};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = BarePairProc;
-  wc.hInstance = instance;
-  wc.lpszClassName = L"QvBenchBarePair";
-  RegisterClassExW(&wc);
+  qv::bench::RegisterBenchClass(instance, L"QvBenchBarePair", BarePairProc);
   HWND owner = CreateWindowExW(WS_EX_LAYERED, L"QvBenchBarePair", L"pair", WS_POPUP | WS_VISIBLE, 60, 60, w, h, nullptr,
                                nullptr, instance, nullptr);
   if (!owner) return nullptr;
-  WNDCLASSEXW pc = {};
-  pc.cbSize = sizeof pc;
-  pc.lpfnWndProc = DefWindowProcW;
-  pc.hInstance = instance;
-  pc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-  pc.lpszClassName = L"QvBenchBarePopup";
-  RegisterClassExW(&pc);
+  qv::bench::RegisterBenchClass(instance, L"QvBenchBarePopup", DefWindowProcW,
+                                static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   g_barePopup = CreateWindowExW(0, L"QvBenchBarePopup", L"popup", WS_POPUP | WS_VISIBLE, 350, 232, 516, 320, owner,
                                 nullptr, instance, nullptr);
   return owner;

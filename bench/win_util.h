@@ -44,15 +44,21 @@ struct Bitmap {
   }
 };
 
-// The bare baseline window: a popup with WS_EX_LAYERED, no painting of its own.
-inline HWND CreateBareLayeredWindow(HINSTANCE instance, int x, int y, int w, int h) {
+// Registers a window class of the benchmark programs (the arrow cursor, no icon).
+inline void RegisterBenchClass(HINSTANCE instance, LPCWSTR name, WNDPROC proc, HBRUSH background = nullptr) {
   WNDCLASSEXW wc = {};
   wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = DefWindowProcW;
+  wc.lpfnWndProc = proc;
   wc.hInstance = instance;
-  wc.lpszClassName = L"QvBenchBare";
+  wc.lpszClassName = name;
   wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  wc.hbrBackground = background;
   RegisterClassExW(&wc);
+}
+
+// The bare baseline window: a popup with WS_EX_LAYERED, no painting of its own.
+inline HWND CreateBareLayeredWindow(HINSTANCE instance, int x, int y, int w, int h) {
+  RegisterBenchClass(instance, L"QvBenchBare", DefWindowProcW);
   return CreateWindowExW(WS_EX_LAYERED, L"QvBenchBare", L"bare", WS_POPUP | WS_VISIBLE, x, y, w, h, nullptr, nullptr,
                          instance, nullptr);
 }
