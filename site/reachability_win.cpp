@@ -9,6 +9,7 @@
 #include "site/inet_handle_win.h"
 #include "site/retry_after.h"
 #include "toolkit/base/boundary_guard_win.h"
+#include "toolkit/base/com_ptr_win.h"
 #include "toolkit/base/system_library_win.h"
 #include "toolkit/base/wide.h"
 
@@ -185,20 +186,6 @@ class AsyncCall {
   volatile bool m_bSucceeded = false;
 };
 
-class CallRef {
- public:
-  explicit CallRef(AsyncCall* call) : m_pCall(call) {}
-  ~CallRef() {
-    if (m_pCall) m_pCall->Release();
-  }
-  CallRef(const CallRef&) = delete;
-  CallRef& operator=(const CallRef&) = delete;
-  AsyncCall* get() const { return m_pCall; }
-
- private:
-  AsyncCall* m_pCall;
-};
-
 // One HEAD request for the address; what it found. Left unanswered as soon as the stop event is set.
 CheckResult CheckOnce(Shared& shared, const std::wstring& url) {
   CheckResult result;
@@ -221,8 +208,8 @@ CheckResult CheckOnce(Shared& shared, const std::wstring& url) {
   if (const std::size_t hash = object.find(L'#'); hash != std::wstring::npos) object.erase(hash);
   if (object.empty()) object = L"/";
 
-  CallRef call(AsyncCall::Create());
-  if (!call.get()) return result;
+  qv::com::ComPtr<AsyncCall> call(AsyncCall::Create());  // the check's own reference
+  if (!call) return result;
   // Declared first, closed last: the request, then the connection, then the root.
   CheckHandle root(
       *api, api->InternetOpenW(kCheckUserAgent, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, INTERNET_FLAG_ASYNC));
@@ -239,22 +226,22 @@ CheckResult CheckOnce(Shared& shared, const std::wstring& url) {
   const DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE |
                       INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_AUTH |
                       INTERNET_FLAG_NO_AUTO_REDIRECT | (secure ? INTERNET_FLAG_SECURE : 0);
-  call.get()->AddRef();  // the request handle's, released when WinInet reports it closed
+  call->AddRef();  // the request handle's, released when WinInet reports it closed
   CheckHandle request(*api, api->HttpOpenRequestW(connection.get(), L"HEAD", object.c_str(), nullptr, nullptr, nullptr,
-                                                  flags, reinterpret_cast<DWORD_PTR>(call.get())));
+                                                  flags, reinterpret_cast<DWORD_PTR>(call.Get())));
   if (!request.get()) {
-    call.get()->Release();
+    call->Release();
     return result;
   }
   for (DWORD option : timeouts) api->InternetSetOptionW(request.get(), option, &timeout, sizeof(timeout));
 
   bool sent = api->HttpSendRequestW(request.get(), nullptr, 0, nullptr, 0) != FALSE;
   if (!sent && GetLastError() == ERROR_IO_PENDING) {
-    HANDLE events[] = {shared.stopEvent, call.get()->Done()};
+    HANDLE events[] = {shared.stopEvent, call->Done()};
     // Bounded even if WinInet never reports: the three time-outs and a margin.
     const DWORD woke = WaitForMultipleObjects(2, events, FALSE, 4 * kCheckTimeoutMs);
     if (woke != WAIT_OBJECT_0 + 1) return result;  // stopped, or no report in time
-    sent = call.get()->Succeeded();
+    sent = call->Succeeded();
   }
   if (!sent) return result;
   DWORD status = 0, size = sizeof(status);

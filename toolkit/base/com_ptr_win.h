@@ -1,5 +1,6 @@
-// One owning pointer to a COM object: it holds one reference and releases it when it is reset,
-// given a new object or destroyed. Windows side only (the toolkit, its controls and the stages).
+// One owning pointer to a COM object (or any object counted as one, with AddRef and Release): it
+// holds one reference and releases it when it is reset, given a new object or destroyed. Windows
+// side only (the toolkit, its controls, the site's checks and the stages).
 #pragma once
 #include <utility>
 
