@@ -112,7 +112,7 @@ void CGameWnd::OnLayoutReady() {
 
 std::u16string CGameWnd::AccessibleText(qv::win::AccessibleTextKind kind, std::u16string_view controlName) {
   using qv::win::AccessibleTextKind;
-  if (controlName == u"web") {
+  if (controlName == qv::skin::kBrowser) {
     if (kind == AccessibleTextKind::Name) return m_pTitleLabel ? m_pTitleLabel->GetText() : std::u16string();
     if (kind == AccessibleTextKind::Description) return kGamePageKeys;
     return {};
@@ -273,7 +273,7 @@ LRESULT CGameWnd::OnCustomMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL&
       if (m_pTitleLabel) m_pTitleLabel->SetText(qv::AsUtf16(title.c_str()));
       SetWindowTextW(m_hWnd, title.c_str());
       // The game page is named by the title as well.
-      m_pm.GetAccessible().NotifyControl(EVENT_OBJECT_NAMECHANGE, FindControl(L"web"));
+      m_pm.GetAccessible().NotifyControl(EVENT_OBJECT_NAMECHANGE, FindControl(qv::skin::kBrowser));
       break;
     }
     case WM_CACHE_CLEARED:

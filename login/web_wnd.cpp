@@ -84,8 +84,8 @@ void CWebWnd::LoadLoginPage() {
 }
 
 std::u16string CWebWnd::AccessibleText(qv::win::AccessibleTextKind kind, std::u16string_view controlName) {
-  return kind == qv::win::AccessibleTextKind::Name && controlName == u"web" ? std::u16string(kLoginPageName)
-                                                                            : std::u16string();
+  return kind == qv::win::AccessibleTextKind::Name && controlName == qv::skin::kBrowser ? std::u16string(kLoginPageName)
+                                                                                        : std::u16string();
 }
 
 LPCWSTR CWebWnd::SkinFolderName() const { return L""; }
