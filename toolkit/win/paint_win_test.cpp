@@ -2,6 +2,7 @@
 // pictures each window decodes once, and the layered path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -427,6 +428,40 @@ TEST(ToolkitLayered, AMoveAnswersItsRepaintWhileTheFrameOnTheScreenIsCurrent) {
     EXPECT_FALSE(GetUpdateRect(h.hwnd, &update, FALSE)) << "nothing left to paint";
     w->onCustom = nullptr;
   }
+}
+
+// While the layout's first frame waits ("windowinit" deferred while the layout hook runs), a move
+// gets its paint even though the frame composed so far is on the screen.
+TEST(ToolkitLayered, AMoveWhileTheFirstFrameWaitsGetsItsPaint) {
+  auto* w = new TestWnd(L"layered_states.xml");
+  WindowHolder h(w);
+  bool pushed = false, updateAfterMove = false;
+  int paints = 0;
+  w->onLayoutReady = [&] {
+    const HWND hwnd = w->GetHWND();
+    ::ShowWindow(hwnd, SW_SHOWNA);
+    UpdateWindow(hwnd);  // composed and pushed; "windowinit" not sent yet
+    pushed = w->GetPaintManager().GetLayeredBits() != nullptr;
+    w->onCustom = [&](UINT msg, WPARAM, LPARAM, BOOL&) -> LRESULT {
+      if (msg == WM_MOVE) InvalidateRect(hwnd, nullptr, TRUE);
+      if (msg == WM_PAINT) ++paints;
+      return 0;
+    };
+    SetWindowPos(hwnd, nullptr, 130, 420, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT update{};
+    updateAfterMove = GetUpdateRect(hwnd, &update, FALSE) != FALSE;
+    UpdateWindow(hwnd);
+    w->onCustom = nullptr;
+  };
+  ASSERT_NE(nullptr, h.Create());
+  EXPECT_TRUE(pushed) << "a frame was pushed inside the hook";
+  EXPECT_TRUE(updateAfterMove) << "the move's repaint was answered before the first frame";
+  EXPECT_EQ(1, paints) << "WM_PAINT for the move";
+  auto windowinits = [&] { return std::count(w->events.begin(), w->events.end(), "windowinit"); };
+  EXPECT_EQ(0, windowinits()) << "not sent inside the hook";
+  EXPECT_TRUE(PumpToolkitUntil([&] { return windowinits() > 0; }, 2000)) << "sent once the hook has returned";
+  PumpToolkit(50);
+  EXPECT_EQ(1, windowinits());
 }
 
 // Where a layered window is fully transparent, the mouse reaches the window behind.
