@@ -464,6 +464,37 @@ TEST(ToolkitLayered, AMoveWhileTheFirstFrameWaitsGetsItsPaint) {
   EXPECT_EQ(1, windowinits());
 }
 
+// The focus dots are laid over the frame without a repaint of any control: a move after the system
+// showed them (WM_UPDATEUISTATE) gets its paint, so that they reach the screen.
+TEST(ToolkitLayered, AMoveAfterTheFocusDotsChangedGetsItsPaint) {
+  auto* w = new TestWnd(L"layered_states.xml");
+  WindowHolder h(w);
+  ASSERT_TRUE(ShowLayeredStates(h));
+  SetForegroundWindow(h.hwnd);
+  SetFocus(h.hwnd);
+  ASSERT_TRUE(PumpToolkitUntil([&] { return GetFocus() == h.hwnd; }, 3000)) << "the window has the focus";
+  CPaintManagerUI& pm = w->GetPaintManager();
+  pm.GetInputRouter().SetFocus(w->FindControl(L"hover"));
+  UpdateWindow(h.hwnd);
+  PumpToolkit(100);
+  ASSERT_FALSE(pm.GetKeyboardFocus().CuesShown()) << "focused without a key: no dots yet";
+  int paints = 0;
+  w->onCustom = [&](UINT msg, WPARAM, LPARAM, BOOL&) -> LRESULT {
+    if (msg == WM_MOVE) InvalidateRect(h.hwnd, nullptr, TRUE);
+    if (msg == WM_PAINT) ++paints;
+    return 0;
+  };
+  SendMessageW(h.hwnd, WM_UPDATEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+  ASSERT_TRUE(pm.GetKeyboardFocus().CuesShown());
+  SetWindowPos(h.hwnd, nullptr, 130, 420, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT update{};
+  EXPECT_TRUE(GetUpdateRect(h.hwnd, &update, FALSE)) << "the move's repaint was answered without the dots";
+  PumpToolkit(100);
+  EXPECT_GT(paints, 0) << "WM_PAINT for the move";
+  EXPECT_TRUE(pm.GetKeyboardFocus().CueIsCurrent()) << "the dots are in the frame on the screen";
+  w->onCustom = nullptr;
+}
+
 // Where a layered window is fully transparent, the mouse reaches the window behind.
 TEST(ToolkitLayered, TransparentPixelsLetTheMouseThrough) {
   auto* back = new TestWnd(L"paint.xml");
