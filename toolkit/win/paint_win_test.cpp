@@ -2,6 +2,7 @@
 // pictures each window decodes once, and the layered path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -427,6 +428,71 @@ TEST(ToolkitLayered, AMoveAnswersItsRepaintWhileTheFrameOnTheScreenIsCurrent) {
     EXPECT_FALSE(GetUpdateRect(h.hwnd, &update, FALSE)) << "nothing left to paint";
     w->onCustom = nullptr;
   }
+}
+
+// While the layout's first frame waits ("windowinit" deferred while the layout hook runs), a move
+// gets its paint even though the frame composed so far is on the screen.
+TEST(ToolkitLayered, AMoveWhileTheFirstFrameWaitsGetsItsPaint) {
+  auto* w = new TestWnd(L"layered_states.xml");
+  WindowHolder h(w);
+  bool pushed = false, updateAfterMove = false;
+  int paints = 0;
+  w->onLayoutReady = [&] {
+    const HWND hwnd = w->GetHWND();
+    ::ShowWindow(hwnd, SW_SHOWNA);
+    UpdateWindow(hwnd);  // composed and pushed; "windowinit" not sent yet
+    pushed = w->GetPaintManager().GetLayeredBits() != nullptr;
+    w->onCustom = [&](UINT msg, WPARAM, LPARAM, BOOL&) -> LRESULT {
+      if (msg == WM_MOVE) InvalidateRect(hwnd, nullptr, TRUE);
+      if (msg == WM_PAINT) ++paints;
+      return 0;
+    };
+    SetWindowPos(hwnd, nullptr, 130, 420, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT update{};
+    updateAfterMove = GetUpdateRect(hwnd, &update, FALSE) != FALSE;
+    UpdateWindow(hwnd);
+    w->onCustom = nullptr;
+  };
+  ASSERT_NE(nullptr, h.Create());
+  EXPECT_TRUE(pushed) << "a frame was pushed inside the hook";
+  EXPECT_TRUE(updateAfterMove) << "the move's repaint was answered before the first frame";
+  EXPECT_EQ(1, paints) << "WM_PAINT for the move";
+  auto windowinits = [&] { return std::count(w->events.begin(), w->events.end(), "windowinit"); };
+  EXPECT_EQ(0, windowinits()) << "not sent inside the hook";
+  EXPECT_TRUE(PumpToolkitUntil([&] { return windowinits() > 0; }, 2000)) << "sent once the hook has returned";
+  PumpToolkit(50);
+  EXPECT_EQ(1, windowinits());
+}
+
+// The focus dots are laid over the frame without a repaint of any control: a move after the system
+// showed them (WM_UPDATEUISTATE) gets its paint, so that they reach the screen.
+TEST(ToolkitLayered, AMoveAfterTheFocusDotsChangedGetsItsPaint) {
+  auto* w = new TestWnd(L"layered_states.xml");
+  WindowHolder h(w);
+  ASSERT_TRUE(ShowLayeredStates(h));
+  SetForegroundWindow(h.hwnd);
+  SetFocus(h.hwnd);
+  ASSERT_TRUE(PumpToolkitUntil([&] { return GetFocus() == h.hwnd; }, 3000)) << "the window has the focus";
+  CPaintManagerUI& pm = w->GetPaintManager();
+  pm.GetInputRouter().SetFocus(w->FindControl(L"hover"));
+  UpdateWindow(h.hwnd);
+  PumpToolkit(100);
+  ASSERT_FALSE(pm.GetKeyboardFocus().CuesShown()) << "focused without a key: no dots yet";
+  int paints = 0;
+  w->onCustom = [&](UINT msg, WPARAM, LPARAM, BOOL&) -> LRESULT {
+    if (msg == WM_MOVE) InvalidateRect(h.hwnd, nullptr, TRUE);
+    if (msg == WM_PAINT) ++paints;
+    return 0;
+  };
+  SendMessageW(h.hwnd, WM_UPDATEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+  ASSERT_TRUE(pm.GetKeyboardFocus().CuesShown());
+  SetWindowPos(h.hwnd, nullptr, 130, 420, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT update{};
+  EXPECT_TRUE(GetUpdateRect(h.hwnd, &update, FALSE)) << "the move's repaint was answered without the dots";
+  PumpToolkit(100);
+  EXPECT_GT(paints, 0) << "WM_PAINT for the move";
+  EXPECT_TRUE(pm.GetKeyboardFocus().CueIsCurrent()) << "the dots are in the frame on the screen";
+  w->onCustom = nullptr;
 }
 
 // Where a layered window is fully transparent, the mouse reaches the window behind.

@@ -157,6 +157,9 @@ TEST(ToolkitFrame, AMoveThatKeepsTheSizeAsksForNoSizeLimits) {
   WINDOWPOS other{h.hwnd, nullptr, 0, 0, 300, 201, SWP_NOZORDER};
   SendMessageW(h.hwnd, WM_WINDOWPOSCHANGING, 0, LPARAM(&other));
   EXPECT_EQ(UINT(SWP_NOZORDER), other.flags);
+  WINDOWPOS wider{h.hwnd, nullptr, 0, 0, 301, 200, SWP_NOZORDER};
+  SendMessageW(h.hwnd, WM_WINDOWPOSCHANGING, 0, LPARAM(&wider));
+  EXPECT_EQ(UINT(SWP_NOZORDER), wider.flags) << "a wider window of the same height is a resize";
   w->onCustom = nullptr;
 }
 
