@@ -249,7 +249,7 @@ TEST_F(HttpsTitleFetch, CertificateFaultsGiveTheFallbackAndNoRequestIsSent) {
 struct SeenRequest {
   INTERNET_PORT port = 0;
   DWORD flags = 0;
-  bool sent = false;
+  int sends = 0;
 } g_seen;
 char g_handles[3];
 
@@ -263,7 +263,7 @@ HINTERNET WINAPI FakeOpenRequest(HINTERNET, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, 
   return &g_handles[2];
 }
 BOOL WINAPI FakeSend(HINTERNET, LPCWSTR, DWORD, LPVOID, DWORD) {
-  g_seen.sent = true;
+  ++g_seen.sends;
   SetLastError(ERROR_INTERNET_SEC_CERT_CN_INVALID);
   return FALSE;
 }
@@ -293,7 +293,8 @@ TEST(HttpsTitleRequest, SecureFlagTheHttpsPortAndNoCheckTurnedOff) {
     EXPECT_EQ(g_seen.flags & (INTERNET_FLAG_IGNORE_CERT_CN_INVALID | INTERNET_FLAG_IGNORE_CERT_DATE_INVALID |
                               INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTP),
               0u);
-    EXPECT_TRUE(g_seen.sent);
+    // Sent once: a refused certificate is never followed by a second send with a check turned off.
+    EXPECT_EQ(g_seen.sends, 1);
   }
   qv::game::SetWinInetFunctionsForTest(nullptr);
 }

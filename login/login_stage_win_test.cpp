@@ -426,8 +426,12 @@ TEST_F(LoginStage, EnterGameIsActedOnOnlyWhenSentFromTheLaunchersThread) {
 
 // The filter of posted pointer messages holds in every loop of the thread: here the exit
 // confirmation's message box takes the bogus posts from the queue (they were posted before the
-// box opened), and neither the login window nor the game window acts on them.
+// box opened), and neither the login window nor the game window acts on them. The pointers point
+// at a real game address and a real 1.5x rectangle, so that a window that acted on a post shows
+// it (a second game window, a moved window, a new scale) rather than only faulting.
 TEST_F(LoginStage, PostedPointerMessagesReachNoWindowInsideTheConfirmationsLoop) {
+  static const std::wstring postedAddress = qv::ToWide(std::u16string(qv::site::URL_GAME_PREFIX) + u"/ls7/posted");
+  static RECT postedRect{40, 0, 40 + 1494, 1022};
   CGameWnd* game = EnterGame(std::u16string(qv::site::URL_GAME_PREFIX) + u"/ls7/modal");
   ASSERT_NE(game, nullptr);
   HWND g = game->GetHWND();
@@ -435,9 +439,10 @@ TEST_F(LoginStage, PostedPointerMessagesReachNoWindowInsideTheConfirmationsLoop)
   qv::test::PumpQueued();
   RECT before;
   GetWindowRect(g, &before);
-  ASSERT_TRUE(PostMessageW(Login(), WM_ENTER_GAME, 0x10, 0));
-  ASSERT_TRUE(PostMessageW(g, 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(144, 144), 0x10));
-  ASSERT_TRUE(PostMessageW(Login(), 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(144, 144), 0x10));
+  ASSERT_TRUE(PostMessageW(Login(), WM_ENTER_GAME, reinterpret_cast<WPARAM>(postedAddress.c_str()), 0));
+  ASSERT_TRUE(PostMessageW(g, 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&postedRect)));
+  ASSERT_TRUE(
+      PostMessageW(Login(), 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&postedRect)));
   qv::test::MessageBoxAnswerer no(IDNO);
   SendMessageW(g, WM_SYSCOMMAND, SC_CLOSE, 0);
   ASSERT_TRUE(no.Join().seen) << "the confirmation was open";
