@@ -9,6 +9,7 @@ namespace {
 
 RefreshObserverFn g_observer = nullptr;
 int g_refreshesAfterRelease = 0;
+bool g_hideTypeInformation = false;
 
 // COM interfaces have no virtual destructor: a COM object is destroyed only by its own Release,
 // never through an interface pointer.
@@ -60,6 +61,10 @@ class CWebBrowserProxy final : public IWebBrowser2 {
   // IDispatch
   STDMETHODIMP GetTypeInfoCount(UINT* count) override { return m_pReal->GetTypeInfoCount(count); }
   STDMETHODIMP GetTypeInfo(UINT index, LCID lcid, ITypeInfo** info) override {
+    if (m_bHideTypeInformation) {
+      if (info) *info = nullptr;
+      return TYPE_E_ELEMENTNOTFOUND;
+    }
     return m_pReal->GetTypeInfo(index, lcid, info);
   }
   STDMETHODIMP GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID lcid, DISPID* ids) override {
@@ -159,6 +164,7 @@ class CWebBrowserProxy final : public IWebBrowser2 {
   CWebBrowserUI* m_pOwner;
   IWebBrowser2* m_pReal;
   ULONG m_nRefs = 1;
+  const bool m_bHideTypeInformation = g_hideTypeInformation;  // as asked when it was made
 };
 
 #pragma GCC diagnostic pop
@@ -182,8 +188,14 @@ void ObserveBrowserRefresh(RefreshObserverFn observer) {
   CWebBrowserUI::SetBrowserObjectWrapperForTest(&Wrap);
 }
 
+void HideBrowserTypeInformation() {
+  g_hideTypeInformation = true;
+  CWebBrowserUI::SetBrowserObjectWrapperForTest(&Wrap);
+}
+
 void StopObservingBrowserRefresh() {
   g_observer = nullptr;
+  g_hideTypeInformation = false;
   CWebBrowserUI::SetBrowserObjectWrapperForTest(nullptr);
 }
 

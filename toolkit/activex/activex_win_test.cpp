@@ -26,6 +26,7 @@
 #include "toolkit/activex/webbrowser.h"
 #include "toolkit/win/uilib.h"
 #include "testing/testsupport/test_server_win.h"
+#include "testing/testsupport/web_browser_proxy_win.h"
 #include "testing/testsupport/win_test_util.h"
 #include "testing/testsupport/wine_differs.h"
 
@@ -1125,6 +1126,19 @@ TEST_F(EventSink, NewWindow2Mapping) {
 // The browser says in its type information whether its events include NewWindow3; Wine's does,
 // as Internet Explorer's does from Windows XP SP2 on.
 TEST_F(EventSink, TheBrowsersTypeInformationTellsWhetherNewWindow3Comes) { EXPECT_TRUE(m_pWeb->FiresNewWindow3()); }
+
+// A browser that cannot say which events it has (its GetTypeInfo fails) is taken for one without
+// NewWindow3, so that its NewWindow2 decides each request.
+TEST_F(ActiveX, ABrowserWhoseTypeInformationCannotBeReadIsTakenAsOneWithoutNewWindow3) {
+  qv::test::HideBrowserTypeInformation();
+  TestWnd* wnd = Open(L"201");
+  qv::test::StopObservingBrowserRefresh();
+  ASSERT_NE(wnd->Browser(), nullptr);
+  ITypeInfo* info = nullptr;
+  EXPECT_EQ(wnd->Browser()->GetWebBrowser2()->GetTypeInfo(0, LOCALE_USER_DEFAULT, &info), TYPE_E_ELEMENTNOTFOUND)
+      << "the stand-in is in place";
+  EXPECT_FALSE(wnd->Browser()->FiresNewWindow3());
+}
 
 // One request, decided once: where NewWindow3 comes, NewWindow2 is left to it (cancelling it would
 // keep NewWindow3 from coming); a NewWindow2 right after a NewWindow3 takes the decision made.
