@@ -81,11 +81,14 @@ using namespace qv::test::stage;
 
 // A fault (a read of poisoned memory, say) ends this exe with a failing code: under Wine a process
 // that dies of an unhandled exception otherwise reports exit code 0 once Wine's debugger has
-// ended it.
+// ended it. The line names the case that was running, as a failed check would.
 LONG WINAPI EndOnFault(EXCEPTION_POINTERS* e) {
   const EXCEPTION_RECORD* r = e ? e->ExceptionRecord : nullptr;
-  std::fprintf(stderr, "[ fault    ] unhandled exception 0x%08lx at %p\n",
-               r ? static_cast<unsigned long>(r->ExceptionCode) : 0ul, r ? r->ExceptionAddress : nullptr);
+  const ::testing::TestInfo* running = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::fprintf(stderr, "[ fault    ] unhandled exception 0x%08lx at %p in %s.%s%s\n",
+               r ? static_cast<unsigned long>(r->ExceptionCode) : 0ul, r ? r->ExceptionAddress : nullptr,
+               running ? running->test_suite_name() : "(no test)", running ? running->name() : "",
+               g_poisonArmed ? " (frees were poisoned: most likely a freed block was read)" : "");
   std::fflush(stderr);
   std::fflush(stdout);
   TerminateProcess(GetCurrentProcess(), 3);
