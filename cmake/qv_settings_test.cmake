@@ -92,6 +92,10 @@ row("an empty label" "QV_HOST_FORUM" "bbs..example.org"
     "QV_HOST_FORUM=\"bbs..example.org\" is not a host name, an IPv4 address or a bracketed IPv6 literal: ${rule}" "")
 row("a label starting with a hyphen" "QV_HOST_FORUM" "-bbs.example.org"
     "QV_HOST_FORUM=\"-bbs.example.org\" is not a host name, an IPv4 address or a bracketed IPv6 literal: ${rule}" "")
+row("a later label starting with a hyphen" "QV_HOST_FORUM" "bbs.-x.example.org"
+    "QV_HOST_FORUM=\"bbs.-x.example.org\" is not a host name, an IPv4 address or a bracketed IPv6 literal: ${rule}" "")
+row("a label ending with a hyphen" "QV_HOST_FORUM" "bbs-.example.org"
+    "QV_HOST_FORUM=\"bbs-.example.org\" is not a host name, an IPv4 address or a bracketed IPv6 literal: ${rule}" "")
 row("an IPv4 number past 255" "QV_HOST_GAMERES" "10.0.0.256"
     "QV_HOST_GAMERES=\"10.0.0.256\" is not a host name, an IPv4 address or a bracketed IPv6 literal: ${rule}" "")
 row("an unbracketed IPv6 address" "QV_HOST_GAMERES" "2001:db8::1"

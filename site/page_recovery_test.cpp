@@ -46,7 +46,19 @@ TEST(PageRecoveryBackOff, Schedule) {
 }
 
 // One event of a row.
-enum class Ev { Fail, FailOther, Fail503, Loaded, NoAnswer, Answer, Answer503, Answer503Retry, Soon, WaitOver };
+enum class Ev {
+  Fail,
+  FailOther,
+  Fail503,
+  Loaded,
+  NoAnswer,
+  Answer,
+  AnswerRetry,
+  Answer503,
+  Answer503Retry,
+  Soon,
+  WaitOver
+};
 
 const char* NameOf(Ev e) {
   switch (e) {
@@ -56,6 +68,7 @@ const char* NameOf(Ev e) {
     case Ev::Loaded: return "Loaded";
     case Ev::NoAnswer: return "NoAnswer";
     case Ev::Answer: return "Answer";
+    case Ev::AnswerRetry: return "AnswerRetry";
     case Ev::Answer503: return "Answer503";
     case Ev::Answer503Retry: return "Answer503Retry";
     case Ev::Soon: return "Soon";
@@ -88,6 +101,7 @@ RecoveryStep Apply(PageRecovery& r, Ev e, std::uint32_t retrySeconds) {
     case Ev::Loaded: return r.PageLoaded();
     case Ev::NoAnswer: return r.CheckDone(CheckResult{});
     case Ev::Answer: return r.CheckDone(CheckResult{true, 200, std::nullopt});
+    case Ev::AnswerRetry: return r.CheckDone(CheckResult{true, 200, retrySeconds});
     case Ev::Answer503: return r.CheckDone(CheckResult{true, 503, std::nullopt});
     case Ev::Answer503Retry: return r.CheckDone(CheckResult{true, 503, retrySeconds});
     case Ev::Soon: return r.CheckSoon();
@@ -197,6 +211,10 @@ TEST(PageRecoveryRule, Sequences) {
        false,
        0,
        {{Ev::Fail503, S(kCheckNow, 0, false, true)}, {Ev::Answer503Retry, S(kNavigateLater, 1000)}}},
+      {"a Retry-After on an answer other than 503 is not waited for",
+       false,
+       5,
+       {{Ev::Fail, S(kCheckNow, 0, false, true)}, {Ev::AnswerRetry, S(kNavigate)}}},
       {"503 without Retry-After: one navigation, then the page stays",
        false,
        0,
