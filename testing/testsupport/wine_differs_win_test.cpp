@@ -68,8 +68,8 @@ TEST(WineDifferenceMark, FailsWhereTheDifferenceIsGoneAndLetsTheCheckCountWhereI
   for (const auto& row : rows) {
     const bool markHolds = UnderWine() && row.markHolds;
     for (const bool checkHolds : {false, true}) {
-      SCOPED_TRACE(std::string(row.label) + (checkHolds ? ", the check holds" : ", the check fails") +
-                   " (Wine " + std::to_string(running) + ", before " + std::to_string(row.beforeMajor) + ")");
+      SCOPED_TRACE(std::string(row.label) + (checkHolds ? ", the check holds" : ", the check fails") + " (Wine " +
+                   std::to_string(running) + ", before " + std::to_string(row.beforeMajor) + ")");
       const Reported r = RunMarkedBlock(row.beforeMajor, checkHolds);
       if (markHolds && !checkHolds) {
         EXPECT_EQ(r.failures, 0) << "the failing check is the known difference:\n" << r.messages;
@@ -80,9 +80,8 @@ TEST(WineDifferenceMark, FailsWhereTheDifferenceIsGoneAndLetsTheCheckCountWhereI
             << r.messages;
       } else if (!checkHolds) {
         EXPECT_EQ(r.failures, 1) << r.messages;
-        EXPECT_NE(r.messages.find("the marked check"), std::string::npos)
-            << "the check counts as written:\n"
-            << r.messages;
+        EXPECT_NE(r.messages.find("the marked check"), std::string::npos) << "the check counts as written:\n"
+                                                                          << r.messages;
       } else {
         EXPECT_EQ(r.failures, 0) << r.messages;
       }
