@@ -39,8 +39,8 @@ def s19_posted_pointers(ctx):
     sent(lw["hwnd"], WM_GETDPISCALEDSIZE, 144, BOGUS, "WM_GETDPISCALEDSIZE sent from another process")
     check(not lau.games(), "no game window after the sent WM_ENTER_GAME", lau.games(), [])
     now = lau.login()
-    check(now["rect"] == lw["rect"] and now["visible"], "the login window keeps its place and size",
-          now["rect"], lw["rect"])
+    check(now["rect"] == lw["rect"] and now["visible"], "the login window keeps its place and size, shown",
+          (now["rect"], now["visible"]), (lw["rect"], True))
     ctx.shot("login-after")
 
     ctx.enter_game(lau, target)

@@ -130,8 +130,17 @@ def check_notice_seen(ctx, notice, tag):
     """The notice's pixels on the screen are the layout's, and oleacc names its push button 重试."""
     r = notice["rect"]
     want = expected_notice(ctx, r[2] - r[0], r[3] - r[1], tag)
-    shot = load_png(ctx.shot("notice-" + tag)).crop(tuple(r))
-    diff = region_diff(shot, want)
+    # skinview draws 重试 at rest: the pointer leaves the notice first (a scenario before may have
+    # left it where 重试 now is, which then shows its hot picture), and the button takes a moment
+    # to see it go.
+    ctx.move(2, 2)
+    end = time.time() + 3
+    while True:
+        shot = load_png(ctx.shot("notice-" + tag)).crop(tuple(r))
+        diff = region_diff(shot, want)
+        if diff < 2.0 or time.time() > end:
+            break
+        time.sleep(0.2)
     ctx.info("%s notice at %r: mean difference %.2f from skinview's drawing" % (tag, r, diff))
     check(diff < 2.0, "%s: the notice's pixels are the layout's" % tag, round(diff, 2), "< 2")
     kids = ctx.probe("acc", notice["hwnd"])
