@@ -50,6 +50,8 @@ class RepaintState {
   bool DeferFirstFrame(bool defer);
   // At a paint: true when this paint is the first frame and sends "windowinit" (once).
   bool TakeFirstFrame();
+  // "windowinit" not sent yet for the layout.
+  bool FirstFramePending() const { return m_bFirstFramePending; }
 
   // ---- changes
   // Where a change made now goes; the caller hands AtPaint changes to the update region. Kept

@@ -109,9 +109,22 @@ bool CPaintManagerUI::AttachDialog(std::unique_ptr<CControlUI> root) {
   return true;
 }
 
+namespace {
+// Posted when a deferral ends whose paint did not send "windowinit": the window is painted whole
+// again once its creation is over. A repaint asked for inside WM_CREATE need not outlive the
+// creation: under Wine 10 the closing steps of CreateWindowEx drop the update region of a
+// layered window that was painted and moved while it was being created.
+UINT FirstFrameMessage() {
+  static const UINT message = RegisterWindowMessageW(L"qv.toolkit.paint.firstframe");
+  return message;
+}
+}  // namespace
+
 void CPaintManagerUI::DeferWindowInit(bool defer) {
   // A paint that came during the deferral did not send "windowinit": paint again.
-  if (m_repaint.DeferFirstFrame(defer)) InvalidateWhole();
+  if (!m_repaint.DeferFirstFrame(defer)) return;
+  InvalidateWhole();
+  PostMessageW(m_hWndPaint, FirstFrameMessage(), 0, 0);
 }
 
 CControlUI* CPaintManagerUI::FindControl(LPCWSTR name) const {
@@ -503,6 +516,10 @@ bool CPaintManagerUI::MessageHandler(UINT uMsg, WPARAM wParam, LPARAM lParam, LR
   if (!m_hWndPaint) return false;
   if (m_access.OnMessage(uMsg, wParam, lParam, lRes)) return true;
   if (m_keys.OnMessage(uMsg, wParam, lParam, lRes)) return true;
+  if (uMsg != 0 && uMsg == FirstFrameMessage()) {
+    if (m_pRoot && m_repaint.FirstFramePending()) InvalidateWhole();
+    return true;
+  }
   switch (uMsg) {
     case WM_GETOBJECT: return m_access.OnGetObject(wParam, lParam, lRes);
     case WM_ERASEBKGND:
