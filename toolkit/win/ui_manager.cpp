@@ -110,10 +110,11 @@ bool CPaintManagerUI::AttachDialog(std::unique_ptr<CControlUI> root) {
 }
 
 namespace {
-// Posted when a deferral ends whose paint did not send "windowinit": the window is painted whole
-// again once its creation is over. A repaint asked for inside WM_CREATE need not outlive the
-// creation: under Wine 10 the closing steps of CreateWindowEx drop the update region of a
-// layered window that was painted and moved while it was being created.
+// Posted when a layered window's deferral ends whose paint did not send "windowinit": the window
+// is painted whole again once its creation is over. A repaint asked for inside WM_CREATE need not
+// outlive the creation: under Wine 10 the closing steps of CreateWindowEx drop the update region
+// of a layered window that was painted and moved while it was being created. (A normal window is
+// painted again when it is shown.)
 UINT FirstFrameMessage() {
   static const UINT message = RegisterWindowMessageW(L"qv.toolkit.paint.firstframe");
   return message;
@@ -124,7 +125,7 @@ void CPaintManagerUI::DeferWindowInit(bool defer) {
   // A paint that came during the deferral did not send "windowinit": paint again.
   if (!m_repaint.DeferFirstFrame(defer)) return;
   InvalidateWhole();
-  PostMessageW(m_hWndPaint, FirstFrameMessage(), 0, 0);
+  if (m_attrs.bktrans) PostMessageW(m_hWndPaint, FirstFrameMessage(), 0, 0);
 }
 
 CControlUI* CPaintManagerUI::FindControl(LPCWSTR name) const {
